@@ -2,7 +2,7 @@
 
 #include "AMDErrorMapping.h"
 #include "MobileDeviceLog.h"
-#include "MobileDevicePlist.h"
+#include "PropertyList.h"
 
 #include <usbmuxd.h>
 
@@ -192,10 +192,10 @@ std::optional<QByteArray> pairRecordHostId(const QString &udid)
         return std::nullopt;
     plist_t node = nullptr;
     plist_from_memory(owned.get(), size, &node);
-    MobileDevicePlist::NodePtr record(node);
+    PlistPtr record(node);
     if (!record || plist_get_node_type(record.get()) != PLIST_DICT)
         return std::nullopt;
-    const QVariant hostId = MobileDevicePlist::toVariant(plist_dict_get_item(record.get(), "HostID"));
+    const QVariant hostId = PropertyList::fromPlist(plist_dict_get_item(record.get(), "HostID"));
     if (hostId.typeId() != QMetaType::QString || hostId.toString().isEmpty())
         return std::nullopt;
     return hostId.toString().toUtf8();
@@ -206,10 +206,10 @@ int productMajorVersionLocked(AMDeviceRef::State &s)
 {
     plist_t node = nullptr;
     const lockdownd_error_t err = lockdownd_get_value(s.lockdown.get(), nullptr, "ProductVersion", &node);
-    MobileDevicePlist::NodePtr owned(node);
+    PlistPtr owned(node);
     if (err != LOCKDOWN_E_SUCCESS)
         return 0;
-    const QString version = MobileDevicePlist::toVariant(owned.get()).toString();
+    const QString version = PropertyList::fromPlist(owned.get()).toString();
     return version.section(QLatin1Char('.'), 0, 0).toInt();
 }
 
@@ -369,9 +369,9 @@ std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QStri
             const lockdownd_error_t err =
                 lockdownd_get_value(s->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
                                     key.isEmpty() ? nullptr : keyUtf8.constData(), &node);
-            MobileDevicePlist::NodePtr owned(node);
+            PlistPtr owned(node);
             if (err == LOCKDOWN_E_SUCCESS && owned) {
-                QVariant converted = MobileDevicePlist::toVariant(owned.get());
+                QVariant converted = PropertyList::fromPlist(owned.get());
                 if (converted.isValid())
                     value = std::move(converted);
             }
@@ -394,7 +394,7 @@ AMDResult AMDeviceSetValue(const AMDeviceRef &device, const QString &domain, con
     AMDeviceRef::State *s = device.state();
     if (!s)
         return AMDResult::failure(kAMDInvalidArgumentError, call);
-    MobileDevicePlist::NodePtr node = MobileDevicePlist::fromVariant(value);
+    PlistPtr node = PropertyList::toPlist(value);
     if (!node)
         return AMDResult::failure(kAMDInvalidArgumentError, call, s->udid);
     std::lock_guard lock(s->mutex);
