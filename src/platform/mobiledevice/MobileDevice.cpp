@@ -13,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcMobileDevice, "corvo.mobiledevice")
 
 namespace {
 const char kLockdownLabel[] = "CorvoPhoto";
