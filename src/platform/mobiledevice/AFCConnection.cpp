@@ -53,9 +53,28 @@ AFCConnection::~AFCConnection() = default;
 AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::AFCConnectionOpen(idevice_t device,
                                                                            lockdownd_service_descriptor_t service)
 {
+    return openWith(device, service, nullptr);
+}
+
+AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::AFCConnectionOpen(AMServiceRef service)
+{
+    if (!service.isValid()) {
+        qCWarning(lcMobileDevice) << "file service not started:" << service.result().errorText();
+        return AFCResult<std::shared_ptr<AFCConnection>>::failure(AFCStatus::ConnectionLost,
+                                                                   static_cast<int>(service.result().status));
+    }
+    auto keep = std::make_shared<AMServiceRef>(std::move(service));
+    return openWith(keep->device(), keep->descriptor(), keep);
+}
+
+AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t device,
+                                                                  lockdownd_service_descriptor_t service,
+                                                                  std::shared_ptr<AMServiceRef> keepAlive)
+{
     afc_client_t raw = nullptr;
     const afc_error_t err = afc_client_new(device, service, &raw);
-    std::shared_ptr<afc_client_private> client(raw, [](afc_client_t c) {
+    // The started service (and its device handle) lives until the client is freed.
+    std::shared_ptr<afc_client_private> client(raw, [keepAlive](afc_client_t c) {
         if (c)
             afc_client_free(c);
     });

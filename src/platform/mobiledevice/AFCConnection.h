@@ -2,6 +2,7 @@
 
 #include "AFCFileRef.h"
 #include "AFCStatus.h"
+#include "AMServiceRef.h"
 
 #include <QList>
 #include <QPair>
@@ -33,6 +34,9 @@ public:
     // Opens the file service on a started service (device link and descriptor).
     static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(idevice_t device,
                                                                        lockdownd_service_descriptor_t service);
+    // The same on a started service, which the connection then keeps for as long
+    // as the client (or any of its open files) lives.
+    static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(AMServiceRef service);
     ~AFCConnection();
     AFCConnection(const AFCConnection &) = delete;
     AFCConnection &operator=(const AFCConnection &) = delete;
@@ -50,5 +54,7 @@ public:
 
 private:
     explicit AFCConnection(std::shared_ptr<afc_client_private> client);
+    static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_t device, lockdownd_service_descriptor_t service,
+                                                              std::shared_ptr<AMServiceRef> keepAlive);
     std::shared_ptr<afc_client_private> client_;
 };

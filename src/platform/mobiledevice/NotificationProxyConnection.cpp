@@ -41,6 +41,19 @@ AFCResult<std::unique_ptr<NotificationProxyConnection>> NotificationProxyConnect
             new NotificationProxyConnection(raw, std::make_shared<Delivery>())));
 }
 
+AFCResult<std::unique_ptr<NotificationProxyConnection>> NotificationProxyConnection::open(AMServiceRef service)
+{
+    if (!service.isValid()) {
+        qCWarning(lcMobileDevice) << "notification proxy not started:" << service.result().errorText();
+        return AFCResult<std::unique_ptr<NotificationProxyConnection>>::failure(
+            AFCStatus::ConnectionLost, static_cast<int>(service.result().status));
+    }
+    auto r = open(service.device(), service.descriptor());
+    if (r)
+        r.value->service_ = std::make_unique<AMServiceRef>(std::move(service));
+    return r;
+}
+
 NotificationProxyConnection::~NotificationProxyConnection()
 {
     {

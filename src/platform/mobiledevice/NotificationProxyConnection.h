@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AFCStatus.h"
+#include "AMServiceRef.h"
 
 #include <QString>
 
@@ -21,6 +22,8 @@ public:
 
     static AFCResult<std::unique_ptr<NotificationProxyConnection>> open(idevice_t device,
                                                                         lockdownd_service_descriptor_t service);
+    // On a started service, which the connection keeps while it lives.
+    static AFCResult<std::unique_ptr<NotificationProxyConnection>> open(AMServiceRef service);
     ~NotificationProxyConnection();   // AMDShutdownNotificationProxy
     NotificationProxyConnection(const NotificationProxyConnection &) = delete;
     NotificationProxyConnection &operator=(const NotificationProxyConnection &) = delete;
@@ -35,6 +38,7 @@ private:
     NotificationProxyConnection(np_client_private *client, std::shared_ptr<Delivery> delivery);
     static void callback(const char *notification, void *userData);
 
+    std::unique_ptr<AMServiceRef> service_;   // destroyed after the client (see the destructor)
     np_client_private *client_ = nullptr;
     std::shared_ptr<Delivery> delivery_;
     // What the library's callback gets as its context; outlives the callback thread.
