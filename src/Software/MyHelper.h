@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AttributedString.h"
+
 #include <QByteArray>
+#include <QColor>
+#include <QFont>
 #include <QDate>
 #include <QDateTime>
 #include <QImage>
@@ -65,4 +69,57 @@ public:
     static QStringList getPictureFile(const QString &folder);
     static QString getiPodPathToStandardPath(const QString &path);
     static std::optional<QString> getSupportFile(int kind, bool supportVideo);
+
+    // ---- Size, date and text formatting -------------------------------------------------
+    // Number texts never depend on the user's locale ("1.50 KB" everywhere).
+
+    // Below 1024 bytes "<n>B"; else KB, MB or GB in steps of 1024, through Rounding().
+    static QString getFileSizeString(qint64 bytes, int decimals);
+    // "<value> <unit>" with 1, 3 or 4 decimals when asked, else 2.
+    static QString Rounding(double value, int decimals, const QString &unit);
+    // The nominal capacity class in GB (8, 16, 32, 64, 128, 256) of a byte count.
+    static int getDeviceCapcityType(qint64 bytes);
+
+    // Database times: signed seconds since 2001-01-01T00:00:00Z, shown in local time.
+    static QDateTime getDateTimeFromTimeStamp2001(qint64 seconds);
+    // Mode 0 "yyyy/MM/dd", 1 "yyyy-MM-dd", 2 "yyyy-MM-dd HH:mm:ss", 3 "yyyy-MM-dd HH:mm",
+    // 4 "MM-dd HH:mm", 5 "<weekday> yy/MM/dd"; any other mode gives an empty text.
+    static QString longToDateString(qint64 seconds, int mode);
+    static QString dateToString(qint64 seconds);             // "yyyy-MM-dd HH:mm:ss", local time
+    static qint64 getTimeStampFromDate2001(const QDateTime &date); // whole seconds since the same base
+    // Whole seconds since 1904-01-01 00:00:00 local time (0 for an earlier or invalid date).
+    static quint64 getTimeStampFromDate(const QDateTime &date);
+    static QDateTime getDateTimeFromTimeStamp(quint64 seconds);
+    // Empty below one second, else "mm:ss", from one hour "hh:mm:ss".
+    static QString getTimeString(int milliseconds);
+
+    // Size of the text on one line in "Helvetica Neue" (or the system sans) of that pixel
+    // size, at origin 0, 0. Needs a QGuiApplication; without one the result is empty.
+    static QRectF calcuTextBounds(const QString &text, double fontSize);
+    // The whole text with that font and foreground colour on a clear background.
+    static AttributedString setSingleTextAttributedString(const QString &text, const QFont &font, const QColor &color);
+    static QString flattenHTML(const QString &html, bool trimWhiteSpace);
+
+    // Capture group 1 of the first match of an ICU regular expression, or nothing.
+    static std::optional<QString> getStringWithRegEx(const QString &text, const QString &pattern);
+    // The version number out of a system version text ("Version 10.9.5 (Build 13F34)").
+    // Linux has no such text, so osVersion() gives nothing.
+    static std::optional<QString> osVersion();
+    static std::optional<QString> osVersion(const QString &systemVersionText);
+    static QString osKernelVersion();
+    // 5, 6, 7 for the 5.x, 6.x, 7.x families, 8 from 8.0 on, otherwise 1.
+    static int judgeVersion(const QString &version);
+
+    // ---- Hex and byte conversions ------------------------------------------------------
+
+    static bool stringIsNilOrEmpty(const QString &text);
+    // Two lower-case hex digits per byte ("0aff").
+    static QString NSDatatoNSString(const QByteArray &data);
+    // Pairs of hex digits to bytes; an odd last character is ignored, a non-hex digit counts as 0.
+    static QByteArray My16NSStringToNSData(const QString &hex);
+    // The low 32 bits, most significant byte first.
+    static QByteArray intToBytes(qint64 value);
+    // Upper-case 8-4-4-4-12 identifier text: 20 or more hex digits are split, fewer than 11
+    // are left-padded from "00000000-0000-0000-0000-000000000000"; 11 to 19 give nothing.
+    static std::optional<QString> createPhotoUUID(const QString &hex);
 };
