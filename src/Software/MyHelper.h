@@ -110,6 +110,31 @@ public:
     // 5, 6, 7 for the 5.x, 6.x, 7.x families, 8 from 8.0 on, otherwise 1.
     static int judgeVersion(const QString &version);
 
+    // ---- Images -----------------------------------------------------------------------
+    // All work on private QImage canvases (no screen, no QPixmap): any thread, several at once.
+
+    // A decoded picture, upright (its EXIF orientation applied); nothing for unreadable data.
+    static std::optional<QImage> imageFromFile(const QString &path);
+    static std::optional<QImage> imageFromData(const QByteArray &data);
+
+    // The image as 16-bit little-endian words, rows top-down without padding, from its
+    // premultiplied pixels rounded to the nearest value: "Format16bppRgb555" gives ARGB1555
+    // (bit 15 set for alpha >= 128), any other name RGB565. Nothing for a null image.
+    static std::optional<QByteArray> convetToAirlockData(const QImage &image, const QString &format);
+    // JPEG of width x height pixels showing the largest centred square of the image.
+    static std::optional<QByteArray> createThumbnail(const QImage &image, int width, int height);
+    // JPEG whose longer side is length pixels, the shorter one in proportion (at least 1).
+    static std::optional<QByteArray> scalingImage1(const QImage &image, int length);
+    // JPEG of the whole image stretched to width x height over black, smooth scaling.
+    static std::optional<QByteArray> suchAsScalingImage1(const QImage &image, int width, int height);
+    // The whole image drawn into a width x height image (null for a null image or empty size).
+    static QImage suchAsScalingImage(const QImage &image, int width, int height);
+    // Centred crop: type "H" takes a band across the width, any other type one down the height.
+    static QImage cutImageForSize(const QImage &image, int w, int h, const QString &type);
+    static std::optional<QImage> scalingImage(const QString &filePath, int length);
+    static std::optional<QImage> getIOS7thumbnails(const QString &filePath, int length);
+    static std::optional<QImage> getAlbumCoverImage(const QString &filePath, int length);
+
     // ---- Hex and byte conversions ------------------------------------------------------
 
     static bool stringIsNilOrEmpty(const QString &text);
