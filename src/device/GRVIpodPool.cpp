@@ -3,6 +3,7 @@
 #include "AMDevice.h"
 #include "DeviceLog.h"
 #include "GRVBaseInfo.h"
+#include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
 #include "GRVSession.h"
 #include "MobileDeviceAccess.h"
@@ -161,9 +162,11 @@ QList<std::shared_ptr<GRVIPod>> GRVIpodPool::getAllConnectedIPod() const
 
 std::shared_ptr<GRVIPod> GRVIpodPool::getNextConnectedIpod() const
 {
-    // Every device of this system is an iOS device, so the first in key order.
     const QList<std::shared_ptr<GRVIPod>> all = getAllConnectedIPod();
-    return all.isEmpty() ? nullptr : all.first();
+    for (const std::shared_ptr<GRVIPod> &ipod : all)
+        if (ipod->deviceInfo().isIOSDevice())
+            return ipod;
+    return all.isEmpty() ? nullptr : all.last();
 }
 
 void GRVIpodPool::resConnectDevice(const QString &udid)
