@@ -73,6 +73,19 @@ void DrawnButton::drawImage(QPainter &painter, const QPointF &at, const QPixmap 
     painter.drawPixmap(QRectF(at, ImageStore::naturalSize(pixmap)), pixmap, QRectF(pixmap.rect()));
 }
 
+void DrawnButton::drawImageFitted(QPainter &painter, const QRectF &rect, const QPixmap &pixmap)
+{
+    if (pixmap.isNull() || rect.isEmpty())
+        return;
+    const QSizeF fitted = QSizeF(ImageStore::naturalSize(pixmap)).scaled(rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(rect.x() + (rect.width() - fitted.width()) / 2, rect.y() + (rect.height() - fitted.height()) / 2,
+                        fitted.width(), fitted.height());
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    painter.restore();
+}
+
 bool DrawnButton::event(QEvent *event)
 {
     if (!isEnabled() && m_eventsWhileDisabled) {

@@ -38,6 +38,8 @@ public:
                           const QColor &colour);
     // Picture at its natural size with its top-left corner at a point.
     static void drawImage(QPainter &painter, const QPointF &at, const QPixmap &pixmap);
+    // Picture scaled proportionally (up or down) to fit a rectangle, centred in it.
+    static void drawImageFitted(QPainter &painter, const QRectF &rect, const QPixmap &pixmap);
 
 protected:
     DrawnButton(FirePolicy policy, QWidget *parent);
