@@ -372,6 +372,60 @@ TEST_F(MobileDeviceAccessTest, DeviceThatRefusesTheConnectionGivesNothing)
     EXPECT_FALSE(gone->startService(QStringLiteral("com.apple.afc")).isValid());
 }
 
+TEST_F(MobileDeviceAccessTest, ConnectSequenceOrder)
+{
+    // What the device sees of one connect: the lockdown requests in order, with the pairing
+    // only when this host has none yet; the device is left without a session.
+    const auto sequence = [this] {
+        QStringList steps;
+        for (const QString &line : sim().requestLog().lines()) {
+            for (const char *step : {"Pair host", "ValidatePair", "StartSession", "StartService com.apple.afc", "StopSession"}) {
+                if (line.contains(QLatin1String(step)))
+                    steps << QLatin1String(step);
+            }
+        }
+        return steps;
+    };
+    devicesim::SimulatedDevice &dev = addDevice();
+    sim().requestLog().setEnabled(true);
+    AMDevice neverPaired{AMDeviceRef(dev.udid())};
+    EXPECT_EQ(neverPaired.checkDeviceConnectStatus(), kAMDSuccess);
+    EXPECT_EQ(sequence(), (QStringList{"Pair host", "StartSession", "StartService com.apple.afc", "StopSession"}));
+    EXPECT_FALSE(neverPaired.connected());
+    EXPECT_FALSE(neverPaired.insession());
+
+    sim().requestLog().clear();
+    AMDevice trusted{AMDeviceRef(dev.udid())};
+    EXPECT_EQ(trusted.checkDeviceConnectStatus(), kAMDSuccess);
+    EXPECT_EQ(sequence(), (QStringList{"StartSession", "StartService com.apple.afc", "StopSession"}));
+}
+
+TEST_F(MobileDeviceAccessTest, LockedDeviceIsDisconnectedAndMarked)
+{
+    const struct {
+        devicesim::PairingOutcome outcome;
+        AMDStatus status;
+        bool needsPasscode;
+        const char *error;
+    } cases[] = {
+        {devicesim::PairingOutcome::PasscodeSet, kAMDPasswordProtectedError, true, "AMDevicePair failed: e800001a"},
+        {devicesim::PairingOutcome::TrustPending, kAMDTrustPendingError, true, "AMDevicePair failed: e800001c"},
+        {devicesim::PairingOutcome::Denied, kAMDUserDeniedPairingError, false, "AMDevicePair failed: e8000006"},
+    };
+    devicesim::SimulatedDevice &dev = addDevice();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.outcome));
+        dev.controls().setPairingOutcome(c.outcome, 1);
+        AMDevice device{AMDeviceRef(dev.udid())};
+        EXPECT_EQ(device.checkDeviceConnectStatus(), c.status);
+        EXPECT_EQ(device.getDeviceRet(), c.status);
+        EXPECT_EQ(device.isNeedInputPassCode(), c.needsPasscode);
+        EXPECT_EQ(device.lasterror(), QLatin1String(c.error));
+        EXPECT_FALSE(device.connected());
+        EXPECT_FALSE(device.insession());
+    }
+}
+
 TEST_F(MobileDeviceAccessTest, ValueReadInsideAnOpenBracketOpensNothing)
 {
     devicesim::SimulatedDevice &dev = addDevice();
