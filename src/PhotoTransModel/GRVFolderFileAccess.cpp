@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 GRVFolderFileAccess::GRVFolderFileAccess(QString rootFolder)
     : m_root(std::move(rootFolder))
@@ -36,25 +35,28 @@ bool GRVFolderFileAccess::copyFileToHost(const QString &devicePath, const QStrin
             *error = QStringLiteral("cannot read %1").arg(devicePath);
         return false;
     }
-    QSaveFile out(hostPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Written under a temporary name and renamed when complete: a failed copy leaves nothing.
+    const QString partial = hostPath + QStringLiteral(".part");
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(hostPath, out.errorString());
+            *error = QStringLiteral("cannot write %1: %2").arg(partial, out.errorString());
         return false;
     }
+    bool ok = true;
     QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            if (error)
-                *error = QStringLiteral("cannot write %1").arg(hostPath);
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError || !out.commit()) {
-        if (error)
-            *error = QStringLiteral("copy of %1 failed").arg(devicePath);
+    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
+        ok = out.write(chunk) == chunk.size();
+    ok = ok && in.error() == QFileDevice::NoError && out.flush();
+    out.close();
+    if (ok) {
         QFile::remove(hostPath);
+        ok = QFile::rename(partial, hostPath);
+    }
+    if (!ok) {
+        QFile::remove(partial);
+        if (error)
+            *error = QStringLiteral("copy of %1 to %2 failed").arg(devicePath, hostPath);
         return false;
     }
     return true;

@@ -34,17 +34,22 @@ void GRVPhotoEntity::setPhotoSize(qint64 value)
     m_pending.fetch_and(quint8(~PendingSize), std::memory_order_release);
 }
 
-void GRVPhotoEntity::setThumbPathLookup(std::shared_ptr<GRVDeviceLookup> lookup, const QString &deviceFolder)
+GRVPhotoEntity::Extra &GRVPhotoEntity::extra()
 {
-    m_lookup = std::move(lookup);
-    m_lookupPath = deviceFolder;
-    m_pending.fetch_or(PendingThumb, std::memory_order_release);
+    if (!m_extra)
+        m_extra = std::make_unique<Extra>();
+    return *m_extra;
 }
 
-void GRVPhotoEntity::setPhotoSizeLookup(std::shared_ptr<GRVDeviceLookup> lookup, const QString &deviceFile)
+void GRVPhotoEntity::setThumbPathLookup(std::shared_ptr<GRVDeviceLookup> lookup, bool stemJpg)
 {
     m_lookup = std::move(lookup);
-    m_sizeFile = deviceFile;
+    m_pending.fetch_or(quint8(PendingThumb | (stemJpg ? ThumbFromStem : 0)), std::memory_order_release);
+}
+
+void GRVPhotoEntity::setPhotoSizeLookup(std::shared_ptr<GRVDeviceLookup> lookup)
+{
+    m_lookup = std::move(lookup);
     m_pending.fetch_or(PendingSize, std::memory_order_release);
 }
 
@@ -55,10 +60,16 @@ void GRVPhotoEntity::resolve(Pending which) const
     std::lock_guard lock(m_lookup->mutex());
     if (!(m_pending.load(std::memory_order_acquire) & which))
         return;   // another thread got there first
-    if (which == PendingThumb)
-        m_thumbPath = m_lookup->firstEntryPath(m_lookupPath);
-    else if (const auto length = m_lookup->fileLength(m_sizeFile))
+    if (which == PendingThumb) {
+        QString name = m_photoName;
+        if (m_pending.load(std::memory_order_acquire) & ThumbFromStem) {
+            const int dot = name.lastIndexOf(QLatin1Char('.'));
+            name = (dot < 0 ? name : name.left(dot)) + QStringLiteral(".JPG");
+        }
+        m_thumbPath = m_lookup->firstEntryPath(QStringLiteral("PhotoData/Thumbnails/V2/") + m_photoPath + QLatin1Char('/') + name);
+    } else if (const auto length = m_lookup->fileLength(m_photoPath + QLatin1Char('/') + m_photoName)) {
         m_photoSize = *length;
+    }
     m_pending.fetch_and(quint8(~which), std::memory_order_release);
 }
 
@@ -91,6 +102,7 @@ const QHash<QString, Accessors> &accessorTable()
              Accessors{[](GRVPhotoEntity &e, const QVariant &v) { e.setter(v.value<type>()); },   \
                        [](const GRVPhotoEntity &e) { return boxed(e.getter()); }});
         GRV_PHOTO_ENTITY_PROPERTIES(GRV_TABLE_ENTRY)
+        GRV_PHOTO_ENTITY_EXTRA_PROPERTIES(GRV_TABLE_ENTRY)
 #undef GRV_TABLE_ENTRY
         t.insert(QStringLiteral("thumbPath"),
                  Accessors{[](GRVPhotoEntity &e, const QVariant &v) { e.setThumbPath(v.toString()); },

@@ -29,7 +29,6 @@ using Status = GRVPhotoLoadResult::Status;
 namespace {
 const QString kAlbumKeyParam = QStringLiteral(":albumZpk");
 const QString kBurstParam = QStringLiteral(":burstsID");
-const QString kThumbnailRoot = QStringLiteral("PhotoData/Thumbnails/V2/");
 const QString kMetadataRoot = QStringLiteral("/PhotoData/Metadata");
 const QStringList kCompanionSuffixes = {QStringLiteral("-shm"), QStringLiteral("-wal")};
 
@@ -167,6 +166,21 @@ bool GRVPhotoManager::openDataBase()
         return false;
     }
     m_open = true;
+    if (m_source.statementTrace) {
+        sqlite3_trace_v2(
+            m_db.handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *statement, void *) -> int {
+                char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+                if (sql)
+                    static_cast<GRVPhotoManager *>(context)->m_source.statementTrace(QString::fromUtf8(sql));
+                sqlite3_free(sql);
+                return 0;
+            },
+            this);
+    }
+    // The copy is read many times over (one query per album, per burst): keep its pages in memory.
+    m_db.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    m_db.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     return checkSchema();
 }
 
@@ -430,7 +444,7 @@ void GRVPhotoManager::fillSize(SqliteStatement &row, GRVPhotoEntity &record) con
     if (size >= 0)
         record.setPhotoSize(size);
     else   // the database does not know: ask the device for the file's length when it is wanted
-        record.setPhotoSizeLookup(m_lookup, record.photoPath() + QLatin1Char('/') + record.photoName());
+        record.setPhotoSizeLookup(m_lookup);
 }
 
 GRVPhotoList GRVPhotoManager::queryPhotoDetailedInfo(Id id, const QVariantMap &bindings, const GRVPhotoEntity &album)
@@ -483,7 +497,7 @@ GRVPhotoList GRVPhotoManager::queryPhotoDetailedInfo(Id id, const QVariantMap &b
         if (record->photoKind() == 1)
             record->setVideoPath(kMetadataRoot + QLatin1Char('/') + path + QLatin1Char('/') + withoutExtension(name)
                                  + QStringLiteral(".THM"));
-        record->setThumbPathLookup(m_lookup, kThumbnailRoot + path + QLatin1Char('/') + name);
+        record->setThumbPathLookup(m_lookup);
         record->setAlbumZpk(album.albumZpk());
         record->setAlbumTitle(album.albumTitle());
         record->setAlbumType(album.albumType());
@@ -560,8 +574,7 @@ GRVPhotoList GRVPhotoManager::getLivePhoto()
         const QString path = record->photoPath();
         const QString name = record->photoName();
         record->setAllPath(path + QLatin1Char('/') + name);
-        record->setThumbPathLookup(m_lookup, kThumbnailRoot + path + QLatin1Char('/') + withoutExtension(name)
-                                                 + QStringLiteral(".JPG"));
+        record->setThumbPathLookup(m_lookup, true);
         movies.push_back(std::move(record));
     });
     return movies;

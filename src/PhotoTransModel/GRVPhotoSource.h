@@ -21,4 +21,6 @@ struct GRVPhotoSource
     QString sessionFolderPath;  // host folder where the device's database copy lives
     std::shared_ptr<GRVDeviceFileAccess> files;
     std::function<GRVDiskUsage()> diskUsage;   // read on demand; may be empty
+    // Diagnostics: called with every statement the reader runs, its parameters filled in.
+    std::function<void(const QString &sql)> statementTrace;
 };

@@ -4,14 +4,12 @@
 #include <SqliteStatement.h>
 
 #include <QBuffer>
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -359,11 +357,13 @@ void Builder::planAlbums()
 QByteArray Builder::jpeg(int width, int height, quint32 colour) const
 {
     QImage image(width, height, QImage::Format_RGB32);
-    const QColor base = QColor::fromRgb(colour | 0xff000000u);
+    const int r = qRed(colour), g = qGreen(colour), b = qBlue(colour);
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = base.lighter(100 + (x * 60) / std::max(1, width) + (y * 40) / std::max(1, height)).rgb();
+        for (int x = 0; x < width; ++x) {
+            const int lift = (x * 96) / std::max(1, width) + (y * 64) / std::max(1, height);
+            line[x] = qRgb(std::min(255, r + lift), std::min(255, g + lift / 2), std::min(255, b + lift / 3));
+        }
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -412,8 +412,11 @@ bool Builder::writeFile(const QString &relative, const QByteArray &bytes, QStrin
             *error = QStringLiteral("cannot create the folder of %1").arg(path);
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    // Plain writes: thousands of small files, no need to sync each to disk.
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+        f.close();
+        QFile::remove(path);
         if (error)
             *error = QStringLiteral("cannot write %1").arg(path);
         return false;
@@ -886,14 +889,14 @@ std::optional<PhotoLibraryManifest> PhotoLibraryGenerator::generate(const PhotoL
     return builder.run(error);
 }
 
-bool writeDemoLibrary(const QString &mediaDir, QString *error)
+std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error)
 {
     PhotoLibraryOptions options;
     options.mediaDir = mediaDir;
     options.iosVersion = QStringLiteral("9.3");
     options.assets = 300;
     options.seed = 2026;
-    return PhotoLibraryGenerator::generate(options, error).has_value();
+    return PhotoLibraryGenerator::generate(options, error);
 }
 
 } // namespace photolibgen

@@ -20,7 +20,8 @@ public:
     static bool supportsVersion(const QString &iosVersion);
 };
 
-// A demo library of a few hundred items across every category (system version 9.3).
-bool writeDemoLibrary(const QString &mediaDir, QString *error = nullptr);
+// The demo library: 300 items across every category, system version 9.3, real movies when
+// ffmpeg is installed. None (and error set) when it cannot be written.
+std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error = nullptr);
 
 } // namespace photolibgen

@@ -32,10 +32,10 @@ int main(int argc, char **argv)
     }
     photolibgen::PhotoLibraryOptions options;
     options.mediaDir = parser.value(media);
+    QString error;
+    std::optional<photolibgen::PhotoLibraryManifest> manifest;
     if (parser.isSet(demo)) {
-        options.iosVersion = QStringLiteral("9.3");
-        options.assets = 300;
-        options.seed = 2026;
+        manifest = photolibgen::writeDemoLibrary(options.mediaDir, &error);
     } else {
         bool okAssets = false, okSeed = false;
         options.iosVersion = parser.value(ios);
@@ -47,9 +47,8 @@ int main(int argc, char **argv)
         }
         options.writeFiles = !parser.isSet(noFiles);
         options.walCompanions = !parser.isSet(noWal);
+        manifest = photolibgen::PhotoLibraryGenerator::generate(options, &error);
     }
-    QString error;
-    const auto manifest = photolibgen::PhotoLibraryGenerator::generate(options, &error);
     if (!manifest) {
         err << "corvo-photolibgen: " << error << "\n";
         return 1;
