@@ -5,6 +5,7 @@
 #include "GRVVirtualAlbumKey.h"
 
 #include <QFile>
+#include <QTimeZone>
 #include <sqlite3.h>
 
 namespace {
@@ -14,6 +15,7 @@ struct BranchCase
     const char *version;
     std::optional<bool> cloudMaster;
     bool wal;
+    int assets = 180;   // below 50 some categories stay empty
 };
 
 void PrintTo(const BranchCase &c, std::ostream *os)
@@ -28,6 +30,8 @@ std::string caseName(const testing::TestParamInfo<BranchCase> &info)
         name += *info.param.cloudMaster ? "_master" : "_nomaster";
     if (!info.param.wal)
         name += "_nowal";
+    if (info.param.assets < 50)
+        name += "_small";
     return "v" + name;
 }
 
@@ -51,7 +55,7 @@ void expectAlbum(const GRVPhotoEntity &got, const photolibgen::ExpectedAlbum &wa
 TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
 {
     const QString version = QString::fromLatin1(GetParam().version);
-    const auto manifest = fx.generate(version, 11, 180, GetParam().wal, GetParam().cloudMaster);
+    const auto manifest = fx.generate(version, 11, GetParam().assets, GetParam().wal, GetParam().cloudMaster);
     ASSERT_TRUE(manifest);
 
     GRVInformation info(fx.source(version), fx.config);
@@ -151,8 +155,73 @@ INSTANTIATE_TEST_SUITE_P(
                     BranchCase{"7.1.2", std::nullopt, false}, BranchCase{"8.1.3", false, true},
                     BranchCase{"8.2", true, true}, BranchCase{"8.3", std::nullopt, true},
                     BranchCase{"8.4.1", std::nullopt, false}, BranchCase{"9.0.2", false, true},
-                    BranchCase{"9.1", true, true}, BranchCase{"9.2", true, true}, BranchCase{"9.3.5", false, true}),
+                    BranchCase{"9.1", true, true}, BranchCase{"9.2", true, true}, BranchCase{"9.3.5", false, true},
+                    BranchCase{"8.2", false, true, 40}, BranchCase{"6.1.3", std::nullopt, true, 30}),
     caseName);
+
+// ---- refresh ---------------------------------------------------------------------------------
+
+TEST(LibraryRefresh, ReadsAFreshCopyOfTheChangedLibrary)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 1, 120));
+    GRVInformation info(fx.source(QStringLiteral("9.3")), fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    const auto oldRoll = info.camerarollArray();
+
+    const auto changed = fx.generate(QStringLiteral("9.3"), 2, 140);   // the device's library changed
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(info.refreshCameraRoll().ok());
+    EXPECT_EQ(pathsOf(info.camerarollArray()), changed->cameraRoll);
+    EXPECT_NE(info.camerarollArray(), oldRoll);   // replaced, not edited: old readers keep their list
+    ASSERT_TRUE(info.refreshPhotoLibrary().ok());
+    EXPECT_EQ(pathsOf(info.photolibraryArray()), changed->photoLibrary);
+
+    ASSERT_TRUE(info.refreshMyAlbum().ok());
+    const auto myAlbums = info.myAlbumsArray();
+    ASSERT_FALSE(myAlbums->empty());
+    // Bursts first, no live-photo entry, then the albums as a load lists them.
+    EXPECT_EQ(myAlbums->front()->albumZpk(), GRVVirtualAlbumKey::Bursts);
+    EXPECT_EQ(myAlbums->front()->albumSubType(), GRVAlbumSubType::Bursts);
+    QStringList got, want;
+    for (const auto &a : *myAlbums)
+        got << a->albumTitle();
+    want << QStringLiteral("ContinuousShooting");
+    for (const auto &a : changed->myAlbums)
+        if (a.key != GRVVirtualAlbumKey::Bursts && a.key != GRVVirtualAlbumKey::LivePhoto)
+            want << a.title;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(info.shareAlbumDic()->size(), changed->shareAlbums.size());
+}
+
+TEST(LibraryRefresh, DatabaseTimesAreSigned64BitSecondsSince2001)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 4, 80, false));
+    const QString db = fx.media + QStringLiteral("/PhotoData/Photos.sqlite");
+    const QString far = QStringLiteral("UPDATE ZGENERICASSET SET ZDATECREATED=3000000000.5 WHERE Z_PK=(SELECT MIN(Z_PK) "
+                                       "FROM ZGENERICASSET WHERE ZKIND=0 AND ZSAVEDASSETTYPE=0 AND ZTRASHEDSTATE=0 "
+                                       "AND ZAVALANCHEPICKTYPE=0)");
+    const QString early = QStringLiteral("UPDATE ZGENERICASSET SET ZDATECREATED=-86400 WHERE Z_PK=(SELECT MAX(Z_PK) "
+                                         "FROM ZGENERICASSET WHERE ZKIND=0 AND ZSAVEDASSETTYPE=0 AND ZTRASHEDSTATE=0 "
+                                         "AND ZAVALANCHEPICKTYPE=0)");
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, far.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, early.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+
+    GRVInformation info(fx.source(QStringLiteral("9.3")), fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    const auto roll = info.camerarollArray();
+    ASSERT_GE(roll->size(), size_t(2));
+    EXPECT_EQ(roll->front()->photoDateData(), qint64(3000000000));   // newest first, past 2^31
+    const auto oldest = std::min_element(roll->begin(), roll->end(), [](const auto &a, const auto &b) {
+        return a->photoDateData() < b->photoDateData();
+    });
+    EXPECT_EQ((*oldest)->photoDateData(), qint64(-86400));   // the day before 2001
+    EXPECT_EQ(GRVPhotoManager::dateFromDatabaseTime(-86400), QDateTime(QDate(2000, 12, 31), QTime(0, 0), QTimeZone::utc()));
+}
 
 // ---- failures -------------------------------------------------------------------------------
 
