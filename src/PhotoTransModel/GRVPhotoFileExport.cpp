@@ -144,9 +144,11 @@ bool GRVPhotoFileExport::copyToHost(const QString &name, const QString &devicePa
         recordFailure(name, kCopyFailed, QStringLiteral("the device is not connected"), countsAsItem);
         return false;
     }
+    const bool targetExisted = QFileInfo::exists(localPath);
     if (!m_files->copyFileToHost(devicePath, localPath, &error)) {
-        // The file access leaves nothing at the target; make sure of it for a file we created.
-        if (QFileInfo::exists(localPath))
+        // The file access leaves nothing at the target; make sure of it, but never touch a file
+        // that was there before.
+        if (!targetExisted && QFileInfo::exists(localPath))
             QFile::remove(localPath);
         recordFailure(name, kCopyFailed, error, countsAsItem);
         return false;
