@@ -1,6 +1,7 @@
 #include "ExtendTool.h"
 
 #include "AttributedString.h"
+#include "PropertyList.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -234,6 +235,21 @@ bool bytesEqual(const std::optional<QByteArray> &a, const std::optional<QByteArr
     if (!a || !b)
         return !a && !b;
     return *a == *b;
+}
+
+std::optional<QVariant> dataToDictionary(const QByteArray &data)
+{
+    return PropertyList::fromData(data);
+}
+
+std::optional<QByteArray> dictionaryToData(const std::optional<QVariantMap> &dictionary)
+{
+    if (!dictionary)
+        return std::nullopt;
+    const QByteArray xml = PropertyList::toData(*dictionary, PropertyList::Format::Xml);
+    if (xml.isEmpty())
+        return std::nullopt;
+    return xml;
 }
 
 QVariantMap mutableDeepCopy(const QVariantMap &dictionary)

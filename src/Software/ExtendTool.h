@@ -66,6 +66,10 @@ QString dataToHex(const QByteArray &data);
 // Both absent: equal; one absent: not equal; else same length and bytes.
 bool bytesEqual(const std::optional<QByteArray> &a, const std::optional<QByteArray> &b);
 
+// The value parsed from a property list (XML or binary, any root), or nothing.
+std::optional<QVariant> dataToDictionary(const QByteArray &data);
+// The dictionary as an XML property list; nothing for an absent dictionary.
+std::optional<QByteArray> dictionaryToData(const std::optional<QVariantMap> &dictionary);
 // Qt's containers copy on write, so a copy is already independent of its source.
 QVariantMap mutableDeepCopy(const QVariantMap &dictionary);
 
