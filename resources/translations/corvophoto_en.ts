@@ -3,6 +3,10 @@
 <TS version="2.1" language="en">
 <context>
     <name></name>
+    <message id="Window_Title_Pro">
+        <source>Window_Title_Pro</source>
+        <translation>CorvoPhoto</translation>
+    </message>
     <message id="MainButton_Export">
         <source>MainButton_Export</source>
         <translation>Export to PC</translation>

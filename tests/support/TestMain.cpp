@@ -14,6 +14,12 @@ using TestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
     testing::InitGoogleMock(&argc, argv);
+#ifdef CORVO_TEST_WIDGETS
+    // Widget tests never need a display; this also covers CTest's test discovery, which runs
+    // the executable without the tests' environment.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,1306 @@
+#include "AFCDirectoryAccess.h"
+
+#include "DeviceLog.h"
+#include "DevicePathName.h"
+#include "NotificationCenter.h"
+#include "ScanCondition.h"
+#include "ScanStatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QThread>
+
+#include <minizip/zip.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kInputPathIsNil = QStringLiteral("Input path is nil");
+const QString kNotOpen = QStringLiteral("Connection is not open");
+const QString kWontOverwrite = QStringLiteral("Won't overwrite existing file");
+const QString kCantOpenInput = QStringLiteral("Can't open input file");
+const QString kCantOpenOutput = QStringLiteral("Can't open output file");
+
+const QString kBegin = QStringLiteral("AFCFileCopyBegin");
+const QString kProgress = QStringLiteral("AFCFileCopyProgress");
+const QString kDone = QStringLiteral("AFCFileCopyDone");
+
+bool isAllDigits(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+QString lastComponent(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+QString standardized(const QString &path)
+{
+    const QString p = QDir::cleanPath(path);
+    return p.isEmpty() ? QStringLiteral("/") : p;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
+}
+
+QString parentOf(const QString &path)
+{
+    const QString p = standardized(path);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+// A name beside the target for the bytes in transit; renamed into place at the end.
+QString temporaryNameFor(const QString &devicePath)
+{
+    const QString name = QStringLiteral(".%1.%2.partial")
+                             .arg(lastComponent(devicePath))
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString folder = parentOf(devicePath);
+    return folder.isEmpty() ? name : joined(folder, name);
+}
+
+qint64 sizeOf(const std::optional<QVariantMap> &info)
+{
+    return info ? info->value(QStringLiteral("st_size")).toLongLong() : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- copy ends
+
+class AFCCopySource {
+public:
+    virtual ~AFCCopySource() = default;
+    // -1 on failure (error() says why), 0 at the end.
+    virtual qint64 read(char *data, qint64 max) = 0;
+    virtual QString error() const = 0;
+    virtual AFCStatus status() const { return AFCStatus::ReadFailed; }
+    qint64 size = -1;   // expected bytes, -1 when not known
+};
+
+class AFCCopyTarget {
+public:
+    virtual ~AFCCopyTarget() = default;
+    virtual bool write(const char *data, qint64 size) = 0;
+    // Makes the written bytes the target; false when that failed.
+    virtual bool commit(qint64 total) = 0;
+    // Removes whatever was written.
+    virtual void discard() = 0;
+    virtual QString error() const = 0;
+    virtual AFCStatus status() const { return AFCStatus::WriteFailed; }
+};
+
+namespace {
+
+class DeviceFileSource final : public AFCCopySource {
+public:
+    explicit DeviceFileSource(AFCFileReference file) : file_(std::move(file)) {}
+    qint64 read(char *data, qint64 max) override { return file_.readN(max, data); }
+    QString error() const override { return file_.lasterror(); }
+    AFCStatus status() const override { return file_.lastStatus(); }
+
+private:
+    AFCFileReference file_;
+};
+
+class LocalFileSource final : public AFCCopySource {
+public:
+    explicit LocalFileSource(const QString &path) : file_(path) {}
+    bool open()
+    {
+        if (!file_.open(QIODevice::ReadOnly))
+            return false;
+        size = file_.size();
+        return true;
+    }
+    qint64 read(char *data, qint64 max) override { return file_.read(data, max); }
+    QString error() const override { return QStringLiteral("Can't read input file: %1").arg(file_.errorString()); }
+
+private:
+    QFile file_;
+};
+
+class BufferSource final : public AFCCopySource {
+public:
+    explicit BufferSource(const QByteArray &data) : data_(data) { size = data.size(); }
+    qint64 read(char *data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, data_.size() - pos_);
+        std::copy_n(data_.constData() + pos_, n, data);
+        pos_ += n;
+        return n;
+    }
+    QString error() const override { return QString(); }
+
+private:
+    QByteArray data_;
+    qint64 pos_ = 0;
+};
+
+class LocalFileTarget final : public AFCCopyTarget {
+public:
+    explicit LocalFileTarget(const QString &path) : file_(path) { file_.setDirectWriteFallback(false); }
+    bool open() { return file_.open(QIODevice::WriteOnly); }
+    bool write(const char *data, qint64 size) override
+    {
+        if (file_.write(data, size) == size)
+            return true;
+        error_ = QStringLiteral("Can't write output file: %1").arg(file_.errorString());
+        return false;
+    }
+    bool commit(qint64) override
+    {
+        if (file_.commit())
+            return true;
+        error_ = QStringLiteral("Can't write output file: %1").arg(file_.errorString());
+        return false;
+    }
+    void discard() override { file_.cancelWriting(); }
+    QString error() const override { return error_; }
+
+private:
+    QSaveFile file_;
+    QString error_;
+};
+
+} // namespace
+
+// Writes to a temporary name beside the target; on commit checks the size the
+// device reports and renames into place.
+class DeviceFileTarget final : public AFCCopyTarget {
+public:
+    DeviceFileTarget(std::shared_ptr<AFCConnection> connection, QString target, bool replace)
+        : connection_(std::move(connection)), target_(std::move(target)),
+          temp_(temporaryNameFor(target_)), replace_(replace)
+    {
+    }
+    ~DeviceFileTarget() override
+    {
+        if (!committed_)
+            discard();
+    }
+    bool open()
+    {
+        AFCResult<AFCFileRef> r = connection_->AFCFileRefOpen(temp_, AFCFileMode::WriteTruncate);
+        if (!r) {
+            status_ = r.status;
+            error_ = QStringLiteral("AFCFileRefOpen failed: Return code = 0x%1 (%2)")
+                         .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')), target_);
+            return false;
+        }
+        file_ = AFCFileReference(std::move(r.value));
+        opened_ = true;
+        return true;
+    }
+    bool write(const char *data, qint64 size) override
+    {
+        if (file_.writeN(size, data))
+            return true;
+        status_ = file_.lastStatus();
+        error_ = file_.lasterror();
+        return false;
+    }
+    bool commit(qint64 total) override
+    {
+        if (!file_.closeFile()) {
+            status_ = file_.lastStatus();
+            error_ = file_.lasterror();
+            return false;
+        }
+        // The device must hold exactly what was sent before it replaces anything.
+        const AFCResult<AFCKeyValues> info = connection_->AFCFileInfoOpen(temp_);
+        qint64 onDevice = -1;
+        if (info)
+            for (const auto &kv : info.value)
+                if (kv.first == QLatin1String("st_size"))
+                    onDevice = kv.second.toLongLong();
+        if (onDevice != total) {
+            status_ = info ? AFCStatus::WriteFailed : info.status;
+            error_ = QStringLiteral("Verification failed: %1 holds %2 of %3 bytes").arg(temp_).arg(onDevice).arg(total);
+            return false;
+        }
+        if (!replace_ && connection_->AFCFileInfoOpen(target_).ok()) {
+            status_ = AFCStatus::Exists;
+            error_ = kWontOverwrite;
+            return false;
+        }
+        AFCResult<void> r = connection_->AFCRenamePath(temp_, target_);
+        if (!r && replace_ && r.status != AFCStatus::ConnectionLost) {
+            // A service that does not rename over an existing file: remove it first.
+            (void)connection_->AFCRemovePath(target_);
+            r = connection_->AFCRenamePath(temp_, target_);
+        }
+        if (!r) {
+            status_ = r.status;
+            error_ = QStringLiteral("AFCRenamePath failed: Return code = 0x%1 (%2)")
+                         .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')), target_);
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+    void discard() override
+    {
+        if (!opened_ || committed_)
+            return;
+        opened_ = false;
+        if (file_.isOpen())
+            (void)file_.closeFile();
+        const AFCResult<void> r = connection_->AFCRemovePath(temp_);
+        if (!r && r.status != AFCStatus::NotFound)
+            qCWarning(lcDevice) << "could not remove the partial file" << temp_ << "code" << r.code
+                                << "(the target" << target_ << "was not touched)";
+    }
+    QString error() const override { return error_; }
+    AFCStatus status() const override { return status_; }
+
+private:
+    std::shared_ptr<AFCConnection> connection_;
+    QString target_;
+    QString temp_;
+    bool replace_ = false;
+    bool opened_ = false;
+    bool committed_ = false;
+    AFCFileReference file_;
+    AFCStatus status_ = AFCStatus::WriteFailed;
+    QString error_;
+};
+
+// ---------------------------------------------------------------- connection
+
+AFCDirectoryAccess::AFCDirectoryAccess(std::shared_ptr<AFCConnection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+AFCDirectoryAccess::~AFCDirectoryAccess()
+{
+    close();
+}
+
+void AFCDirectoryAccess::setNotificationCenter(NotificationCenter *center)
+{
+    center_ = center;
+}
+
+std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const
+{
+    std::lock_guard lock(mutex_);
+    return connection_;
+}
+
+bool AFCDirectoryAccess::ensureConnectionIsOpen()
+{
+    if (connection())
+        return true;
+    setLastError(kNotOpen);
+    return false;
+}
+
+void AFCDirectoryAccess::close()
+{
+    std::shared_ptr<AFCConnection> c;
+    {
+        std::lock_guard lock(mutex_);
+        c = std::move(connection_);
+        connection_.reset();
+    }
+    if (c)
+        qCDebug(lcDevice) << "disconnecting";
+}
+
+QString AFCDirectoryAccess::lasterror() const
+{
+    std::lock_guard lock(mutex_);
+    return lasterror_;
+}
+
+void AFCDirectoryAccess::setLastError(const QString &text)
+{
+    std::lock_guard lock(mutex_);
+    lasterror_ = text;
+}
+
+DeviceFileResult AFCDirectoryAccess::fail(AFCStatus status, const QString &text)
+{
+    setLastError(text);
+    return DeviceFileResult::failure(status, text);
+}
+
+DeviceFileResult AFCDirectoryAccess::checkStatus(const AFCResult<void> &r, const char *call, const QString &path)
+{
+    if (r)
+        return DeviceFileResult::success();
+    const QString text = QStringLiteral("%1 failed: Return code = 0x%2")
+                             .arg(QLatin1String(call))
+                             .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    qCDebug(lcDevice) << text << path;
+    return fail(r.status, text);
+}
+
+uint32_t AFCDirectoryAccess::fileTypeFromIfmt(const QString &ifmt)
+{
+    if (ifmt == QLatin1String("S_IFREG"))
+        return AMFileEntity::File;
+    if (ifmt == QLatin1String("S_IFDIR"))
+        return AMFileEntity::Folder;
+    if (ifmt == QLatin1String("S_IFCHR"))
+        return AMFileEntity::CharDevice;
+    if (ifmt == QLatin1String("S_IFBLK"))
+        return AMFileEntity::BlockDevice;
+    if (ifmt == QLatin1String("S_IFLNK"))
+        return AMFileEntity::SymbolicLink;
+    return AMFileEntity::Other;
+}
+
+// ---------------------------------------------------------------- information
+
+std::optional<QVariantMap> AFCDirectoryAccess::infoFrom(const AFCKeyValues &pairs, const QString *path)
+{
+    QVariantMap info;
+    for (const auto &[key, value] : pairs) {
+        if (key == QLatin1String("st_birthtime") || key == QLatin1String("st_mtime")) {
+            // The service gives nanoseconds since 1970.
+            const qint64 seconds = value.toLongLong() / 1000000000LL;
+            info.insert(key, QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
+        } else if (isAllDigits(value)) {
+            info.insert(key, value.isEmpty() ? 0LL : value.toLongLong());
+        } else {
+            info.insert(key, value);
+        }
+    }
+    if (path)
+        info.insert(QStringLiteral("path"), *path);
+    return info;
+}
+
+std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return std::nullopt;
+    }
+    const auto c = connection();
+    if (!c) {
+        setLastError(kNotOpen);
+        return std::nullopt;
+    }
+    const AFCResult<AFCKeyValues> r = c->AFCFileInfoOpen(path);
+    if (!r) {
+        (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCFileInfoOpen", path);
+        return std::nullopt;
+    }
+    return infoFrom(r.value, &path);
+}
+
+bool AFCDirectoryAccess::fileExistsAtPath(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return false;
+    }
+    const auto c = connection();
+    if (!c) {
+        setLastError(kNotOpen);
+        return false;
+    }
+    return c->AFCFileInfoOpen(path).ok();
+}
+
+std::optional<QVariantMap> AFCDirectoryAccess::deviceInfo()
+{
+    const auto c = connection();
+    if (!c) {
+        setLastError(kNotOpen);
+        return std::nullopt;
+    }
+    const AFCResult<AFCKeyValues> r = c->AFCDeviceInfoOpen();
+    if (!r) {
+        (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDeviceInfoOpen", QStringLiteral("/"));
+        return std::nullopt;
+    }
+    return infoFrom(r.value, nullptr);
+}
+
+AFCStatus AFCDirectoryAccess::listOneLevel(const QString &path, QStringList *paths)
+{
+    const auto c = connection();
+    if (!c) {
+        setLastError(kNotOpen);
+        return AFCStatus::ConnectionLost;
+    }
+    const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
+    if (r.status == AFCStatus::NotADirectory) {
+        paths->append(path);
+        return r.status;
+    }
+    if (!r) {
+        (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDirectoryOpen", path);
+        return r.status;
+    }
+    for (const QString &name : r.value) {
+        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+            paths->append(QStringLiteral("%1/%2").arg(path, name));
+    }
+    return AFCStatus::Success;
+}
+
+std::optional<QStringList> AFCDirectoryAccess::directoryContents(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return std::nullopt;
+    }
+    const auto c = connection();
+    if (!c) {
+        setLastError(kNotOpen);
+        return std::nullopt;
+    }
+    const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
+    if (!r) {
+        (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDirectoryOpen", path);
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const QString &name : r.value)
+        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+            names.append(name);
+    return names;
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::entitiesFor(const QStringList &paths, const QString &skipFolder,
+                                                                   bool withName)
+{
+    const QString skip = skipFolder.isEmpty() ? QString() : standardized(skipFolder);
+    QList<AMFileEntity> entities;
+    for (const QString &p : paths) {
+        const std::optional<QVariantMap> info = getFileInfo(p);
+        // An entry whose information cannot be read (gone meanwhile, or unreadable)
+        // is left out rather than listed as an empty file of unknown kind.
+        if (!info || info->isEmpty()) {
+            qCDebug(lcDevice) << "no file information for" << p << "- left out of the listing";
+            continue;
+        }
+        AMFileEntity e;
+        e.FilePath = p;
+        if (withName)
+            e.Name = lastComponent(p);
+        e.FileSize = info->value(QStringLiteral("st_size")).toLongLong();
+        e.FileType = fileTypeFromIfmt(info->value(QStringLiteral("st_ifmt")).toString());
+        if (!skip.isEmpty() && e.FileType == AMFileEntity::Folder && standardized(p) == skip)
+            continue;
+        entities.append(e);
+    }
+    return entities;
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::getItemInDirectory(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return std::nullopt;
+    }
+    if (!ensureConnectionIsOpen())
+        return std::nullopt;
+    QStringList paths;
+    (void)listOneLevel(path, &paths);
+    if (paths.isEmpty())
+        return std::nullopt;
+    auto entities = entitiesFor(paths, QString(), true);
+    if (entities && entities->isEmpty())
+        return std::nullopt;
+    return entities;
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::getItemInDirWithoutRootDir(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return std::nullopt;
+    }
+    if (!ensureConnectionIsOpen())
+        return std::nullopt;
+    QStringList paths;
+    (void)listOneLevel(path, &paths);
+    if (paths.isEmpty())
+        return std::nullopt;
+    auto entities = entitiesFor(paths, path, true);
+    if (entities && entities->isEmpty())
+        return std::nullopt;
+    return entities;
+}
+
+bool AFCDirectoryAccess::walkTree(const QString &path, QStringList *paths)
+{
+    const auto c = connection();
+    if (!c) {
+        setLastError(kNotOpen);
+        return false;
+    }
+    const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
+    if (r.status == AFCStatus::NotADirectory) {
+        paths->append(path);
+        return true;
+    }
+    if (!r) {
+        (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDirectoryOpen", path);
+        return false;
+    }
+    paths->append(path + QLatin1Char('/'));
+    for (const QString &name : r.value) {
+        if (DevicePathName::check(name, path) != DevicePathName::Verdict::Use)
+            continue;
+        if (!walkTree(QStringLiteral("%1/%2").arg(path, name), paths))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::recursiveDirectoryContents(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return std::nullopt;
+    }
+    if (!ensureConnectionIsOpen())
+        return std::nullopt;
+    QStringList paths;
+    if (!walkTree(path, &paths))
+        return std::nullopt;
+    std::sort(paths.begin(), paths.end());
+    return entitiesFor(paths, path, true);
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::recursiveDirectoryContentsDics(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return std::nullopt;
+    }
+    if (!ensureConnectionIsOpen())
+        return std::nullopt;
+    QStringList paths;
+    if (!walkTree(path, &paths))
+        return std::nullopt;
+    std::sort(paths.begin(), paths.end());
+    return entitiesFor(paths, path, false);
+}
+
+qint64 AFCDirectoryAccess::getFolderSize(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return 0;
+    }
+    const std::optional<QVariantMap> info = getFileInfo(path);
+    if (!info || info->isEmpty())
+        return 0;
+    if (fileTypeFromIfmt(info->value(QStringLiteral("st_ifmt")).toString()) != AMFileEntity::Folder)
+        return info->value(QStringLiteral("st_size")).toLongLong();
+    QStringList paths;
+    (void)walkTree(path, &paths);   // a folder that fails to open ends the sum where it is
+    qint64 total = 0;
+    for (const QString &p : paths)
+        if (!p.endsWith(QLatin1Char('/')))
+            total += sizeOf(getFileInfo(p));
+    return total;
+}
+
+// ---------------------------------------------------------------- changes
+
+DeviceFileResult AFCDirectoryAccess::mkdir(const QString &path)
+{
+    if (path.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    const auto c = connection();
+    if (!c)
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    return checkStatus(c->AFCDirectoryCreate(path), "AFCDirectoryCreate", path);
+}
+
+DeviceFileResult AFCDirectoryAccess::unlink(const QString &path)
+{
+    if (path.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    const auto c = connection();
+    if (!c)
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    return checkStatus(c->AFCRemovePath(path), "AFCRemovePath", path);
+}
+
+DeviceFileResult AFCDirectoryAccess::removeTree(const QString &path, bool keepTop, bool stopAtFirstFailure)
+{
+    const auto c = connection();
+    if (!c)
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
+    if (r.status == AFCStatus::NotADirectory)
+        return keepTop ? DeviceFileResult::success() : unlink(path);
+    if (!r)
+        return checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDirectoryOpen", path);
+    DeviceFileResult first = DeviceFileResult::success();
+    for (const QString &name : r.value) {
+        const DevicePathName::Verdict verdict = DevicePathName::check(name, path);
+        if (verdict == DevicePathName::Verdict::Skip)
+            continue;
+        if (verdict == DevicePathName::Verdict::Refuse) {
+            const DeviceFileResult f =
+                fail(AFCStatus::InvalidArgument, QStringLiteral("Refused entry name in %1").arg(path));
+            if (first)
+                first = f;
+            if (stopAtFirstFailure)
+                return first;
+            continue;
+        }
+        const DeviceFileResult child = removeTree(QStringLiteral("%1/%2").arg(path, name), false, stopAtFirstFailure);
+        if (!child) {
+            if (first)
+                first = child;
+            if (stopAtFirstFailure)
+                return first;
+        }
+    }
+    if (!keepTop) {
+        const DeviceFileResult top = unlink(path);
+        if (!top && first)
+            first = top;
+    }
+    if (!first)
+        setLastError(first.error);
+    return first;
+}
+
+DeviceFileResult AFCDirectoryAccess::unlinkFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    // Everything that can go goes; the result says whether all of it went.
+    return removeTree(path, false, false);
+}
+
+DeviceFileResult AFCDirectoryAccess::unlinkFolder(const QString &path, bool notDelFirstFolder)
+{
+    if (path.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    if (!getFileInfo(path))
+        return fail(AFCStatus::NotFound, lasterror());
+    return removeTree(path, notDelFirstFolder, true);
+}
+
+DeviceFileResult AFCDirectoryAccess::rename(const QString &oldPath, const QString &newPath)
+{
+    if (oldPath.isEmpty())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("Old path is nil"));
+    if (newPath.isEmpty())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("New path is nil"));
+    const auto c = connection();
+    if (!c)
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    return checkStatus(c->AFCRenamePath(oldPath, newPath), "AFCRenamePath", oldPath);
+}
+
+DeviceFileResult AFCDirectoryAccess::link(const QString &path, const QString &target)
+{
+    if (path.isEmpty())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
+    if (target.isEmpty())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("Target is nil"));
+    const auto c = connection();
+    if (!c)
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    return checkStatus(c->AFCLinkPath(AFCLinkType::Hard, target, path), "AFCLinkPath", path);
+}
+
+DeviceFileResult AFCDirectoryAccess::symlink(const QString &path, const QString &target)
+{
+    if (path.isEmpty())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
+    if (target.isEmpty())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("Target is nil"));
+    const auto c = connection();
+    if (!c)
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    return checkStatus(c->AFCLinkPath(AFCLinkType::Symbolic, target, path), "AFCLinkPath", path);
+}
+
+DeviceFileResult AFCDirectoryAccess::setmodtime(const QString &path, const QDateTime &date)
+{
+    if (path.isEmpty())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
+    if (!date.isValid())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("timestamp is nil"));
+    const auto c = connection();
+    if (!c)
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    const auto ns = static_cast<uint64_t>(std::max<qint64>(date.toSecsSinceEpoch(), 0)) * 1000000000ULL;
+    const AFCResult<void> r = c->AFCSetModTime(path, ns);
+    if (r)
+        return DeviceFileResult::success();
+    return fail(r.status, QStringLiteral("Error %1 occurred, no message").arg(r.code));
+}
+
+// ---------------------------------------------------------------- open files
+
+std::optional<AFCFileReference> AFCDirectoryAccess::open(const QString &path, AFCFileMode mode)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return std::nullopt;
+    }
+    const auto c = connection();
+    if (!c) {
+        setLastError(kNotOpen);
+        return std::nullopt;
+    }
+    AFCResult<AFCFileRef> r = c->AFCFileRefOpen(path, mode);
+    if (!r) {
+        (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCFileRefOpen", path);
+        return std::nullopt;
+    }
+    return AFCFileReference(std::move(r.value));
+}
+
+std::optional<AFCFileReference> AFCDirectoryAccess::openForRead(const QString &path)
+{
+    return open(path, AFCFileMode::Read);
+}
+
+std::optional<AFCFileReference> AFCDirectoryAccess::openForWrite(const QString &path)
+{
+    return open(path, AFCFileMode::WriteTruncate);
+}
+
+std::optional<AFCFileReference> AFCDirectoryAccess::openForReadWrite(const QString &path)
+{
+    return open(path, AFCFileMode::ReadWrite);
+}
+
+// ---------------------------------------------------------------- copies
+
+DeviceFileResult AFCDirectoryAccess::runCopy(AFCCopySource &source, AFCCopyTarget &target, Notify notify,
+                                             const QVariant &object)
+{
+    NotificationCenter &nc = center_ ? *center_ : NotificationCenter::defaultCenter();
+    QVariantMap info = object.toMap();   // "Source" and "Target" when given
+    const QVariant sender = QVariant::fromValue(static_cast<void *>(this));
+    info.insert(QStringLiteral("FileSize"), source.size < 0 ? 0LL : source.size);
+    info.insert(QStringLiteral("CurCopiedSize"), 0);
+    info.insert(QStringLiteral("TotalCopiedSize"), 0LL);
+    info.insert(QStringLiteral("CurState"), kBegin);
+    if (notify == Notify::Yes)
+        nc.postNotification(kBegin, sender, info);
+
+    QByteArray buffer(static_cast<qsizetype>(kCopyChunkSize), Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = source.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            target.discard();
+            return fail(source.status() == AFCStatus::Success ? AFCStatus::ReadFailed : source.status(),
+                        QStringLiteral("Read failed after %1 bytes: %2").arg(total).arg(source.error()));
+        }
+        if (n == 0)
+            break;
+        if (!target.write(buffer.constData(), n)) {
+            target.discard();
+            return fail(target.status(),
+                        QStringLiteral("Write failed after %1 bytes: %2").arg(total).arg(target.error()));
+        }
+        total += n;
+        if (notify == Notify::Yes) {
+            info.insert(QStringLiteral("CurCopiedSize"), static_cast<int>(n));
+            info.insert(QStringLiteral("TotalCopiedSize"), total);
+            info.insert(QStringLiteral("CurState"), kProgress);
+            nc.postNotification(kProgress, sender, info);
+        }
+    }
+    if (source.size >= 0 && total != source.size) {
+        target.discard();
+        return fail(AFCStatus::ReadFailed,
+                    QStringLiteral("Short read: %1 of %2 bytes").arg(total).arg(source.size));
+    }
+    if (!target.commit(total)) {
+        target.discard();
+        return fail(target.status(), target.error());
+    }
+    setLastError(QString());
+    if (notify == Notify::Yes) {
+        info.insert(QStringLiteral("CurCopiedSize"), 0);
+        info.insert(QStringLiteral("TotalCopiedSize"), total);
+        info.insert(QStringLiteral("CurState"), kDone);
+        nc.postNotification(kDone, sender, info);
+    }
+    return DeviceFileResult::success();
+}
+
+namespace {
+QVariantMap ends(const QString &source, const QString &target)
+{
+    return {{QStringLiteral("Source"), source}, {QStringLiteral("Target"), target}};
+}
+} // namespace
+
+DeviceFileResult AFCDirectoryAccess::copyRemoteFile(const QString &devicePath, const QString &localPath)
+{
+    if (devicePath.isEmpty() || localPath.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    if (!ensureConnectionIsOpen())
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    if (QFileInfo::exists(localPath))
+        return fail(AFCStatus::Exists, kWontOverwrite);
+    const std::optional<QVariantMap> info = getFileInfo(devicePath);
+    std::optional<AFCFileReference> file = openForRead(devicePath);
+    if (!file)
+        return fail(AFCStatus::NotFound, lasterror());
+    DeviceFileSource source(std::move(*file));
+    source.size = info ? sizeOf(info) : -1;
+    LocalFileTarget target(localPath);
+    if (!target.open())
+        return fail(AFCStatus::WriteFailed, kCantOpenOutput);
+    return runCopy(source, target, Notify::Yes, ends(devicePath, localPath));
+}
+
+DeviceFileResult AFCDirectoryAccess::copyToDevice(AFCCopySource &source, const QString &devicePath, bool replace,
+                                                  Notify notify)
+{
+    const auto c = connection();
+    if (!c)
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    DeviceFileTarget target(c, devicePath, replace);
+    if (!target.open())
+        return fail(target.status(), target.error());
+    return runCopy(source, target, notify, notify == Notify::Yes ? QVariant(ends(QString(), devicePath)) : QVariant());
+}
+
+DeviceFileResult AFCDirectoryAccess::copyLocalFile(const QString &localPath, const QString &devicePath)
+{
+    if (localPath.isEmpty() || devicePath.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    if (!ensureConnectionIsOpen())
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    if (fileExistsAtPath(devicePath))
+        return fail(AFCStatus::Exists, kWontOverwrite);
+    LocalFileSource source(localPath);
+    if (!source.open())
+        return fail(AFCStatus::NotFound, kCantOpenInput);
+    const auto c = connection();
+    DeviceFileTarget target(c, devicePath, false);
+    if (!target.open())
+        return fail(target.status(), target.error());
+    return runCopy(source, target, Notify::Yes, ends(localPath, devicePath));
+}
+
+DeviceFileResult AFCDirectoryAccess::copyDataToFile(const QByteArray &data, const QString &devicePath)
+{
+    if (devicePath.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    if (data.isNull())
+        return fail(AFCStatus::InvalidArgument, QStringLiteral("NSData is empty"));
+    if (!ensureConnectionIsOpen())
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    if (fileExistsAtPath(devicePath))
+        return fail(AFCStatus::Exists, kWontOverwrite);
+    BufferSource source(data);
+    return copyToDevice(source, devicePath, false, Notify::No);
+}
+
+DeviceFileResult AFCDirectoryAccess::copyLocalFileWithCoverWrite(const QString &localPath, const QString &devicePath)
+{
+    if (localPath.isEmpty() || devicePath.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    if (!ensureConnectionIsOpen())
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    LocalFileSource source(localPath);
+    if (!source.open())
+        return fail(AFCStatus::NotFound, kCantOpenInput);
+    return copyToDevice(source, devicePath, true, Notify::No);
+}
+
+DeviceFileResult AFCDirectoryAccess::copyDeviceToDevice(AFCDirectoryAccess &from, const QString &sourcePath,
+                                                        const QString &targetPath, bool replace, Notify notify)
+{
+    if (sourcePath.isEmpty() || targetPath.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    if (!ensureConnectionIsOpen() || !from.ensureConnectionIsOpen())
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    if (!replace && fileExistsAtPath(targetPath))
+        return fail(AFCStatus::Exists, kWontOverwrite);
+    const std::optional<QVariantMap> info = from.getFileInfo(sourcePath);
+    std::optional<AFCFileReference> file = from.openForRead(sourcePath);
+    if (!file)
+        return fail(AFCStatus::NotFound, replace ? kCantOpenInput : from.lasterror());
+    DeviceFileSource source(std::move(*file));
+    source.size = info ? sizeOf(info) : -1;
+    const auto c = connection();
+    DeviceFileTarget target(c, targetPath, replace);
+    if (!target.open())
+        return fail(target.status(), target.error());
+    return runCopy(source, target, notify, ends(sourcePath, targetPath));
+}
+
+DeviceFileResult AFCDirectoryAccess::copyFile(const QString &sourcePath, const QString &targetPath)
+{
+    return copyDeviceToDevice(*this, sourcePath, targetPath, false, Notify::Yes);
+}
+
+DeviceFileResult AFCDirectoryAccess::copyFile(const QString &sourcePath, AFCDirectoryAccess &sourcAFCDir,
+                                              const QString &targetPath)
+{
+    return copyDeviceToDevice(sourcAFCDir, sourcePath, targetPath, false, Notify::Yes);
+}
+
+DeviceFileResult AFCDirectoryAccess::copyDeviceFileWithCoverWrite(const QString &sourcePath, const QString &targetPath)
+{
+    return copyDeviceToDevice(*this, sourcePath, targetPath, true, Notify::No);
+}
+
+// ---------------------------------------------------------------- folder copies
+
+DeviceFileResult AFCDirectoryAccess::recursiveCopyRemoteFile(const QString &deviceFolder, const QString &localFolder)
+{
+    if (deviceFolder.isEmpty() || localFolder.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    if (!QDir().mkpath(localFolder))
+        return fail(AFCStatus::WriteFailed, kCantOpenOutput);
+    const auto entries = getItemInDirWithoutRootDir(deviceFolder);
+    DeviceFileResult result = DeviceFileResult::success();
+    for (const AMFileEntity &e : entries.value_or(QList<AMFileEntity>())) {
+        if (DevicePathName::check(e.Name, deviceFolder) != DevicePathName::Verdict::Use)
+            continue;
+        const QString local = QDir(localFolder).filePath(e.Name);
+        DeviceFileResult r = DeviceFileResult::success();
+        if (e.FileType == AMFileEntity::File)
+            r = copyRemoteFile(e.FilePath, local);
+        else if (e.FileType == AMFileEntity::Folder)
+            r = recursiveCopyRemoteFile(e.FilePath, local);
+        if (!r && result)
+            result = r;
+    }
+    return result;
+}
+
+DeviceFileResult AFCDirectoryAccess::copyFolderOnDevice(AFCDirectoryAccess &from, const QString &sourceFolder,
+                                                        const QString &targetFolder, bool replace)
+{
+    if (sourceFolder.isEmpty() || targetFolder.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    if (!ensureConnectionIsOpen() || !from.ensureConnectionIsOpen())
+        return fail(AFCStatus::ConnectionLost, kNotOpen);
+    if (!fileExistsAtPath(targetFolder)) {
+        const DeviceFileResult made = mkdir(targetFolder);
+        if (!made)
+            return made;
+    }
+    const auto entries = from.getItemInDirWithoutRootDir(sourceFolder);
+    DeviceFileResult result = DeviceFileResult::success();
+    for (const AMFileEntity &e : entries.value_or(QList<AMFileEntity>())) {
+        const QString target = joined(targetFolder, e.Name);
+        DeviceFileResult r = DeviceFileResult::success();
+        if (e.FileType == AMFileEntity::Folder)
+            r = copyFolderOnDevice(from, e.FilePath, target, replace);
+        else if (e.FileType == AMFileEntity::File)
+            r = copyDeviceToDevice(from, e.FilePath, target, replace && fileExistsAtPath(target),
+                                   replace ? Notify::No : Notify::Yes);
+        if (!r && result)
+            result = r;
+    }
+    return result;
+}
+
+DeviceFileResult AFCDirectoryAccess::recursiveCopyFile(const QString &sourceFolder, const QString &targetFolder)
+{
+    return copyFolderOnDevice(*this, sourceFolder, targetFolder, false);
+}
+
+DeviceFileResult AFCDirectoryAccess::recursiveCopyFile(const QString &sourceFolder, AFCDirectoryAccess &sourcAFCDir,
+                                                       const QString &targetFolder)
+{
+    return copyFolderOnDevice(sourcAFCDir, sourceFolder, targetFolder, false);
+}
+
+DeviceFileResult AFCDirectoryAccess::copyDeviceFolderWithCoverWrite(const QString &sourceFolder,
+                                                                    const QString &targetFolder)
+{
+    return copyFolderOnDevice(*this, sourceFolder, targetFolder, true);
+}
+
+DeviceFileResult AFCDirectoryAccess::recursiveCopyLocalFile(const QString &localFolder, const QString &deviceFolder)
+{
+    if (localFolder.isEmpty() || deviceFolder.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    DeviceFileResult result = DeviceFileResult::success();
+    const QFileInfoList entries =
+        QDir(localFolder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &fi : entries) {
+        const QString target = joined(deviceFolder, fi.fileName());
+        DeviceFileResult r = DeviceFileResult::success();
+        if (fi.isDir() && !fi.isSymLink()) {
+            if (!fileExistsAtPath(target))
+                r = mkdir(target);
+            if (r)
+                r = recursiveCopyLocalFile(fi.filePath(), target);
+        } else if (fi.isFile()) {
+            r = copyLocalFileWithCoverWrite(fi.filePath(), target);
+        }
+        if (!r && result)
+            result = r;
+    }
+    return result;
+}
+
+DeviceFileResult AFCDirectoryAccess::copyLocalFile(const QString &localPath, const QString &deviceFolder,
+                                                   qint64 *transLength)
+{
+    if (localPath.isEmpty() || deviceFolder.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    const QFileInfo fi(localPath);
+    const QString target = joined(deviceFolder, fi.fileName());
+    if (fi.isSymLink()) {
+        return symlink(target, fi.symLinkTarget());
+    }
+    if (fi.isDir()) {
+        const DeviceFileResult made = mkdir(target);
+        if (!made)
+            return made;
+        const QFileInfoList entries =
+            QDir(localPath).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &child : entries) {
+            const DeviceFileResult r = copyLocalFile(child.filePath(), target, transLength);
+            if (!r) {
+                qCWarning(lcDevice).noquote()
+                    << QStringLiteral("failed on %1/%2: %3").arg(localPath, child.fileName(), r.error);
+                return r;
+            }
+        }
+        return DeviceFileResult::success();
+    }
+    const DeviceFileResult r = copyLocalFile(localPath, target);
+    if (r && transLength)
+        *transLength += fi.size();
+    return r;
+}
+
+// ---------------------------------------------------------------- zip export
+
+namespace {
+struct ZipCloser {
+    void operator()(void *zip) const
+    {
+        if (zip)
+            zipClose(static_cast<zipFile>(zip), nullptr);
+    }
+};
+} // namespace
+
+bool AFCDirectoryAccess::zipAddFile(void *zip, const QString &devicePath, const QString &entryName, qint64 &total,
+                                 qint64 fileSize)
+{
+    std::optional<AFCFileReference> file = openForRead(devicePath);
+    if (!file)
+        return false;
+    zip_fileinfo zi{};
+    const QDateTime when = QDateTime::currentDateTime().addSecs(-86400);
+    zi.tmz_date.tm_sec = static_cast<uInt>(when.time().second());
+    zi.tmz_date.tm_min = static_cast<uInt>(when.time().minute());
+    zi.tmz_date.tm_hour = static_cast<uInt>(when.time().hour());
+    zi.tmz_date.tm_mday = static_cast<uInt>(when.date().day());
+    zi.tmz_date.tm_mon = static_cast<uInt>(when.date().month() - 1);
+    zi.tmz_date.tm_year = static_cast<uInt>(when.date().year());
+    const QByteArray name = entryName.toUtf8();
+    if (zipOpenNewFileInZip64(static_cast<zipFile>(zip), name.constData(), &zi, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, 9, 1) != ZIP_OK) {
+        setLastError(QStringLiteral("Can't add %1 to the archive").arg(entryName));
+        return false;
+    }
+    NotificationCenter &nc = center_ ? *center_ : NotificationCenter::defaultCenter();
+    const QVariant sender = QVariant::fromValue(static_cast<void *>(this));
+    QByteArray buffer(static_cast<qsizetype>(kCopyChunkSize), Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const qint64 n = file->readN(buffer.size(), buffer.data());
+        if (n < 0) {
+            setLastError(file->lasterror());
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (zipWriteInFileInZip(static_cast<zipFile>(zip), buffer.constData(), static_cast<unsigned>(n)) != ZIP_OK) {
+            setLastError(QStringLiteral("Can't write to the archive"));
+            ok = false;
+            break;
+        }
+        total += n;
+        nc.postNotification(kProgress, sender,
+                            {{QStringLiteral("FileSize"), fileSize},
+                             {QStringLiteral("CurCopiedSize"), static_cast<int>(n)},
+                             {QStringLiteral("TotalCopiedSize"), total},
+                             {QStringLiteral("CurState"), kProgress}});
+    }
+    if (zipCloseFileInZip(static_cast<zipFile>(zip)) != ZIP_OK)
+        ok = false;
+    return ok;
+}
+
+bool AFCDirectoryAccess::zipAddFolder(void *zip, const QString &folder, const QString &base, qint64 &total,
+                                   qint64 folderSize)
+{
+    const auto entries = getItemInDirWithoutRootDir(folder);
+    for (const AMFileEntity &e : entries.value_or(QList<AMFileEntity>())) {
+        const QString name = base.isEmpty() ? e.Name : base + QLatin1Char('/') + e.Name;
+        const bool ok = e.FileType == AMFileEntity::Folder ? zipAddFolder(zip, e.FilePath, name, total, folderSize)
+                                                           : zipAddFile(zip, e.FilePath, name, total, folderSize);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+DeviceFileResult AFCDirectoryAccess::exportZipFile(const QString &zipPath, const QString &remoteFilePath)
+{
+    if (zipPath.isEmpty() || remoteFilePath.isEmpty())
+        return fail(AFCStatus::InvalidArgument, kInputPathIsNil);
+    const std::optional<QVariantMap> info = getFileInfo(remoteFilePath);
+    if (!info)
+        return fail(AFCStatus::NotFound, lasterror());
+    const bool isFolder = info->value(QStringLiteral("st_ifmt")).toString() == QLatin1String("S_IFDIR");
+
+    // Built under a temporary name and renamed over the target only when complete.
+    const QString temp = zipPath + QStringLiteral(".partial");
+    QFile::remove(temp);
+    std::unique_ptr<void, ZipCloser> zip(zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE));
+    if (!zip)
+        return fail(AFCStatus::WriteFailed, kCantOpenOutput);
+
+    NotificationCenter &nc = center_ ? *center_ : NotificationCenter::defaultCenter();
+    const QVariant sender = QVariant::fromValue(static_cast<void *>(this));
+    const qint64 size = isFolder ? getFolderSize(remoteFilePath) : sizeOf(info);
+    QVariantMap begin{{QStringLiteral("FileSize"), size},
+                      {QStringLiteral("CurCopiedSize"), 0},
+                      {QStringLiteral("TotalCopiedSize"), 0LL},
+                      {QStringLiteral("CurState"), kBegin}};
+    nc.postNotification(kBegin, sender, begin);
+
+    qint64 total = 0;
+    const bool ok = isFolder ? zipAddFolder(zip.get(), remoteFilePath, QString(), total, size)
+                             : zipAddFile(zip.get(), remoteFilePath, lastComponent(remoteFilePath), total, size);
+    const int closed = zipClose(static_cast<zipFile>(zip.release()), nullptr);
+    if (!ok || closed != ZIP_OK) {
+        QFile::remove(temp);
+        return fail(AFCStatus::ReadFailed, QStringLiteral("Zip export failed: %1").arg(lasterror()));
+    }
+    QFile::remove(zipPath);
+    if (!QFile::rename(temp, zipPath)) {
+        QFile::remove(temp);
+        return fail(AFCStatus::WriteFailed, kCantOpenOutput);
+    }
+    begin.insert(QStringLiteral("TotalCopiedSize"), total);
+    begin.insert(QStringLiteral("CurState"), kDone);
+    nc.postNotification(kDone, sender, begin);
+    return DeviceFileResult::success();
+}
+
+// ---------------------------------------------------------------- folder walk
+
+namespace {
+// Waits while paused (a stop ends the wait); true when the walk should stop.
+bool checkpoint(ScanCondition &condition, ScanStatus &status)
+{
+    std::unique_lock lock(condition.mutex);
+    condition.condition.wait(lock, [&] { return !status.isPause() || status.stopScan(); });
+    return status.stopScan();
+}
+} // namespace
+
+bool AFCDirectoryAccess::queryAllItemInDirectory(const QString &path, GRVResultList &scanResult,
+                                                 QList<GRVFileDataPtr> &subFileList, int &subFileCount,
+                                                 qint64 &subFileSize, NotificationCenter &nc, int scanType,
+                                                 ScanCondition &condition, float rate)
+{
+    return queryAllItemInDirectory(path, scanResult, subFileList, subFileCount, subFileSize, nc, scanType, condition,
+                                   rate, ScanStatus::shareInstance());
+}
+
+bool AFCDirectoryAccess::queryAllItemInDirectory(const QString &path, GRVResultList &scanResult,
+                                                 QList<GRVFileDataPtr> &subFileList, int &subFileCount,
+                                                 qint64 &subFileSize, NotificationCenter &nc, int scanType,
+                                                 ScanCondition &condition, float rate, ScanStatus &status)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return false;
+    }
+    if (!ensureConnectionIsOpen())
+        return false;
+    return walkStep(path, scanResult, subFileList, subFileCount, subFileSize, nc, scanType, condition, rate, status);
+}
+
+bool AFCDirectoryAccess::walkStep(const QString &path, GRVResultList &scanResult, QList<GRVFileDataPtr> &subFileList,
+                                  int &subFileCount, qint64 &subFileSize, NotificationCenter &nc, int scanType,
+                                  ScanCondition &condition, float rate, ScanStatus &status)
+{
+    if (checkpoint(condition, status))
+        return true;
+    const auto c = connection();
+    if (!c) {
+        setLastError(kNotOpen);
+        return false;
+    }
+    const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
+    if (r.status == AFCStatus::NotADirectory) {
+        auto data = std::make_shared<GRVFileData>();
+        data->checkState = scanType == 6 ? 0 : 1;
+        data->fileSize = sizeOf(getFileInfo(path));
+        data->filePath = path;
+        data->fileName = lastComponent(path);
+        if (data->checkState != 0) {
+            scanResult.checkFileCount += 1;
+            scanResult.checkFileSize += data->fileSize;
+        }
+        scanResult.allCheckedFileCount += 1;
+        scanResult.allCheckedFileSize += data->fileSize;
+        scanResult.scanItems.append(data);
+        subFileCount += 1;
+        subFileSize += data->fileSize;
+        subFileList.append(data);
+        nc.postNotification(QStringLiteral("Photo_Junks_Progress_Scan"), QVariant(),
+                            {{QStringLiteral("Scan_Count"), scanResult.allCheckedFileCount},
+                             {QStringLiteral("Scan_Size"), scanResult.allCheckedFileSize},
+                             {QStringLiteral("Scan_Rate"), rate},
+                             {QStringLiteral("Scan_Type"), scanType}});
+        QThread::usleep(100);
+        return true;
+    }
+    if (!r) {
+        (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDirectoryOpen", path);
+        return false;
+    }
+    QStringList children;
+    for (const QString &name : r.value) {
+        if (checkpoint(condition, status))
+            return true;
+        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+            children.append(QStringLiteral("%1/%2").arg(path, name));
+    }
+    for (const QString &child : children) {
+        if (checkpoint(condition, status))
+            return true;
+        if (!walkStep(child, scanResult, subFileList, subFileCount, subFileSize, nc, scanType, condition, rate, status))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,444 @@
+#include "AMDevice.h"
+
+#include "DeviceLog.h"
+
+#include <QStringList>
+
+#include <limits>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kDiskUsageDomain = QStringLiteral("com.apple.disk_usage");
+const QString kFileService = QStringLiteral("com.apple.afc");
+
+// Keys of the identity dictionary read as they stand, without a domain.
+const QStringList &plainInfoKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("ProductVersion"), QStringLiteral("DeviceClass"), QStringLiteral("FirmwareVersion"),
+        QStringLiteral("SerialNumber"), QStringLiteral("ProductType"), QStringLiteral("PhoneNumber"),
+        QStringLiteral("UniqueDeviceID"), QStringLiteral("DeviceColor"), QStringLiteral("ActivationState"),
+        QStringLiteral("BluetoothAddress"), QStringLiteral("RegionInfo"), QStringLiteral("SIMStatus"),
+        QStringLiteral("TimeZone"), QStringLiteral("TimeZoneOffsetFromUTC"), QStringLiteral("WiFiAddress"),
+        QStringLiteral("ModelNumber"), QStringLiteral("BuildVersion"), QStringLiteral("HardwareModel"),
+        QStringLiteral("CPUArchitecture"), QStringLiteral("ActivationStateAcknowledged"),
+        QStringLiteral("BasebandVersion"), QStringLiteral("BasebandBootloaderVersion"),
+        QStringLiteral("BasebandChipId"), QStringLiteral("BasebandGoldCertId"),
+        QStringLiteral("IntegratedCircuitCardIdentity"), QStringLiteral("InternationalMobileEquipmentIdentity"),
+        QStringLiteral("InternationalMobileSubscriberIdentity"), QStringLiteral("MLBSerialNumber"),
+        QStringLiteral("MobileSubscriberCountryCode"), QStringLiteral("MobileSubscriberNetworkCode"),
+        QStringLiteral("PasswordProtected"), QStringLiteral("ProductionSOC"), QStringLiteral("ProtocolVersion"),
+        QStringLiteral("SDIOProductInfo"), QStringLiteral("SupportedDeviceFamilies"),
+        QStringLiteral("TimeIntervalSince1970"),
+    };
+    return keys;
+}
+
+bool marksLockedDevice(AMDStatus status)
+{
+    return status == kAMDPasswordProtectedError || status == kAMDTrustPendingError || status == kAMDDeviceLockedError;
+}
+
+} // namespace
+
+// Opens what is not open yet (connection, session) under the device's bracket lock and
+// closes on destruction what it opened.
+class AMDevice::Bracket
+{
+public:
+    explicit Bracket(AMDevice &device)
+        : m_device(device)
+        , m_lock(device.m_bracketMutex, std::defer_lock)
+    {
+        if (!m_lock.try_lock_for(bracketWait())) {
+            qCWarning(lcDevice).noquote() << "device busy, bracket not opened:" << device.description();
+            return;
+        }
+        if (!device.connected()) {
+            if (!device.deviceConnect())
+                return;
+            m_openedConnection = true;
+        }
+        if (!device.insession()) {
+            if (!device.startSession())
+                return;
+            m_openedSession = true;
+        }
+        m_ok = true;
+    }
+    ~Bracket()
+    {
+        if (m_openedSession)
+            (void)m_device.stopSession();
+        if (m_openedConnection)
+            (void)m_device.deviceDisconnect();
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    AMDevice &m_device;
+    std::unique_lock<std::recursive_timed_mutex> m_lock;
+    bool m_openedConnection = false;
+    bool m_openedSession = false;
+    bool m_ok = false;
+};
+
+std::chrono::milliseconds AMDevice::bracketWait()
+{
+    return 30s;
+}
+
+QString AMDevice::textValue(const std::optional<QVariant> &value)
+{
+    if (!value || value->typeId() != QMetaType::QString)
+        return {};
+    return value->toString();
+}
+
+qint64 AMDevice::numberValue(const std::optional<QVariant> &value)
+{
+    if (!value)
+        return 0;
+    switch (value->typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return value->toLongLong();
+    case QMetaType::ULongLong:
+    case QMetaType::UInt: {
+        const qulonglong v = value->toULongLong();
+        return v > qulonglong(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(v);
+    }
+    case QMetaType::Double: {
+        const double v = value->toDouble();
+        if (!(v == v))   // NaN
+            return 0;
+        if (v >= double(std::numeric_limits<qint64>::max()))
+            return std::numeric_limits<qint64>::max();
+        if (v <= double(std::numeric_limits<qint64>::min()))
+            return std::numeric_limits<qint64>::min();
+        return qint64(v);
+    }
+    default:
+        return 0;
+    }
+}
+
+std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &device, QString *error)
+{
+    auto result = std::make_shared<AMDevice>(device);
+    const AMDStatus status = result->checkDeviceConnectStatus();
+    if (status == kAMDDeviceGoneError)
+        return result;   // no values; the watcher drops it
+    if (status != kAMDSuccess) {
+        const QString text = result->lasterror();
+        qCInfo(lcDevice).noquote() << "Failed to create AMDevice:" << text;
+        if (error)
+            *error = text;
+        return nullptr;
+    }
+    result->loadIdentity();
+    return result;
+}
+
+AMDevice::AMDevice(AMDeviceRef device)
+    : m_device(std::move(device))
+    , m_refUdid(m_device.udid())
+{
+}
+
+AMDevice::~AMDevice()
+{
+    applicationWillTerminate();
+}
+
+AMDeviceRef AMDevice::currentRef() const
+{
+    std::lock_guard lock(m_refMutex);
+    return m_device;
+}
+
+AMDeviceRef AMDevice::deviceRef() const
+{
+    return currentRef();
+}
+
+void AMDevice::setLastError(const QString &text)
+{
+    std::lock_guard lock(m_errorMutex);
+    m_lasterror = text;
+}
+
+QString AMDevice::lasterror() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_lasterror;
+}
+
+QString AMDevice::description() const
+{
+    return QStringLiteral("AMDevice('%1')").arg(m_deviceName);
+}
+
+bool AMDevice::checkStatus(const AMDResult &result)
+{
+    if (result.ok()) {
+        setLastError({});
+        return true;
+    }
+    if (marksLockedDevice(result.status))
+        m_isNeedInputPassCode.store(true);
+    setLastError(result.errorText());
+    return false;
+}
+
+bool AMDevice::deviceConnect()
+{
+    const AMDeviceRef ref = currentRef();
+    if (ref.isNull())
+        return checkStatus(AMDResult::failure(kAMDDeviceGoneError, QStringLiteral("AMDeviceConnect"), m_refUdid));
+    if (!checkStatus(AMDeviceConnect(ref)))
+        return false;
+    m_connected.store(true);
+    m_fromiTunes.store(true);
+    return true;
+}
+
+bool AMDevice::deviceDisconnect()
+{
+    const AMDeviceRef ref = currentRef();
+    if (ref.isNull()) {
+        m_connected.store(false);
+        m_insession.store(false);
+        return false;
+    }
+    const bool ok = checkStatus(AMDeviceDisconnect(ref));
+    // The connection is closed on our side whatever the device answered.
+    m_connected.store(false);
+    m_insession.store(false);
+    return ok;
+}
+
+bool AMDevice::startSession()
+{
+    const AMDeviceRef ref = currentRef();
+    if (ref.isNull())
+        return checkStatus(AMDResult::failure(kAMDDeviceGoneError, QStringLiteral("AMDeviceStartSession"), m_refUdid));
+    if (!checkStatus(AMDeviceStartSession(ref)))
+        return false;
+    m_insession.store(true);
+    return true;
+}
+
+bool AMDevice::stopSession()
+{
+    const AMDeviceRef ref = currentRef();
+    if (ref.isNull()) {
+        m_insession.store(false);
+        return false;
+    }
+    const bool ok = checkStatus(AMDeviceStopSession(ref));
+    m_insession.store(false);
+    return ok;
+}
+
+AMDStatus AMDevice::checkDeviceConnectStatus()
+{
+    std::unique_lock lock(m_bracketMutex, std::defer_lock);
+    if (!lock.try_lock_for(bracketWait())) {
+        setLastError(QStringLiteral("AMDeviceConnect failed: device busy"));
+        m_deviceRet.store(kAMDTimeoutError);
+        return kAMDTimeoutError;
+    }
+    const AMDeviceRef ref = currentRef();
+    const auto finish = [this](AMDStatus status) {
+        m_deviceRet.store(status);
+        return status;
+    };
+    const auto closeAll = [this] {
+        if (m_insession.load())
+            (void)stopSession();
+        (void)deviceDisconnect();
+    };
+
+    // 1. Connect.
+    const AMDResult connectResult = AMDeviceConnect(ref);
+    if (!checkStatus(connectResult)) {
+        qCInfo(lcDevice) << "AMDeviceConnect failed:" << Qt::hex << connectResult.status << m_refUdid;
+        return finish(connectResult.status);
+    }
+    m_connected.store(true);
+    m_fromiTunes.store(true);
+
+    // 2./3. Pair when this host has no pairing yet.
+    if (AMDeviceIsPaired(ref)) {
+        qCInfo(lcDevice) << "AMDeviceIsPaired: paired" << m_refUdid;
+    } else {
+        const AMDResult pair = AMDevicePair(ref);
+        if (!checkStatus(pair)) {
+            (void)deviceDisconnect();
+            if (pair.status == kAMDPasswordProtectedError || pair.status == kAMDTrustPendingError)
+                qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
+            else
+                qCInfo(lcDevice) << "AMDevicePair failed:" << Qt::hex << pair.status << m_refUdid;
+            return finish(pair.status);
+        }
+    }
+
+    // 4. Validate the pairing.
+    const AMDResult validate = AMDeviceValidatePairing(ref);
+    if (!checkStatus(validate)) {
+        (void)deviceDisconnect();
+        if (validate.status == kAMDTrustPendingError)
+            qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
+        else
+            qCInfo(lcDevice) << "AMDeviceValidatePairing failed:" << Qt::hex << validate.status << m_refUdid;
+        return finish(validate.status);
+    }
+
+    // 5. Session.
+    const AMDResult session = AMDeviceStartSession(ref);
+    if (!checkStatus(session)) {
+        qCInfo(lcDevice) << "AMDeviceStartSession failed:" << Qt::hex << session.status << m_refUdid;
+        closeAll();
+        return finish(session.status);
+    }
+    m_insession.store(true);
+
+    // 6. Probe the file service; the started service is released at once.
+    AMDStatus probeStatus = kAMDSuccess;
+    {
+        const AMServiceRef probe = AMDeviceStartService(ref, kFileService);
+        probeStatus = probe.result().status;
+        if (!probe.isValid()) {
+            (void)checkStatus(probe.result());
+            qCInfo(lcDevice) << "Open afc service is error." << Qt::hex << probeStatus << m_refUdid;
+            if (probeStatus == kAMDPasswordProtectedError)
+                qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
+        }
+    }
+    closeAll();
+    return finish(probeStatus);
+}
+
+void AMDevice::loadIdentity()
+{
+    Bracket bracket(*this);
+    if (!bracket.ok())
+        return;
+    m_deviceName = textValue(deviceValueForKey(QStringLiteral("DeviceName")));
+    m_udid = textValue(deviceValueForKey(QStringLiteral("UniqueDeviceID")));
+    m_productType = textValue(deviceValueForKey(QStringLiteral("ProductType")));
+    m_deviceClass = textValue(deviceValueForKey(QStringLiteral("DeviceClass")));
+    m_productVersion = textValue(deviceValueForKey(QStringLiteral("ProductVersion")));
+    m_serialNumber = textValue(deviceValueForKey(QStringLiteral("SerialNumber")));
+    m_totalDiskCapacity = numberValue(deviceValueForKey(QStringLiteral("TotalDiskCapacity"), kDiskUsageDomain));
+    m_totalDataAvailable = numberValue(deviceValueForKey(QStringLiteral("TotalDataAvailable"), kDiskUsageDomain));
+}
+
+std::optional<QVariant> AMDevice::deviceValueForKey(const QString &key, const QString &domain)
+{
+    Bracket bracket(*this);
+    if (!bracket.ok())
+        return std::nullopt;
+    AMDResult result;
+    std::optional<QVariant> value = AMDeviceCopyValue(currentRef(), domain, key, &result);
+    if (!result.ok() && result.status != kAMDMissingValueError)
+        qCDebug(lcDevice).noquote() << result.errorText() << "key" << key << "domain" << domain << m_refUdid;
+    return value;
+}
+
+std::optional<QVariant> AMDevice::allDeviceValuesForDomain(const QString &domain)
+{
+    return deviceValueForKey(QString(), domain);
+}
+
+QVariantMap AMDevice::getDeviceInfo()
+{
+    QVariantMap info;
+    Bracket bracket(*this);
+    if (!bracket.ok())
+        return info;
+    if (!m_deviceName.isEmpty())
+        info.insert(QStringLiteral("DeviceName"), m_deviceName);
+    if (const std::optional<QVariant> airSync =
+            deviceValueForKey(QStringLiteral("SupportsAirTraffic"), QStringLiteral("com.apple.mobile.iTunes")))
+        info.insert(QStringLiteral("AirSync"), *airSync);
+    const QString uniqueId = textValue(deviceValueForKey(QStringLiteral("UniqueDeviceID")));
+    if (!uniqueId.isEmpty()) {
+        info.insert(QStringLiteral("FirewireID"), uniqueId.left(16).toUpper());
+        info.insert(QStringLiteral("SerialNumberForHashing"), uniqueId);
+    }
+    for (const QString &key : plainInfoKeys()) {
+        if (const std::optional<QVariant> value = deviceValueForKey(key))
+            info.insert(key, *value);
+    }
+    return info;
+}
+
+bool AMDevice::reDeviceName(const QString &name)
+{
+    Bracket bracket(*this);
+    if (!bracket.ok())
+        return false;
+    return checkStatus(AMDeviceSetValue(currentRef(), QString(), QStringLiteral("DeviceName"), name));
+}
+
+AMServiceRef AMDevice::startService(const QString &serviceName, bool isSecure)
+{
+    Bracket bracket(*this);
+    if (!bracket.ok())
+        return AMServiceRef(AMDResult::failure(kAMDNotConnectedError, QStringLiteral("AMDeviceStartService"), m_refUdid));
+    QVariantMap options;
+    if (isSecure && serviceName == QLatin1String("com.apple.mobilebackup2"))
+        options.insert(QStringLiteral("UnlockEscrowBag"), true);
+    AMServiceRef service = isSecure ? AMDeviceSecureStartService(currentRef(), serviceName, options)
+                                    : AMDeviceStartService(currentRef(), serviceName);
+    if (!service.isValid()) {
+        const AMDStatus status = service.result().status;
+        qCWarning(lcDevice, "AMDeviceStartService failed: %#x,%#x,%#x (%s)", unsigned(status >> 26),
+                  unsigned((status >> 14) & 0xfffu), unsigned(status & 0x3fffu), qPrintable(serviceName));
+        (void)checkStatus(service.result());
+    }
+    return service;
+}
+
+bool AMDevice::withSession(const std::function<void(const AMDeviceRef &)> &work)
+{
+    Bracket bracket(*this);
+    if (!bracket.ok())
+        return false;
+    work(currentRef());
+    return true;
+}
+
+bool AMDevice::isDevice(const AMDeviceRef &device) const
+{
+    return isDevice(device.udid());
+}
+
+bool AMDevice::isDevice(const QString &udid) const
+{
+    return !udid.isEmpty() && !currentRef().isNull() && m_refUdid == udid;
+}
+
+void AMDevice::forgetDevice()
+{
+    std::lock_guard lock(m_refMutex);
+    m_device = AMDeviceRef();
+}
+
+void AMDevice::applicationWillTerminate()
+{
+    std::unique_lock lock(m_bracketMutex, std::defer_lock);
+    if (!lock.try_lock_for(bracketWait()))
+        return;
+    if (currentRef().isNull())
+        return;
+    if (m_insession.load())
+        (void)stopSession();
+    if (m_connected.load())
+        (void)deviceDisconnect();
+}

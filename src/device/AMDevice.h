@@ -1,0 +1,133 @@
+#pragma once
+#include "MobileDevice.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// One attached device: the connect sequence (connect, pair, validate, session, probe of the
+// file service), the identity read once after a successful connect, lockdown values by key
+// and domain, and service starts. Shared (std::shared_ptr) between the watcher, the device
+// object and whoever asks for values; safe to use from any thread.
+//
+// Connect and session brackets are serialised by one lock per device, held for the whole
+// bracket; a caller that cannot get it within bracketWait() fails instead of waiting on.
+class AMDevice
+{
+public:
+    // Runs the connect sequence on the calling thread (it blocks on the device; never call it
+    // on the main thread). Nothing when the sequence failed; `error` then receives the text of
+    // the failed call. A device that went away during the sequence is returned without values
+    // and with getDeviceRet() == kAMDDeviceGoneError.
+    static std::shared_ptr<AMDevice> deviceFrom(const AMDeviceRef &device, QString *error = nullptr);
+
+    explicit AMDevice(AMDeviceRef device);
+    ~AMDevice();   // closes what this object still has open
+    AMDevice(const AMDevice &) = delete;
+    AMDevice &operator=(const AMDevice &) = delete;
+
+    // The connect sequence; leaves the device disconnected. Returns its status, also kept in
+    // getDeviceRet().
+    AMDStatus checkDeviceConnectStatus();
+    // Loads the cached identity values (one bracket). Done by deviceFrom after a good connect.
+    void loadIdentity();
+
+    // One framework call each; true on success.
+    bool deviceConnect();
+    bool deviceDisconnect();
+    bool startSession();
+    bool stopSession();
+    // Keeps the failure text of `result` in lasterror() and marks a locked device; true on success.
+    bool checkStatus(const AMDResult &result);
+
+    // A lockdown value (an empty domain is the global one), inside a bracket that opens only
+    // what is not open yet. Nothing when the device does not give it.
+    std::optional<QVariant> deviceValueForKey(const QString &key, const QString &domain = {});
+    std::optional<QVariant> allDeviceValuesForDomain(const QString &domain);
+    // The identity values in one bracket; empty when the device refuses the connection.
+    QVariantMap getDeviceInfo();
+    // Writes "DeviceName"; true only when the device accepted it.
+    bool reDeviceName(const QString &name);
+
+    // Starts a service inside a bracket. The returned ref outlives the bracket.
+    AMServiceRef startService(const QString &serviceName, bool isSecure = false);
+    // Runs `work` inside one connect and session bracket (opening only what is not open);
+    // false when the bracket could not be opened. For clients that start their service there.
+    bool withSession(const std::function<void(const AMDeviceRef &)> &work);
+
+    bool isDevice(const AMDeviceRef &device) const;
+    bool isDevice(const QString &udid) const;
+    // Drops the framework handle (the device is gone); later calls fail quietly.
+    void forgetDevice();
+    // Ends the session and the connection still open (application quit).
+    void applicationWillTerminate();
+
+    AMDeviceRef deviceRef() const;
+    AMDStatus getDeviceRet() const { return m_deviceRet.load(); }
+    QString description() const;
+
+    // Cached identity (set once by loadIdentity; empty or 0 when the device did not give it).
+    QString deviceName() const { return m_deviceName; }
+    QString udid() const { return m_udid.isEmpty() ? m_refUdid : m_udid; }
+    QString serialNumber() const { return m_serialNumber; }
+    QString deviceClass() const { return m_deviceClass; }
+    QString productType() const { return m_productType; }
+    QString productVersion() const { return m_productVersion; }
+    qint64 totalDiskCapacity() const { return m_totalDiskCapacity; }
+    qint64 totalDataAvailable() const { return m_totalDataAvailable; }
+
+    QString lasterror() const;
+    bool connected() const { return m_connected.load(); }
+    bool insession() const { return m_insession.load(); }
+    bool isNeedInputPassCode() const { return m_isNeedInputPassCode.load(); }
+    bool fromiTunes() const { return m_fromiTunes.load(); }
+    bool isWifiConnection() const { return m_isWifiConnection.load(); }
+    void setIsWifiConnection(bool value) { m_isWifiConnection.store(value); }
+    bool isValid() const { return m_isValid.load(); }
+    void setIsValid(bool value) { m_isValid.store(value); }
+
+    // Longest wait for another caller's bracket on this device.
+    static std::chrono::milliseconds bracketWait();
+
+    // Device-given text: a string value, or empty for anything else.
+    static QString textValue(const std::optional<QVariant> &value);
+    // Device-given number: integers and reals, 0 for anything else.
+    static qint64 numberValue(const std::optional<QVariant> &value);
+
+private:
+    class Bracket;
+    AMDeviceRef currentRef() const;
+    void setLastError(const QString &text);
+
+    mutable std::mutex m_refMutex;   // guards m_device
+    AMDeviceRef m_device;
+    const QString m_refUdid;   // the UDID the device was attached under
+    std::recursive_timed_mutex m_bracketMutex;
+
+    std::atomic<AMDStatus> m_deviceRet{kAMDSuccess};
+    mutable std::mutex m_errorMutex;
+    QString m_lasterror;
+
+    QString m_udid;
+    QString m_deviceName;
+    QString m_serialNumber;
+    QString m_deviceClass;
+    QString m_productType;
+    QString m_productVersion;
+    qint64 m_totalDiskCapacity = 0;
+    qint64 m_totalDataAvailable = 0;
+
+    std::atomic<bool> m_isNeedInputPassCode{false};
+    std::atomic<bool> m_fromiTunes{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_insession{false};
+    std::atomic<bool> m_isWifiConnection{false};
+    std::atomic<bool> m_isValid{false};
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ServiceByteStream.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// Base of the device service clients that speak framed messages: a 4-byte
+// big-endian length, then that many bytes (an XML property list for requests;
+// replies may come as XML or binary property lists).
+class AMService {
+public:
+    // Largest reply accepted from a device; a longer announced length is refused
+    // before anything is allocated.
+    static constexpr quint32 kMaxReplyLength = 64u * 1024u * 1024u;
+
+    explicit AMService(std::unique_ptr<ServiceByteStream> stream, bool isSecure = false);
+    virtual ~AMService();
+    AMService(const AMService &) = delete;
+    AMService &operator=(const AMService &) = delete;
+
+    bool serviceIsOpen() const { return stream_ != nullptr; }
+    bool isSecure() const { return isSecure_; }
+    QString lasterror() const;
+
+    // Ends the service connection; true when it was open or already closed.
+    bool disConnectService();
+
+    [[nodiscard]] bool sendXMLRequest(const QVariant &request);
+    [[nodiscard]] std::optional<QVariant> readXMLReply();
+    // Length-prefixed raw data: the number of payload bytes sent (0 on failure).
+    [[nodiscard]] qint64 sendRawData(const QByteArray &data);
+    [[nodiscard]] std::optional<QByteArray> receiveRawData();
+    // Bare bytes without a length prefix: the number moved.
+    [[nodiscard]] qint64 sendRaw(const char *data, qint64 length);
+    [[nodiscard]] qint64 receiveRaw(char *data, qint64 length);
+
+protected:
+    void setLastError(const QString &text);
+
+private:
+    qint64 sendAll(const char *data, qint64 length);
+    qint64 receiveAll(char *data, qint64 length);
+    bool sendFramed(const QByteArray &payload, const char *sizeError, const char *bodyError);
+    std::optional<QByteArray> receiveFramed(bool *emptyFrame);
+
+    std::unique_ptr<ServiceByteStream> stream_;
+    bool isSecure_ = false;
+    mutable std::mutex errorMutex_;
+    QString lasterror_;
+};

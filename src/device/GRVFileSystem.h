@@ -1,0 +1,85 @@
+#pragma once
+
+#include "AFCFileReference.h"
+#include "AMFileEntity.h"
+#include "DeviceFileResult.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+class AFCDirectoryAccess;
+
+// The device file system: the well-known device paths and every file operation
+// the other layers use. This base has no device: its operations fail or give
+// nothing; GRVAMFileSystem carries them out on a device.
+class GRVFileSystem {
+public:
+    GRVFileSystem();
+    virtual ~GRVFileSystem();
+    GRVFileSystem(const GRVFileSystem &) = delete;
+    GRVFileSystem &operator=(const GRVFileSystem &) = delete;
+
+    bool isIOSDevice() const { return isIOSDevice_; }
+    virtual bool isSyncing() const { return false; }
+
+    // --- paths
+    QString driveLetter() const { return driveLetter_; }
+    QString iPodControlPath() const;
+    QString iTunesFolderPath() const;
+    QString artworkFolderPath() const;
+    QString photoFolderPath() const;
+    QString artworkDBPath() const;
+    QString photoDBPath() const;
+    QString iTunesSDPath() const;
+    QString playCountPath() const;
+    QString iTunesLockPath() const;
+    void setDriveLetter(const QString &v) { driveLetter_ = v; }
+    void setiPodControlPath(const QString &v) { ipodControlFolderPath_ = v; }
+    void setiTunesFolderPath(const QString &v) { itunesFolderPath_ = v; }
+    void setArtworkFolderPath(const QString &v) { artworkFolderPath_ = v; }
+    void setPhotoFolderPath(const QString &v) { photoFolderPath_ = v; }
+    // The component appended to the path, every backslash turned into "/".
+    static QString combinePath(const QString &path, const QString &pathComponent);
+
+    // --- operations
+    [[nodiscard]] virtual bool fileExistsAtPath(const QString &path);
+    [[nodiscard]] virtual qint64 getFileLength(const QString &path);
+    [[nodiscard]] virtual qint64 getFolderSize(const QString &path);
+    virtual DeviceFileResult unlink(const QString &path);
+    virtual DeviceFileResult unlinkFolder(const QString &path);
+    virtual DeviceFileResult mkDir(const QString &path);
+    virtual DeviceFileResult rename(const QString &oldPath, const QString &newPath);
+    virtual DeviceFileResult moveFileToDestPath(const QString &oldPath, const QString &destPath);
+    [[nodiscard]] virtual std::optional<QList<AMFileEntity>> getItemInDirectory(const QString &path);
+    [[nodiscard]] virtual std::optional<QList<AMFileEntity>> getItemInDirWithoutRootDir(const QString &path);
+    [[nodiscard]] virtual std::optional<QList<AMFileEntity>> recursiveDirectoryContentsDics(const QString &path);
+    [[nodiscard]] virtual std::optional<AFCFileReference> openForRead(const QString &path);
+    [[nodiscard]] virtual std::optional<AFCFileReference> openForWrite(const QString &path);
+    [[nodiscard]] virtual std::optional<AFCFileReference> openForReadWrite(const QString &path);
+    virtual DeviceFileResult copyRemoteFile(const QString &devicePath, const QString &localPath);
+    virtual DeviceFileResult copyLocalFile(const QString &localPath, const QString &devicePath);
+    virtual DeviceFileResult copyDataToFile(const QByteArray &data, const QString &devicePath);
+    virtual DeviceFileResult copyFile(const QString &sourcePath, const QString &copyTo);
+    virtual DeviceFileResult exportZipFile(const QString &zipPath, const QString &remoteFilePath);
+    virtual void eject() {}
+    virtual AFCDirectoryAccess *afcMediaDirectory() const { return nullptr; }
+    virtual AFCDirectoryAccess *afcCrashlogsDirectory() const { return nullptr; }
+
+    // The device sync lock (see GRVAMFileSystem).
+    virtual DeviceFileResult startSync(bool lock = true, const std::atomic<bool> *stop = nullptr);
+    virtual void endSync() {}
+
+protected:
+    static DeviceFileResult noDevice();
+
+    bool isIOSDevice_ = false;
+    QString driveLetter_;
+    QString itunesFolderPath_;
+    QString ipodControlFolderPath_;
+    QString artworkFolderPath_;
+    QString photoFolderPath_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "GRVFileData.h"
+
+#include <QList>
+
+// The result of one junk scan: its counters and the files it found.
+struct GRVResultList {
+    qint64 checkFileCount = 0;
+    qint64 checkFileSize = 0;
+    qint64 allCheckedFileCount = 0;
+    qint64 allCheckedFileSize = 0;
+    QList<GRVFileDataPtr> scanItems;
+};

@@ -1,0 +1,7 @@
+#include "ScanStatus.h"
+
+ScanStatus &ScanStatus::shareInstance()
+{
+    static ScanStatus instance;
+    return instance;
+}

@@ -1,0 +1,3 @@
+#include "AppKitLog.h"
+
+Q_LOGGING_CATEGORY(lcAppKit, "corvo.appkit", QtInfoMsg)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "AFCFileRef.h"
+#include "AFCStatus.h"
+#include "AMServiceRef.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+
+#include <cstdint>
+#include <memory>
+
+enum class AFCFileMode {
+    Read,            // read only
+    WriteTruncate,   // write; creates the file or empties it
+    ReadWrite,       // read and write; creates the file, keeps its content
+};
+
+enum class AFCLinkType { Hard, Symbolic };
+
+// Key/value pairs as the file service lists them ("st_size", "st_ifmt", ...).
+using AFCKeyValues = QList<QPair<QString, QString>>;
+
+// One connection to the device's file service. Owns the library client; open
+// files keep it alive until they are closed. Every call is serialised by the
+// library on the client, so one connection may be used from several threads.
+class AFCConnection {
+public:
+    // Opens the file service on a started service (device link and descriptor).
+    static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(idevice_t device,
+                                                                       lockdownd_service_descriptor_t service);
+    // The same on a started service, which the connection then keeps for as long
+    // as the client (or any of its open files) lives.
+    static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(AMServiceRef service);
+    ~AFCConnection();
+    AFCConnection(const AFCConnection &) = delete;
+    AFCConnection &operator=(const AFCConnection &) = delete;
+
+    AFCResult<AFCKeyValues> AFCDeviceInfoOpen();
+    AFCResult<AFCKeyValues> AFCFileInfoOpen(const QString &path);
+    // The names of a folder, "." and ".." included; NotADirectory for a file.
+    AFCResult<QStringList> AFCDirectoryOpen(const QString &path);
+    AFCResult<void> AFCDirectoryCreate(const QString &path);
+    AFCResult<void> AFCRemovePath(const QString &path);
+    AFCResult<void> AFCRenamePath(const QString &from, const QString &to);
+    AFCResult<void> AFCLinkPath(AFCLinkType type, const QString &target, const QString &link);
+    AFCResult<void> AFCSetModTime(const QString &path, uint64_t nanosecondsSince1970);
+    AFCResult<AFCFileRef> AFCFileRefOpen(const QString &path, AFCFileMode mode);
+
+private:
+    explicit AFCConnection(std::shared_ptr<afc_client_private> client);
+    static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_t device, lockdownd_service_descriptor_t service,
+                                                              std::shared_ptr<AMServiceRef> keepAlive);
+    std::shared_ptr<afc_client_private> client_;
+};

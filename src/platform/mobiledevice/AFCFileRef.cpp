@@ -1,0 +1,131 @@
+#include "AFCFileRef.h"
+
+#include "MobileDeviceLog.h"
+
+#include <libimobiledevice/afc.h>
+
+#include <utility>
+
+namespace {
+AFCResult<void> voidResult(afc_error_t err)
+{
+    const AFCStatus status = afcStatusFromLibrary(err);
+    return status == AFCStatus::Success ? AFCResult<void>::success() : AFCResult<void>::failure(status, err);
+}
+
+AFCResult<void> notOpen()
+{
+    return AFCResult<void>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
+}
+} // namespace
+
+AFCFileRef::AFCFileRef(std::shared_ptr<afc_client_private> client, uint64_t handle)
+    : client_(std::move(client)), handle_(handle)
+{
+}
+
+AFCFileRef::~AFCFileRef()
+{
+    if (isOpen())
+        (void)AFCFileRefClose();
+}
+
+AFCFileRef::AFCFileRef(AFCFileRef &&other) noexcept
+    : client_(std::exchange(other.client_, nullptr)), handle_(std::exchange(other.handle_, 0))
+{
+}
+
+AFCFileRef &AFCFileRef::operator=(AFCFileRef &&other) noexcept
+{
+    if (this != &other) {
+        if (isOpen())
+            (void)AFCFileRefClose();
+        client_ = std::exchange(other.client_, nullptr);
+        handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+}
+
+AFCResult<uint32_t> AFCFileRef::AFCFileRefRead(char *data, uint32_t length)
+{
+    if (!isOpen())
+        return AFCResult<uint32_t>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
+    uint32_t got = 0;
+    const afc_error_t err = afc_file_read(client_.get(), handle_, data, length, &got);
+    const AFCStatus status = afcStatusFromLibrary(err);
+    if (status != AFCStatus::Success)
+        return AFCResult<uint32_t>::failure(status, err);
+    return AFCResult<uint32_t>::success(got);
+}
+
+AFCResult<uint32_t> AFCFileRef::AFCFileRefWrite(const char *data, uint32_t length)
+{
+    if (!isOpen())
+        return AFCResult<uint32_t>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
+    uint32_t done = 0;
+    while (done < length) {
+        uint32_t written = 0;
+        const afc_error_t err = afc_file_write(client_.get(), handle_, data + done, length - done, &written);
+        const AFCStatus status = afcStatusFromLibrary(err);
+        if (status != AFCStatus::Success)
+            return AFCResult<uint32_t>{status, err, done};
+        if (written == 0)   // the service took nothing and said nothing: treat as a failed write
+            return AFCResult<uint32_t>{AFCStatus::WriteFailed, AFC_E_WRITE_ERROR, done};
+        done += written;
+    }
+    return AFCResult<uint32_t>::success(done);
+}
+
+AFCResult<void> AFCFileRef::AFCFileRefSeek(int64_t offset, int whence)
+{
+    if (!isOpen())
+        return notOpen();
+    return voidResult(afc_file_seek(client_.get(), handle_, offset, whence));
+}
+
+AFCResult<uint64_t> AFCFileRef::AFCFileRefTell()
+{
+    if (!isOpen())
+        return AFCResult<uint64_t>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
+    uint64_t pos = 0;
+    const afc_error_t err = afc_file_tell(client_.get(), handle_, &pos);
+    const AFCStatus status = afcStatusFromLibrary(err);
+    if (status != AFCStatus::Success)
+        return AFCResult<uint64_t>::failure(status, err);
+    return AFCResult<uint64_t>::success(pos);
+}
+
+AFCResult<void> AFCFileRef::AFCFileRefSetFileSize(uint64_t size)
+{
+    if (!isOpen())
+        return notOpen();
+    return voidResult(afc_file_truncate(client_.get(), handle_, size));
+}
+
+AFCResult<void> AFCFileRef::AFCFileRefLock()
+{
+    if (!isOpen())
+        return notOpen();
+    // AFC_LOCK_EX carries the "don't wait" bit: a held lock answers at once.
+    return voidResult(afc_file_lock(client_.get(), handle_, AFC_LOCK_EX));
+}
+
+AFCResult<void> AFCFileRef::AFCFileRefUnlock()
+{
+    if (!isOpen())
+        return notOpen();
+    return voidResult(afc_file_lock(client_.get(), handle_, AFC_LOCK_UN));
+}
+
+AFCResult<void> AFCFileRef::AFCFileRefClose()
+{
+    if (!isOpen())
+        return notOpen();
+    const afc_error_t err = afc_file_close(client_.get(), handle_);
+    // The handle is gone either way: a failed close on a lost link cannot be retried.
+    client_.reset();
+    handle_ = 0;
+    if (err != AFC_E_SUCCESS)
+        qCWarning(lcMobileDevice) << "afc_file_close failed:" << err;
+    return voidResult(err);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "AFCStatus.h"
+
+#include <cstdint>
+#include <memory>
+
+struct afc_client_private;
+
+// One open file of the device's file service. Move-only; closes itself when it
+// goes. Keeps the service connection alive while it is open.
+class AFCFileRef {
+public:
+    AFCFileRef() = default;
+    AFCFileRef(std::shared_ptr<afc_client_private> client, uint64_t handle);
+    ~AFCFileRef();
+    AFCFileRef(AFCFileRef &&other) noexcept;
+    AFCFileRef &operator=(AFCFileRef &&other) noexcept;
+    AFCFileRef(const AFCFileRef &) = delete;
+    AFCFileRef &operator=(const AFCFileRef &) = delete;
+
+    bool isOpen() const { return client_ != nullptr; }
+
+    // Reads up to length bytes; 0 bytes read means the end of the file.
+    AFCResult<uint32_t> AFCFileRefRead(char *data, uint32_t length);
+    // Writes all length bytes (several requests when the service takes fewer);
+    // the value is the number written, which is length on success.
+    AFCResult<uint32_t> AFCFileRefWrite(const char *data, uint32_t length);
+    AFCResult<void> AFCFileRefSeek(int64_t offset, int whence);
+    AFCResult<uint64_t> AFCFileRefTell();
+    AFCResult<void> AFCFileRefSetFileSize(uint64_t size);
+    // Exclusive lock that does not wait: Busy when someone else holds it.
+    AFCResult<void> AFCFileRefLock();
+    AFCResult<void> AFCFileRefUnlock();
+    AFCResult<void> AFCFileRefClose();
+
+private:
+    std::shared_ptr<afc_client_private> client_;
+    uint64_t handle_ = 0;
+};

@@ -1,0 +1,15 @@
+#include "AMServiceRef.h"
+
+AMServiceRef::AMServiceRef(AMDResult failure)
+    : m_result(std::move(failure))
+{
+}
+
+AMServiceRef::AMServiceRef(QString name, IdeviceShared device, LockdownServiceDescriptorPtr descriptor,
+                           AMDResult result)
+    : m_name(std::move(name))
+    , m_device(std::move(device))
+    , m_descriptor(std::move(descriptor))
+    , m_result(std::move(result))
+{
+}

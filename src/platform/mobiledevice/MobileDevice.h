@@ -1,0 +1,69 @@
+#pragma once
+// The device calls the device layer is built on, carried out with libimobiledevice,
+// libusbmuxd and libplist. Every call is safe from any thread; calls on one device are
+// serialised. A device is reached by its UDID through the usbmuxd daemon (or whatever
+// USBMUXD_SOCKET_ADDRESS names). Every library wait is bounded (a lockdown reply comes
+// within 10 s or the call fails with kAMDTimeoutError).
+#include "AMDResult.h"
+#include "AMDStatus.h"
+#include "AMDeviceNotification.h"
+#include "AMDeviceRef.h"
+#include "AMServiceRef.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Subscribes to device notifications. The callback is called on the thread of `context`
+// (the application object, i.e. the main thread, by default), with the event copied into
+// a value; it is not called once the subscription is destroyed or `context` is gone.
+// Devices already attached are reported as attached right after subscribing.
+AMDResult AMDeviceNotificationSubscribe(AMDeviceNotificationCallback callback, AMDeviceNotificationRef &subscription,
+                                        QObject *context = nullptr);
+// Ends a subscription (also done by destroying it). Empties `subscription`.
+AMDResult AMDeviceNotificationUnsubscribe(AMDeviceNotificationRef &subscription);
+
+// USB or Wi-Fi, as the device was attached.
+[[nodiscard]] AMDInterfaceType AMDeviceGetInterfaceType(const AMDeviceRef &device);
+
+// The device's UDID.
+[[nodiscard]] QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device);
+
+// Opens a connection to the device's lockdown service. A second connect on a connected
+// handle succeeds and changes nothing.
+AMDResult AMDeviceConnect(const AMDeviceRef &device);
+// Closes the session (if any) and the connection. Succeeds when nothing was open.
+AMDResult AMDeviceDisconnect(const AMDeviceRef &device);
+
+// True when this host holds a pair record for the device.
+[[nodiscard]] bool AMDeviceIsPaired(const AMDeviceRef &device);
+// Pairs with the device (needs a connection). kAMDPasswordProtectedError: the device is
+// locked; kAMDTrustPendingError: the trust question is showing on the device;
+// kAMDUserDeniedPairingError: the user answered "Don't Trust".
+AMDResult AMDevicePair(const AMDeviceRef &device);
+// Checks the pairing with the device (needs a connection). kAMDTrustPendingError when the
+// device no longer accepts this host's pairing.
+AMDResult AMDeviceValidatePairing(const AMDeviceRef &device);
+
+// Starts and stops a lockdown session on the connection.
+AMDResult AMDeviceStartSession(const AMDeviceRef &device);
+AMDResult AMDeviceStopSession(const AMDeviceRef &device);
+
+// Reads a lockdown value (needs a connection; most keys need a session). An empty domain
+// is the global domain; an empty key gives the whole domain as a QVariantMap. Nothing when
+// the device does not give the value; `result`, when given, receives the status. The value
+// is the device's: callers must not assume its type, length or content.
+[[nodiscard]] std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QString &domain,
+                                                        const QString &key, AMDResult *result = nullptr);
+// Writes a lockdown value (needs a session).
+AMDResult AMDeviceSetValue(const AMDeviceRef &device, const QString &domain, const QString &key,
+                           const QVariant &value);
+
+// Starts a named service (needs a session). On failure the ref is empty and carries the
+// status; kAMDPasswordProtectedError when the device is locked.
+AMServiceRef AMDeviceStartService(const AMDeviceRef &device, const QString &serviceName);
+// The same for services that need the escrow bag ({"UnlockEscrowBag": true} in `options`).
+AMServiceRef AMDeviceSecureStartService(const AMDeviceRef &device, const QString &serviceName,
+                                        const QVariantMap &options = {});

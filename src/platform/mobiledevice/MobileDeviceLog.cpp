@@ -1,0 +1,3 @@
+#include "MobileDeviceLog.h"
+
+Q_LOGGING_CATEGORY(lcMobileDevice, "corvo.mobiledevice")

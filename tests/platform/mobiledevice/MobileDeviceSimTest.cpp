@@ -1,0 +1,194 @@
+// The device calls against the simulated device.
+#include "MobileDevice.h"
+
+#include "DeviceSimFixture.h"
+
+#include <libimobiledevice/afc.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class MobileDeviceSimTest : public devicesim::DeviceSimFixture
+{
+protected:
+    // Connects and pairs a fresh device.
+    AMDeviceRef pairedDevice(devicesim::SimulatedDevice &dev)
+    {
+        AMDeviceRef device(dev.udid());
+        EXPECT_TRUE(AMDeviceConnect(device).ok());
+        EXPECT_TRUE(AMDevicePair(device).ok());
+        return device;
+    }
+};
+
+TEST_F(MobileDeviceSimTest, SubscriptionReportsAttachAndDetachOnTheMainThread)
+{
+    std::vector<AMDeviceNotificationInfo> events;
+    std::vector<QThread *> threads;
+    AMDeviceNotificationRef subscription;
+    ASSERT_TRUE(AMDeviceNotificationSubscribe(
+                    [&](const AMDeviceNotificationInfo &info) {
+                        events.push_back(info);
+                        threads.push_back(QThread::currentThread());
+                    },
+                    subscription)
+                    .ok());
+
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 1; }, kWaitMs));
+    EXPECT_EQ(events[0].message, AMDeviceNotificationMessage::Attached);
+    EXPECT_EQ(events[0].device.udid(), dev.udid());
+    EXPECT_EQ(AMDeviceGetInterfaceType(events[0].device), AMDInterfaceType::USB);
+    EXPECT_EQ(AMDeviceCopyDeviceIdentifier(events[0].device), dev.udid());
+
+    dev.detach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 2; }, kWaitMs));
+    EXPECT_EQ(events[1].message, AMDeviceNotificationMessage::Detached);
+    EXPECT_EQ(events[1].device, events[0].device);
+    for (QThread *thread : threads)
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+
+    // After unsubscribing nothing more arrives: a second subscription sees the next attach
+    // while the first stays silent.
+    ASSERT_TRUE(AMDeviceNotificationUnsubscribe(subscription).ok());
+    EXPECT_FALSE(subscription);
+    int laterEvents = 0;
+    AMDeviceNotificationRef second;
+    ASSERT_TRUE(AMDeviceNotificationSubscribe([&](const AMDeviceNotificationInfo &) { ++laterEvents; }, second).ok());
+    dev.attach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laterEvents >= 1; }, kWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(MobileDeviceSimTest, PairingOutcomesBecomeStatuses)
+{
+    const struct {
+        devicesim::PairingOutcome outcome;
+        AMDStatus status;
+        bool pairedAfter;
+    } cases[] = {
+        {devicesim::PairingOutcome::PasscodeSet, kAMDPasswordProtectedError, false},
+        {devicesim::PairingOutcome::TrustPending, kAMDTrustPendingError, false},
+        {devicesim::PairingOutcome::Denied, kAMDUserDeniedPairingError, false},
+        {devicesim::PairingOutcome::Trusted, kAMDSuccess, true},
+    };
+    devicesim::SimulatedDevice &dev = addDevice();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.outcome));
+        dev.controls().setPairingOutcome(c.outcome, 1);
+        AMDeviceRef device(dev.udid());
+        ASSERT_TRUE(AMDeviceConnect(device).ok());
+        EXPECT_FALSE(AMDeviceIsPaired(device));
+        const AMDResult result = AMDevicePair(device);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.udid, dev.udid());
+        EXPECT_EQ(AMDeviceIsPaired(device), c.pairedAfter);
+        EXPECT_TRUE(AMDeviceDisconnect(device).ok());
+        sim().removePairRecord(dev.udid());
+    }
+}
+
+TEST_F(MobileDeviceSimTest, SessionValuesAndServices)
+{
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("ipad-8.1.2"));
+    const AMDeviceRef device = pairedDevice(dev);
+    ASSERT_TRUE(AMDeviceValidatePairing(device).ok());
+    ASSERT_TRUE(AMDeviceStartSession(device).ok());
+
+    EXPECT_EQ(AMDeviceCopyValue(device, {}, QStringLiteral("DeviceName")), QVariant(QStringLiteral("Corvo iPad")));
+    const std::optional<QVariant> disk = AMDeviceCopyValue(device, QStringLiteral("com.apple.disk_usage"), {});
+    ASSERT_TRUE(disk);
+    EXPECT_EQ(disk->toMap().value(QStringLiteral("TotalDiskCapacity")).toLongLong(), 32LL * 1000 * 1000 * 1000);
+
+    dev.removeValue({}, QStringLiteral("PhoneNumber"));
+    AMDResult missing;
+    EXPECT_FALSE(AMDeviceCopyValue(device, {}, QStringLiteral("PhoneNumber"), &missing));
+    EXPECT_EQ(missing.status, kAMDMissingValueError);
+
+    EXPECT_TRUE(AMDeviceSetValue(device, {}, QStringLiteral("DeviceName"), QStringLiteral("Renamed")).ok());
+    EXPECT_EQ(dev.value({}, QStringLiteral("DeviceName")), QVariant(QStringLiteral("Renamed")));
+
+    const AMServiceRef afc = AMDeviceStartService(device, QStringLiteral("com.apple.afc"));
+    ASSERT_TRUE(afc.isValid()) << afc.result().errorText().toStdString();
+    EXPECT_GT(afc.descriptor()->port, 0);
+
+    const struct {
+        const char *refusal;
+        AMDStatus status;
+    } refusals[] = {
+        {"PasswordProtected", kAMDPasswordProtectedError},
+        {"InvalidService", kAMDServiceFailedError},
+        {"ServiceProhibited", kAMDServiceFailedError},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.refusal);
+        dev.controls().refuseService(QStringLiteral("com.apple.mobile.notification_proxy"), QLatin1String(r.refusal));
+        const AMServiceRef refused = AMDeviceStartService(device, QStringLiteral("com.apple.mobile.notification_proxy"));
+        EXPECT_FALSE(refused.isValid());
+        EXPECT_EQ(refused.result().status, r.status);
+    }
+
+    EXPECT_TRUE(AMDeviceStopSession(device).ok());
+    EXPECT_EQ(AMDeviceStopSession(device).status, kAMDSessionInactiveError);
+    EXPECT_TRUE(AMDeviceDisconnect(device).ok());
+    EXPECT_EQ(AMDeviceStartSession(device).status, kAMDNotConnectedError);
+}
+
+TEST_F(MobileDeviceSimTest, StartedServiceOutlivesTheDisconnect)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    const AMDeviceRef device = pairedDevice(dev);
+    ASSERT_TRUE(AMDeviceStartSession(device).ok());
+    const AMServiceRef service = AMDeviceStartService(device, QStringLiteral("com.apple.afc"));
+    ASSERT_TRUE(service.isValid());
+    ASSERT_TRUE(AMDeviceStopSession(device).ok());
+    ASSERT_TRUE(AMDeviceDisconnect(device).ok());
+
+    // The client connects to the service's port through the device handle the ref kept.
+    afc_client_t client = nullptr;
+    ASSERT_EQ(afc_client_new(service.device(), service.descriptor(), &client), AFC_E_SUCCESS);
+    afc_client_free(client);
+}
+
+TEST_F(MobileDeviceSimTest, RevokedTrustAsksForANewPairing)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    {
+        const AMDeviceRef device = pairedDevice(dev);
+        ASSERT_TRUE(AMDeviceDisconnect(device).ok());
+    }
+    dev.controls().revokeTrust();
+
+    const AMDeviceRef device(dev.udid());
+    ASSERT_TRUE(AMDeviceConnect(device).ok());
+    ASSERT_TRUE(AMDeviceIsPaired(device));
+    EXPECT_EQ(AMDeviceStartSession(device).status, kAMDTrustPendingError);
+    // The stale pair record is gone, so the next connect pairs afresh.
+    EXPECT_FALSE(AMDeviceIsPaired(device));
+    EXPECT_TRUE(AMDevicePair(device).ok());
+    EXPECT_TRUE(AMDeviceStartSession(device).ok());
+    EXPECT_TRUE(AMDeviceDisconnect(device).ok());
+}
+
+TEST_F(MobileDeviceSimTest, DeviceThatIsNotThereIsGone)
+{
+    const AMDeviceRef absent(QStringLiteral("0000000000000000000000000000000000000000"));
+    EXPECT_EQ(AMDeviceConnect(absent).status, kAMDDeviceGoneError);
+    EXPECT_FALSE(AMDeviceCopyValue(absent, {}, QStringLiteral("DeviceName")));
+    EXPECT_EQ(AMDeviceStartService(absent, QStringLiteral("com.apple.afc")).result().status, kAMDNotConnectedError);
+
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"), false);
+    EXPECT_EQ(AMDeviceConnect(AMDeviceRef(dev.udid())).status, kAMDDeviceGoneError);
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+#include "AfcService.h"
+
+#include "ServiceConnection.h"
+
+namespace devicesim {
+
+void AfcService::serve(ServiceConnection &connection)
+{
+    connection.close();
+}
+
+} // namespace devicesim

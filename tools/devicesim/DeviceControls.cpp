@@ -1,0 +1,208 @@
+#include "DeviceControls.h"
+
+namespace devicesim {
+
+void DeviceControls::setPairingOutcome(PairingOutcome outcome, int attempts)
+{
+    std::lock_guard lock(mutex_);
+    pairingOutcome_ = outcome;
+    pairingAttempts_ = attempts;
+}
+
+void DeviceControls::revokeTrust()
+{
+    std::lock_guard lock(mutex_);
+    trustedHosts_.clear();
+}
+
+void DeviceControls::refuseService(const QString &service, const QString &error)
+{
+    std::lock_guard lock(mutex_);
+    refusedServices_[service] = error;
+}
+
+void DeviceControls::allowService(const QString &service)
+{
+    std::lock_guard lock(mutex_);
+    refusedServices_.erase(service);
+}
+
+void DeviceControls::refusePath(const QString &devicePath)
+{
+    std::lock_guard lock(mutex_);
+    const QString path = normalizePath(devicePath);
+    if (!refusedPaths_.contains(path))
+        refusedPaths_ << path;
+}
+
+void DeviceControls::allowPath(const QString &devicePath)
+{
+    std::lock_guard lock(mutex_);
+    refusedPaths_.removeAll(normalizePath(devicePath));
+}
+
+void DeviceControls::failReadAfter(qint64 bytes, const QString &devicePath)
+{
+    std::lock_guard lock(mutex_);
+    readLimit_ = {bytes, devicePath.isEmpty() ? QString() : normalizePath(devicePath)};
+}
+
+void DeviceControls::failWriteAfter(qint64 bytes, const QString &devicePath)
+{
+    std::lock_guard lock(mutex_);
+    writeLimit_ = {bytes, devicePath.isEmpty() ? QString() : normalizePath(devicePath)};
+}
+
+void DeviceControls::dropAfcConnectionAfter(int requests)
+{
+    std::lock_guard lock(mutex_);
+    afcDropAfter_ = requests < 0 ? -1 : requests;
+}
+
+void DeviceControls::dropConnections()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = dropHandler_;
+    }
+    if (handler)
+        handler();
+}
+
+void DeviceControls::setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest)
+{
+    std::lock_guard lock(mutex_);
+    throttle_ = {bytesPerSecond < 0 ? 0 : bytesPerSecond, latencyPerRequest};
+}
+
+void DeviceControls::clearFaults()
+{
+    std::lock_guard lock(mutex_);
+    pairingOutcome_ = PairingOutcome::Trusted;
+    pairingAttempts_ = 0;
+    refusedServices_.clear();
+    refusedPaths_.clear();
+    readLimit_ = {};
+    writeLimit_ = {};
+    afcDropAfter_ = -1;
+    throttle_ = {};
+}
+
+std::optional<QString> DeviceControls::takePairingError()
+{
+    std::lock_guard lock(mutex_);
+    if (pairingOutcome_ == PairingOutcome::Trusted || pairingAttempts_ == 0)
+        return std::nullopt;
+    if (pairingAttempts_ > 0)
+        --pairingAttempts_;
+    switch (pairingOutcome_) {
+    case PairingOutcome::PasscodeSet:
+        return QStringLiteral("PasswordProtected");
+    case PairingOutcome::TrustPending:
+        return QStringLiteral("PairingDialogResponsePending");
+    case PairingOutcome::Denied:
+        return QStringLiteral("UserDeniedPairing");
+    case PairingOutcome::Trusted:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool DeviceControls::isHostTrusted(const QString &hostId) const
+{
+    std::lock_guard lock(mutex_);
+    return trustedHosts_.contains(hostId);
+}
+
+void DeviceControls::trustHost(const QString &hostId)
+{
+    std::lock_guard lock(mutex_);
+    trustedHosts_.insert(hostId);
+}
+
+void DeviceControls::forgetHost(const QString &hostId)
+{
+    std::lock_guard lock(mutex_);
+    trustedHosts_.remove(hostId);
+}
+
+std::optional<QString> DeviceControls::serviceRefusal(const QString &service) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = refusedServices_.find(service);
+    if (it == refusedServices_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+bool DeviceControls::isPathRefused(const QString &devicePath) const
+{
+    const QString path = normalizePath(devicePath);
+    std::lock_guard lock(mutex_);
+    for (const QString &refused : refusedPaths_) {
+        if (path == refused || refused == QLatin1String("/") || path.startsWith(refused + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+bool DeviceControls::matches(const Limit &limit, const QString &path)
+{
+    return limit.bytes >= 0 && (limit.path.isEmpty() || limit.path == path);
+}
+
+std::optional<qint64> DeviceControls::readLimit(const QString &devicePath) const
+{
+    const QString path = normalizePath(devicePath);
+    std::lock_guard lock(mutex_);
+    if (!matches(readLimit_, path))
+        return std::nullopt;
+    return readLimit_.bytes;
+}
+
+std::optional<qint64> DeviceControls::writeLimit(const QString &devicePath) const
+{
+    const QString path = normalizePath(devicePath);
+    std::lock_guard lock(mutex_);
+    if (!matches(writeLimit_, path))
+        return std::nullopt;
+    return writeLimit_.bytes;
+}
+
+bool DeviceControls::takeAfcDrop()
+{
+    std::lock_guard lock(mutex_);
+    if (afcDropAfter_ < 0)
+        return false;
+    if (afcDropAfter_ == 0) {
+        afcDropAfter_ = -1;
+        return true;
+    }
+    --afcDropAfter_;
+    return false;
+}
+
+Throttle DeviceControls::throttle() const
+{
+    std::lock_guard lock(mutex_);
+    return throttle_;
+}
+
+void DeviceControls::setDropHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(mutex_);
+    dropHandler_ = std::move(handler);
+}
+
+QString DeviceControls::normalizePath(const QString &devicePath)
+{
+    QStringList parts;
+    for (const QString &part : devicePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part != QLatin1String("."))
+            parts << part;
+    }
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+} // namespace devicesim

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace devicesim {
+
+// What the user does when the host asks to pair.
+enum class PairingOutcome {
+    Trusted,      // pairs at once
+    PasscodeSet,  // Pair answers "PasswordProtected" (device locked with a passcode)
+    TrustPending, // Pair answers "PairingDialogResponsePending" (the trust dialog is up)
+    Denied,       // Pair answers "UserDeniedPairing"
+};
+
+// Bytes per second (0 = unlimited) and an added delay per request.
+struct Throttle
+{
+    qint64 bytesPerSecond = 0;
+    std::chrono::microseconds latencyPerRequest{0};
+};
+
+// The knobs tests and the demo turn on one simulated device. Every method is
+// thread-safe and takes effect for the next request the device handles.
+//
+// Device paths are AFC paths as the host sends them ("/DCIM/100APPLE/IMG_0001.JPG");
+// a leading "/" is optional and "." / duplicate slashes are ignored.
+class DeviceControls
+{
+public:
+    DeviceControls() = default;
+    DeviceControls(const DeviceControls &) = delete;
+    DeviceControls &operator=(const DeviceControls &) = delete;
+
+    // The next `attempts` Pair requests answer the outcome; later ones pair.
+    // attempts < 0 keeps answering it until changed.
+    void setPairingOutcome(PairingOutcome outcome, int attempts = 1);
+    // The device forgets every host it trusted: StartSession and ValidatePair answer
+    // "InvalidHostID" until the host pairs again (a reset device, revoked trust).
+    void revokeTrust();
+
+    // StartService for this name answers the error ("InvalidService",
+    // "PasswordProtected", "ServiceProhibited", ...).
+    void refuseService(const QString &service, const QString &error = QStringLiteral("InvalidService"));
+    void allowService(const QString &service);
+
+    // Every AFC request on this path or below it answers AFC_E_PERM_DENIED.
+    void refusePath(const QString &devicePath);
+    void allowPath(const QString &devicePath);
+
+    // Reading (writing) a file opened after this call fails once `bytes` bytes went
+    // through the handle: the read that reaches the limit returns the bytes up to it,
+    // the next answers AFC_E_READ_ERROR; the write that crosses it stores the bytes up
+    // to the limit and answers AFC_E_WRITE_ERROR. An empty path means any file.
+    void failReadAfter(qint64 bytes, const QString &devicePath = {});
+    void failWriteAfter(qint64 bytes, const QString &devicePath = {});
+
+    // Closes the AFC connection that receives the (requests + 1)-th AFC request from now
+    // on (over all AFC connections of the device), instead of answering it. Once.
+    void dropAfcConnectionAfter(int requests);
+    // Closes every open tunnel of the device now (lockdownd, AFC, notification proxy)
+    // while it stays attached.
+    void dropConnections();
+
+    // Mimics a slow link (USB 2 is about 30-35 MB/s in practice).
+    void setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest = {});
+
+    // Back to a well-behaved device: trusted pairing, no refusals, limits, drops or
+    // throttle. Trust already given stays.
+    void clearFaults();
+
+    // --- used by the device's services --------------------------------------------
+    // The error name the next Pair request answers, consuming one attempt; none to pair.
+    [[nodiscard]] std::optional<QString> takePairingError();
+    [[nodiscard]] bool isHostTrusted(const QString &hostId) const;
+    void trustHost(const QString &hostId);
+    void forgetHost(const QString &hostId);
+    [[nodiscard]] std::optional<QString> serviceRefusal(const QString &service) const;
+    [[nodiscard]] bool isPathRefused(const QString &devicePath) const;
+    [[nodiscard]] std::optional<qint64> readLimit(const QString &devicePath) const;
+    [[nodiscard]] std::optional<qint64> writeLimit(const QString &devicePath) const;
+    // True when the AFC request now arriving must close its connection.
+    [[nodiscard]] bool takeAfcDrop();
+    [[nodiscard]] Throttle throttle() const;
+    // Set by the device: what dropConnections() does.
+    void setDropHandler(std::function<void()> handler);
+    // "/a//b/./c" -> "/a/b/c"; ".." is kept (the AFC service refuses it separately).
+    [[nodiscard]] static QString normalizePath(const QString &devicePath);
+
+private:
+    struct Limit {
+        qint64 bytes = -1;
+        QString path;
+    };
+    [[nodiscard]] static bool matches(const Limit &limit, const QString &path);
+
+    mutable std::mutex mutex_;
+    PairingOutcome pairingOutcome_ = PairingOutcome::Trusted;
+    int pairingAttempts_ = 0;
+    QSet<QString> trustedHosts_;
+    std::map<QString, QString> refusedServices_;
+    QStringList refusedPaths_;
+    Limit readLimit_;
+    Limit writeLimit_;
+    int afcDropAfter_ = -1;
+    Throttle throttle_;
+    std::function<void()> dropHandler_;
+};
+
+} // namespace devicesim

@@ -1,0 +1,202 @@
+#include "LockdownService.h"
+
+#include "PlistValue.h"
+#include "ServiceConnection.h"
+#include "ServiceRegistry.h"
+#include "SimulatedDevice.h"
+#include "Simulator.h"
+
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace devicesim {
+
+namespace {
+
+struct Session
+{
+    QString id;
+};
+
+QString hostIdOfPairRecord(plist_t request)
+{
+    plist_t record = plist_dict_get_item(request, "PairRecord");
+    return PlistValue::string(record, "HostID").value_or(QString());
+}
+
+void fail(plist_t reply, const QString &error)
+{
+    PlistValue::setString(reply, "Error", error);
+}
+
+void handleGetValue(ServiceConnection &c, plist_t request, plist_t reply)
+{
+    const QString domain = PlistValue::string(request, "Domain").value_or(QString());
+    const std::optional<QString> key = PlistValue::string(request, "Key");
+    if (!domain.isEmpty())
+        PlistValue::setString(reply, "Domain", domain);
+    if (key)
+        PlistValue::setString(reply, "Key", *key);
+    c.log(QStringLiteral("GetValue %1 %2").arg(domain.isEmpty() ? QStringLiteral("-") : domain,
+                                                key.value_or(QStringLiteral("(all)"))));
+    if (key) {
+        if (const std::optional<QVariant> value = c.device().value(domain, *key))
+            plist_dict_set_item(reply, "Value", PlistValue::fromVariant(*value));
+        else
+            fail(reply, QStringLiteral("MissingValue"));
+        return;
+    }
+    if (const std::optional<QVariantMap> values = c.device().domainValues(domain))
+        plist_dict_set_item(reply, "Value", PlistValue::fromVariant(*values));
+    else
+        fail(reply, QStringLiteral("MissingValue"));
+}
+
+void handleSetValue(ServiceConnection &c, plist_t request, plist_t reply)
+{
+    const QString domain = PlistValue::string(request, "Domain").value_or(QString());
+    const QString key = PlistValue::string(request, "Key").value_or(QString());
+    plist_t value = plist_dict_get_item(request, "Value");
+    c.log(QStringLiteral("SetValue %1 %2").arg(domain.isEmpty() ? QStringLiteral("-") : domain, key));
+    if (!value) {
+        fail(reply, QStringLiteral("MissingValue"));
+        return;
+    }
+    // What a host may change on a device: its name, and the wireless-sync switch.
+    const bool allowed = (domain.isEmpty() && key == QLatin1String("DeviceName")
+                          && plist_get_node_type(value) == PLIST_STRING)
+                         || (domain == QLatin1String("com.apple.mobile.wireless_lockdown") && !key.isEmpty());
+    if (!allowed) {
+        fail(reply, QStringLiteral("SetProhibited"));
+        return;
+    }
+    c.device().setValue(domain, key, PlistValue::toVariant(value));
+}
+
+void handlePair(ServiceConnection &c, plist_t request, plist_t reply)
+{
+    const QString hostId = hostIdOfPairRecord(request);
+    if (const std::optional<QString> error = c.device().controls().takePairingError()) {
+        c.log(QStringLiteral("Pair -> ") + *error);
+        fail(reply, *error);
+        return;
+    }
+    if (hostId.isEmpty()) {
+        c.log(QStringLiteral("Pair without a HostID"));
+        fail(reply, QStringLiteral("InvalidPairRecord"));
+        return;
+    }
+    c.device().controls().trustHost(hostId);
+    QByteArray escrowBag(32, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(escrowBag.data()), 8);
+    PlistValue::setData(reply, "EscrowBag", escrowBag);
+    c.log(QStringLiteral("Pair host ") + hostId);
+}
+
+void handleStartService(ServiceConnection &c, const Session &session, plist_t request, plist_t reply)
+{
+    const QString service = PlistValue::string(request, "Service").value_or(QString());
+    PlistValue::setString(reply, "Service", service);
+    if (session.id.isEmpty()) {
+        c.log(QStringLiteral("StartService %1 without a session").arg(service));
+        fail(reply, QStringLiteral("SessionInactive"));
+        return;
+    }
+    if (service.isEmpty()) {
+        fail(reply, QStringLiteral("MissingService"));
+        return;
+    }
+    if (const std::optional<QString> refusal = c.device().controls().serviceRefusal(service)) {
+        c.log(QStringLiteral("StartService %1 -> %2").arg(service, *refusal));
+        fail(reply, *refusal);
+        return;
+    }
+    if (!c.simulator().services().contains(service)) {
+        c.log(QStringLiteral("StartService %1 -> InvalidService").arg(service));
+        fail(reply, QStringLiteral("InvalidService"));
+        return;
+    }
+    const quint16 port = c.device().openServicePort(service);
+    if (port == 0) {
+        fail(reply, QStringLiteral("ServiceLimit"));
+        return;
+    }
+    PlistValue::setUInt(reply, "Port", port);
+    PlistValue::setBool(reply, "EnableServiceSSL", false);
+    c.log(QStringLiteral("StartService %1 -> port %2").arg(service).arg(port));
+}
+
+} // namespace
+
+void LockdownService::serve(ServiceConnection &c)
+{
+    Session session;
+    for (;;) {
+        PlistPtr request;
+        if (!c.receivePlist(request))
+            return;
+        if (!c.applyThrottle(0, true))
+            return;
+        PlistPtr reply(plist_new_dict());
+        const std::optional<QString> name = PlistValue::string(request.get(), "Request");
+        if (!name) {
+            c.log(QStringLiteral("request without a name"));
+            fail(reply.get(), QStringLiteral("InvalidRequest"));
+            if (!c.sendPlist(reply.get()))
+                return;
+            continue;
+        }
+        PlistValue::setString(reply.get(), "Request", *name);
+        bool goodbye = false;
+
+        if (*name == QLatin1String("QueryType")) {
+            c.log(QStringLiteral("QueryType"));
+            PlistValue::setString(reply.get(), "Type", QStringLiteral("com.apple.mobile.lockdown"));
+        } else if (*name == QLatin1String("GetValue")) {
+            handleGetValue(c, request.get(), reply.get());
+        } else if (*name == QLatin1String("SetValue")) {
+            handleSetValue(c, request.get(), reply.get());
+        } else if (*name == QLatin1String("Pair")) {
+            handlePair(c, request.get(), reply.get());
+        } else if (*name == QLatin1String("Unpair")) {
+            const QString hostId = hostIdOfPairRecord(request.get());
+            c.log(QStringLiteral("Unpair host ") + hostId);
+            c.device().controls().forgetHost(hostId);
+        } else if (*name == QLatin1String("ValidatePair")) {
+            const QString hostId = hostIdOfPairRecord(request.get());
+            const bool trusted = c.device().controls().isHostTrusted(hostId);
+            c.log(QStringLiteral("ValidatePair host %1 -> %2").arg(hostId, trusted ? "ok" : "InvalidHostID"));
+            if (!trusted)
+                fail(reply.get(), QStringLiteral("InvalidHostID"));
+        } else if (*name == QLatin1String("StartSession")) {
+            const QString hostId = PlistValue::string(request.get(), "HostID").value_or(QString());
+            if (hostId.isEmpty()) {
+                fail(reply.get(), QStringLiteral("MissingHostID"));
+            } else if (!c.device().controls().isHostTrusted(hostId)) {
+                c.log(QStringLiteral("StartSession host %1 -> InvalidHostID").arg(hostId));
+                fail(reply.get(), QStringLiteral("InvalidHostID"));
+            } else {
+                session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                PlistValue::setString(reply.get(), "SessionID", session.id);
+                // With false here the host never starts TLS.
+                PlistValue::setBool(reply.get(), "EnableSessionSSL", false);
+                c.log(QStringLiteral("StartSession host %1 -> session %2").arg(hostId, session.id));
+            }
+        } else if (*name == QLatin1String("StopSession")) {
+            c.log(QStringLiteral("StopSession"));
+            session.id.clear();
+        } else if (*name == QLatin1String("StartService")) {
+            handleStartService(c, session, request.get(), reply.get());
+        } else if (*name == QLatin1String("Goodbye")) {
+            c.log(QStringLiteral("Goodbye"));
+            goodbye = true;
+        } else {
+            c.log(QStringLiteral("unknown request ") + *name);
+            fail(reply.get(), QStringLiteral("InvalidRequest"));
+        }
+        if (!c.sendPlist(reply.get()) || goodbye)
+            return;
+    }
+}
+
+} // namespace devicesim

@@ -1,0 +1,3 @@
+#include "LoggingCategory.h"
+
+Q_LOGGING_CATEGORY(lcDeviceSim, "corvo.devicesim")

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PlistValue.h"
+
+#include <QString>
+
+#include <cstddef>
+
+namespace devicesim {
+
+class Simulator;
+class SimulatedDevice;
+
+// One client connection to a device port (lockdownd or a started service), after
+// usbmuxd turned it into a tunnel. Gives the service its socket, its device, the
+// length-prefixed plist framing most services use, the throttle and the request log.
+class ServiceConnection
+{
+public:
+    ServiceConnection(Simulator &simulator, SimulatedDevice &device, int socket, QString serviceName);
+    ServiceConnection(const ServiceConnection &) = delete;
+    ServiceConnection &operator=(const ServiceConnection &) = delete;
+
+    [[nodiscard]] Simulator &simulator() { return simulator_; }
+    [[nodiscard]] SimulatedDevice &device() { return device_; }
+    [[nodiscard]] int socket() const { return socket_; }
+    [[nodiscard]] const QString &serviceName() const { return serviceName_; }
+
+    // Framing: a 4-byte big-endian length, then an XML or binary plist. False when the
+    // connection ended, or the frame was longer than maxLength or not a plist.
+    [[nodiscard]] bool receivePlist(PlistPtr &plist, quint32 maxLength = 16u << 20);
+    // Sends node as an XML plist with the same framing.
+    [[nodiscard]] bool sendPlist(plist_t node);
+
+    [[nodiscard]] bool readExact(void *buffer, std::size_t length);
+    [[nodiscard]] bool writeAll(const void *buffer, std::size_t length);
+    // Ends the connection (the thread serving it sees EOF).
+    void close();
+
+    // The device throttle: the per-request latency when `request`, plus the time
+    // `bytes` take at the throttled rate. False when the simulator is stopping.
+    [[nodiscard]] bool applyThrottle(qint64 bytes, bool request);
+
+    // One request-log line, prefixed with the device and the service.
+    void log(const QString &text);
+
+private:
+    Simulator &simulator_;
+    SimulatedDevice &device_;
+    int socket_;
+    QString serviceName_;
+    QString logPrefix_;
+};
+
+} // namespace devicesim

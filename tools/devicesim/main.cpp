@@ -1,0 +1,124 @@
+// corvo-devicesim: the simulated device as a program, for manual runs and the demo.
+//
+//   corvo-devicesim --socket PATH --media DIR --profile NAME
+//                   [--profile NAME2 --media DIR2 ...] [--pair-records DIR] [--log] [--demo]
+//
+// The n-th --profile goes with the n-th --media. Runs until SIGINT or SIGTERM.
+#include "DeviceProfile.h"
+#include "Simulator.h"
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <pthread.h>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: corvo-devicesim --socket PATH --media DIR [--profile NAME]\n"
+                 "                       [--profile NAME2 --media DIR2 ...] [--pair-records DIR]\n"
+                 "                       [--log] [--demo]\n"
+                 "  --socket PATH        the usbmuxd socket to serve (USBMUXD_SOCKET_ADDRESS=UNIX:PATH)\n"
+                 "  --media DIR          the folder served as a device's media area (created)\n"
+                 "  --profile NAME       a device profile (default iphone-9.3.5): %s\n"
+                 "  --pair-records DIR   keep pair records in DIR across runs\n"
+                 "  --log                print one line per request\n"
+                 "  --demo               serve the demo library (for now: --media as it is)\n",
+                 qPrintable(devicesim::profileNames().join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QString socketPath;
+    QString pairRecords;
+    QStringList media;
+    QStringList profiles;
+    bool log = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (arg == QLatin1String("--socket") && hasValue) {
+            socketPath = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--media") && hasValue) {
+            media << QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--profile") && hasValue) {
+            profiles << QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--pair-records") && hasValue) {
+            pairRecords = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--log")) {
+            log = true;
+        } else if (arg == QLatin1String("--demo")) {
+            // Reserved for the generated demo library; the media folder is served as is.
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "corvo-devicesim: unknown or incomplete option %s\n", argv[i]);
+            usage();
+            return 2;
+        }
+    }
+    if (profiles.isEmpty())
+        profiles << QStringLiteral("iphone-9.3.5");
+    if (socketPath.isEmpty() || media.size() != profiles.size()) {
+        std::fprintf(stderr, "corvo-devicesim: give --socket and one --media per --profile\n");
+        usage();
+        return 2;
+    }
+
+    // Signals are taken by sigwait below; block them before any thread starts so
+    // none of the simulator's threads is interrupted by them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        devicesim::Simulator::Options options;
+        options.pairRecordDir = pairRecords;
+        devicesim::Simulator sim(socketPath, options);
+        if (log) {
+            sim.requestLog().setEnabled(true);
+            sim.requestLog().setSink([](const QString &line) {
+                std::fprintf(stderr, "%s\n", qPrintable(line));
+            });
+        }
+        for (int i = 0; i < profiles.size(); ++i) {
+            std::optional<devicesim::DeviceProfile> profile = devicesim::findProfile(profiles[i]);
+            if (!profile) {
+                std::fprintf(stderr, "corvo-devicesim: unknown profile %s\n", qPrintable(profiles[i]));
+                usage();
+                return 2;
+            }
+            // The same profile twice gets a UDID of its own.
+            if (sim.device(profile->udid())) {
+                QString udid = profile->udid();
+                udid.chop(4);
+                profile->setUdid(udid + QStringLiteral("%1").arg(i, 4, 16, QLatin1Char('0')));
+            }
+            devicesim::SimulatedDevice &device = sim.addDevice(*profile, QDir(media[i]).absolutePath());
+            device.attach();
+            std::fprintf(stderr, "corvo-devicesim: %s %s (%s) serving %s\n", qPrintable(profiles[i]),
+                         qPrintable(device.udid()), qPrintable(profile->deviceName()),
+                         qPrintable(device.mediaPath()));
+        }
+        std::fprintf(stderr, "corvo-devicesim: listening; export USBMUXD_SOCKET_ADDRESS=%s\n",
+                     qPrintable(sim.usbmuxdAddress()));
+        int received = 0;
+        sigwait(&signals, &received);
+        std::fprintf(stderr, "corvo-devicesim: stopping\n");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "corvo-devicesim: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

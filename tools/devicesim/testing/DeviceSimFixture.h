@@ -1,0 +1,51 @@
+#pragma once
+
+#include "SimulatorTestBed.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace devicesim {
+
+// GoogleTest base for tests against the simulated device. Each test gets its own
+// simulator on a temporary socket, with USBMUXD_SOCKET_ADDRESS set for the test's
+// duration, so tests can run in parallel processes.
+//
+//   class MyDeviceTest : public devicesim::DeviceSimFixture {};
+//   TEST_F(MyDeviceTest, ReadsTheName) {
+//       auto &dev = addDevice("iphone-9.3.5");          // attached
+//       dev.controls().setPairingOutcome(devicesim::PairingOutcome::TrustPending, 1);
+//       // ... idevice_new_with_options(&d, dev.udid().toUtf8(), IDEVICE_LOOKUP_USBMUX) ...
+//       writeFile(dev, "DCIM/100APPLE/IMG_0001.JPG", bytes);   // or QFile on mediaPath()
+//   }
+class DeviceSimFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    [[nodiscard]] Simulator &sim() { return bed_->simulator(); }
+    [[nodiscard]] SimulatorTestBed &testBed() { return *bed_; }
+    [[nodiscard]] QString tempPath() const { return bed_->tempPath(); }
+
+    // A device of a built-in profile with its own media folder, attached unless asked.
+    SimulatedDevice &addDevice(const QString &profileName = QStringLiteral("iphone-9.3.5"), bool attach = true)
+    {
+        return bed_->addDevice(profileName, attach);
+    }
+    SimulatedDevice &addDevice(const DeviceProfile &profile, bool attach = true)
+    {
+        return bed_->addDevice(profile, attach);
+    }
+
+    // Host-side helpers on a device's media folder (relative device paths).
+    [[nodiscard]] static QString mediaFile(const SimulatedDevice &device, const QString &devicePath);
+    static void writeMediaFile(const SimulatedDevice &device, const QString &devicePath, const QByteArray &bytes);
+    [[nodiscard]] static QByteArray readMediaFile(const SimulatedDevice &device, const QString &devicePath);
+
+private:
+    std::unique_ptr<SimulatorTestBed> bed_;
+};
+
+} // namespace devicesim
