@@ -87,6 +87,8 @@ int ATHostConnection::sendMessage(const QVariantMap &message)
         return -1;
     }
     std::lock_guard lock(sendMutex_);
+    if (!transport_)
+        return -1;
     return transport_->sendAll(frame) ? 0 : -1;
 }
 
@@ -129,12 +131,14 @@ void ATHostConnection::invalidate()
         wake_.notify_all();
     }
     transport_->shutdown();
-    if (reader_.joinable()) {
-        if (reader_.get_id() == std::this_thread::get_id())
-            reader_.detach();
-        else
-            reader_.join();
-    }
+    // The reader never closes the connection itself, so this is never its own thread.
+    Q_ASSERT(reader_.get_id() != std::this_thread::get_id());
+    if (reader_.joinable())
+        reader_.join();
+    // Only now, with the reader gone, may the stream be freed; freeing it is what tells
+    // the device the connection is over.
+    std::lock_guard sendLock(sendMutex_);
+    transport_.reset();
 }
 
 bool ATHostConnection::isInvalidated() const

@@ -7,11 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-AthSocketTransport::AthSocketTransport(int fd) : fd_(fd) {}
+AthSocketTransport::AthSocketTransport(int fd, Ownership ownership) : fd_(fd), ownership_(ownership) {}
 
 AthSocketTransport::~AthSocketTransport()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && ownership_ == Ownership::Owned)
         ::close(fd_);
 }
 

@@ -7,10 +7,11 @@
 #include <utility>
 
 // A connected stream socket (a socket pair end, a Unix or TCP socket) as a transport.
-// Owns the descriptor.
+// Closes the descriptor at the end unless it belongs to someone else.
 class AthSocketTransport final : public AthTransport {
 public:
-    explicit AthSocketTransport(int fd);
+    enum class Ownership { Owned, Borrowed };
+    explicit AthSocketTransport(int fd, Ownership ownership = Ownership::Owned);
     ~AthSocketTransport() override;
     AthSocketTransport(const AthSocketTransport &) = delete;
     AthSocketTransport &operator=(const AthSocketTransport &) = delete;
@@ -24,5 +25,6 @@ public:
 
 private:
     int fd_ = -1;
+    Ownership ownership_ = Ownership::Owned;
     std::atomic_bool shutDown_{false};
 };

@@ -69,7 +69,7 @@ void AtcService::serve(std::unique_ptr<AthTransport> transport)
         return;
     // Threads of ended connections are collected here rather than left to pile up.
     for (auto it = connections_.begin(); it != connections_.end();) {
-        if ((*it)->done) {
+        if ((*it)->done && (*it)->thread.joinable()) {
             (*it)->thread.join();
             it = connections_.erase(it);
         } else {
@@ -85,6 +85,28 @@ void AtcService::serve(std::unique_ptr<AthTransport> transport)
     connections_.push_back(std::move(connection));
 }
 
+void AtcService::serveHere(std::unique_ptr<AthTransport> transport)
+{
+    Connection *raw = nullptr;
+    int number = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || !transport)
+            return;
+        auto connection = std::make_unique<Connection>();
+        connection->transport = std::move(transport);
+        raw = connection.get();
+        number = ++record_.connections;
+        ++active_;
+        connections_.push_back(std::move(connection));
+    }
+    runConnection(raw, number);
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(connections_.begin(), connections_.end(), [raw](const auto &c) { return c.get() == raw; });
+    if (it != connections_.end())
+        connections_.erase(it);
+}
+
 void AtcService::stop()
 {
     std::vector<std::unique_ptr<Connection>> connections;
@@ -96,9 +118,13 @@ void AtcService::stop()
     for (auto &c : connections)
         c->transport->shutdown();
     for (auto &c : connections)
-        c->thread.join();
-    std::lock_guard lock(mutex_);
-    stopping_ = false;
+        if (c->thread.joinable())
+            c->thread.join();
+    // Connections served on their callers' threads end there.
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return active_ == 0; });
+    }
 }
 
 bool AtcService::waitUntilIdle(int timeoutMs)

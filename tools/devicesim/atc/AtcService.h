@@ -27,7 +27,9 @@ public:
     void setScenario(const AtcScenario &scenario);
     // Serves one connection on a thread of its own.
     void serve(std::unique_ptr<AthTransport> transport);
-    // Ends every connection and waits for their threads.
+    // Serves one connection on the calling thread; returns when either side closed it.
+    void serveHere(std::unique_ptr<AthTransport> transport);
+    // Ends every connection, waits for their threads and takes no more.
     void stop();
 
     AtcSessionRecord record() const;
