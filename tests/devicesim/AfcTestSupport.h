@@ -20,6 +20,7 @@ protected:
     {
         DeviceSimFixture::SetUp();
         dev_ = &addDevice("iphone-9.3.5");
+        sim().presetPairing(dev_->udid());
         device_ = openDevice(dev_->udid());
         ASSERT_TRUE(device_);
         afc_ = connectAfc();
