@@ -27,6 +27,17 @@ AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(idevic
         std::unique_ptr<ServiceClientStream>(new ServiceClientStream(raw, receiveTimeoutMs)));
 }
 
+AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(AMServiceRef service, int receiveTimeoutMs)
+{
+    if (!service.isValid())
+        return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(AFCStatus::ConnectionLost,
+                                                                         static_cast<int>(service.result().status));
+    auto r = open(service.device(), service.descriptor(), receiveTimeoutMs);
+    if (r)
+        r.value->service_ = std::make_unique<AMServiceRef>(std::move(service));
+    return r;
+}
+
 ServiceClientStream::~ServiceClientStream()
 {
     service_client_free(client_);
