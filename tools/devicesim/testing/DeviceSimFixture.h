@@ -19,6 +19,10 @@ namespace devicesim {
 //       // ... idevice_new_with_options(&d, dev.udid().toUtf8(), IDEVICE_LOOKUP_USBMUX) ...
 //       writeFile(dev, "DCIM/100APPLE/IMG_0001.JPG", bytes);   // or QFile on mediaPath()
 //   }
+//
+// Hot-plug events through idevice_event_subscribe() arrive on libusbmuxd's own thread,
+// also for devices already attached when subscribing; call idevice_event_unsubscribe()
+// before the test ends, while the simulator is still there.
 class DeviceSimFixture : public ::testing::Test
 {
 protected:
