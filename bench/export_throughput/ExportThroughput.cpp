@@ -1,6 +1,6 @@
 // Export throughput from the simulated device, as a ratio to a plain libimobiledevice file-service
 // read loop (large reads) over the same files in the same run; unthrottled, then with a USB 2 like
-// throttle. Usage: export_throughput [megabytes, default 1024] [rounds, default 2]
+// throttle. Usage: export_throughput [megabytes, default 1024] [rounds, default 2] [baseline read KiB, default 4096]
 #include "AFCConnection.h"
 #include "AFCMediaDirectory.h"
 #include "AMDevice.h"
@@ -28,7 +28,7 @@
 namespace {
 
 constexpr qint64 kFileSize = 32 * 1024 * 1024;
-constexpr uint32_t kBaselineRead = 4 * 1024 * 1024;
+uint32_t g_baselineRead = 4 * 1024 * 1024; // bytes per read of the baseline loop
 
 // The baseline: open, read in large pieces, write, close; nothing else.
 double baselineSeconds(const QString &udid, const QStringList &names, const QString &outFolder)
@@ -45,7 +45,7 @@ double baselineSeconds(const QString &udid, const QStringList &names, const QStr
         std::fprintf(stderr, "baseline: could not open the file service\n");
         return -1;
     }
-    std::vector<char> buffer(kBaselineRead);
+    std::vector<char> buffer(g_baselineRead);
     QElapsedTimer timer;
     timer.start();
     qint64 total = 0;
@@ -58,7 +58,7 @@ double baselineSeconds(const QString &udid, const QStringList &names, const QStr
         out.open(QIODevice::WriteOnly);
         for (;;) {
             uint32_t got = 0;
-            if (afc_file_read(afc, handle, buffer.data(), kBaselineRead, &got) != AFC_E_SUCCESS)
+            if (afc_file_read(afc, handle, buffer.data(), g_baselineRead, &got) != AFC_E_SUCCESS)
                 return -1;
             if (got == 0)
                 break;
@@ -103,6 +103,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2;
+    if (argc > 3)
+        g_baselineRead = uint32_t(std::max(64, QByteArray(argv[3]).toInt())) * 1024;
     const int count = int(std::max<qint64>(1, megabytes * 1024 * 1024 / kFileSize));
 
     devicesim::SimulatorTestBed bed;
@@ -136,7 +138,8 @@ int main(int argc, char **argv)
         std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr));
 
     const double mb = double(kFileSize) * count / (1024.0 * 1024.0);
-    std::printf("export_throughput: %d files, %.0f MiB, best of %d rounds\n", count, mb, rounds);
+    std::printf("export_throughput: %d files, %.0f MiB, best of %d rounds, baseline reads of %u KiB\n", count, mb, rounds,
+                g_baselineRead / 1024);
     struct Mode { const char *name; qint64 bytesPerSecond; std::chrono::microseconds latency; };
     const Mode modes[] = {{"unthrottled", 0, std::chrono::microseconds(0)},
                           {"throttled 35 MB/s, 1 ms per request", 35'000'000, std::chrono::milliseconds(1)}};

@@ -1,7 +1,7 @@
 #include "GRVDeviceTransferFiles.h"
 
 #include "GRVFileSystem.h"
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 
 GRVDeviceTransferFiles::GRVDeviceTransferFiles(std::shared_ptr<GRVFileSystem> fileSystem,
                                                std::function<void()> refreshFreeSpace, std::function<void()> endSync)
@@ -30,7 +30,7 @@ bool GRVDeviceTransferFiles::copyFileToHost(const QString &devicePath, const QSt
     }
     const DeviceFileResult result = m_fileSystem->copyRemoteFile(absolute(devicePath), hostPath);
     if (!result.ok()) {
-        qCWarning(lcTransfer).noquote() << "copy of" << devicePath << "failed:" << result.error;
+        qCWarning(lcPhotoModel).noquote() << "copy of" << devicePath << "failed:" << result.error;
         if (error)
             *error = result.error;
     }
