@@ -526,6 +526,18 @@ void Simulator::removePairRecord(const QString &udid)
     savePairRecordFile(udid, nullptr);
 }
 
+QString Simulator::presetPairing(const QString &udid)
+{
+    const QString hostId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    PlistPtr record(plist_new_dict());
+    PlistValue::setString(record.get(), "HostID", hostId);
+    PlistValue::setString(record.get(), "SystemBUID", systemBuid_);
+    setPairRecord(udid, PlistValue::toXml(record.get()));
+    if (SimulatedDevice *d = device(udid))
+        d->controls().trustHost(hostId);
+    return hostId;
+}
+
 void Simulator::loadPairRecords()
 {
     if (options_.pairRecordDir.isEmpty())

@@ -1,0 +1,82 @@
+#include "GRVFolderFileAccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+GRVFolderFileAccess::GRVFolderFileAccess(QString rootFolder)
+    : m_root(std::move(rootFolder))
+{
+}
+
+std::optional<QString> GRVFolderFileAccess::localPath(const QString &devicePath) const
+{
+    // The device path comes from the photo database: it must stay inside the root.
+    const QString cleaned = QDir::cleanPath(QStringLiteral("/") + devicePath);
+    if (cleaned.contains(QChar(0)) || cleaned.startsWith(QStringLiteral("/..")))
+        return std::nullopt;
+    return QDir::cleanPath(m_root + cleaned);
+}
+
+bool GRVFolderFileAccess::fileExists(const QString &devicePath)
+{
+    ++m_calls;
+    const auto p = localPath(devicePath);
+    return p && QFileInfo(*p).isFile();
+}
+
+bool GRVFolderFileAccess::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
+{
+    ++m_calls;
+    const auto p = localPath(devicePath);
+    QFile in(p.value_or(QString()));
+    if (!p || !in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1").arg(devicePath);
+        return false;
+    }
+    // Written under a temporary name and renamed when complete: a failed copy leaves nothing.
+    const QString partial = hostPath + QStringLiteral(".part");
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(partial, out.errorString());
+        return false;
+    }
+    bool ok = true;
+    QByteArray chunk;
+    while (ok && !(chunk = in.read(1 << 20)).isEmpty())
+        ok = out.write(chunk) == chunk.size();
+    ok = ok && in.error() == QFileDevice::NoError && out.flush();
+    out.close();
+    if (ok) {
+        QFile::remove(hostPath);
+        ok = QFile::rename(partial, hostPath);
+    }
+    if (!ok) {
+        QFile::remove(partial);
+        if (error)
+            *error = QStringLiteral("copy of %1 to %2 failed").arg(devicePath, hostPath);
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> GRVFolderFileAccess::fileLength(const QString &devicePath)
+{
+    ++m_calls;
+    const auto p = localPath(devicePath);
+    QFileInfo info(p.value_or(QString()));
+    if (!p || !info.isFile())
+        return std::nullopt;
+    return info.size();
+}
+
+QStringList GRVFolderFileAccess::itemsInFolder(const QString &devicePath)
+{
+    ++m_calls;
+    const auto p = localPath(devicePath);
+    if (!p)
+        return {};
+    return QDir(*p).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}

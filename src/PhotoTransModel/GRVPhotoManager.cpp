@@ -1,0 +1,599 @@
+#include "GRVPhotoManager.h"
+
+#include "GRVAlbumSubType.h"
+#include "GRVAlbumType.h"
+#include "GRVDeviceFileAccess.h"
+#include "GRVDeviceLookup.h"
+#include "GRVPhotoType.h"
+#include "GRVVirtualAlbumKey.h"
+#include "PhotoTransModelLog.h"
+
+#include <SqliteStatement.h>
+#include <StringTable.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimeZone>
+#include <QVersionNumber>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+using Id = GRVPhotoQueries::Id;
+using Branch = GRVPhotoQueries::Branch;
+using Status = GRVPhotoLoadResult::Status;
+
+namespace {
+const QString kAlbumKeyParam = QStringLiteral(":albumZpk");
+const QString kBurstParam = QStringLiteral(":burstsID");
+const QString kMetadataRoot = QStringLiteral("/PhotoData/Metadata");
+const QStringList kCompanionSuffixes = {QStringLiteral("-shm"), QStringLiteral("-wal")};
+
+QString withoutExtension(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+GRVPhotoEntityPtr makeAlbum(int key, int kind, int type, int subType, const QString &title)
+{
+    auto album = std::make_shared<GRVPhotoEntity>();
+    album->setAlbumZpk(key);
+    album->setAlbumKind(kind);
+    album->setAlbumType(type);
+    album->setAlbumSubType(subType);
+    album->setAlbumTitle(title);
+    return album;
+}
+} // namespace
+
+GRVPhotoManager::GRVPhotoManager(GRVPhotoSource source)
+    : m_source(std::move(source))
+    , m_branch(GRVPhotoQueries::branchForVersion(m_source.productVersion))
+    , m_lookup(std::make_shared<GRVDeviceLookup>(m_source.files))
+{
+    if (m_branch == Branch::Unsupported) {
+        fail(Status::NotSupported,
+             QStringLiteral("The photo library of this device (system version %1) is not supported.")
+                 .arg(m_source.productVersion.isEmpty() ? QStringLiteral("unknown") : m_source.productVersion));
+        return;
+    }
+    if (copySqliteToTemp())
+        openDataBase();
+}
+
+GRVPhotoManager::~GRVPhotoManager() = default;
+
+void GRVPhotoManager::fail(Status status, const QString &message)
+{
+    if (m_result.ok()) {
+        m_result.status = status;
+        m_result.message = message;
+    }
+    qCWarning(lcPhotoModel) << "photo database of" << m_source.uniqueKey << ":" << message;
+}
+
+QDateTime GRVPhotoManager::dateFromDatabaseTime(qint64 seconds)
+{
+    static const QDateTime base(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return base.addSecs(seconds);
+}
+
+std::optional<QString> GRVPhotoManager::copySqliteToTemp()
+{
+    if (!m_source.files) {
+        fail(Status::NoDatabase, QStringLiteral("The device's files cannot be reached."));
+        return std::nullopt;
+    }
+    if (!m_source.files->fileExists(kDeviceDatabasePath)) {
+        fail(Status::NoDatabase, QStringLiteral("The device has no photo database (%1).").arg(kDeviceDatabasePath));
+        return std::nullopt;
+    }
+    if (!QDir().mkpath(m_source.sessionFolderPath)) {
+        fail(Status::CopyFailed, QStringLiteral("Cannot create the session folder %1.").arg(m_source.sessionFolderPath));
+        return std::nullopt;
+    }
+    const QString local = QDir(m_source.sessionFolderPath).filePath(kLocalDatabaseName);
+
+    // A fresh copy never sits beside companions of an earlier one: SQLite would replay an old
+    // write-ahead log over the new file. Remove all three (and a rollback journal) first.
+    for (const QString &suffix : {QString(), QStringLiteral("-shm"), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        if (QFileInfo::exists(local + suffix) && !QFile::remove(local + suffix)) {
+            fail(Status::CopyFailed, QStringLiteral("Cannot remove the earlier copy %1.").arg(local + suffix));
+            return std::nullopt;
+        }
+    }
+
+    QString error;
+    if (!m_source.files->copyFileToHost(kDeviceDatabasePath, local, &error)) {
+        fail(Status::CopyFailed, QStringLiteral("The photo database could not be copied from the device: %1").arg(error));
+        return std::nullopt;
+    }
+    for (const QString &suffix : kCompanionSuffixes) {
+        if (!m_source.files->fileExists(kDeviceDatabasePath + suffix))
+            continue;
+        if (!m_source.files->copyFileToHost(kDeviceDatabasePath + suffix, local + suffix, &error)) {
+            // Without its log the main file is an older state of the library: do not use it.
+            for (const QString &s : {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")})
+                QFile::remove(local + s);
+            fail(Status::CopyFailed, QStringLiteral("The photo database companion %1 could not be copied: %2")
+                                         .arg(kDeviceDatabasePath + suffix, error));
+            return std::nullopt;
+        }
+    }
+    return local;
+}
+
+bool GRVPhotoManager::openDataBase()
+{
+    const QString local = QDir(m_source.sessionFolderPath).filePath(kLocalDatabaseName);
+
+    // Recognise a file that is not a database or was cut short before SQLite is asked to
+    // read it: SQLite would treat a short file as a smaller database.
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(Status::CopyFailed, QStringLiteral("The copied photo database cannot be read."));
+        return false;
+    }
+    const QByteArray header = file.read(100);
+    const qint64 fileSize = file.size();
+    file.close();
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged (not an SQLite database)."));
+        return false;
+    }
+    const auto byteAt = [&](int i) { return quint32(quint8(header.at(i))); };
+    qint64 pageSize = (byteAt(16) << 8) | byteAt(17);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const qint64 pageCount = (byteAt(28) << 24) | (byteAt(29) << 16) | (byteAt(30) << 8) | byteAt(31);
+    const bool hasWal = QFileInfo(local + QStringLiteral("-wal")).size() > 0;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
+        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged (bad page size)."));
+        return false;
+    }
+    // Without a log the main file must hold every page its header counts.
+    if (!hasWal && (fileSize % pageSize != 0 || (pageCount > 0 && fileSize < pageCount * pageSize))) {
+        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged (the file is truncated)."));
+        return false;
+    }
+
+    if (!m_db.open(local, SqliteDatabase::Mode::ReadWrite)) {
+        fail(Status::Corrupt, QStringLiteral("The device's photo database cannot be opened: %1").arg(m_db.lastError()));
+        return false;
+    }
+    m_open = true;
+    if (m_source.statementTrace) {
+        sqlite3_trace_v2(
+            m_db.handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void *context, void *statement, void *) -> int {
+                char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+                if (sql)
+                    static_cast<GRVPhotoManager *>(context)->m_source.statementTrace(QString::fromUtf8(sql));
+                sqlite3_free(sql);
+                return 0;
+            },
+            this);
+    }
+    // The copy is read many times over (one query per album, per burst): keep its pages in memory.
+    m_db.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    m_db.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    return checkSchema();
+}
+
+bool GRVPhotoManager::checkSchema()
+{
+    // The first read of the schema shows whether SQLite accepts the file at all.
+    SqliteStatement *probe = m_db.prepare(QStringLiteral("select count(*) from sqlite_master"));
+    if (!probe || (probe->step(), sqlite3_errcode(m_db.handle()) != SQLITE_ROW)) {
+        const QString why = probe ? QString::fromUtf8(sqlite3_errmsg(m_db.handle())) : m_db.lastError();
+        if (probe)
+            probe->reset();
+        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged: %1").arg(why));
+        return false;
+    }
+    probe->reset();
+
+    const auto join = GRVPhotoQueries::joinTable(m_branch);
+    QList<QPair<QString, QStringList>> needed = {
+        {QStringLiteral("ZGENERICALBUM"),
+         {QStringLiteral("Z_PK"), QStringLiteral("ZKIND"), QStringLiteral("ZCACHEDPHOTOSCOUNT"),
+          QStringLiteral("ZCACHEDVIDEOSCOUNT"), QStringLiteral("ZTITLE"), QStringLiteral("ZUUID")}},
+        {QStringLiteral("ZGENERICASSET"),
+         {QStringLiteral("Z_PK"), QStringLiteral("ZKIND"), QStringLiteral("ZDATECREATED"), QStringLiteral("ZFILENAME"),
+          QStringLiteral("ZUUID"), QStringLiteral("ZDIRECTORY"), QStringLiteral("ZSAVEDASSETTYPE"),
+          QStringLiteral("ZHEIGHT"), QStringLiteral("ZWIDTH"), QStringLiteral("ZADDITIONALATTRIBUTES"),
+          QStringLiteral("ZMODIFICATIONDATE")}},
+        {QStringLiteral("ZADDITIONALASSETATTRIBUTES"),
+         {QStringLiteral("Z_PK"), QStringLiteral("ZORIGINALFILESIZE"), QStringLiteral("ZORIGINALHEIGHT"),
+          QStringLiteral("ZORIGINALWIDTH"), QStringLiteral("ZORIGINALFILENAME")}},
+        {join.table, {join.albumColumn, join.assetColumn}},
+    };
+    if (GRVPhotoQueries::albumQuery(m_source.productVersion) == Id::A1)
+        needed[0].second << QStringLiteral("ZTRASHEDSTATE");
+    if (m_branch == Branch::iOS7)
+        needed[1].second << QStringLiteral("ZKINDSUBTYPE") << QStringLiteral("ZAVALANCHEUUID");
+    if (GRVPhotoQueries::isEightOrNine(m_branch))
+        needed[1].second << QStringLiteral("ZKINDSUBTYPE") << QStringLiteral("ZTRASHEDSTATE")
+                         << QStringLiteral("ZAVALANCHEPICKTYPE");
+
+    for (const auto &[table, columns] : needed) {
+        const QStringList present = m_db.columnNames(table);
+        if (present.isEmpty()) {
+            fail(Status::SchemaMismatch,
+                 QStringLiteral("The device's photo database has no table %1, which system version %2 should have.")
+                     .arg(table, m_source.productVersion));
+            return false;
+        }
+        for (const QString &column : columns) {
+            if (!present.contains(column, Qt::CaseInsensitive)) {
+                fail(Status::SchemaMismatch,
+                     QStringLiteral("The device's photo database has no column %1.%2, which system version %3 should have.")
+                         .arg(table, column, m_source.productVersion));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool GRVPhotoManager::run(Id id, const QVariantMap &bindings, const std::function<void(SqliteStatement &)> &onRow)
+{
+    if (!m_result.ok() || !m_open || id == Id::None)
+        return false;
+    SqliteStatement *stmt = m_db.prepare(GRVPhotoQueries::text(id));
+    if (!stmt) {
+        fail(Status::SchemaMismatch, QStringLiteral("The device's photo database does not fit its system version (%1: %2).")
+                                         .arg(GRVPhotoQueries::idName(id), m_db.lastError()));
+        return false;
+    }
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+        stmt->bind(it.key(), it.value());
+    while (stmt->step())
+        onRow(*stmt);
+    const int rc = sqlite3_errcode(m_db.handle());
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_OK;
+    const QString why = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
+    stmt->reset();
+    if (!ok) {
+        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged: %1").arg(why));
+        return false;
+    }
+    return true;
+}
+
+bool GRVPhotoManager::CheckCloudMaster()
+{
+    if (!m_cloudMaster) {
+        bool found = false;
+        run(Id::M1, {}, [&](SqliteStatement &) { found = true; });
+        m_cloudMaster = found;
+    }
+    return *m_cloudMaster;
+}
+
+bool GRVPhotoManager::hasBursts()
+{
+    if (!m_hasBursts) {
+        const QStringList columns = m_open ? m_db.columnNames(QStringLiteral("ZGENERICASSET")) : QStringList();
+        bool all = !columns.isEmpty();
+        for (const char *c : {"ZAVALANCHEUUID", "ZAVALANCHEPICKTYPE", "ZTRASHEDDATE", "ZTRASHEDSTATE"})
+            all = all && columns.contains(QLatin1String(c), Qt::CaseInsensitive);
+        m_hasBursts = all;
+    }
+    return *m_hasBursts;
+}
+
+bool GRVPhotoManager::hasLivePhotos()
+{
+    if (!m_hasLive) {
+        const QStringList sidecar = m_open ? m_db.columnNames(QStringLiteral("ZSIDECARFILE")) : QStringList();
+        m_hasLive = sidecar.contains(QStringLiteral("ZASSET"), Qt::CaseInsensitive)
+                    && sidecar.contains(QStringLiteral("ZFILENAME"), Qt::CaseInsensitive)
+                    && m_db.tableHasColumn(QStringLiteral("ZGENERICASSET"), QStringLiteral("ZAVALANCHEUUID"));
+    }
+    return *m_hasLive;
+}
+
+GRVPhotoList GRVPhotoManager::getAlbumsInfo()
+{
+    qCInfo(lcPhotoModel) << "Begin query AlbumsInfo";
+    GRVPhotoList albums;
+    if (m_branch == Branch::Unsupported)
+        return albums;
+    const bool uuidText = GRVPhotoQueries::uuidAsText(m_branch);
+    run(GRVPhotoQueries::albumQuery(m_source.productVersion), {}, [&](SqliteStatement &row) {
+        auto album = std::make_shared<GRVPhotoEntity>();
+        if (!row.isNull(QStringLiteral("Z_PK")))
+            album->setAlbumZpk(row.int32(QStringLiteral("Z_PK")));
+        const int kind = row.int32(QStringLiteral("ZKIND"));
+        if (!row.isNull(QStringLiteral("ZKIND")))
+            album->setAlbumKind(kind);
+        if (!row.isNull(QStringLiteral("ZUUID"))) {
+            if (uuidText) {
+                album->setAlbumUUIDString(row.text(QStringLiteral("ZUUID")));
+            } else {
+                const QByteArray bytes = row.blob(QStringLiteral("ZUUID"));
+                album->setAlbumUUID(bytes);
+                album->setAlbumUUIDString(QString::fromLatin1(bytes.toHex()));
+            }
+        }
+        const QString title = row.isNull(QStringLiteral("ZTITLE")) ? GRVPhotoEntity::emptyText()
+                                                                    : row.text(QStringLiteral("ZTITLE"));
+        switch (kind) {
+        case 2:
+            album->setAlbumType(GRVAlbumType::UserAlbum);
+            album->setAlbumTitle(title);
+            break;
+        case 1000:
+            album->setAlbumType(GRVAlbumType::CameraRoll);
+            album->setAlbumSubType(GRVAlbumSubType::CameraRoll);
+            album->setAlbumTitle(StringTable::localizedString(QStringLiteral("Show_CameraRoll_Btn")));
+            break;
+        case 1500:
+            album->setAlbumType(GRVAlbumType::PhotoStream);
+            album->setAlbumTitle(QStringLiteral("Photo Stream"));
+            break;
+        case 1505:
+            album->setAlbumType(GRVAlbumType::SharedAlbum);
+            album->setAlbumTitle(title);
+            break;
+        case 1550:
+            album->setAlbumType(GRVAlbumType::SyncedAlbum);
+            album->setAlbumTitle(title);
+            break;
+        case 1552:
+            album->setAlbumType(GRVAlbumType::PhotoLibrary);
+            album->setAlbumTitle(StringTable::localizedString(QStringLiteral("Show_PhotoLibrary_Btn")));
+            break;
+        default:
+            break;
+        }
+        albums.push_back(std::move(album));
+    });
+
+    albums.push_back(makeAlbum(GRVVirtualAlbumKey::PhotoVideo, GRVVirtualAlbumKey::PhotoVideo, GRVAlbumType::VirtualAlbum,
+                               GRVAlbumSubType::CameraRoll, QStringLiteral("Photo Video")));
+    albums.push_back(makeAlbum(GRVVirtualAlbumKey::LivePhoto, GRVVirtualAlbumKey::LivePhoto, GRVAlbumType::VirtualAlbum,
+                               GRVAlbumSubType::LivePhotos, QStringLiteral("Live Photo")));
+    if (GRVPhotoQueries::hasKindSubtype(m_branch)) {
+        if (GRVPhotoQueries::isEightOrNine(m_branch)) {
+            albums.push_back(makeAlbum(GRVVirtualAlbumKey::TimeLapse, GRVVirtualAlbumKey::TimeLapse,
+                                       GRVAlbumType::VirtualAlbum, GRVAlbumSubType::TimeLapse,
+                                       QStringLiteral("Video Timelapse")));
+            albums.push_back(makeAlbum(GRVVirtualAlbumKey::SlowMotion, GRVVirtualAlbumKey::SlowMotion,
+                                       GRVAlbumType::VirtualAlbum, GRVAlbumSubType::SlowMotion,
+                                       QStringLiteral("Video SlowMove")));
+        }
+        int cameraRollKey = 0;
+        for (const auto &album : albums) {
+            if (album->albumType() == GRVAlbumType::CameraRoll) {
+                cameraRollKey = album->albumZpk();
+                break;
+            }
+        }
+        albums.push_back(makeAlbum(cameraRollKey, GRVVirtualAlbumKey::PanoramasKind, GRVAlbumType::CameraRoll,
+                                   GRVAlbumSubType::Panoramas, QStringLiteral("Panoramas CameraRoll")));
+    }
+    qCInfo(lcPhotoModel) << "end query AlbumInfo";
+    return albums;
+}
+
+GRVPhotoList GRVPhotoManager::queryAlbumPhotosCount(GRVPhotoList albums)
+{
+    qCInfo(lcPhotoModel) << "begin query Album's photo count";
+    for (const auto &album : albums) {
+        const Id id = GRVPhotoQueries::countQuery(m_branch, album->albumZpk(), album->albumType());
+        if (id == Id::None)
+            continue;   // never the text of another album
+        QVariantMap bindings;
+        if (GRVPhotoQueries::text(id).contains(kAlbumKeyParam))
+            bindings.insert(kAlbumKeyParam, album->albumZpk());
+        run(id, bindings, [&](SqliteStatement &row) {
+            album->setPhotoCounts(row.int32(QStringLiteral("Count(a.Z_PK)")));
+        });
+    }
+    qCInfo(lcPhotoModel) << "end query Album's photo count";
+    return albums;
+}
+
+GRVPhotoQueries::Id GRVPhotoManager::photoQueryFor(const GRVPhotoEntity &album)
+{
+    const bool needsCloudTest = album.albumZpk() > 0 && album.albumType() == GRVAlbumType::CameraRoll
+                                && (m_branch == Branch::iOS8 || m_branch == Branch::iOS92);
+    const bool cloudMaster = needsCloudTest && CheckCloudMaster();
+    return GRVPhotoQueries::photoQuery(m_branch, album.albumZpk(), album.albumType(), album.albumSubType(), cloudMaster);
+}
+
+GRVPhotoList GRVPhotoManager::getPhotoInfoByAlbum(const GRVPhotoEntityPtr &album)
+{
+    qCInfo(lcPhotoModel) << "begin query single Album's photo info";
+    GRVPhotoList photos;
+    if (album) {
+        const Id id = photoQueryFor(*album);
+        QVariantMap bindings;
+        if (GRVPhotoQueries::text(id).contains(kAlbumKeyParam))
+            bindings.insert(kAlbumKeyParam, album->albumZpk());
+        photos = queryPhotoDetailedInfo(id, bindings, *album);
+    }
+    qCInfo(lcPhotoModel) << "end query single Album's photo info";
+    return photos;
+}
+
+void GRVPhotoManager::fillUUID(SqliteStatement &row, GRVPhotoEntity &record) const
+{
+    if (row.isNull(QStringLiteral("ZUUID")))
+        return;
+    if (GRVPhotoQueries::uuidAsText(m_branch)) {
+        record.setPhotoUUIDString(row.text(QStringLiteral("ZUUID")));
+    } else {
+        const QByteArray bytes = row.blob(QStringLiteral("ZUUID"));
+        record.setPhotoUUID(bytes);
+        record.setPhotoUUIDString(QString::fromLatin1(bytes.toHex()));
+    }
+}
+
+void GRVPhotoManager::fillSize(SqliteStatement &row, GRVPhotoEntity &record) const
+{
+    if (row.isNull(QStringLiteral("ZORIGINALFILESIZE")))
+        return;
+    const qint64 size = row.int64(QStringLiteral("ZORIGINALFILESIZE"));
+    if (size >= 0)
+        record.setPhotoSize(size);
+    else   // the database does not know: ask the device for the file's length when it is wanted
+        record.setPhotoSizeLookup(m_lookup);
+}
+
+GRVPhotoList GRVPhotoManager::queryPhotoDetailedInfo(Id id, const QVariantMap &bindings, const GRVPhotoEntity &album)
+{
+    qCInfo(lcPhotoModel) << "begin query photo detail info";
+    GRVPhotoList photos;
+    const bool eightOrNine = GRVPhotoQueries::isEightOrNine(m_branch);
+    const bool bySubtype = GRVPhotoQueries::hasKindSubtype(m_branch);
+    const bool burst = album.albumType() == GRVAlbumType::CameraRoll && album.albumSubType() == GRVAlbumSubType::Bursts;
+    const bool skipTrashed = eightOrNine && album.albumType() != GRVAlbumType::PhotoLibrary;
+    const bool dropVideos = album.albumType() == GRVAlbumType::CameraRoll;
+
+    run(id, bindings, [&](SqliteStatement &row) {
+        if (skipTrashed && !row.isNull(QStringLiteral("ZTRASHEDSTATE")) && row.int32(QStringLiteral("ZTRASHEDSTATE")) == 1)
+            return;
+        auto record = std::make_shared<GRVPhotoEntity>();
+        if (!row.isNull(QStringLiteral("ZKIND")))
+            record->setPhotoKind(row.int32(QStringLiteral("ZKIND")));
+        int type = 0;
+        if (bySubtype && !row.isNull(QStringLiteral("ZKINDSUBTYPE"))) {
+            switch (row.int32(QStringLiteral("ZKINDSUBTYPE"))) {
+            case 1: type = GRVPhotoType::Panorama; break;
+            case 101: type = GRVPhotoType::SlowMotion; break;
+            case 102: type = GRVPhotoType::TimeLapse; break;
+            default: break;
+            }
+        }
+        if (type == 0)
+            type = record->photoKind() == 1 ? GRVPhotoType::Video : GRVPhotoType::Photo;
+        record->setPhotoType(type);
+        if (dropVideos && record->photoKind() == 1)
+            return;   // the camera roll, the panoramas album and the bursts list no videos
+
+        record->setPhotoZpk(row.int32(QStringLiteral("Z_PK")));
+        if (!row.isNull(QStringLiteral("ZDIRECTORY")))
+            record->setPhotoPath(row.text(QStringLiteral("ZDIRECTORY")));
+        if (!row.isNull(QStringLiteral("ZFILENAME")))
+            record->setPhotoName(row.text(QStringLiteral("ZFILENAME")));
+        fillUUID(row, *record);
+        fillSize(row, *record);
+        if (!row.isNull(QStringLiteral("ZDATECREATED")))
+            record->setPhotoDateData(row.int64(QStringLiteral("ZDATECREATED")));
+        if (!row.isNull(QStringLiteral("ZORIGINALWIDTH")))
+            record->setPhotoWidth(row.int32(burst ? QStringLiteral("ZORIGINALWIDTH") : QStringLiteral("ZWIDTH")));
+        if (!row.isNull(QStringLiteral("ZORIGINALHEIGHT")))
+            record->setPhotoHeight(row.int32(burst ? QStringLiteral("ZORIGINALHEIGHT") : QStringLiteral("ZHEIGHT")));
+        const QString path = record->photoPath();
+        const QString name = record->photoName();
+        record->setAllPath(path + QLatin1Char('/') + name);
+        if (record->photoKind() == 1)
+            record->setVideoPath(kMetadataRoot + QLatin1Char('/') + path + QLatin1Char('/') + withoutExtension(name)
+                                 + QStringLiteral(".THM"));
+        record->setThumbPathLookup(m_lookup);
+        record->setAlbumZpk(album.albumZpk());
+        record->setAlbumTitle(album.albumTitle());
+        record->setAlbumType(album.albumType());
+        photos.push_back(std::move(record));
+    });
+    qCInfo(lcPhotoModel) << "end query photo detail info";
+    return photos;
+}
+
+GRVPhotoList GRVPhotoManager::getContinuousShootingAlbum()
+{
+    GRVPhotoList covers;
+    if (!hasBursts())
+        return covers;
+    QSet<QString> seen;
+    int key = GRVVirtualAlbumKey::FirstBurstCoverKey;
+    run(Id::B1, {}, [&](SqliteStatement &row) {
+        const QString burstId = row.text(QStringLiteral("ZAVALANCHEUUID"));
+        const qint64 created = row.int64(QStringLiteral("ZDATECREATED"));
+        if (!seen.contains(burstId)) {
+            seen.insert(burstId);
+            auto cover = std::make_shared<GRVPhotoEntity>();
+            cover->setPhotoBurstsID(burstId);
+            cover->setCreatedDate(dateFromDatabaseTime(created));
+            cover->setAlbumZpk(key);
+            cover->setAlbumType(GRVAlbumType::CameraRoll);
+            cover->setAlbumSubType(GRVAlbumSubType::Bursts);
+            cover->setAlbumTitle(dateFromDatabaseTime(created).toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
+            covers.push_back(std::move(cover));
+        }
+        ++key;   // counts every row, kept or not
+    });
+    return covers;
+}
+
+std::optional<GRVPhotoList> GRVPhotoManager::getContinuousShootings(const GRVPhotoEntityPtr &cover)
+{
+    qCInfo(lcPhotoModel) << "begin query ContinuousShooting's photo count";
+    if (!m_open || !m_result.ok())
+        return std::nullopt;
+    GRVPhotoList photos;
+    if (cover && hasBursts()) {
+        photos = queryPhotoDetailedInfo(Id::B2, {{kBurstParam, cover->photoBurstsID()}}, *cover);
+        for (const auto &photo : photos)
+            photo->setPhotoType(GRVPhotoType::BurstPhoto);
+    }
+    qCInfo(lcPhotoModel) << "end query ContinuousShooting's photo count";
+    return photos;
+}
+
+GRVPhotoList GRVPhotoManager::getLivePhoto()
+{
+    qCInfo(lcPhotoModel) << "get Live Photo";
+    GRVPhotoList movies;
+    if (!hasLivePhotos())
+        return movies;
+    run(Id::L1, {}, [&](SqliteStatement &row) {
+        auto record = std::make_shared<GRVPhotoEntity>();
+        record->setPhotoType(GRVPhotoType::LivePhotoMovie);
+        if (!row.isNull(QStringLiteral("Z_PK")))
+            record->setPhotoZpk(row.int32(QStringLiteral("Z_PK")));
+        if (!row.isNull(QStringLiteral("ZDIRECTORY")))
+            record->setPhotoPath(row.text(QStringLiteral("ZDIRECTORY")));
+        if (!row.isNull(QStringLiteral("ZFILENAME")))
+            record->setPhotoName(row.text(QStringLiteral("ZFILENAME")));
+        fillUUID(row, *record);
+        fillSize(row, *record);
+        if (!row.isNull(QStringLiteral("ZDATECREATED")))
+            record->setPhotoDateData(row.int64(QStringLiteral("ZDATECREATED")));
+        if (!row.isNull(QStringLiteral("ZORIGINALWIDTH")))
+            record->setPhotoWidth(row.int32(QStringLiteral("ZORIGINALWIDTH")));
+        if (!row.isNull(QStringLiteral("ZORIGINALHEIGHT")))
+            record->setPhotoHeight(row.int32(QStringLiteral("ZORIGINALHEIGHT")));
+        const QString path = record->photoPath();
+        const QString name = record->photoName();
+        record->setAllPath(path + QLatin1Char('/') + name);
+        record->setThumbPathLookup(m_lookup, true);
+        movies.push_back(std::move(record));
+    });
+    return movies;
+}
+
+GRVPhotoList GRVPhotoManager::damageToTheFile()
+{
+    GRVPhotoList damaged;
+    run(Id::D1, {}, [&](SqliteStatement &row) {
+        const double modified = row.real(QStringLiteral("ZMODIFICATIONDATE"));
+        if (std::floor(modified) == modified)
+            return;   // a whole number of seconds: the sync left it as it was
+        auto record = std::make_shared<GRVPhotoEntity>();
+        record->setPhotoPath(row.text(QStringLiteral("ZDIRECTORY")));
+        record->setPhotoName(row.text(QStringLiteral("ZFILENAME")));
+        record->setAllPath(record->photoPath() + QLatin1Char('/') + record->photoName());
+        record->setFileName(row.text(QStringLiteral("ZORIGINALFILENAME")));
+        fillSize(row, *record);
+        damaged.push_back(std::move(record));
+    });
+    return damaged;
+}

@@ -1,0 +1,3 @@
+#include "GRVTransferLog.h"
+
+Q_LOGGING_CATEGORY(lcTransfer, "corvo.PhotoTransModel")

@@ -1,0 +1,3 @@
+#include "PhotoTransModelLog.h"
+
+Q_LOGGING_CATEGORY(lcPhotoModel, "corvo.PhotoTransModel")

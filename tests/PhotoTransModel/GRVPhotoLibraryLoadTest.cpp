@@ -1,0 +1,307 @@
+#include "PhotoLibraryFixture.h"
+
+#include "GRVAlbumSubType.h"
+#include "GRVPhotoManager.h"
+#include "GRVVirtualAlbumKey.h"
+
+#include <QFile>
+#include <QTimeZone>
+#include <sqlite3.h>
+
+namespace {
+
+struct BranchCase
+{
+    const char *version;
+    std::optional<bool> cloudMaster;
+    bool wal;
+    int assets = 180;   // below 50 some categories stay empty
+};
+
+void PrintTo(const BranchCase &c, std::ostream *os)
+{
+    *os << c.version;
+}
+
+std::string caseName(const testing::TestParamInfo<BranchCase> &info)
+{
+    std::string name = QString::fromLatin1(info.param.version).replace(u'.', u'_').toStdString();
+    if (info.param.cloudMaster)
+        name += *info.param.cloudMaster ? "_master" : "_nomaster";
+    if (!info.param.wal)
+        name += "_nowal";
+    if (info.param.assets < 50)
+        name += "_small";
+    return "v" + name;
+}
+
+class LibraryLoad : public testing::TestWithParam<BranchCase>
+{
+protected:
+    PhotoLibraryFixture fx;
+};
+
+void expectAlbum(const GRVPhotoEntity &got, const photolibgen::ExpectedAlbum &want, bool withCount = true)
+{
+    SCOPED_TRACE(want.title.toStdString());
+    EXPECT_EQ(got.albumZpk(), want.key);
+    EXPECT_EQ(got.albumType(), want.type);
+    EXPECT_EQ(got.albumSubType(), want.subType);
+    EXPECT_EQ(got.albumTitle(), want.title);
+    if (withCount)
+        EXPECT_EQ(got.photoCounts(), want.photoCount);
+}
+
+TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
+{
+    const QString version = QString::fromLatin1(GetParam().version);
+    const auto manifest = fx.generate(version, 11, GetParam().assets, GetParam().wal, GetParam().cloudMaster);
+    ASSERT_TRUE(manifest);
+
+    GRVInformation info(fx.source(version), fx.config);
+    const GRVPhotoLoadResult result = info.loadphotoData();
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+
+    // No device round trip per photo while loading: existence tests and the three copies only.
+    EXPECT_LE(fx.files->callCount(), 6);
+
+    EXPECT_EQ(pathsOf(info.camerarollArray()), manifest->cameraRoll);
+    EXPECT_EQ(pathsOf(info.photostreamArray()), manifest->photoStream);
+    EXPECT_EQ(pathsOf(info.photolibraryArray()), manifest->photoLibrary);
+    EXPECT_EQ(pathsOf(info.photovideoArray()), manifest->photoVideo);
+    EXPECT_EQ(pathsOf(info.timelapseArray()), manifest->timeLapse);
+    EXPECT_EQ(pathsOf(info.slowMoveArray()), manifest->slowMotion);
+    EXPECT_EQ(pathsOf(info.panoramasArray()), manifest->panoramas);
+    QStringList live = pathsOf(info.livePhotoArray());
+    live.sort();
+    EXPECT_EQ(live, manifest->livePhotos);
+
+    const auto myAlbums = info.myAlbumsArray();
+    const auto albumsDic = info.albumsDic();
+    ASSERT_TRUE(myAlbums && albumsDic);
+    ASSERT_EQ(myAlbums->size(), size_t(manifest->myAlbums.size()));
+    for (size_t i = 0; i < myAlbums->size(); ++i) {
+        const auto &want = manifest->myAlbums.at(int(i));
+        expectAlbum(*myAlbums->at(i), want, want.key != GRVVirtualAlbumKey::LivePhoto);
+        if (want.key == GRVVirtualAlbumKey::LivePhoto)
+            EXPECT_FALSE(albumsDic->contains(want.key));
+        else if (want.key != GRVVirtualAlbumKey::Bursts)
+            EXPECT_EQ(pathsOf(albumsDic->value(want.key)), want.paths) << want.title.toStdString();
+    }
+
+    const auto share = info.photoshareArray();
+    const auto shareDic = info.shareAlbumDic();
+    ASSERT_TRUE(share && shareDic);
+    ASSERT_EQ(share->size(), size_t(manifest->shareAlbums.size()));
+    for (size_t i = 0; i < share->size(); ++i) {
+        expectAlbum(*share->at(i), manifest->shareAlbums.at(int(i)));
+        EXPECT_EQ(pathsOf(shareDic->value(share->at(i)->albumZpk())), manifest->shareAlbums.at(int(i)).paths);
+    }
+
+    const auto covers = info.continuousShootingArray();
+    const auto bursts = info.continuousShootingDic();
+    ASSERT_TRUE(covers && bursts);
+    ASSERT_EQ(covers->size(), size_t(manifest->bursts.size()));
+    for (size_t i = 0; i < covers->size(); ++i) {
+        const auto &want = manifest->bursts.at(int(i));
+        EXPECT_EQ(covers->at(i)->albumZpk(), want.key);
+        EXPECT_EQ(covers->at(i)->photoBurstsID(), want.burstId);
+        EXPECT_EQ(covers->at(i)->albumSubType(), GRVAlbumSubType::Bursts);
+        EXPECT_EQ(pathsOf(bursts->value(want.key)), want.paths);
+        for (const auto &photo : *bursts->value(want.key))
+            EXPECT_EQ(photo->photoType(), 4);
+    }
+    if (!manifest->bursts.isEmpty())
+        EXPECT_EQ(albumsDic->value(GRVVirtualAlbumKey::Bursts), covers);
+
+    // The album list itself, with the counts of the count queries.
+    GRVPhotoManager manager(fx.source(version));
+    ASSERT_TRUE(manager.result().ok()) << manager.result().message.toStdString();
+    const GRVPhotoList albums = manager.queryAlbumPhotosCount(manager.getAlbumsInfo());
+    ASSERT_EQ(albums.size(), size_t(manifest->albums.size()));
+    for (size_t i = 0; i < albums.size(); ++i)
+        expectAlbum(*albums.at(i), manifest->albums.at(int(i)));
+    EXPECT_EQ(pathsOf(manager.damageToTheFile()), manifest->damaged);
+    EXPECT_TRUE(manager.result().ok()) << manager.result().message.toStdString();
+}
+
+TEST_P(LibraryLoad, DevicePathsOfAPhotoAreResolvedOnFirstUse)
+{
+    const QString version = QString::fromLatin1(GetParam().version);
+    const auto manifest = fx.generate(version, 5, 120, GetParam().wal, GetParam().cloudMaster);
+    ASSERT_TRUE(manifest);
+    GRVInformation info(fx.source(version), fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    const auto roll = info.camerarollArray();
+    ASSERT_TRUE(roll && !roll->empty());
+
+    const int before = fx.files->callCount();
+    const auto &first = roll->front();
+    const QString expected = QStringLiteral("PhotoData/Thumbnails/V2/%1/5005.JPG").arg(first->allPath());
+    EXPECT_EQ(first->thumbPath(), expected);
+    EXPECT_EQ(first->thumbPath(), expected);
+    EXPECT_EQ(fx.files->callCount(), before + 1);   // one listing, once
+
+    for (const auto &photo : *roll) {
+        if (photo->allPath() == manifest->negativeSizePath)
+            EXPECT_EQ(photo->photoSize(), manifest->negativeSizeLength);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Branches, LibraryLoad,
+    testing::Values(BranchCase{"4.3.5", std::nullopt, true}, BranchCase{"5.1.1", std::nullopt, true},
+                    BranchCase{"6.1.3", std::nullopt, true}, BranchCase{"7.0.4", std::nullopt, true},
+                    BranchCase{"7.1.2", std::nullopt, false}, BranchCase{"8.1.3", false, true},
+                    BranchCase{"8.2", true, true}, BranchCase{"8.3", std::nullopt, true},
+                    BranchCase{"8.4.1", std::nullopt, false}, BranchCase{"9.0.2", false, true},
+                    BranchCase{"9.1", true, true}, BranchCase{"9.2", true, true}, BranchCase{"9.3.5", false, true},
+                    BranchCase{"8.2", false, true, 40}, BranchCase{"6.1.3", std::nullopt, true, 30}),
+    caseName);
+
+// ---- refresh ---------------------------------------------------------------------------------
+
+TEST(LibraryRefresh, ReadsAFreshCopyOfTheChangedLibrary)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 1, 120));
+    GRVInformation info(fx.source(QStringLiteral("9.3")), fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    const auto oldRoll = info.camerarollArray();
+
+    const auto changed = fx.generate(QStringLiteral("9.3"), 2, 140);   // the device's library changed
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(info.refreshCameraRoll().ok());
+    EXPECT_EQ(pathsOf(info.camerarollArray()), changed->cameraRoll);
+    EXPECT_NE(info.camerarollArray(), oldRoll);   // replaced, not edited: old readers keep their list
+    ASSERT_TRUE(info.refreshPhotoLibrary().ok());
+    EXPECT_EQ(pathsOf(info.photolibraryArray()), changed->photoLibrary);
+
+    ASSERT_TRUE(info.refreshMyAlbum().ok());
+    const auto myAlbums = info.myAlbumsArray();
+    ASSERT_FALSE(myAlbums->empty());
+    // Bursts first, no live-photo entry, then the albums as a load lists them.
+    EXPECT_EQ(myAlbums->front()->albumZpk(), GRVVirtualAlbumKey::Bursts);
+    EXPECT_EQ(myAlbums->front()->albumSubType(), GRVAlbumSubType::Bursts);
+    QStringList got, want;
+    for (const auto &a : *myAlbums)
+        got << a->albumTitle();
+    want << QStringLiteral("ContinuousShooting");
+    for (const auto &a : changed->myAlbums)
+        if (a.key != GRVVirtualAlbumKey::Bursts && a.key != GRVVirtualAlbumKey::LivePhoto)
+            want << a.title;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(info.shareAlbumDic()->size(), changed->shareAlbums.size());
+}
+
+TEST(LibraryRefresh, DatabaseTimesAreSigned64BitSecondsSince2001)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 4, 80, false));
+    const QString db = fx.media + QStringLiteral("/PhotoData/Photos.sqlite");
+    const QString far = QStringLiteral("UPDATE ZGENERICASSET SET ZDATECREATED=3000000000.5 WHERE Z_PK=(SELECT MIN(Z_PK) "
+                                       "FROM ZGENERICASSET WHERE ZKIND=0 AND ZSAVEDASSETTYPE=0 AND ZTRASHEDSTATE=0 "
+                                       "AND ZAVALANCHEPICKTYPE=0)");
+    const QString early = QStringLiteral("UPDATE ZGENERICASSET SET ZDATECREATED=-86400 WHERE Z_PK=(SELECT MAX(Z_PK) "
+                                         "FROM ZGENERICASSET WHERE ZKIND=0 AND ZSAVEDASSETTYPE=0 AND ZTRASHEDSTATE=0 "
+                                         "AND ZAVALANCHEPICKTYPE=0)");
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.toUtf8().constData(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, far.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, early.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+
+    GRVInformation info(fx.source(QStringLiteral("9.3")), fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    const auto roll = info.camerarollArray();
+    ASSERT_GE(roll->size(), size_t(2));
+    EXPECT_EQ(roll->front()->photoDateData(), qint64(3000000000));   // newest first, past 2^31
+    const auto oldest = std::min_element(roll->begin(), roll->end(), [](const auto &a, const auto &b) {
+        return a->photoDateData() < b->photoDateData();
+    });
+    EXPECT_EQ((*oldest)->photoDateData(), qint64(-86400));   // the day before 2001
+    EXPECT_EQ(GRVPhotoManager::dateFromDatabaseTime(-86400), QDateTime(QDate(2000, 12, 31), QTime(0, 0), QTimeZone::utc()));
+}
+
+// ---- failures -------------------------------------------------------------------------------
+
+bool execOn(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK
+              && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+TEST(LibraryLoadFailure, EachGivesAClearError)
+{
+    using Status = GRVPhotoLoadResult::Status;
+    const struct {
+        const char *name;
+        const char *version;
+        std::function<bool(const QString &db)> damage;
+        Status status;
+        const char *words;
+    } cases[] = {
+        {"missing database", "9.3", [](const QString &db) { return QFile::remove(db); }, Status::NoDatabase, "no photo database"},
+        {"unsupported version", "10.3", [](const QString &) { return true; }, Status::NotSupported, "not supported"},
+        {"not a database", "9.3",
+         [](const QString &db) {
+             QFile f(db);
+             return f.open(QIODevice::WriteOnly) && f.write(QByteArray(8192, 'x')) == 8192;
+         },
+         Status::Corrupt, "damaged"},
+        {"truncated", "8.4",
+         [](const QString &db) { return QFile::resize(db, QFileInfo(db).size() / 2); }, Status::Corrupt, "truncated"},
+        {"missing table", "7.1.2",
+         [](const QString &db) { return execOn(db, "DROP TABLE ZADDITIONALASSETATTRIBUTES"); }, Status::SchemaMismatch,
+         "ZADDITIONALASSETATTRIBUTES"},
+        {"missing join table", "9.1",
+         [](const QString &db) { return execOn(db, "DROP TABLE Z_16ASSETS"); }, Status::SchemaMismatch, "Z_16ASSETS"},
+        {"missing column", "9.3",
+         [](const QString &db) { return execOn(db, "ALTER TABLE ZGENERICASSET DROP COLUMN ZKINDSUBTYPE"); },
+         Status::SchemaMismatch, "ZGENERICASSET.ZKINDSUBTYPE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoLibraryFixture fx;
+        const QString version = QString::fromLatin1(c.version);
+        // Library of a version the generator knows; the device then reports c.version.
+        ASSERT_TRUE(fx.generate(version.startsWith(QLatin1String("10")) ? QStringLiteral("9.3") : version, 3, 80, false));
+        ASSERT_TRUE(c.damage(fx.media + QStringLiteral("/PhotoData/Photos.sqlite")));
+
+        GRVInformation info(fx.source(version), fx.config);
+        const GRVPhotoLoadResult result = info.loadphotoData();
+        EXPECT_EQ(int(result.status), int(c.status));
+        EXPECT_TRUE(result.message.contains(QLatin1String(c.words))) << result.message.toStdString();
+        // Not an empty library shown as if real: every list empty, no virtual entries.
+        ASSERT_TRUE(info.myAlbumsArray());
+        EXPECT_TRUE(info.myAlbumsArray()->empty());
+        EXPECT_TRUE(info.camerarollArray()->empty());
+    }
+}
+
+TEST(LibraryLoadFailure, StaleCompanionsOfAnEarlierCopyAreNotReplayed)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 1, 120, true));
+    // An earlier copy's log left in the session folder (a crash, or an old reader).
+    QDir().mkpath(fx.session);
+    for (const char *suffix : {"-wal", "-shm"})
+        ASSERT_TRUE(QFile::copy(fx.media + QStringLiteral("/PhotoData/Photos.sqlite") + QLatin1String(suffix),
+                                fx.session + QStringLiteral("/Photos.sqlite") + QLatin1String(suffix)));
+
+    // The device now has another library, checkpointed: no companions.
+    const auto manifest = fx.generate(QStringLiteral("9.3"), 2, 150, false);
+    ASSERT_TRUE(manifest);
+    ASSERT_FALSE(QFile::exists(fx.media + QStringLiteral("/PhotoData/Photos.sqlite-wal")));
+
+    GRVInformation info(fx.source(QStringLiteral("9.3")), fx.config);
+    const auto result = info.loadphotoData();
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(pathsOf(info.camerarollArray()), manifest->cameraRoll);
+    EXPECT_EQ(info.myAlbumsArray()->size(), size_t(manifest->myAlbums.size()));
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+#include "PhotoLibraryManifest.h"
+#include "PhotoLibraryOptions.h"
+
+#include <optional>
+
+namespace photolibgen {
+
+// Writes a synthetic photo library into a simulated device's media folder: "PhotoData/Photos.sqlite"
+// in the schema of the chosen system version (with "-wal" and "-shm" holding the last
+// transaction), DCIM pictures and videos, thumbnails and metadata side files. Everything is
+// made here and follows from the seed. The manifest says what was written and what a reader of
+// the library must find.
+class PhotoLibraryGenerator
+{
+public:
+    static std::optional<PhotoLibraryManifest> generate(const PhotoLibraryOptions &options, QString *error = nullptr);
+
+    // Whether the generator knows the schema of this system version.
+    static bool supportsVersion(const QString &iosVersion);
+};
+
+// The demo library: 300 items across every category, system version 9.3, real movies when
+// ffmpeg is installed. None (and error set) when it cannot be written.
+std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error = nullptr);
+
+} // namespace photolibgen

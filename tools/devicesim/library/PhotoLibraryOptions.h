@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace photolibgen {
+
+struct PhotoLibraryOptions
+{
+    QString mediaDir;                   // the simulated device's media area
+    QString iosVersion = QStringLiteral("9.3");
+    int assets = 200;
+    quint32 seed = 1;
+    bool writeFiles = true;             // DCIM pictures and videos, thumbnails and side files
+    std::optional<bool> cloudMaster;    // ZMASTER column on 8.x/9.x; default: present on 9.0-9.2
+    bool walCompanions = true;          // leave the last transaction in "-wal" (with "-shm")
+    bool useFfmpeg = true;              // make the video clip with ffmpeg when it is installed
+};
+
+} // namespace photolibgen
