@@ -21,7 +21,9 @@ AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(idevic
         qCWarning(lcMobileDevice) << "service_client_new failed:" << err;
         if (raw)
             service_client_free(raw);
-        return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(AFCStatus::ConnectionLost, err);
+        const AFCStatus status = afcStatusFromServiceClient(err);
+        return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(
+            status == AFCStatus::Success ? AFCStatus::Internal : status, err);
     }
     return AFCResult<std::unique_ptr<ServiceClientStream>>::success(
         std::unique_ptr<ServiceClientStream>(new ServiceClientStream(raw, receiveTimeoutMs)));
