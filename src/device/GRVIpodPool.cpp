@@ -38,17 +38,20 @@ GRVIpodPool::GRVIpodPool(MobileDeviceAccess &watcher, NotificationCenter &center
 
 GRVIpodPool::~GRVIpodPool()
 {
+    if (listening_)
+        stopListen();   // the watcher must not call a pool that is gone
     queue_.waitUntilAllOperationsAreFinished();
 }
 
 void GRVIpodPool::startListen()
 {
-    (void)watcher_.setListener(this);
+    listening_ = watcher_.setListener(this);
 }
 
 void GRVIpodPool::stopListen()
 {
     (void)watcher_.stopListener();
+    listening_ = false;
 }
 
 void GRVIpodPool::deviceConnected(const std::shared_ptr<AMDevice> &device)

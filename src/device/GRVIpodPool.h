@@ -62,6 +62,7 @@ private:
     MobileDeviceAccess &watcher_;
     NotificationCenter &center_;
     QString appSupportPath_;
+    bool listening_ = false;
 
     mutable std::mutex mutex_;   // never held while a device object is built
     QHash<QString, std::shared_ptr<GRVIPod>> ipodPool_;
