@@ -372,6 +372,16 @@ TEST_F(MobileDeviceAccessTest, DeviceThatRefusesTheConnectionGivesNothing)
     EXPECT_FALSE(gone->startService(QStringLiteral("com.apple.afc")).isValid());
 }
 
+TEST_F(MobileDeviceAccessTest, HungDeviceEndsTheConnectInsteadOfWaitingForever)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    dev.controls().setThrottle(0, 60s);   // answers far later than any wait of ours
+    QString error;
+    EXPECT_FALSE(AMDevice::deviceFrom(AMDeviceRef(dev.udid()), &error));
+    // Each reply is waited for a bounded time; the first step that runs out fails the connect.
+    EXPECT_TRUE(error.endsWith(QLatin1String(" failed: e8000007"))) << error.toStdString();
+}
+
 TEST_F(MobileDeviceAccessTest, ConnectSequenceOrder)
 {
     // What the device sees of one connect: the lockdown requests in order, with the pairing
