@@ -3,6 +3,7 @@
 #include "AMDevice.h"
 #include "DeviceLog.h"
 #include "DevicePathName.h"
+#include "MyHelper.h"
 #include "NotificationCenter.h"
 #include "ScanCondition.h"
 #include "ScanStatus.h"
@@ -996,9 +997,15 @@ DeviceFileResult AFCDirectoryAccess::recursiveCopyRemoteFile(const QString &devi
     const auto entries = getItemInDirWithoutRootDir(deviceFolder);
     DeviceFileResult result = DeviceFileResult::success();
     for (const AMFileEntity &e : entries.value_or(QList<AMFileEntity>())) {
-        if (DevicePathName::check(e.Name, deviceFolder) != DevicePathName::Verdict::Use)
+        // A device-given name becomes part of a computer path only as one safe component.
+        const std::optional<QString> safe = MyHelper::safeChildPath(localFolder, e.Name);
+        if (!safe) {
+            qCWarning(lcDevice) << "refusing device entry name" << e.Name << "in" << deviceFolder;
+            if (result)
+                result = fail(AFCStatus::InvalidArgument, QStringLiteral("Refused entry name in %1").arg(deviceFolder));
             continue;
-        const QString local = QDir(localFolder).filePath(e.Name);
+        }
+        const QString local = *safe;
         DeviceFileResult r = DeviceFileResult::success();
         if (e.FileType == AMFileEntity::File)
             r = copyRemoteFile(e.FilePath, local);

@@ -1,6 +1,8 @@
 #include "AMService.h"
 
+#include "AMDevice.h"
 #include "DeviceLog.h"
+#include "ServiceClientStream.h"
 #include "PropertyList.h"
 
 #include <QtEndian>
@@ -11,6 +13,20 @@ AMService::AMService(std::unique_ptr<ServiceByteStream> stream, bool isSecure)
 }
 
 AMService::~AMService() = default;
+
+std::unique_ptr<AMService> AMService::serviceWithName(const QString &name, AMDevice &device)
+{
+    AMServiceRef service = device.startService(name);
+    if (!service) {
+        qCWarning(lcDevice).noquote() << "starting" << name << "failed:" << service.result().errorText();
+        return nullptr;
+    }
+    const bool secure = service.isSecure();
+    auto stream = ServiceClientStream::open(std::move(service));
+    if (!stream)
+        return nullptr;
+    return std::make_unique<AMService>(std::move(stream.value), secure);
+}
 
 QString AMService::lasterror() const
 {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class AMDevice;
+
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,9 @@ public:
     static constexpr quint32 kMaxReplyLength = 64u * 1024u * 1024u;
 
     explicit AMService(std::unique_ptr<ServiceByteStream> stream, bool isSecure = false);
+    // Starts a named service on the device (inside its connect and session
+    // bracket); null when the device refused it.
+    static std::unique_ptr<AMService> serviceWithName(const QString &name, AMDevice &device);
     virtual ~AMService();
     AMService(const AMService &) = delete;
     AMService &operator=(const AMService &) = delete;

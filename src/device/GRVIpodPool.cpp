@@ -9,6 +9,8 @@
 #include "MobileDeviceAccess.h"
 #include "NotificationCenter.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -20,6 +22,12 @@ const QString kLoadComplete = QStringLiteral("ipod_load_complete");
 GRVIpodPool &GRVIpodPool::singleton()
 {
     static GRVIpodPool pool(MobileDeviceAccess::singleton(), NotificationCenter::defaultCenter());
+    static const bool hooked = [] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { pool.applicationWillTerminate(); });
+        return true;
+    }();
+    (void)hooked;
     return pool;
 }
 

@@ -353,6 +353,44 @@ TEST_F(DeviceFilesTest, UnplugMidUploadNeverLeavesTheTarget)
     EXPECT_FALSE(onDevice(QStringLiteral("target.bin")));
 }
 
+TEST_F(DeviceFilesTest, FolderCopiesLinksAndTimes)
+{
+    put(QStringLiteral("Tree/a.bin"), pattern(5000, 1));
+    put(QStringLiteral("Tree/sub/b.bin"), pattern(7000, 2));
+
+    // Device to computer, then back to another device folder.
+    const QString local = host.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(media->recursiveCopyRemoteFile(QStringLiteral("/Tree"), local));
+    EXPECT_EQ(readHost(local + QStringLiteral("/a.bin")), pattern(5000, 1));
+    EXPECT_EQ(readHost(local + QStringLiteral("/sub/b.bin")), pattern(7000, 2));
+    ASSERT_TRUE(media->mkdir(QStringLiteral("/Back")));
+    ASSERT_TRUE(media->recursiveCopyLocalFile(local, QStringLiteral("/Back")));
+    EXPECT_EQ(get(QStringLiteral("Back/sub/b.bin")), pattern(7000, 2));
+
+    // Within the device; a second plain copy refuses the existing files and says so.
+    ASSERT_TRUE(media->recursiveCopyFile(QStringLiteral("/Tree"), QStringLiteral("/Copy")));
+    EXPECT_EQ(get(QStringLiteral("Copy/a.bin")), pattern(5000, 1));
+    EXPECT_FALSE(media->recursiveCopyFile(QStringLiteral("/Tree"), QStringLiteral("/Copy")));
+    put(QStringLiteral("Tree/a.bin"), pattern(10, 3));
+    ASSERT_TRUE(media->copyDeviceFolderWithCoverWrite(QStringLiteral("/Tree"), QStringLiteral("/Copy")));
+    EXPECT_EQ(get(QStringLiteral("Copy/a.bin")), pattern(10, 3));
+
+    // From a second connection to this one.
+    auto other = AFCMediaDirectory::initWithAMDevice(*device);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(media->copyFile(QStringLiteral("/Tree/sub/b.bin"), *other, QStringLiteral("/b-copy.bin")));
+    EXPECT_EQ(get(QStringLiteral("b-copy.bin")), pattern(7000, 2));
+
+    ASSERT_TRUE(media->symlink(QStringLiteral("/link.bin"), QStringLiteral("/b-copy.bin")));
+    EXPECT_TRUE(QFileInfo(mediaFile(*dev, QStringLiteral("link.bin"))).isSymLink());
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
+    ASSERT_TRUE(media->setmodtime(QStringLiteral("/b-copy.bin"), when));
+    EXPECT_EQ(media->getFileInfo(QStringLiteral("/b-copy.bin"))->value(QStringLiteral("st_mtime")).toDateTime(), when);
+    const auto fsInfo = media->deviceInfo();
+    ASSERT_TRUE(fsInfo);
+    EXPECT_TRUE(fsInfo->contains(QStringLiteral("FSTotalBytes")));
+}
+
 QMap<QString, QByteArray> readZip(const QString &path)
 {
     QMap<QString, QByteArray> entries;

@@ -1,4 +1,5 @@
 // The device pool against the simulated device: plug, load, unplug, session folders.
+#include "AMDevice.h"
 #include "GRVBaseInfo.h"
 #include "GRVIPod.h"
 #include "GRVIpodPool.h"
@@ -176,16 +177,21 @@ TEST_F(DevicePoolTest, UnsafeSerialNumberNamesNoFolder)
 
 TEST_F(DevicePoolTest, UnplugWhileLoadingLeavesNoGhost)
 {
-    // The build reads many values; a slow link keeps it running while the device goes.
-    devicesim::SimulatedDevice *dev = nullptr;
+    // A slow link keeps the build (dozens of value reads) running while the
+    // watcher reports the device gone, as it does on an unplug.
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"), false);
     center.addObserver(QStringLiteral("Device_Connected"), [&](const Notification &) {
-        dev->controls().setThrottle(0, std::chrono::milliseconds(100));
-        dev->detach();
+        dev.controls().setThrottle(0, std::chrono::milliseconds(200));
     });
-    dev = &addDevice(QStringLiteral("iphone-9.3.5"), false);
-    const QString serial = serialOf(*dev);
-    dev->attach();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("Device_DisConnected")) == 1; }, kWaitMs));
+    const QString serial = serialOf(dev);
+    dev.attach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("Device_Connected")) == 1; }, kWaitMs));
+    const QList<std::shared_ptr<AMDevice>> devices = watcher->devices();
+    ASSERT_EQ(devices.size(), 1);
+    pool->deviceDisconnected(devices.first());
+    EXPECT_EQ(recorder->count(QStringLiteral("Device_DisConnected")), 1);
+    dev.controls().clearFaults();
+
     ASSERT_TRUE(pool->waitUntilIdle(kWaitMs));
     EXPECT_EQ(recorder->count(QStringLiteral("ipod_load_complete")), 0);
     EXPECT_FALSE(pool->getIPodByKey(serial));

@@ -4,6 +4,7 @@
 
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/notification_proxy.h>
+#include <libimobiledevice/service.h>
 
 AFCStatus afcStatusFromLibrary(int afcError)
 {
@@ -53,6 +54,22 @@ AFCStatus afcStatusFromNotificationProxy(int npError)
     case NP_E_UNKNOWN_ERROR: return AFCStatus::Internal;
     }
     qCWarning(lcMobileDevice) << "unknown notification-proxy status" << npError;
+    return AFCStatus::Internal;
+}
+
+AFCStatus afcStatusFromServiceClient(int serviceError)
+{
+    switch (static_cast<service_error_t>(serviceError)) {
+    case SERVICE_E_SUCCESS: return AFCStatus::Success;
+    case SERVICE_E_INVALID_ARG: return AFCStatus::InvalidArgument;
+    case SERVICE_E_MUX_ERROR: return AFCStatus::ConnectionLost;
+    case SERVICE_E_SSL_ERROR: return AFCStatus::ConnectionLost;
+    case SERVICE_E_START_SERVICE_ERROR: return AFCStatus::NotSupported;
+    case SERVICE_E_NOT_ENOUGH_DATA: return AFCStatus::ConnectionLost;
+    case SERVICE_E_TIMEOUT: return AFCStatus::TimedOut;
+    case SERVICE_E_UNKNOWN_ERROR: return AFCStatus::Internal;
+    }
+    qCWarning(lcMobileDevice) << "unknown service-client status" << serviceError;
     return AFCStatus::Internal;
 }
 

@@ -33,6 +33,9 @@ enum class AFCStatus {
 // The same for the notification proxy's np_error_t.
 [[nodiscard]] AFCStatus afcStatusFromNotificationProxy(int npError);
 
+// The same for the service client's service_error_t.
+[[nodiscard]] AFCStatus afcStatusFromServiceClient(int serviceError);
+
 // A short English name of a status, for logs and error texts.
 [[nodiscard]] QString afcStatusName(AFCStatus status);
 

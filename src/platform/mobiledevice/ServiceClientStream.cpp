@@ -21,10 +21,23 @@ AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(idevic
         qCWarning(lcMobileDevice) << "service_client_new failed:" << err;
         if (raw)
             service_client_free(raw);
-        return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(AFCStatus::ConnectionLost, err);
+        const AFCStatus status = afcStatusFromServiceClient(err);
+        return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(
+            status == AFCStatus::Success ? AFCStatus::Internal : status, err);
     }
     return AFCResult<std::unique_ptr<ServiceClientStream>>::success(
         std::unique_ptr<ServiceClientStream>(new ServiceClientStream(raw, receiveTimeoutMs)));
+}
+
+AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(AMServiceRef service, int receiveTimeoutMs)
+{
+    if (!service.isValid())
+        return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(AFCStatus::ConnectionLost,
+                                                                         static_cast<int>(service.result().status));
+    auto r = open(service.device(), service.descriptor(), receiveTimeoutMs);
+    if (r)
+        r.value->service_ = std::make_unique<AMServiceRef>(std::move(service));
+    return r;
 }
 
 ServiceClientStream::~ServiceClientStream()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AFCStatus.h"
+#include "AMServiceRef.h"
 #include "ServiceByteStream.h"
 
 #include <libimobiledevice/libimobiledevice.h>
@@ -17,6 +18,8 @@ public:
     static AFCResult<std::unique_ptr<ServiceClientStream>> open(idevice_t device,
                                                                 lockdownd_service_descriptor_t service,
                                                                 int receiveTimeoutMs = 30000);
+    // On a started service, which the stream keeps while it lives.
+    static AFCResult<std::unique_ptr<ServiceClientStream>> open(AMServiceRef service, int receiveTimeoutMs = 30000);
     ~ServiceClientStream() override;
 
     qint64 send(const char *data, qint64 size) override;
@@ -24,6 +27,7 @@ public:
 
 private:
     ServiceClientStream(service_client_private *client, int timeoutMs);
+    std::unique_ptr<AMServiceRef> service_;   // outlives the client (freed first in the destructor)
     service_client_private *client_ = nullptr;
     int timeoutMs_ = 30000;
 };

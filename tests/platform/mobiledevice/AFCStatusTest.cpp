@@ -4,6 +4,7 @@
 
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/notification_proxy.h>
+#include <libimobiledevice/service.h>
 
 namespace {
 
@@ -65,6 +66,25 @@ TEST(AFCStatusTest, EveryNotificationProxyCodeMapsByMeaning)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(afcStatusFromNotificationProxy(c.code), c.expected);
+    }
+}
+
+TEST(AFCStatusTest, EveryServiceClientCodeMapsByMeaning)
+{
+    const Case cases[] = {
+        {SERVICE_E_SUCCESS, AFCStatus::Success},
+        {SERVICE_E_INVALID_ARG, AFCStatus::InvalidArgument},
+        {SERVICE_E_MUX_ERROR, AFCStatus::ConnectionLost},
+        {SERVICE_E_SSL_ERROR, AFCStatus::ConnectionLost},
+        {SERVICE_E_START_SERVICE_ERROR, AFCStatus::NotSupported},
+        {SERVICE_E_NOT_ENOUGH_DATA, AFCStatus::ConnectionLost},
+        {SERVICE_E_TIMEOUT, AFCStatus::TimedOut},
+        {SERVICE_E_UNKNOWN_ERROR, AFCStatus::Internal},
+        {-99, AFCStatus::Internal},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(afcStatusFromServiceClient(c.code), c.expected);
     }
 }
 
