@@ -48,8 +48,9 @@ void expectAlbum(const GRVPhotoEntity &got, const photolibgen::ExpectedAlbum &wa
     EXPECT_EQ(got.albumType(), want.type);
     EXPECT_EQ(got.albumSubType(), want.subType);
     EXPECT_EQ(got.albumTitle(), want.title);
-    if (withCount)
+    if (withCount) {
         EXPECT_EQ(got.photoCounts(), want.photoCount);
+    }
 }
 
 TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
@@ -83,10 +84,11 @@ TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
     for (size_t i = 0; i < myAlbums->size(); ++i) {
         const auto &want = manifest->myAlbums.at(int(i));
         expectAlbum(*myAlbums->at(i), want, want.key != GRVVirtualAlbumKey::LivePhoto);
-        if (want.key == GRVVirtualAlbumKey::LivePhoto)
+        if (want.key == GRVVirtualAlbumKey::LivePhoto) {
             EXPECT_FALSE(albumsDic->contains(want.key));
-        else if (want.key != GRVVirtualAlbumKey::Bursts)
+        } else if (want.key != GRVVirtualAlbumKey::Bursts) {
             EXPECT_EQ(pathsOf(albumsDic->value(want.key)), want.paths) << want.title.toStdString();
+        }
     }
 
     const auto share = info.photoshareArray();
@@ -111,8 +113,9 @@ TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
         for (const auto &photo : *bursts->value(want.key))
             EXPECT_EQ(photo->photoType(), 4);
     }
-    if (!manifest->bursts.isEmpty())
+    if (!manifest->bursts.isEmpty()) {
         EXPECT_EQ(albumsDic->value(GRVVirtualAlbumKey::Bursts), covers);
+    }
 
     // The album list itself, with the counts of the count queries.
     GRVPhotoManager manager(fx.source(version));
@@ -143,8 +146,9 @@ TEST_P(LibraryLoad, DevicePathsOfAPhotoAreResolvedOnFirstUse)
     EXPECT_EQ(fx.files->callCount(), before + 1);   // one listing, once
 
     for (const auto &photo : *roll) {
-        if (photo->allPath() == manifest->negativeSizePath)
+        if (photo->allPath() == manifest->negativeSizePath) {
             EXPECT_EQ(photo->photoSize(), manifest->negativeSizeLength);
+        }
     }
 }
 
