@@ -167,6 +167,9 @@ bool GRVPhotoManager::openDataBase()
         return false;
     }
     m_open = true;
+    // Statement tracing: to the caller's hook, or to the debug log when that is switched on.
+    if (!m_source.statementTrace && lcPhotoModel().isDebugEnabled())
+        m_source.statementTrace = [](const QString &sql) { qCDebug(lcPhotoModel).noquote() << "sql:" << sql; };
     if (m_source.statementTrace) {
         sqlite3_trace_v2(
             m_db.handle(), SQLITE_TRACE_STMT,

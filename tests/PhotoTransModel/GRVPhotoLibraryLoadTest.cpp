@@ -5,6 +5,7 @@
 #include "GRVVirtualAlbumKey.h"
 
 #include <QFile>
+#include <thread>
 #include <QTimeZone>
 #include <sqlite3.h>
 
@@ -150,6 +151,30 @@ TEST_P(LibraryLoad, DevicePathsOfAPhotoAreResolvedOnFirstUse)
             EXPECT_EQ(photo->photoSize(), manifest->negativeSizeLength);
         }
     }
+}
+
+TEST(LibraryLazyLookups, ManyThreadsAskOnceEach)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 8, 120));
+    GRVInformation info(fx.source(QStringLiteral("9.3")), fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    const auto roll = info.camerarollArray();
+    const int before = fx.files->callCount();
+
+    std::vector<QStringList> seen(4);
+    std::vector<std::thread> threads;
+    for (auto &paths : seen)
+        threads.emplace_back([&roll, &paths] {
+            for (const auto &photo : *roll)
+                paths << photo->thumbPath() + QStringLiteral("|") + QString::number(photo->photoSize());
+        });
+    for (auto &t : threads)
+        t.join();
+    for (const auto &paths : seen)
+        EXPECT_EQ(paths, seen.front());
+    // One listing per photo and one length for the photo whose size the database lacks.
+    EXPECT_EQ(fx.files->callCount() - before, int(roll->size()) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
