@@ -62,7 +62,7 @@ void DrawnButton::drawTitle(QPainter &painter, const QString &title, const QRect
     painter.save();
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include "Theme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -46,7 +47,8 @@ GRVAlertBtn::GRVAlertBtn(const QRect &frame, QWidget *parent)
 
 void GRVAlertBtn::setTitle(const QString &title)
 {
-    setText(title);
+    m_title = title;
+    setAccessibleName(title);
     if (m_needAuto) {
         const qreal measured = TextMeasurer::current().measure(title, Theme::helveticaNeue(m_fontPixelSize)).width();
         resize(autoWidth(measured, m_fontPixelSize), height());
@@ -102,15 +104,20 @@ void GRVAlertBtn::paintEvent(QPaintEvent *)
             drawImage(painter, QPointF(0, 0), left);
         drawImage(painter, QPointF(x, 0), right);
     }
-    const QString title = text();
+    const QString title = m_title;
     if (title.isEmpty())
         return;
     const QFont font = Theme::helveticaNeue(m_fontPixelSize);
     const QSizeF measured = TextMeasurer::current().measure(title, font);
+    const QRectF box = titleRect(measured, size(), m_fontPixelSize);
+    // A title wider than its box is shortened with an ellipsis rather than cut off.
+    const QString shown = measured.width() > box.width()
+                              ? QFontMetricsF(font).elidedText(title, Qt::ElideRight, box.width())
+                              : title;
     painter.setFont(font);
     painter.setPen(currentTitleColour());
-    painter.drawText(titleRect(measured, size(), m_fontPixelSize), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                     title);
+    painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                     shown);
 }
 
 void GRVAlertBtn::changeEvent(QEvent *event)

@@ -21,7 +21,7 @@ public:
     explicit GRVAlertBtn(const QRect &frame, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
-    QString title() const { return text(); }
+    QString title() const { return m_title; }
     void setFontPixelSize(qreal size);
     qreal fontPixelSize() const { return m_fontPixelSize; }
     void setNeedAuto(bool value) { m_needAuto = value; }
@@ -54,6 +54,7 @@ protected:
     void mouseReleased(QMouseEvent *event, bool inside) override;
 
 private:
+    QString m_title;
     QPixmap m_images[6];
     bool m_isMouseDown = false;
     bool m_needAuto = true;

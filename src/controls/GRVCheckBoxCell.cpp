@@ -3,6 +3,7 @@
 #include "GRVCheckBtn.h"
 #include "ImageStore.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 GRVCheckBoxCell::ImageRole GRVCheckBoxCell::imageFor(int state, bool rowSelected)
@@ -71,6 +72,34 @@ void GRVCheckBoxCell::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawPixmap(boxRect(option.rect, m_outlineCheck), picture, picture.rect());
     painter->restore();
+}
+
+bool GRVCheckBoxCell::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    const Qt::ItemFlags flags = model->flags(index);
+    if (!flags.testFlag(Qt::ItemIsUserCheckable) || !flags.testFlag(Qt::ItemIsEnabled))
+        return false;
+    const QVariant value = index.data(Qt::CheckStateRole);
+    if (!value.isValid())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // Swallow presses on the box so they do not start an edit.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        return mouse->button() == Qt::LeftButton && boxRect(option.rect, m_outlineCheck).contains(mouse->position().toPoint());
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !boxRect(option.rect, m_outlineCheck).contains(mouse->position().toPoint()))
+            return false;
+        const int next = GRVCheckBtn::stateAfterPress(GRVCheckBtn::fromCheckState(value.value<Qt::CheckState>()));
+        return model->setData(index, GRVCheckBtn::toCheckState(next), Qt::CheckStateRole);
+    }
+    default:
+        return false;
+    }
 }
 
 QSize GRVCheckBoxCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

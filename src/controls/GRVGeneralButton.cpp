@@ -86,7 +86,7 @@ GRVGeneralButton::GRVGeneralButton(const QRect &frame, const QString &prefixImag
 void GRVGeneralButton::reSetInit(const QString &buttonName, const QString &prefixImageName)
 {
     m_buttonName = buttonName;
-    setText(buttonName);
+    setAccessibleName(buttonName);
     m_buttonType = MouseOutside;
     m_ownerTitle.reset();
     setButtonImageName(prefixImageName);
@@ -110,7 +110,7 @@ void GRVGeneralButton::setIconImageName(const QString &name)
 void GRVGeneralButton::setButtonName(const QString &name)
 {
     m_buttonName = name;
-    setText(name);
+    setAccessibleName(name);
     update();
 }
 

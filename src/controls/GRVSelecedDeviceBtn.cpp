@@ -59,6 +59,7 @@ GRVSelecedDeviceBtn::GRVSelecedDeviceBtn(const QRect &frame, const QString &butt
 void GRVSelecedDeviceBtn::setTitleStr(const QString &name)
 {
     m_titleStr = name;
+    setAccessibleName(name);
     update();
 }
 

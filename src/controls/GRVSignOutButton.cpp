@@ -89,6 +89,7 @@ void GRVSignOutButton::setIsDownBackgroundImg(const QPixmap &image)
 void GRVSignOutButton::setTitleStr(const QString &title)
 {
     m_titleStr = title;
+    setAccessibleName(title);
     update();
 }
 

@@ -59,6 +59,7 @@ void GRVToolBarButton::setMouseDownImage(const QPixmap &image)
 void GRVToolBarButton::setTitleStr(const QString &title)
 {
     m_titleStr = title;
+    setAccessibleName(title);
     update();
 }
 

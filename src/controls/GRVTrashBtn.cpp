@@ -32,7 +32,7 @@ GRVTrashBtn::GRVTrashBtn(const QRect &frame, const QString &btnName, const QStri
     : GRVTrashBtn(parent)
 {
     setGeometry(frame);
-    m_btnName = btnName;
+    setBtnName(btnName);
     setExitedImageAndDownImage(imageName);
 }
 
@@ -58,6 +58,7 @@ void GRVTrashBtn::setMouseDownImage(const QPixmap &image)
 void GRVTrashBtn::setBtnName(const QString &name)
 {
     m_btnName = name;
+    setAccessibleName(name);
     update();
 }
 

@@ -2,9 +2,18 @@
 
 #include "AFCDirectoryAccess.h"
 
+#include <memory>
+
 // The file service of the device's crash-log area.
 class AFCCrashLogDirectory : public AFCDirectoryAccess {
 public:
     static inline const QString kServiceName = QStringLiteral("com.apple.crashreportcopymobile");
     using AFCDirectoryAccess::AFCDirectoryAccess;
+
+    // A new connection to the crash-log area; null when the device refused.
+    static std::unique_ptr<AFCCrashLogDirectory> initWithAMDevice(AMDevice &device)
+    {
+        auto connection = openServiceConnection(device, kServiceName);
+        return connection ? std::make_unique<AFCCrashLogDirectory>(std::move(connection)) : nullptr;
+    }
 };

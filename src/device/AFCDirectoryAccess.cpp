@@ -1,5 +1,6 @@
 #include "AFCDirectoryAccess.h"
 
+#include "AMDevice.h"
 #include "DeviceLog.h"
 #include "DevicePathName.h"
 #include "NotificationCenter.h"
@@ -365,6 +366,22 @@ uint32_t AFCDirectoryAccess::fileTypeFromIfmt(const QString &ifmt)
     if (ifmt == QLatin1String("S_IFLNK"))
         return AMFileEntity::SymbolicLink;
     return AMFileEntity::Other;
+}
+
+std::shared_ptr<AFCConnection> AFCDirectoryAccess::openServiceConnection(AMDevice &device, const QString &serviceName)
+{
+    AMServiceRef service = device.startService(serviceName);
+    if (!service) {
+        qCWarning(lcDevice).noquote() << "starting" << serviceName << "on" << device.udid()
+                                      << "failed:" << service.result().errorText();
+        return nullptr;
+    }
+    AFCResult<std::shared_ptr<AFCConnection>> r = AFCConnection::AFCConnectionOpen(std::move(service));
+    if (!r) {
+        qCWarning(lcDevice).noquote() << QStringLiteral("AFCConnectionOpen failed: %1").arg(r.code) << serviceName;
+        return nullptr;
+    }
+    return r.value;
 }
 
 // ---------------------------------------------------------------- information

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 
+class AMDevice;
 class NotificationCenter;
 class ScanCondition;
 class ScanStatus;
@@ -108,6 +109,10 @@ public:
                                  ScanCondition &condition, float rate, ScanStatus &status);
 
     static uint32_t fileTypeFromIfmt(const QString &ifmt);
+
+    // Starts a file service on the device (inside its connect and session
+    // bracket) and opens a connection on it; null when the device refused.
+    static std::shared_ptr<AFCConnection> openServiceConnection(AMDevice &device, const QString &serviceName);
 
 protected:
     std::shared_ptr<AFCConnection> connection() const;

@@ -140,6 +140,9 @@ std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &device, QStrin
         return nullptr;
     }
     result->loadIdentity();
+    // Unplugged while its identity was read: what was read is incomplete.
+    if (!AMDeviceIsAttached(device))
+        result->m_deviceRet.store(kAMDDeviceGoneError);
     return result;
 }
 
@@ -253,14 +256,20 @@ AMDStatus AMDevice::checkDeviceConnectStatus()
         return kAMDTimeoutError;
     }
     const AMDeviceRef ref = currentRef();
-    const auto finish = [this](AMDStatus status) {
+    const auto finish = [this, &ref](AMDStatus status) {
+        // A step that failed because the device was unplugged meanwhile is no refusal.
+        if (status != kAMDSuccess && status != kAMDDeviceGoneError && !AMDeviceIsAttached(ref))
+            status = kAMDDeviceGoneError;
         m_deviceRet.store(status);
         return status;
     };
-    const auto closeAll = [this] {
+    // Cleanup after a failed step keeps that step's error text.
+    const auto closeAll = [this, &ref] {
         if (m_insession.load())
-            (void)stopSession();
-        (void)deviceDisconnect();
+            (void)AMDeviceStopSession(ref);
+        (void)AMDeviceDisconnect(ref);
+        m_insession.store(false);
+        m_connected.store(false);
     };
 
     // 1. Connect.
@@ -278,7 +287,7 @@ AMDStatus AMDevice::checkDeviceConnectStatus()
     } else {
         const AMDResult pair = AMDevicePair(ref);
         if (!checkStatus(pair)) {
-            (void)deviceDisconnect();
+            closeAll();
             if (pair.status == kAMDPasswordProtectedError || pair.status == kAMDTrustPendingError)
                 qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
             else
@@ -290,7 +299,7 @@ AMDStatus AMDevice::checkDeviceConnectStatus()
     // 4. Validate the pairing.
     const AMDResult validate = AMDeviceValidatePairing(ref);
     if (!checkStatus(validate)) {
-        (void)deviceDisconnect();
+        closeAll();
         if (validate.status == kAMDTrustPendingError)
             qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
         else

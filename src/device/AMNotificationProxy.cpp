@@ -1,6 +1,21 @@
 #include "AMNotificationProxy.h"
 
+#include "AMDevice.h"
 #include "DeviceLog.h"
+
+std::unique_ptr<AMNotificationProxy> AMNotificationProxy::initWithAMDevice(AMDevice &device)
+{
+    AMServiceRef service = device.startService(kServiceName);
+    if (!service) {
+        qCWarning(lcDevice).noquote() << "starting the notification proxy on" << device.udid()
+                                      << "failed:" << service.result().errorText();
+        return nullptr;
+    }
+    auto r = NotificationProxyConnection::open(std::move(service));
+    if (!r)
+        return nullptr;
+    return std::make_unique<AMNotificationProxy>(std::move(r.value));
+}
 
 AMNotificationProxy::AMNotificationProxy(std::unique_ptr<NotificationProxyConnection> connection)
     : connection_(std::move(connection))

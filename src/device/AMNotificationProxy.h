@@ -2,6 +2,8 @@
 
 #include "NotificationProxyConnection.h"
 
+class AMDevice;
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -20,7 +22,11 @@ public:
     using Handler = std::function<void(const QString &notificationName)>;
 
     // Takes a connected proxy and starts listening on it.
+    static inline const QString kServiceName = QStringLiteral("com.apple.mobile.notification_proxy");
+
     explicit AMNotificationProxy(std::unique_ptr<NotificationProxyConnection> connection);
+    // Starts the device's notification proxy; null when the device refused.
+    static std::unique_ptr<AMNotificationProxy> initWithAMDevice(AMDevice &device);
     ~AMNotificationProxy();   // shuts the proxy down
     AMNotificationProxy(const AMNotificationProxy &) = delete;
     AMNotificationProxy &operator=(const AMNotificationProxy &) = delete;

@@ -1,4 +1,5 @@
 #include "ExtendTool.h"
+#include "PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +166,32 @@ TEST(ExtendTool, GuidsEncodingsAndPathTypes)
         const char got[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
         EXPECT_STREQ(got, c.code);
     }
+}
+
+TEST(ExtendTool, PropertyListData)
+{
+    const QVariantMap dictionary = {{"Name", "CorvoPhoto"}, {"Count", qlonglong(3)}, {"On", true}};
+    const std::optional<QByteArray> xml = ExtendTool::dictionaryToData(dictionary);
+    ASSERT_TRUE(xml);
+    EXPECT_TRUE(xml->startsWith("<?xml"));
+    EXPECT_FALSE(ExtendTool::dictionaryToData(std::nullopt));
+
+    struct Case { const char *name; QByteArray data; std::optional<QVariant> value; };
+    const Case cases[] = {
+        {"xml", *xml, QVariant(dictionary)},
+        {"binary", PropertyList::toData(dictionary, PropertyList::Format::Binary), QVariant(dictionary)},
+        {"array root", PropertyList::toData(QVariantList{"a", qlonglong(1)}), QVariant(QVariantList{"a", qlonglong(1)})},
+        {"garbage", QByteArray("not a property list"), std::nullopt},
+        {"empty", QByteArray(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExtendTool::dataToDictionary(c.data), c.value);
+    }
+
+    QVariantMap copy = ExtendTool::mutableDeepCopy(dictionary);
+    copy.insert("Name", "changed");
+    EXPECT_EQ(dictionary.value("Name"), "CorvoPhoto");
 }
 
 } // namespace

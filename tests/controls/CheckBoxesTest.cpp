@@ -186,4 +186,27 @@ TEST_F(CheckBoxes, CellDrawsTheSelectedRowPicture)
     EXPECT_EQ(centreOf(1), ImageStore::shared().named("box_sel2").toImage().pixelColor(7, 7));
 }
 
+TEST_F(CheckBoxes, CellTogglesOnlyOnItsBox)
+{
+    QStandardItemModel model(1, 1);
+    auto *item = new QStandardItem;
+    item->setCheckable(true);
+    item->setCheckState(Qt::PartiallyChecked);
+    model.setItem(0, 0, item);
+    auto *table = new QTableView(window.get());
+    table->setGeometry(0, 0, 200, 120);
+    table->setModel(&model);
+    table->setColumnWidth(0, 100);
+    table->setItemDelegate(new GRVCheckBoxCell(table));
+    show();
+    const QRect cell = table->visualRect(model.index(0, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(2, 2));
+    EXPECT_EQ(item->checkState(), Qt::PartiallyChecked);
+    const QPoint box = GRVCheckBoxCell::boxRect(cell, false).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(item->checkState(), Qt::Checked);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(item->checkState(), Qt::Unchecked);
+}
+
 } // namespace

@@ -71,7 +71,7 @@ TEST(GRVGeneralButtonFace, TitleColours)
         EXPECT_EQ(GRVGeneralButton::titleStyle(c.builder, false, c.rightBtn, c.status, c.enabled).colour, c.colour);
     }
     EXPECT_EQ(GRVGeneralButton::titleStyle(B::Plain, true, false, MouseOutside, true).font.pixelSize(), 12);
-    EXPECT_EQ(GRVGeneralButton::titleStyle(B::Plain, false, false, MouseOutside, true).font.weight(), QFont::Light);
+    EXPECT_EQ(GRVGeneralButton::titleStyle(B::Plain, false, false, MouseOutside, true).font.pixelSize(), 14);
     EXPECT_EQ(GRVGeneralButton::builderFor(true, true), B::White);
     EXPECT_EQ(GRVGeneralButton::builderFor(false, true), B::Orange);
 }

@@ -76,9 +76,14 @@ public:
     void setPairRecord(const QString &udid, const QByteArray &record);
     void removePairRecord(const QString &udid);
     [[nodiscard]] QString systemBuid() const { return systemBuid_; }
+    // As if a host had paired with the device already: stores a pair record for udid
+    // (HostID and SystemBUID, all a host uses without TLS) and has the device trust the
+    // HostID, so hosts skip pairing (and its costly key generation). Returns the HostID.
+    QString presetPairing(const QString &udid);
 
     // The request log (off by default).
     [[nodiscard]] RequestLog &requestLog() { return requestLog_; }
+    [[nodiscard]] const RequestLog &requestLog() const { return requestLog_; }
 
     // Connections being served now (mux requests, listeners and tunnels).
     [[nodiscard]] int activeConnectionCount() const;

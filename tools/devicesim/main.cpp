@@ -5,6 +5,7 @@
 //
 // The n-th --profile goes with the n-th --media. Runs until SIGINT or SIGTERM.
 #include "DeviceProfile.h"
+#include "AtcServiceHost.h"
 #include "Simulator.h"
 
 #include <QDir>
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
         devicesim::Simulator::Options options;
         options.pairRecordDir = pairRecords;
         devicesim::Simulator sim(socketPath, options);
+        AtcServiceHost photoSync(sim);   // "com.apple.atc" on every device
         if (log) {
             sim.requestLog().setEnabled(true);
             sim.requestLog().setSink([](const QString &line) {

@@ -1,5 +1,6 @@
 #include "Theme.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 
 QColor Theme::rgb(int red, int green, int blue, qreal alpha)
@@ -46,7 +47,10 @@ QFont Theme::helveticaNeue(qreal pixelSize, Weight weight)
                       QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(qMax(1, qRound(pixelSize)));
-    font.setWeight(weight == Weight::Light ? QFont::Light : QFont::Normal);
+    // The light cut reads well only in the family it was chosen for; the fallbacks' light
+    // faces are too thin to read at these sizes, so they stay regular.
+    const bool light = weight == Weight::Light && QFontDatabase::hasFamily(QStringLiteral("Helvetica Neue"));
+    font.setWeight(light ? QFont::Light : QFont::Normal);
     return font;
 }
 

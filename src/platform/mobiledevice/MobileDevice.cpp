@@ -219,6 +219,16 @@ AMDInterfaceType AMDeviceGetInterfaceType(const AMDeviceRef &device)
     return device.interfaceType();
 }
 
+bool AMDeviceIsAttached(const AMDeviceRef &device)
+{
+    if (device.udid().isEmpty())
+        return false;
+    usbmuxd_device_info_t info{};
+    // 1 when found, 0 when not, negative when usbmuxd cannot be asked.
+    const int rc = usbmuxd_get_device(device.udid().toUtf8().constData(), &info, DEVICE_LOOKUP_USBMUX);
+    return rc > 0;
+}
+
 QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device)
 {
     return device.udid();

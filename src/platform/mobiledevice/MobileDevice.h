@@ -28,6 +28,10 @@ AMDResult AMDeviceNotificationUnsubscribe(AMDeviceNotificationRef &subscription)
 // USB or Wi-Fi, as the device was attached.
 [[nodiscard]] AMDInterfaceType AMDeviceGetInterfaceType(const AMDeviceRef &device);
 
+// True while usbmuxd lists the device on USB. Asked after a failed call to tell a device
+// that went away (kAMDDeviceGoneError) from one that refused.
+[[nodiscard]] bool AMDeviceIsAttached(const AMDeviceRef &device);
+
 // The device's UDID.
 [[nodiscard]] QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device);
 

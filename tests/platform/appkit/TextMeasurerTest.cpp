@@ -1,6 +1,8 @@
 #include "TextMeasurer.h"
 #include "Theme.h"
 
+#include <QFontDatabase>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,7 +38,8 @@ TEST(Theme, FontSizesArePixels)
         const QFont font = Theme::helveticaNeue(c.px, c.weight);
         EXPECT_EQ(font.pixelSize(), int(c.px));
         EXPECT_EQ(font.families().first(), QStringLiteral("Helvetica Neue"));
-        EXPECT_EQ(font.weight(), c.weight == Theme::Weight::Light ? QFont::Light : QFont::Normal);
+        const bool light = c.weight == Theme::Weight::Light && QFontDatabase::hasFamily("Helvetica Neue");
+        EXPECT_EQ(font.weight(), light ? QFont::Light : QFont::Normal);
     }
     EXPECT_EQ(Theme::systemFont(11).pixelSize(), 11);
 }

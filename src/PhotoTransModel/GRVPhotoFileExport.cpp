@@ -1,0 +1,281 @@
+#include "GRVPhotoFileExport.h"
+
+#include "GRVProgressCounter.h"
+#include "GRVResultSingleton.h"
+#include "GRVTransResultState.h"
+#include "GRVTransferFiles.h"
+#include "PhotoTransModelLog.h"
+#include "MyHelper.h"
+#include "StringTable.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kSuccess = QStringLiteral("MSG_Transfer_Success");
+const QString kNotExisted = QStringLiteral("MSG_TranResult_Failed_Not_Existed");
+const QString kCopyFailed = QStringLiteral("MSG_TranResult_Failed_Copy");
+const QString kInvalidName = QStringLiteral("MSG_TranResult_Failed_Invalid_Name");
+const QString kNoFolder = QStringLiteral("MSG_TranResult_Failed_Create_Folder");
+const QString kCameraFolder = QStringLiteral("DCIM/100APPLE");
+
+QString withoutSlashes(QString path)
+{
+    while (path.startsWith(QLatin1Char('/')))
+        path.remove(0, 1);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+GRVPhotoFileExport::GRVPhotoFileExport(const QString &iPodKey, const GRVExportTracks &tracks,
+                                       const QString &exportFolder, std::shared_ptr<GRVTransferFiles> files)
+    : GRVAbstractProgress(iPodKey, std::move(files))
+    , m_exportDic(tracks)
+    , m_exportPath(exportFolder)
+{
+    m_successCount = 0;
+    initialProgressCounter();
+}
+
+GRVPhotoFileExport::GRVPhotoFileExport(const QString &iPodKey, const QList<GRVTransferItem> &photos,
+                                       const QString &exportFolder, bool sendcomplete,
+                                       std::shared_ptr<GRVTransferFiles> files)
+    : GRVAbstractProgress(iPodKey, std::move(files))
+    , m_exportArray(photos)
+    , m_exportPath(exportFolder)
+{
+    m_successCount = 0;
+    m_sendcomplete = sendcomplete;
+    initialProgressCounter();
+}
+
+GRVPhotoFileExport::GRVPhotoFileExport(Lost, const QString &iPodKey, const GRVExportTracks &tracks,
+                                       const QString &exportFolder, std::shared_ptr<GRVTransferFiles> files)
+    : GRVAbstractProgress(iPodKey, std::move(files))
+    , m_exportDic(tracks)
+    , m_exportPath(exportFolder)
+    , m_progressCounter(&GRVProgressCounter::singleton())
+{
+    // The rescue copy runs inside another run: it keeps that run's counters and result log.
+}
+
+GRVPhotoFileExport::~GRVPhotoFileExport()
+{
+    waitForQueue();
+}
+
+void GRVPhotoFileExport::initialProgressCounter()
+{
+    m_progressCounter = &GRVProgressCounter::singleton();
+    m_progressCounter->reInit();
+    // The result log belongs to the run about to start: every item of it is recorded there.
+    transResult().reInit();
+}
+
+QString GRVPhotoFileExport::openingMessage() const
+{
+    return StringTable::localizedString(QStringLiteral("Export_Transfer_Txt_1"));
+}
+
+QString GRVPhotoFileExport::albumFolderName(const QString &albumTitle)
+{
+    if (const auto safe = MyHelper::safePathComponent(albumTitle))
+        return *safe;
+    QString name;
+    for (const QChar c : albumTitle) {
+        const bool bad = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20
+            || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
+        name.append(bad ? QLatin1Char('_') : c);
+    }
+    name = name.trimmed();
+    bool onlyDots = true;
+    for (const QChar c : name)
+        onlyDots = onlyDots && c == QLatin1Char('.');
+    if (name.isEmpty() || onlyDots)
+        name = QStringLiteral("Album");
+    return name;
+}
+
+QString GRVPhotoFileExport::devicePathOf(const QString &folder, const QString &name)
+{
+    const QString dir = withoutSlashes(folder);
+    return dir.isEmpty() ? name : dir + QLatin1Char('/') + name;
+}
+
+void GRVPhotoFileExport::recordSuccess(const QString &name, bool countsAsItem)
+{
+    if (countsAsItem)
+        ++m_successCount;
+    transResult().addMediaSuccessCount();
+    transResult().recordMediaResult(name, GRVTransResultStateSuccess, kSuccess);
+    if (m_progressCounter)
+        m_progressCounter->addPrepareAnalysisSuccess();
+}
+
+void GRVPhotoFileExport::recordFailure(const QString &name, const QString &messageID, const QString &detail,
+                                       bool countsAsItem)
+{
+    if (countsAsItem)
+        ++m_faildCount;
+    QString reason = StringTable::localizedString(messageID);
+    if (!detail.isEmpty())
+        reason += QStringLiteral(" (") + detail + QLatin1Char(')');
+    qCWarning(lcPhotoModel).noquote() << "item" << name << "failed:" << reason;
+    transResult().addMediaFaildCount();
+    transResult().recordMediaReult(name, GRVTransResultStateError, messageID, reason);
+}
+
+std::optional<QString> GRVPhotoFileExport::localNameFor(const GRVTransferItem &item)
+{
+    const auto name = MyHelper::safePathComponent(item.photoName);
+    if (!name)
+        recordFailure(item.photoName, kInvalidName, QString(), true);
+    return name;
+}
+
+bool GRVPhotoFileExport::copyToHost(const QString &name, const QString &devicePath, const QString &localPath,
+                                    bool countsAsItem)
+{
+    QString error;
+    if (!m_files) {
+        recordFailure(name, kCopyFailed, QStringLiteral("the device is not connected"), countsAsItem);
+        return false;
+    }
+    const bool targetExisted = QFileInfo::exists(localPath);
+    if (!m_files->copyFileToHost(devicePath, localPath, &error)) {
+        // The file access leaves nothing at the target; make sure of it, but never touch a file
+        // that was there before.
+        if (!targetExisted && QFileInfo::exists(localPath))
+            QFile::remove(localPath);
+        recordFailure(name, kCopyFailed, error, countsAsItem);
+        return false;
+    }
+    return true;
+}
+
+void GRVPhotoFileExport::exportPhoto(const GRVTransferItem &photo, const QString &photoExportPath)
+{
+    ++m_currItemIndex;
+    const auto name = localNameFor(photo);
+    if (!name)
+        return;
+    QString localPath = photoExportPath + QLatin1Char('/') + *name;
+    const bool hasFiles = m_files != nullptr;
+
+    // A camera photo may have a side file of the same name in the metadata area: it is copied
+    // first under the plain name, and the photo itself then gets a free name.
+    if (hasFiles && withoutSlashes(photo.photoPath) == kCameraFolder) {
+        localPath = MyHelper::getFilePathAlias(localPath);
+        const QString sidePath = QStringLiteral("PhotoData/Metadata/") + devicePathOf(photo.photoPath, *name);
+        if (m_files->fileExists(sidePath)) {
+            postCounterProgress();
+            if (copyToHost(*name, sidePath, localPath, false))
+                recordSuccess(*name, false);
+        }
+    }
+
+    QString source = devicePathOf(photo.photoPath, *name);
+    if (!hasFiles || !m_files->fileExists(source)) {
+        source = photo.icloudPath;
+        if (!hasFiles || source.isEmpty() || !m_files->fileExists(source)) {
+            recordFailure(*name, kNotExisted, QString(), true);
+            return;
+        }
+    }
+
+    localPath = MyHelper::getFilePathAlias(localPath);
+    postCounterProgress();
+    if (copyToHost(*name, source, localPath, true))
+        recordSuccess(*name, true);
+}
+
+QString GRVPhotoFileExport::exportAlbums()
+{
+    const QString exportFolder = MyHelper::createExportPath(m_exportPath);
+    const bool folderReady = QFileInfo(exportFolder).isDir();
+    m_exportFolderPath = exportFolder;
+    for (auto album = m_exportDic.cbegin(); album != m_exportDic.cend(); ++album) {
+        if (m_threadBreak)
+            break;
+        std::optional<QString> subfolder;
+        if (folderReady)
+            subfolder = MyHelper::createCategoryPath(exportFolder, albumFolderName(album.key()));
+        const bool subfolderReady = subfolder && QFileInfo(*subfolder).isDir();
+        for (const GRVTransferItem &photo : album.value()) {
+            if (m_threadBreak)
+                break;
+            if (!subfolderReady) {
+                ++m_currItemIndex;
+                recordFailure(photo.photoName, kNoFolder, subfolder.value_or(exportFolder), true);
+                continue;
+            }
+            exportItem(photo, *subfolder);
+        }
+    }
+    return exportFolder;
+}
+
+QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool flat) const
+{
+    using namespace GRVTransferNotification;
+    QVariantMap info{{SuccessNum, int(m_successCount)}, {Type, runType()}, {ExportPath, exportPath}};
+    // The failures of the run: what the result log holds as failed or ignored.
+    info.insert(TransFailed, transResult().mediaFaildCount() + transResult().mediaIgnoreCount());
+    if (flat)
+        info.insert(TransferType, 3);
+    return info;
+}
+
+void GRVPhotoFileExport::doProgress()
+{
+    qCInfo(lcPhotoModel).noquote() << logName() << "DoProgress enter";
+    post(GRVTransferNotification::CurrentMessage, openingMessage());
+
+    QString exportFolder;
+    if (!m_exportDic.isEmpty() && !m_exportPath.isEmpty()) {
+        m_currItemIndex = 0;
+        int total = 0;
+        for (auto album = m_exportDic.cbegin(); album != m_exportDic.cend() && !m_threadBreak; ++album)
+            total += album.value().size();
+        m_totalItemCount = total;
+        exportFolder = exportAlbums();
+    }
+
+    post(GRVTransferNotification::Complete,
+         StringTable::localizedString(QStringLiteral("MSG_COM_Transfer_Completed")),
+         completeInfo(exportFolder, false));
+    qCInfo(lcPhotoModel).noquote() << logName() << "DoProgress End";
+}
+
+void GRVPhotoFileExport::CarmerdoProgress()
+{
+    qCInfo(lcPhotoModel).noquote() << flatLogName() << "DoProgress enter:" << m_exportArray.size()
+                                 << "; export Path:" << m_exportPath;
+    if (!m_exportArray.isEmpty() && !m_exportPath.isEmpty()) {
+        m_currItemIndex = 0;
+        m_totalItemCount = int(m_exportArray.size());
+        post(GRVTransferNotification::CurrentMessage,
+             StringTable::localizedString(QStringLiteral("MSG_COM_Detect_Data")));
+        for (const GRVTransferItem &photo : std::as_const(m_exportArray)) {
+            if (m_threadBreak)
+                break;
+            exportItem(photo, m_exportPath);
+        }
+    }
+    if (m_sendcomplete) {
+        post(GRVTransferNotification::Complete,
+             StringTable::localizedString(QStringLiteral("MSG_COM_Transfer_Completed")),
+             completeInfo(m_exportPath, true));
+    }
+    qCInfo(lcPhotoModel).noquote() << flatLogName() << "DoProgress End";
+}
+
+void GRVPhotoFileExport::doBackUpDoProgress()
+{
+    if (m_exportDic.isEmpty() || m_exportPath.isEmpty())
+        return;
+    exportAlbums();
+}

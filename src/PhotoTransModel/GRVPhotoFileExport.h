@@ -1,0 +1,76 @@
+#pragma once
+#include "GRVAbstractProgress.h"
+#include "GRVTransferItem.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class GRVProgressCounter;
+
+// Album name -> the photos of that album.
+using GRVExportTracks = QMap<QString, QList<GRVTransferItem>>;
+
+// Copies chosen device photos and videos to a folder on the computer.
+// - Categorised form: a dated export folder with one subfolder per album, run on the run's queue
+//   (startProgress), ends with "Trans_Complete".
+// - Flat form: straight into the chosen folder, run by CarmerdoProgress() on the caller's thread.
+// - Lost form: the rescue copy of damaged photos (dated folder and album subfolders), run by
+//   doBackUpDoProgress() on the caller's thread; it posts no start, message or completion.
+// Every item ends as exactly one success or failure in the result log; a failed copy leaves no
+// file behind. Album titles and file names from the device become host names only when they are
+// a single safe path component: nothing outside the destination folder is written.
+class GRVPhotoFileExport : public GRVAbstractProgress
+{
+public:
+    struct Lost {};
+
+    GRVPhotoFileExport(const QString &iPodKey, const GRVExportTracks &tracks, const QString &exportFolder,
+                       std::shared_ptr<GRVTransferFiles> files = {});
+    GRVPhotoFileExport(const QString &iPodKey, const QList<GRVTransferItem> &photos, const QString &exportFolder,
+                       bool sendcomplete = true, std::shared_ptr<GRVTransferFiles> files = {});
+    GRVPhotoFileExport(Lost, const QString &iPodKey, const GRVExportTracks &tracks, const QString &exportFolder,
+                       std::shared_ptr<GRVTransferFiles> files = {});
+    ~GRVPhotoFileExport() override;
+
+    bool beforeProgress() override { return true; }
+    void doProgress() override;
+    void CarmerdoProgress();
+    void doBackUpDoProgress();
+
+    void exportPhoto(const GRVTransferItem &photo, const QString &photoExportPath);
+
+    // The folder name an album title gets: the title when it is a safe path component, else a
+    // substitute made from it ("../x" -> ".._x", "/" -> "_", "" -> "Album").
+    static QString albumFolderName(const QString &albumTitle);
+    // The export folder of the last categorised or lost run (empty before one ran).
+    QString exportFolderPath() const { return m_exportFolderPath; }
+
+protected:
+    // The run bodies are shared with the converter, which changes the item step and the texts.
+    virtual void exportItem(const GRVTransferItem &item, const QString &folder) { exportPhoto(item, folder); }
+    virtual QString runType() const { return QStringLiteral("export"); }
+    virtual QString openingMessage() const;
+    virtual QString logName() const { return QStringLiteral("AllFileExport"); }
+    virtual QString flatLogName() const { return QStringLiteral("PhotoFileExport"); }
+
+    void initialProgressCounter();
+    // The album loop of the categorised and lost runs; returns the export folder (empty when none).
+    QString exportAlbums();
+
+    // Outcome of one file, in the result log and the run's counters.
+    void recordSuccess(const QString &name, bool countsAsItem);
+    void recordFailure(const QString &name, const QString &messageID, const QString &detail, bool countsAsItem);
+    // A safe local name for a device file name, or a failure entry and nothing.
+    std::optional<QString> localNameFor(const GRVTransferItem &item);
+    // Copies one device file; on failure a failure entry names the reason.
+    bool copyToHost(const QString &name, const QString &devicePath, const QString &localPath, bool countsAsItem);
+    static QString devicePathOf(const QString &folder, const QString &name);
+    QVariantMap completeInfo(const QString &exportPath, bool flat) const;
+
+    GRVExportTracks m_exportDic;
+    QList<GRVTransferItem> m_exportArray;
+    QString m_exportPath;
+    QString m_exportFolderPath;
+    GRVProgressCounter *m_progressCounter = nullptr;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AthTransport.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+// What the photo sync needs of the device it talks to. The production binding sits on the
+// device object of the pool; tests and the demo bind the simulated device. Device paths are
+// in the media area ("/Photos/Sync/PhotoLibrary.plist", "PhotoData/Photos.sqlite").
+class GRVSyncDevice {
+public:
+    virtual ~GRVSyncDevice() = default;
+
+    virtual QString uniqueKey() const = 0;
+    virtual QString productVersion() const = 0;
+    virtual int familyCode() const = 0;
+    virtual QString serialNumberForHashing() const = 0;
+    virtual qint32 timeZoneOffsetFromUTC() const = 0;
+    // The device's own working folder on the host (its session folder).
+    virtual QString sessionFolder() const = 0;
+
+    virtual bool fileExists(const QString &devicePath) = 0;
+    virtual bool makeDirectory(const QString &devicePath) = 0;
+    virtual bool removeFile(const QString &devicePath) = 0;
+    // Every byte or nothing: on failure nothing is left at the target and *error says why.
+    [[nodiscard]] virtual bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) = 0;
+    [[nodiscard]] virtual bool copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error) = 0;
+    [[nodiscard]] virtual bool writeDataToDevice(const QByteArray &data, const QString &devicePath, QString *error) = 0;
+
+    // A fresh connection to the device's photo-sync service; nothing, with *error, when refused.
+    virtual std::unique_ptr<AthTransport> openSyncService(QString *error) = 0;
+
+    // The device's sync lock, held for the whole sync.
+    [[nodiscard]] virtual bool startSync() = 0;
+    virtual void endSync() = 0;
+};

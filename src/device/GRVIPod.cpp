@@ -1,0 +1,52 @@
+#include "GRVIPod.h"
+
+#include "AMDevice.h"
+#include "GRVAMFileSystem.h"
+#include "GRVDeviceBaseInfo.h"
+#include "GRVSession.h"
+
+GRVIPod::GRVIPod(std::shared_ptr<AMDevice> deviceHandle, std::unique_ptr<GRVDeviceBaseInfo> deviceInfo,
+                 std::unique_ptr<GRVSession> session, std::unique_ptr<GRVFileSystem> fileSystem)
+    : deviceHandle_(std::move(deviceHandle)), deviceInfo_(std::move(deviceInfo)), session_(std::move(session)),
+      fileSystem_(std::move(fileSystem))
+{
+}
+
+GRVIPod::~GRVIPod()
+{
+    // The file system (and its connections) goes before the device handle.
+    fileSystem_.reset();
+}
+
+std::shared_ptr<GRVIPod> GRVIPod::initWithDevice(const std::shared_ptr<AMDevice> &device,
+                                                 const QString &appSupportPath)
+{
+    auto info = std::make_unique<GRVDeviceBaseInfo>(device);
+    auto session = std::make_unique<GRVSession>(info->serialNumber(), appSupportPath);
+    auto fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*device),
+                                                        AMNotificationProxy::initWithAMDevice(*device),
+                                                        AFCCrashLogDirectory::initWithAMDevice(*device));
+    return std::make_shared<GRVIPod>(device, std::move(info), std::move(session), std::move(fileSystem));
+}
+
+QString GRVIPod::uniqueKey() const
+{
+    std::lock_guard lock(keyMutex_);
+    return uniqueKey_;
+}
+
+void GRVIPod::setUniqueKey(const QString &key)
+{
+    std::lock_guard lock(keyMutex_);
+    uniqueKey_ = key;
+}
+
+DeviceFileResult GRVIPod::startSync(const std::atomic<bool> *stop)
+{
+    return fileSystem_->startSync(true, stop);
+}
+
+void GRVIPod::endSync()
+{
+    fileSystem_->endSync();
+}

@@ -1,0 +1,181 @@
+#include "GRVIpodPool.h"
+
+#include "AMDevice.h"
+#include "DeviceLog.h"
+#include "GRVBaseInfo.h"
+#include "GRVDeviceBaseInfo.h"
+#include "GRVIPod.h"
+#include "GRVSession.h"
+#include "MobileDeviceAccess.h"
+#include "NotificationCenter.h"
+
+#include <algorithm>
+
+namespace {
+const QString kDeviceConnected = QStringLiteral("Device_Connected");
+const QString kDeviceDisConnected = QStringLiteral("Device_DisConnected");
+const QString kLoadComplete = QStringLiteral("ipod_load_complete");
+} // namespace
+
+GRVIpodPool &GRVIpodPool::singleton()
+{
+    static GRVIpodPool pool(MobileDeviceAccess::singleton(), NotificationCenter::defaultCenter());
+    return pool;
+}
+
+GRVIpodPool::GRVIpodPool(MobileDeviceAccess &watcher, NotificationCenter &center, const QString &appSupportPath)
+    : watcher_(watcher), center_(center), appSupportPath_(appSupportPath)
+{
+}
+
+GRVIpodPool::~GRVIpodPool()
+{
+    queue_.waitUntilAllOperationsAreFinished();
+}
+
+void GRVIpodPool::startListen()
+{
+    (void)watcher_.setListener(this);
+}
+
+void GRVIpodPool::stopListen()
+{
+    (void)watcher_.stopListener();
+}
+
+void GRVIpodPool::deviceConnected(const std::shared_ptr<AMDevice> &device)
+{
+    // The watcher calls on the main thread.
+    if (!device || device->deviceName().isEmpty()) {
+        qCInfo(lcDevice) << "a device without a name is neither announced nor loaded";
+        return;
+    }
+    const QString key = device->serialNumber();
+    if (key.isEmpty()) {
+        qCWarning(lcDevice) << "device" << device->udid() << "gave no serial number; it is not loaded";
+        return;
+    }
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        generation = ++lastGeneration_;
+        present_.insert(key, generation);
+    }
+    queue_.addOperation([this, device, generation] { createIPodByDevice(device, generation); });
+    const std::shared_ptr<GRVBaseInfo> entry = GRVBaseInfo::fromDevice(*device);
+    center_.postNotification(kDeviceConnected, QVariant(),
+                             {{QStringLiteral("DeviceInfo"), QVariant::fromValue(entry)}});
+}
+
+void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, quint64 generation)
+{
+    const QString key = device->serialNumber();
+    std::shared_ptr<GRVIPod> ipod = GRVIPod::initWithDevice(device, appSupportPath_);
+    ipod->setUniqueKey(key);
+    bool current = false;
+    {
+        std::lock_guard lock(mutex_);
+        current = present_.value(key) == generation;
+        if (current)
+            ipodPool_.insert(key, ipod);
+    }
+    if (!current) {
+        // The device went away (or came again) while it was being built: no ghost
+        // entry, and the folder goes unless a newer attach of the same device has it.
+        bool stillPresent = false;
+        {
+            std::lock_guard lock(mutex_);
+            stillPresent = present_.contains(key);
+        }
+        if (!stillPresent)
+            (void)GRVSession::removeSessionFolder(appSupportPath_, key);
+        qCInfo(lcDevice) << "device" << key << "left while it was loaded; dropped";
+        return;
+    }
+    center_.postNotification(kLoadComplete, QVariant(), {{QStringLiteral("IPodUniqueKey"), key}});
+}
+
+void GRVIpodPool::deviceDisconnected(const std::shared_ptr<AMDevice> &device)
+{
+    if (!device)
+        return;
+    const QString key = device->serialNumber();
+    {
+        std::lock_guard lock(mutex_);
+        present_.remove(key);
+    }
+    removeIPodByKey(key);
+    center_.postNotification(kDeviceDisConnected, key);
+}
+
+void GRVIpodPool::addIPodByKey(const std::shared_ptr<GRVIPod> &ipod, const QString &ipodKey)
+{
+    if (!ipod || ipodKey.isEmpty())
+        return;
+    std::lock_guard lock(mutex_);
+    ipodPool_.insert(ipodKey, ipod);
+}
+
+void GRVIpodPool::removeIPodByKey(const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    std::shared_ptr<GRVIPod> ipod;
+    {
+        std::lock_guard lock(mutex_);
+        ipod = ipodPool_.take(key);
+    }
+    if (!ipod)
+        return;
+    (void)GRVSession::removeSessionFolder(appSupportPath_, key);
+}
+
+std::shared_ptr<GRVIPod> GRVIpodPool::getIPodByKey(const QString &key) const
+{
+    std::lock_guard lock(mutex_);
+    return ipodPool_.value(key);
+}
+
+bool GRVIpodPool::checkIPodExsit(const QString &key) const
+{
+    std::lock_guard lock(mutex_);
+    return ipodPool_.contains(key);
+}
+
+int GRVIpodPool::getConnectedDeviceCount() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(ipodPool_.size());
+}
+
+QList<std::shared_ptr<GRVIPod>> GRVIpodPool::getAllConnectedIPod() const
+{
+    std::lock_guard lock(mutex_);
+    QStringList keys = ipodPool_.keys();
+    std::sort(keys.begin(), keys.end());
+    QList<std::shared_ptr<GRVIPod>> all;
+    for (const QString &k : keys)
+        all.append(ipodPool_.value(k));
+    qCDebug(lcDevice) << "connected devices:" << keys;
+    return all;
+}
+
+std::shared_ptr<GRVIPod> GRVIpodPool::getNextConnectedIpod() const
+{
+    const QList<std::shared_ptr<GRVIPod>> all = getAllConnectedIPod();
+    for (const std::shared_ptr<GRVIPod> &ipod : all)
+        if (ipod->deviceInfo().isIOSDevice())
+            return ipod;
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+void GRVIpodPool::resConnectDevice(const QString &udid)
+{
+    watcher_.connectDevice(udid);
+}
+
+void GRVIpodPool::applicationWillTerminate()
+{
+    std::lock_guard lock(mutex_);
+    ipodPool_.clear();
+}

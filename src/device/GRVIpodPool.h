@@ -1,0 +1,74 @@
+#pragma once
+
+#include "MobileDeviceAccessListener.h"
+#include "OperationQueue.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+class AMDevice;
+class GRVIPod;
+class MobileDeviceAccess;
+class NotificationCenter;
+
+// The pool of connected, loaded devices, keyed by serial number; the one listener
+// of the device watcher. For every connected device it posts "Device_Connected"
+// (user info "DeviceInfo": the short entry, a std::shared_ptr<GRVBaseInfo>) at
+// once, builds the device object on its own queue (at most three at a time) and
+// posts "ipod_load_complete" (user info "IPodUniqueKey") from there; for every
+// device that goes it removes the session folder and the object and posts
+// "Device_DisConnected" (object: the serial number).
+class GRVIpodPool : public MobileDeviceAccessListener {
+public:
+    static GRVIpodPool &singleton();
+
+    // Tests build their own pool over their own watcher, centre and folder (an
+    // empty folder means the application-support folder).
+    GRVIpodPool(MobileDeviceAccess &watcher, NotificationCenter &center, const QString &appSupportPath = QString());
+    ~GRVIpodPool() override;   // waits for builds still running
+    GRVIpodPool(const GRVIpodPool &) = delete;
+    GRVIpodPool &operator=(const GRVIpodPool &) = delete;
+
+    void startListen();
+    void stopListen();
+
+    void deviceConnected(const std::shared_ptr<AMDevice> &device) override;
+    void deviceDisconnected(const std::shared_ptr<AMDevice> &device) override;
+
+    void addIPodByKey(const std::shared_ptr<GRVIPod> &ipod, const QString &ipodKey);
+    void removeIPodByKey(const QString &key);
+    std::shared_ptr<GRVIPod> getIPodByKey(const QString &key) const;
+    bool checkIPodExsit(const QString &key) const;
+    int getConnectedDeviceCount() const;
+    // The connected devices in the order of their keys; empty when none.
+    QList<std::shared_ptr<GRVIPod>> getAllConnectedIPod() const;
+    std::shared_ptr<GRVIPod> getNextConnectedIpod() const;
+    // Asks the watcher to connect the device again (after "Device_Pwd_Protected").
+    void resConnectDevice(const QString &udid);
+    void applicationWillTerminate();
+
+    // No device object is being built (tests, shutdown).
+    bool isIdle() const { return queue_.isIdle(); }
+    [[nodiscard]] bool waitUntilIdle(int timeoutMs) { return queue_.waitUntilAllOperationsAreFinished(timeoutMs); }
+
+private:
+    void createIPodByDevice(const std::shared_ptr<AMDevice> &device, quint64 generation);
+
+    MobileDeviceAccess &watcher_;
+    NotificationCenter &center_;
+    QString appSupportPath_;
+
+    mutable std::mutex mutex_;   // never held while a device object is built
+    QHash<QString, std::shared_ptr<GRVIPod>> ipodPool_;
+    // Serial numbers present now, with the number of their latest attach: a build
+    // whose device left (or came again) meanwhile is dropped.
+    QHash<QString, quint64> present_;
+    quint64 lastGeneration_ = 0;
+
+    OperationQueue queue_{3, QStringLiteral("GRVIpodPool")};
+};

@@ -1,0 +1,3 @@
+#include "AirTrafficLogging.h"
+
+Q_LOGGING_CATEGORY(lcAirTraffic, "corvo.airtraffic")

@@ -1,0 +1,207 @@
+// The device pool against the simulated device: plug, load, unplug, session folders.
+#include "GRVBaseInfo.h"
+#include "GRVIPod.h"
+#include "GRVIpodPool.h"
+#include "GRVSession.h"
+#include "MobileDeviceAccess.h"
+#include "NotificationCenter.h"
+
+#include "DeviceSimFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// Every notification of the pool, in order, from whatever thread posted it.
+struct Recorder {
+    std::mutex mutex;
+    QList<Notification> seen;
+    NotificationCenter::Token token = 0;
+
+    explicit Recorder(NotificationCenter &center)
+    {
+        token = center.addObserver(QString(), [this](const Notification &n) {
+            std::lock_guard lock(mutex);
+            seen.append(n);
+        });
+    }
+    QStringList names()
+    {
+        std::lock_guard lock(mutex);
+        QStringList out;
+        for (const Notification &n : seen)
+            out << n.name;
+        return out;
+    }
+    int count(const QString &name) { return names().count(name); }
+    QList<Notification> all()
+    {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+};
+
+class DevicePoolTest : public devicesim::DeviceSimFixture {
+protected:
+    void SetUp() override
+    {
+        DeviceSimFixture::SetUp();
+        watcher = std::make_unique<MobileDeviceAccess>(center);
+        pool = std::make_unique<GRVIpodPool>(*watcher, center, support.path());
+        recorder = std::make_unique<Recorder>(center);
+        pool->startListen();
+    }
+    void TearDown() override
+    {
+        pool->stopListen();
+        EXPECT_TRUE(pool->waitUntilIdle(kWaitMs));
+        pool.reset();
+        watcher.reset();
+        DeviceSimFixture::TearDown();
+    }
+    QString serialOf(const devicesim::SimulatedDevice &dev)
+    {
+        return dev.value(QString(), QStringLiteral("SerialNumber")).value_or(QVariant()).toString();
+    }
+    QString sessionFolder(const QString &serial) { return support.path() + QStringLiteral("/Session/") + serial; }
+
+    NotificationCenter center;
+    QTemporaryDir support;
+    std::unique_ptr<MobileDeviceAccess> watcher;
+    std::unique_ptr<GRVIpodPool> pool;
+    std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(DevicePoolTest, PlugLoadUnplugAnnouncesAndKeepsTheSessionFolder)
+{
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"));
+    const QString serial = serialOf(dev);
+    ASSERT_FALSE(serial.isEmpty());
+    // A folder left by an earlier run is emptied when the device loads.
+    ASSERT_TRUE(QDir().mkpath(sessionFolder(serial)));
+    QFile stale(sessionFolder(serial) + QStringLiteral("/stale.sqlite"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("ipod_load_complete")) == 1; }, kWaitMs));
+    const QList<Notification> seen = recorder->all();
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_EQ(seen[0].name, QStringLiteral("Device_Connected"));
+    const auto entry = seen[0].userInfo.value(QStringLiteral("DeviceInfo")).value<std::shared_ptr<GRVBaseInfo>>();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->uniqueKey, serial);
+    EXPECT_TRUE(entry->isLoaded);
+    const Notification loaded = seen.last();
+    EXPECT_EQ(loaded.userInfo.value(QStringLiteral("IPodUniqueKey")).toString(), serial);
+
+    const std::shared_ptr<GRVIPod> ipod = pool->getIPodByKey(serial);
+    ASSERT_TRUE(ipod);
+    EXPECT_EQ(ipod->uniqueKey(), serial);
+    EXPECT_EQ(ipod->session().sessionFolderPath().value_or(QString()), sessionFolder(serial));
+    EXPECT_TRUE(QDir(sessionFolder(serial)).exists());
+    EXPECT_TRUE(QDir(sessionFolder(serial)).isEmpty());
+    EXPECT_EQ(pool->getConnectedDeviceCount(), 1);
+    EXPECT_EQ(pool->getAllConnectedIPod().size(), 1);
+    EXPECT_EQ(pool->getNextConnectedIpod(), ipod);
+
+    dev.detach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("Device_DisConnected")) == 1; }, kWaitMs));
+    const Notification gone = recorder->all().last();
+    EXPECT_EQ(gone.name, QStringLiteral("Device_DisConnected"));
+    EXPECT_EQ(gone.object.toString(), serial);
+    EXPECT_FALSE(QDir(sessionFolder(serial)).exists());
+    EXPECT_FALSE(pool->getIPodByKey(serial));
+    EXPECT_EQ(pool->getConnectedDeviceCount(), 0);
+    EXPECT_TRUE(pool->getAllConnectedIPod().isEmpty());
+    EXPECT_FALSE(pool->getNextConnectedIpod());
+}
+
+TEST_F(DevicePoolTest, TwoDevicesAtOnce)
+{
+    devicesim::SimulatedDevice &phone = addDevice(QStringLiteral("iphone-9.3.5"));
+    devicesim::SimulatedDevice &pad = addDevice(QStringLiteral("ipad-8.1.2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("ipod_load_complete")) == 2; }, kWaitMs));
+    EXPECT_EQ(recorder->count(QStringLiteral("Device_Connected")), 2);
+    EXPECT_EQ(pool->getConnectedDeviceCount(), 2);
+    ASSERT_TRUE(pool->getIPodByKey(serialOf(phone)));
+    ASSERT_TRUE(pool->getIPodByKey(serialOf(pad)));
+    EXPECT_TRUE(QDir(sessionFolder(serialOf(phone))).exists());
+    EXPECT_TRUE(QDir(sessionFolder(serialOf(pad))).exists());
+
+    pad.detach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("Device_DisConnected")) == 1; }, kWaitMs));
+    EXPECT_EQ(pool->getConnectedDeviceCount(), 1);
+    EXPECT_TRUE(pool->getIPodByKey(serialOf(phone)));
+    EXPECT_FALSE(QDir(sessionFolder(serialOf(pad))).exists());
+    EXPECT_TRUE(QDir(sessionFolder(serialOf(phone))).exists());
+}
+
+TEST_F(DevicePoolTest, UnsafeSerialNumberNamesNoFolder)
+{
+    // Serial numbers a device could send that must not become (or remove) a host folder.
+    const QStringList serials{QStringLiteral(".."), QStringLiteral("../../escape"), QStringLiteral("a/b")};
+    QDir(support.path()).mkpath(QStringLiteral("Session/keep"));
+    int loaded = 0;
+    for (const QString &serial : serials) {
+        SCOPED_TRACE(serial.toStdString());
+        devicesim::DeviceProfile profile = devicesim::profile(QStringLiteral("iphone-9.3.5"));
+        profile.values[QStringLiteral("SerialNumber")] = serial;
+        profile.setUdid(QStringLiteral("%1").arg(loaded + 1, 40, 10, QLatin1Char('0')));
+        devicesim::SimulatedDevice &dev = addDevice(profile);
+        ++loaded;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return recorder->count(QStringLiteral("ipod_load_complete")) == loaded; }, kWaitMs));
+        const std::shared_ptr<GRVIPod> ipod = pool->getIPodByKey(serial);
+        ASSERT_TRUE(ipod);
+        EXPECT_FALSE(ipod->session().sessionFolderPath());
+        dev.detach();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return recorder->count(QStringLiteral("Device_DisConnected")) == loaded; }, kWaitMs));
+    }
+    // Nothing outside a device's own folder was created or removed.
+    EXPECT_TRUE(QDir(support.path() + QStringLiteral("/Session/keep")).exists());
+    EXPECT_FALSE(QFileInfo::exists(support.path() + QStringLiteral("/escape")));
+    EXPECT_TRUE(QDir(support.path()).exists());
+}
+
+TEST_F(DevicePoolTest, UnplugWhileLoadingLeavesNoGhost)
+{
+    // The build reads many values; a slow link keeps it running while the device goes.
+    devicesim::SimulatedDevice *dev = nullptr;
+    center.addObserver(QStringLiteral("Device_Connected"), [&](const Notification &) {
+        dev->controls().setThrottle(0, std::chrono::milliseconds(100));
+        dev->detach();
+    });
+    dev = &addDevice(QStringLiteral("iphone-9.3.5"), false);
+    const QString serial = serialOf(*dev);
+    dev->attach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("Device_DisConnected")) == 1; }, kWaitMs));
+    ASSERT_TRUE(pool->waitUntilIdle(kWaitMs));
+    EXPECT_EQ(recorder->count(QStringLiteral("ipod_load_complete")), 0);
+    EXPECT_FALSE(pool->getIPodByKey(serial));
+    EXPECT_FALSE(QDir(sessionFolder(serial)).exists());
+}
+
+TEST_F(DevicePoolTest, NamelessDeviceIsNeitherAnnouncedNorLoaded)
+{
+    devicesim::DeviceProfile profile = devicesim::profile(QStringLiteral("ipod-7.1.2"));
+    profile.values.remove(QStringLiteral("DeviceName"));
+    addDevice(profile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->devices().size() == 1; }, kWaitMs));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pool->waitUntilIdle(kWaitMs));
+    EXPECT_TRUE(recorder->names().isEmpty());
+    EXPECT_EQ(pool->getConnectedDeviceCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// The fault knobs of the simulated device, as libimobiledevice's AFC client sees them.
+#include "AfcTestSupport.h"
+
+#include <QFileInfo>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+using namespace devicesim;
+using namespace devicesim::test;
+using namespace std::chrono_literals;
+
+class DeviceSimFaultTest : public AfcFixture {};
+
+TEST_F(DeviceSimFaultTest, RefusedPathsAnswerPermissionDenied)
+{
+    writeMediaFile(dev(), "PhotoData/Photos.sqlite", "db");
+    writeMediaFile(dev(), "DCIM/100APPLE/IMG_0001.JPG", "jpg");
+    dev().controls().refusePath("/PhotoData");
+
+    uint64_t handle = 0;
+    afc_error_t error{};
+    EXPECT_EQ(afc_file_open(afc(), "/PhotoData/Photos.sqlite", AFC_FOPEN_RDONLY, &handle), AFC_E_PERM_DENIED);
+    EXPECT_EQ(afc_file_open(afc(), "PhotoData//./Photos.sqlite", AFC_FOPEN_RDONLY, &handle), AFC_E_PERM_DENIED);
+    afcList(afc(), "/PhotoData", &error);
+    EXPECT_EQ(error, AFC_E_PERM_DENIED);
+    afcInfo(afc(), "/PhotoData/Photos.sqlite", &error);
+    EXPECT_EQ(error, AFC_E_PERM_DENIED);
+    EXPECT_EQ(afc_remove_path(afc(), "/PhotoData/Photos.sqlite"), AFC_E_PERM_DENIED);
+    EXPECT_EQ(afc_rename_path(afc(), "/DCIM/100APPLE/IMG_0001.JPG", "/PhotoData/x.jpg"), AFC_E_PERM_DENIED);
+
+    QByteArray bytes;
+    EXPECT_EQ(afcRead(afc(), "/DCIM/100APPLE/IMG_0001.JPG", bytes), AFC_E_SUCCESS) << "other paths work";
+    dev().controls().allowPath("/PhotoData");
+    EXPECT_EQ(afcRead(afc(), "/PhotoData/Photos.sqlite", bytes), AFC_E_SUCCESS);
+    EXPECT_EQ(bytes, "db");
+}
+
+TEST_F(DeviceSimFaultTest, ReadFailsAfterNBytes)
+{
+    writeMediaFile(dev(), "a.bin", patternBytes(8192));
+    writeMediaFile(dev(), "b.bin", patternBytes(8192));
+    dev().controls().failReadAfter(1000, "/a.bin");
+
+    uint64_t handle = 0;
+    ASSERT_EQ(afc_file_open(afc(), "/a.bin", AFC_FOPEN_RDONLY, &handle), AFC_E_SUCCESS);
+    QByteArray buffer(4096, Qt::Uninitialized);
+    uint32_t got = 0;
+    EXPECT_EQ(afc_file_read(afc(), handle, buffer.data(), 4096, &got), AFC_E_SUCCESS);
+    EXPECT_EQ(got, 1000u);
+    EXPECT_EQ(afc_file_read(afc(), handle, buffer.data(), 4096, &got), AFC_E_READ_ERROR);
+    afc_file_close(afc(), handle);
+
+    QByteArray whole;
+    EXPECT_EQ(afcRead(afc(), "/b.bin", whole), AFC_E_SUCCESS) << "only the named file fails";
+    EXPECT_EQ(whole.size(), 8192);
+    dev().controls().failReadAfter(0);
+    EXPECT_EQ(afcRead(afc(), "/b.bin", whole), AFC_E_READ_ERROR) << "an empty path means any file";
+    dev().controls().clearFaults();
+    EXPECT_EQ(afcRead(afc(), "/a.bin", whole), AFC_E_SUCCESS);
+}
+
+TEST_F(DeviceSimFaultTest, WriteFailsAfterNBytesAndKeepsWhatCameBefore)
+{
+    dev().controls().failWriteAfter(1000);
+    EXPECT_EQ(afcWrite(afc(), "/out.bin", patternBytes(4096), AFC_FOPEN_WRONLY, 4096), AFC_E_WRITE_ERROR);
+    EXPECT_EQ(readMediaFile(dev(), "out.bin"), patternBytes(4096).left(1000));
+    dev().controls().clearFaults();
+    EXPECT_EQ(afcWrite(afc(), "/out.bin", patternBytes(4096)), AFC_E_SUCCESS);
+}
+
+TEST_F(DeviceSimFaultTest, DropsTheConnectionAfterNRequestsOrAtOnce)
+{
+    writeMediaFile(dev(), "f.txt", "x");
+    dev().controls().dropAfcConnectionAfter(2);
+    afc_error_t error{};
+    afcInfo(afc(), "/f.txt", &error);
+    EXPECT_EQ(error, AFC_E_SUCCESS);
+    afcInfo(afc(), "/f.txt", &error);
+    EXPECT_EQ(error, AFC_E_SUCCESS);
+    afcInfo(afc(), "/f.txt", &error);
+    EXPECT_NE(error, AFC_E_SUCCESS);
+    afcInfo(afc(), "/f.txt", &error);
+    EXPECT_NE(error, AFC_E_SUCCESS) << "the connection stays closed";
+
+    afc_ = connectAfc();
+    ASSERT_TRUE(afc_) << "the drop happens once";
+    afcInfo(afc(), "/f.txt", &error);
+    EXPECT_EQ(error, AFC_E_SUCCESS);
+
+    dev().controls().dropConnections();
+    afcInfo(afc(), "/f.txt", &error);
+    EXPECT_NE(error, AFC_E_SUCCESS);
+    EXPECT_TRUE(dev().isAttached());
+}
+
+TEST_F(DeviceSimFaultTest, ThrottledTransfersStayByteIdenticalAndAreLogged)
+{
+    sim().requestLog().setEnabled(true);
+    dev().controls().setThrottle(8 << 20, std::chrono::microseconds(200));
+    const QByteArray bytes = patternBytes(300000);
+    ASSERT_EQ(afcWrite(afc(), "/slow.bin", bytes, AFC_FOPEN_WRONLY, 65536), AFC_E_SUCCESS);
+    QByteArray back;
+    ASSERT_EQ(afcRead(afc(), "/slow.bin", back, 65536), AFC_E_SUCCESS);
+    EXPECT_EQ(back, bytes);
+    const QStringList lines = sim().requestLog().lines();
+    EXPECT_FALSE(lines.filter("afc OPEN /slow.bin mode 3").isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.filter("afc CLOSE /slow.bin").isEmpty());
+    for (const QString &line : lines.filter(" afc "))
+        EXPECT_TRUE(line.startsWith(dev().udid().left(8))) << line.toStdString();
+}
+
+TEST_F(DeviceSimFaultTest, UnplugInTheMiddleOfACopyFailsIt)
+{
+    // Between two writes of an upload.
+    uint64_t handle = 0;
+    ASSERT_EQ(afc_file_open(afc(), "/upload.bin", AFC_FOPEN_WRONLY, &handle), AFC_E_SUCCESS);
+    const QByteArray chunk = patternBytes(65536);
+    uint32_t written = 0;
+    ASSERT_EQ(afc_file_write(afc(), handle, chunk.constData(), uint32_t(chunk.size()), &written), AFC_E_SUCCESS);
+    dev().detach();
+    EXPECT_NE(afc_file_write(afc(), handle, chunk.constData(), uint32_t(chunk.size()), &written), AFC_E_SUCCESS);
+    EXPECT_EQ(QFileInfo(mediaFile(dev(), "upload.bin")).size(), 65536);
+
+    // In the middle of a download: the reader is slowed down, and the device goes while it reads.
+    dev().attach();
+    device_ = openDevice(dev().udid());
+    afc_ = connectAfc();
+    ASSERT_TRUE(afc_);
+    writeMediaFile(dev(), "big.bin", patternBytes(8 << 20));
+    dev().controls().setThrottle(16 << 20);
+    std::promise<void> firstChunk;
+    auto reader = std::async(std::launch::async, [&] {
+        uint64_t h = 0;
+        afc_error_t e = afc_file_open(afc(), "/big.bin", AFC_FOPEN_RDONLY, &h);
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        qint64 total = 0;
+        bool signalled = false;
+        while (e == AFC_E_SUCCESS) {
+            uint32_t got = 0;
+            e = afc_file_read(afc(), h, buffer.data(), uint32_t(buffer.size()), &got);
+            if (!signalled) {
+                firstChunk.set_value();
+                signalled = true;
+            }
+            if (e != AFC_E_SUCCESS || got == 0)
+                break;
+            total += got;
+        }
+        if (!signalled)
+            firstChunk.set_value();
+        return std::make_pair(e, total);
+    });
+    ASSERT_EQ(firstChunk.get_future().wait_for(10s), std::future_status::ready);
+    dev().detach();
+    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    const auto [error, total] = reader.get();
+    EXPECT_NE(error, AFC_E_SUCCESS);
+    EXPECT_LT(total, qint64(8 << 20));
+}
+
+TEST_F(DeviceSimFaultTest, ARefusedFileServiceCannotBeStarted)
+{
+    dev().controls().refuseService(AFC_SERVICE_NAME, "PasswordProtected");
+    afc_error_t error{};
+    EXPECT_FALSE(connectAfc(&error));
+    EXPECT_NE(error, AFC_E_SUCCESS);
+    dev().controls().clearFaults();
+    EXPECT_TRUE(connectAfc());
+}

@@ -1,0 +1,86 @@
+// corvo-devicesim as a program, queried with the Debian tools idevice_id and ideviceinfo.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSimulator = QStringLiteral(CORVO_DEVICESIM_EXECUTABLE);
+
+// Runs a tool against the simulator's socket; its standard output, trimmed.
+QString runTool(const QString &socket, const QString &tool, const QStringList &arguments, int *exitCode)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("USBMUXD_SOCKET_ADDRESS", "UNIX:" + socket);
+    process.setProcessEnvironment(env);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(DeviceSimToolsTest, DebianToolsTalkToTheSimulatorProgram)
+{
+    const QString ideviceId = QStandardPaths::findExecutable("idevice_id");
+    const QString ideviceInfo = QStandardPaths::findExecutable("ideviceinfo");
+    if (ideviceId.isEmpty() || ideviceInfo.isEmpty())
+        GTEST_SKIP() << "libimobiledevice-utils is not installed";
+
+    QTemporaryDir dir("/tmp/devicesim-tools-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString socket = dir.filePath("usbmuxd.sock");
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(kSimulator, {"--socket", socket, "--media", dir.filePath("media"), "--profile", "ipad-8.1.2",
+                           "--profile", "iphone-9.3.5", "--media", dir.filePath("media2"), "--demo", "--log"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QByteArray output;
+    while (!output.contains("listening") && sim.waitForReadyRead(10000))
+        output += sim.readAll();
+    ASSERT_TRUE(output.contains("listening")) << output.toStdString();
+
+    int exitCode = 0;
+    const QString ids = runTool(socket, ideviceId, {"-l"}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(ids.contains("5e8d2a7c1b3f4096a7d8e2c5b1f0a39d4c6e8f27")) << ids.toStdString();
+    EXPECT_TRUE(ids.contains("3f1c5b0e9a7d42c68e21b4f0d9a6c3e571b82d04")) << ids.toStdString();
+
+    const QString udid = "5e8d2a7c1b3f4096a7d8e2c5b1f0a39d4c6e8f27";
+    EXPECT_EQ(runTool(socket, ideviceInfo, {"-u", udid, "-k", "ProductVersion"}, &exitCode), "8.1.2");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(runTool(socket, ideviceInfo, {"-u", udid, "-q", "com.apple.disk_usage", "-k", "TotalDiskCapacity"},
+                      &exitCode),
+              "32000000000");
+    const QString all = runTool(socket, ideviceInfo, {"-u", udid}, &exitCode);
+    EXPECT_TRUE(all.contains("ProductType: iPad4,4")) << all.toStdString();
+    EXPECT_TRUE(all.contains("DeviceName: Corvo iPad"));
+
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
+    output += sim.readAll();
+    EXPECT_TRUE(output.contains("lockdownd StartSession")) << "--log prints the requests";
+}
+
+TEST(DeviceSimToolsTest, RejectsBadArguments)
+{
+    QTemporaryDir dir("/tmp/devicesim-tools-XXXXXX");
+    for (const QStringList &arguments :
+         {QStringList{"--socket", dir.filePath("s"), "--media", dir.filePath("m"), "--profile", "nokia-3310"},
+          QStringList{"--socket", dir.filePath("s")}, QStringList{"--bogus"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess sim;
+        sim.start(kSimulator, arguments);
+        ASSERT_TRUE(sim.waitForFinished(10000));
+        EXPECT_EQ(sim.exitCode(), 2);
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AtcScenario.h"
+#include "AtcService.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace devicesim {
+class Simulator;
+class SimulatedDevice;
+} // namespace devicesim
+
+// Offers the photo-sync service "com.apple.atc" on every device of a simulator: one
+// AtcService per device, over its media folder and its system version.
+class AtcServiceHost {
+public:
+    explicit AtcServiceHost(devicesim::Simulator &simulator);
+    ~AtcServiceHost();   // withdraws the service and ends its connections
+    AtcServiceHost(const AtcServiceHost &) = delete;
+    AtcServiceHost &operator=(const AtcServiceHost &) = delete;
+
+    AtcService &serviceFor(devicesim::SimulatedDevice &device);
+    // The scenario of services made from now on.
+    void setDefaultScenario(const AtcScenario &scenario);
+
+private:
+    devicesim::Simulator &simulator_;
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::map<QString, std::unique_ptr<AtcService>> services_;
+    AtcScenario defaultScenario_;
+    int handlers_ = 0;
+    bool closing_ = false;
+};

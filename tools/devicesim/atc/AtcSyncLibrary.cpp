@@ -1,0 +1,266 @@
+#include "AtcSyncLibrary.h"
+
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+#include <QVersionNumber>
+
+namespace {
+
+constexpr qint64 kSeconds1904To2001 = 3061152000LL;
+const QString kLibraryAlbumUUID = QStringLiteral("00000000-0000-0000-0000-000000000064");
+
+struct JoinTable {
+    QString table, albumColumn, assetColumn;
+};
+
+// The album-to-asset join table of each system version's photo database.
+std::optional<JoinTable> joinTableFor(const QString &version)
+{
+    const QVersionNumber v = QVersionNumber::fromString(version);
+    if (version.startsWith(QLatin1String("5")))
+        return JoinTable{"Z_6ASSETS", "Z_6ALBUMS", "Z_11ASSETS"};
+    if (version.startsWith(QLatin1String("6")))
+        return JoinTable{"Z_8ASSETS", "Z_8ALBUMS", "Z_14ASSETS"};
+    if (version.startsWith(QLatin1String("7")))
+        return JoinTable{"Z_11ASSETS", "Z_11ALBUMS", "Z_17ASSETS"};
+    if (v >= QVersionNumber(8) && version.startsWith(QLatin1String("8.3")))
+        return JoinTable{"Z_17ASSETS", "Z_17ALBUMS", "Z_24ASSETS"};
+    if (v >= QVersionNumber(9, 2))
+        return JoinTable{"Z_15ASSETS", "Z_15ALBUMS", "Z_22ASSETS"};
+    if (v >= QVersionNumber(8))
+        return JoinTable{"Z_16ASSETS", "Z_16ALBUMS", "Z_23ASSETS"};
+    return std::nullopt;
+}
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString uuidFromBytes(const QByteArray &bytes)
+{
+    const QByteArray h = bytes.toHex().toUpper();
+    if (h.size() != 32)
+        return QString::fromLatin1(h);
+    return QString::fromLatin1(h.left(8) + '-' + h.mid(8, 4) + '-' + h.mid(12, 4) + '-' + h.mid(16, 4) + '-' + h.mid(20));
+}
+
+QByteArray uuidToBytes(const QString &uuid)
+{
+    return QByteArray::fromHex(uuid.toLatin1().replace('-', ""));
+}
+
+} // namespace
+
+AtcSyncLibrary::AtcSyncLibrary(const QString &mediaRoot, const QString &productVersion)
+    : mediaRoot_(mediaRoot), productVersion_(productVersion)
+{
+}
+
+QString AtcSyncLibrary::databasePath() const
+{
+    return mediaRoot_ + QStringLiteral("/PhotoData/Photos.sqlite");
+}
+
+bool AtcSyncLibrary::uuidIsText() const
+{
+    return QVersionNumber::fromString(productVersion_) >= QVersionNumber(8);
+}
+
+QSet<QString> AtcSyncLibrary::syncedAssetUUIDs(QString *error) const
+{
+    QSet<QString> result;
+    if (!QFile::exists(databasePath()))
+        return result;
+    SqliteDatabase db;
+    if (!db.open(databasePath(), SqliteDatabase::Mode::ReadOnly)) {
+        fail(error, db.lastError());
+        return result;
+    }
+    SqliteStatement *s = db.prepare(QStringLiteral("SELECT ZUUID FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE = 256"));
+    if (!s) {
+        fail(error, db.lastError());
+        return result;
+    }
+    while (s->step())
+        result.insert(uuidIsText() ? s->text("ZUUID").toUpper() : uuidFromBytes(s->blob("ZUUID")));
+    s->reset();
+    return result;
+}
+
+bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QByteArray> &delivered, QString *error)
+{
+    const std::optional<JoinTable> join = joinTableFor(productVersion_);
+    if (!join)
+        return fail(error, QStringLiteral("no photo database layout for version %1").arg(productVersion_));
+    SqliteDatabase db;
+    if (!db.open(databasePath(), SqliteDatabase::Mode::ReadWrite))
+        return fail(error, db.lastError());
+
+    QSet<QString> listedAssets;
+    QHash<QString, qint64> modificationDates;   // seconds since 2001
+    QList<QVariantMap> albums;
+    for (const QVariant &u : syncList.value(QStringLiteral("updates")).toList()) {
+        const QVariantMap entry = u.toMap();
+        const QString type = entry.value(QStringLiteral("itemType")).toString();
+        if (type == QLatin1String("Asset"))
+        {
+            const QString uuid = entry.value(QStringLiteral("uuid")).toString().toUpper();
+            listedAssets.insert(uuid);
+            modificationDates.insert(uuid, entry.value(QStringLiteral("modificationDate")).toLongLong() - kSeconds1904To2001);
+        }
+        else if (type == QLatin1String("Album") && entry.value(QStringLiteral("uuid")).toString() != kLibraryAlbumUUID)
+            albums.append(entry);
+    }
+    const auto uuidValue = [this](const QString &uuid) {
+        return uuidIsText() ? QVariant(uuid.toUpper()) : QVariant(uuidToBytes(uuid));
+    };
+    const auto readUuid = [this](SqliteStatement *s) {
+        return uuidIsText() ? s->text("ZUUID").toUpper() : uuidFromBytes(s->blob("ZUUID"));
+    };
+    const auto run = [&db](const QString &sql, const QVariantMap &binds) -> bool {
+        SqliteStatement *s = db.prepare(sql);
+        if (!s)
+            return false;
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            s->bind(it.key(), it.value());
+        const bool ok = s->exec();
+        s->reset();
+        return ok;
+    };
+
+    if (!db.beginTransaction())
+        return fail(error, db.lastError());
+    auto rollback = [&](const QString &what) {
+        const QString message = what + QStringLiteral(": ") + db.lastError();
+        db.rollback();
+        return fail(error, message);
+    };
+
+    // Synced assets the list no longer names.
+    QList<qint64> goneAssets;
+    if (SqliteStatement *s = db.prepare(QStringLiteral("SELECT Z_PK, ZUUID FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE = 256"))) {
+        while (s->step())
+            if (!listedAssets.contains(readUuid(s)))
+                goneAssets.append(s->int64("Z_PK"));
+        s->reset();
+    } else {
+        return rollback(QStringLiteral("reading synced assets"));
+    }
+    for (const qint64 pk : goneAssets) {
+        if (!run(QStringLiteral("DELETE FROM %1 WHERE %2 = :pk").arg(join->table, join->assetColumn), {{":pk", pk}})
+            || !run(QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = :pk"), {{":pk", pk}})
+            || !run(QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = :pk"), {{":pk", pk}}))
+            return rollback(QStringLiteral("removing a synced asset"));
+    }
+
+    // Synced albums: existing ones by UUID; the ones the list no longer names go.
+    QHash<QString, qint64> albumKeys;
+    QList<qint64> goneAlbums;
+    QSet<QString> listedAlbums;
+    for (const QVariantMap &a : albums)
+        listedAlbums.insert(a.value(QStringLiteral("uuid")).toString().toUpper());
+    if (SqliteStatement *s = db.prepare(QStringLiteral("SELECT Z_PK, ZUUID FROM ZGENERICALBUM WHERE ZKIND = 1550"))) {
+        while (s->step()) {
+            const QString uuid = readUuid(s);
+            if (listedAlbums.contains(uuid))
+                albumKeys.insert(uuid, s->int64("Z_PK"));
+            else
+                goneAlbums.append(s->int64("Z_PK"));
+        }
+        s->reset();
+    } else {
+        return rollback(QStringLiteral("reading synced albums"));
+    }
+    for (const qint64 pk : goneAlbums) {
+        if (!run(QStringLiteral("DELETE FROM %1 WHERE %2 = :pk").arg(join->table, join->albumColumn), {{":pk", pk}})
+            || !run(QStringLiteral("DELETE FROM ZGENERICALBUM WHERE Z_PK = :pk"), {{":pk", pk}}))
+            return rollback(QStringLiteral("removing a synced album"));
+    }
+    const bool albumHasTrash = db.tableHasColumn(QStringLiteral("ZGENERICALBUM"), QStringLiteral("ZTRASHEDSTATE"));
+    for (const QVariantMap &a : albums) {
+        const QString uuid = a.value(QStringLiteral("uuid")).toString().toUpper();
+        const QString title = a.value(QStringLiteral("albumName")).toString();
+        if (albumKeys.contains(uuid)) {
+            if (!run(QStringLiteral("UPDATE ZGENERICALBUM SET ZTITLE = :t WHERE Z_PK = :pk"), {{":t", title}, {":pk", albumKeys.value(uuid)}}))
+                return rollback(QStringLiteral("renaming a synced album"));
+            continue;
+        }
+        const QString sql = albumHasTrash
+            ? QStringLiteral("INSERT INTO ZGENERICALBUM (ZKIND, ZTITLE, ZUUID, ZTRASHEDSTATE) VALUES (1550, :t, :u, 0)")
+            : QStringLiteral("INSERT INTO ZGENERICALBUM (ZKIND, ZTITLE, ZUUID) VALUES (1550, :t, :u)");
+        if (!run(sql, {{":t", title}, {":u", uuidValue(uuid)}}))
+            return rollback(QStringLiteral("adding a synced album"));
+        albumKeys.insert(uuid, db.lastInsertRowId());
+    }
+
+    // Delivered pictures become synced assets.
+    const QString folderRel = QStringLiteral("PhotoData/Sync/100SYNCD");
+    if (!QDir().mkpath(mediaRoot_ + QLatin1Char('/') + folderRel))
+        return rollback(QStringLiteral("making the synced-photo folder"));
+    const QStringList assetColumns = db.columnNames(QStringLiteral("ZGENERICASSET"));
+    const auto has = [&assetColumns](const char *c) { return assetColumns.contains(QLatin1String(c), Qt::CaseInsensitive); };
+    const qint64 now2001 = QDateTime::currentSecsSinceEpoch() - 978307200LL;
+    QHash<QString, qint64> assetKeys;
+    for (auto it = delivered.begin(); it != delivered.end(); ++it) {
+        const QString uuid = it.key().toUpper();
+        if (!listedAssets.contains(uuid))
+            continue;
+        const QString fileName = QString(uuid).remove(QLatin1Char('-')).left(12) + QStringLiteral(".JPG");
+        QSaveFile out(mediaRoot_ + QLatin1Char('/') + folderRel + QLatin1Char('/') + fileName);
+        if (!out.open(QIODevice::WriteOnly) || out.write(it.value()) != it.value().size() || !out.commit())
+            return rollback(QStringLiteral("storing a synced picture"));
+        QImage image;
+        image.loadFromData(it.value());
+        QStringList cols{"ZKIND", "ZUUID", "ZFILENAME", "ZDIRECTORY", "ZSAVEDASSETTYPE", "ZDATECREATED",
+                         "ZMODIFICATIONDATE", "ZWIDTH", "ZHEIGHT"};
+        QVariantMap binds{{":ZKIND", 0}, {":ZUUID", uuidValue(uuid)}, {":ZFILENAME", fileName},
+                          {":ZDIRECTORY", folderRel}, {":ZSAVEDASSETTYPE", 256}, {":ZDATECREATED", now2001},
+                          {":ZMODIFICATIONDATE", modificationDates.value(uuid, now2001)}, {":ZWIDTH", image.width()}, {":ZHEIGHT", image.height()}};
+        for (const char *zero : {"ZTHUMBNAILINDEX", "ZKINDSUBTYPE", "ZTRASHEDSTATE", "ZAVALANCHEPICKTYPE"}) {
+            if (has(zero)) {
+                cols << QLatin1String(zero);
+                binds.insert(QLatin1Char(':') + QLatin1String(zero), 0);
+            }
+        }
+        QStringList params;
+        for (const QString &c : cols)
+            params << QLatin1Char(':') + c;
+        if (!run(QStringLiteral("INSERT INTO ZGENERICASSET (%1) VALUES (%2)").arg(cols.join(','), params.join(',')), binds))
+            return rollback(QStringLiteral("adding a synced asset"));
+        const qint64 assetPk = db.lastInsertRowId();
+        if (!run(QStringLiteral("INSERT INTO ZADDITIONALASSETATTRIBUTES (ZASSET, ZORIGINALFILESIZE, ZORIGINALHEIGHT, "
+                                "ZORIGINALWIDTH, ZORIGINALFILENAME) VALUES (:a, :s, :h, :w, :n)"),
+                 {{":a", assetPk}, {":s", qint64(it.value().size())}, {":h", image.height()}, {":w", image.width()},
+                  {":n", fileName}}))
+            return rollback(QStringLiteral("adding asset attributes"));
+        const qint64 attrPk = db.lastInsertRowId();
+        if (has("ZADDITIONALATTRIBUTES")
+            && !run(QStringLiteral("UPDATE ZGENERICASSET SET ZADDITIONALATTRIBUTES = :b WHERE Z_PK = :a"), {{":b", attrPk}, {":a", assetPk}}))
+            return rollback(QStringLiteral("linking asset attributes"));
+        assetKeys.insert(uuid, assetPk);
+    }
+    // Album links of the new assets.
+    for (const QVariantMap &a : albums) {
+        const qint64 albumPk = albumKeys.value(a.value(QStringLiteral("uuid")).toString().toUpper());
+        for (const QVariant &u : a.value(QStringLiteral("assetUUIDs")).toList()) {
+            const QString uuid = u.toString().toUpper();
+            if (!assetKeys.contains(uuid))
+                continue;
+            if (!run(QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (:al, :as)").arg(join->table, join->albumColumn, join->assetColumn),
+                     {{":al", albumPk}, {":as", assetKeys.value(uuid)}}))
+                return rollback(QStringLiteral("linking a synced asset to its album"));
+        }
+    }
+    if (!db.commit())
+        return rollback(QStringLiteral("committing the library"));
+    return true;
+}
