@@ -232,6 +232,15 @@ void AtcService::runConnection(Connection *connection, int number)
         if (r.status == AthTransport::ReadStatus::Timeout)
             continue;
         if (r.status != AthTransport::ReadStatus::Data) {
+            // A device that never said how the sync ended takes the delivery in when the host
+            // hangs up after every asset was answered.
+            if (ended && scenario.end == AtcScenario::End::Silent && pending.isEmpty()) {
+                QString error;
+                if (AtcSyncLibrary(mediaRoot_, productVersion_).apply(syncList, delivered, &error))
+                    note([](AtcSessionRecord &r) { r.libraryUpdated = true; });
+                else
+                    violation(QStringLiteral("library update failed: ") + error);
+            }
             finish(QStringLiteral("HostClosed"));
             break;
         }
