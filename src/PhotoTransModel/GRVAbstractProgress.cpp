@@ -2,7 +2,7 @@
 
 #include "GRVResultSingleton.h"
 #include "GRVTransferFiles.h"
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 #include "NotificationCenter.h"
 #include "StringTable.h"
 
@@ -57,7 +57,7 @@ GRVAbstractProgress::GRVAbstractProgress(const QString &iPodKey, std::shared_ptr
     if (m_files)
         m_files->refreshFreeSpace();
     else
-        qCWarning(lcTransfer) << "no connected device for key" << iPodKey;
+        qCWarning(lcPhotoModel) << "no connected device for key" << iPodKey;
 }
 
 GRVAbstractProgress::~GRVAbstractProgress()
@@ -102,9 +102,9 @@ void GRVAbstractProgress::runBody(bool localizedErrorText)
         doProgress();
         return;
     } catch (const std::exception &e) {
-        qCCritical(lcTransfer) << "transfer ended by an exception:" << e.what();
+        qCCritical(lcPhotoModel) << "transfer ended by an exception:" << e.what();
     } catch (...) {
-        qCCritical(lcTransfer) << "transfer ended by an unknown exception";
+        qCCritical(lcPhotoModel) << "transfer ended by an unknown exception";
     }
     // An exception must never leave the worker thread: the run ends with an error instead.
     post(GRVTransferNotification::Error, localizedErrorText ? StringTable::localizedString(key) : key);
@@ -113,7 +113,7 @@ void GRVAbstractProgress::runBody(bool localizedErrorText)
 void GRVAbstractProgress::startProgress()
 {
     m_processingQueue.addOperation([this] {
-        qCInfo(lcTransfer) << "before Progress";
+        qCInfo(lcPhotoModel) << "before Progress";
         runBody(true);
     });
 }

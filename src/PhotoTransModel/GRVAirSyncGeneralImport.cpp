@@ -6,7 +6,7 @@
 #include "GRVResultSingleton.h"
 #include "GRVSyncDevice.h"
 #include "GRVTransResultState.h"
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 #include "MyHelper.h"
 #include "StringTable.h"
 
@@ -37,7 +37,7 @@ GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> 
 {
     athSync_->setListener(this);
     GRVProgressCounter::singleton().reInit();
-    qCInfo(lcTransfer).noquote() << "des ipod key" << iPodKey();
+    qCInfo(lcPhotoModel).noquote() << "des ipod key" << iPodKey();
 }
 
 GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device,
@@ -57,7 +57,7 @@ GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> 
 {
     athSync_->setListener(this);
     GRVProgressCounter::singleton().reInit();
-    qCInfo(lcTransfer).noquote() << "des ipod key" << iPodKey() << "(Album Rename)";
+    qCInfo(lcPhotoModel).noquote() << "des ipod key" << iPodKey() << "(Album Rename)";
 }
 
 GRVAirSyncGeneralImport::~GRVAirSyncGeneralImport()
@@ -73,7 +73,7 @@ void GRVAirSyncGeneralImport::setThreadBreak(bool stop)
 
 void GRVAirSyncGeneralImport::doProgress()
 {
-    qCInfo(lcTransfer) << "GRVAirSyncGeneralImport DoProgress enter";
+    qCInfo(lcPhotoModel) << "GRVAirSyncGeneralImport DoProgress enter";
     postMessage(localized("ImportSync_id_1"));
     syncPart();
 }
@@ -97,7 +97,7 @@ void GRVAirSyncGeneralImport::syncPart()
                         postMessage(localized("MSG_COM_Detect_Data"));
                         postCounterProgress();
                         const QVariantMap manifest = athSync_->waitAssetManifestDictionary().value_or(QVariantMap{});
-                        qCInfo(lcTransfer) << "prepareTrack creat Track count is" << records.size() << "(AirSyncFileImport)";
+                        qCInfo(lcPhotoModel) << "prepareTrack creat Track count is" << records.size() << "(AirSyncFileImport)";
                         athSync_->startMessageQueue();
                         (void)athSync_->startReadMessageQueue();
                         athSync_->stopReadMessageQueue();
@@ -109,7 +109,7 @@ void GRVAirSyncGeneralImport::syncPart()
                     if (!confirmed && failureReason_.isEmpty())
                         failureReason_ = athSync_->lastError();
                 } catch (const std::exception &e) {
-                    qCCritical(lcTransfer) << "description:" << e.what();
+                    qCCritical(lcPhotoModel) << "description:" << e.what();
                     m_successCount = 0;
                     setThreadBreak(true);
                     failureReason_ = QString::fromUtf8(e.what());
@@ -119,25 +119,25 @@ void GRVAirSyncGeneralImport::syncPart()
             }
         }
         checkImportedTracks(records, confirmed);
-        qCInfo(lcTransfer) << "saveChanges end (AirSyncFileImport)";
+        qCInfo(lcPhotoModel) << "saveChanges end (AirSyncFileImport)";
     }
     if (threadBreak())
         athSync_->stopAirSync();
     postTransferSuccessNotification();
-    qCInfo(lcTransfer) << "AirSyncFileImport DoProgress Complete";
+    qCInfo(lcPhotoModel) << "AirSyncFileImport DoProgress Complete";
 }
 
 QList<GRVSyncPhotoData> GRVAirSyncGeneralImport::prepareAllTrack()
 {
     if (isCloseView())
         return {};
-    qCInfo(lcTransfer) << "prepareTrack in GRVAirSyncGeneralImport entered";
+    qCInfo(lcPhotoModel) << "prepareTrack in GRVAirSyncGeneralImport entered";
     postMessage(localized("MSG_COM_Detect_Data"));
     m_totalItemCount = int(importFiles_.size());
     m_currItemIndex = 0;
     const QList<GRVSyncPhotoData> records = createImportImageInfo(importFiles_);
     photoPlistPath_ = createImportPlistFile(records);
-    qCInfo(lcTransfer) << "prepareTrack in GRVAirSyncGeneralImport existed";
+    qCInfo(lcPhotoModel) << "prepareTrack in GRVAirSyncGeneralImport existed";
     m_totalItemCount = int(records.size());
     return records;
 }
@@ -259,16 +259,16 @@ bool GRVAirSyncGeneralImport::copyDataFromSrcPath(const QByteArray &data, const 
 {
     if (!device_ || data.isEmpty())
         return false;
-    qCInfo(lcTransfer).noquote() << "Transfering" << track.photoName << "(AirSyncFileImport)";
+    qCInfo(lcPhotoModel).noquote() << "Transfering" << track.photoName << "(AirSyncFileImport)";
     const QString folder = desPath.left(desPath.lastIndexOf(QLatin1Char('/')));
     if (!airlockReady_) {
         airlockReady_ = device_->fileExists(folder) || device_->makeDirectory(folder);
         if (!airlockReady_)
-            qCWarning(lcTransfer).noquote() << "making" << folder << "failed";
+            qCWarning(lcPhotoModel).noquote() << "making" << folder << "failed";
     }
     QString error;
     if (!device_->writeDataToDevice(data, desPath, &error)) {
-        qCWarning(lcTransfer).noquote() << "writing" << desPath << "failed:" << error;
+        qCWarning(lcPhotoModel).noquote() << "writing" << desPath << "failed:" << error;
         return false;
     }
     Q_UNUSED(assetID);
@@ -278,7 +278,7 @@ bool GRVAirSyncGeneralImport::copyDataFromSrcPath(const QByteArray &data, const 
 
 void GRVAirSyncGeneralImport::completedCopyTrack(const GRVSyncPhotoData &track)
 {
-    qCDebug(lcTransfer).noquote() << "delivered" << track.photoUUID << "(AirSyncFileImport)";
+    qCDebug(lcPhotoModel).noquote() << "delivered" << track.photoUUID << "(AirSyncFileImport)";
 }
 
 void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed)
@@ -311,7 +311,7 @@ void GRVAirSyncGeneralImport::postTransferSuccessNotification()
         return;
     post(GRVTransferNotification::Complete, localized("MSG_COM_Transfer_Completed"),
          {{GRVTransferNotification::SuccessNum, int(m_successCount)}, {GRVTransferNotification::Type, QStringLiteral("import")}});
-    qCInfo(lcTransfer) << "AirSyncFileImport DoProgress End";
+    qCInfo(lcPhotoModel) << "AirSyncFileImport DoProgress End";
 }
 
 bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)> &bar)
@@ -320,7 +320,7 @@ bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)>
         if (bar)
             bar(value);
     };
-    qCInfo(lcTransfer) << "delete Sync Photo Start!";
+    qCInfo(lcPhotoModel) << "delete Sync Photo Start!";
     progress(20);
     QList<qint64> keys;
     for (const auto &p : std::as_const(delArray_))
@@ -351,13 +351,13 @@ bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)>
                 athSync_->stopAirSync();
         }
     }
-    qCInfo(lcTransfer) << "delete Sync Photo End!";
+    qCInfo(lcPhotoModel) << "delete Sync Photo End!";
     return confirmed;
 }
 
 bool GRVAirSyncGeneralImport::renameAlbum()
 {
-    qCInfo(lcTransfer) << "AirSyncRenameAlbum RenameAlbum enter";
+    qCInfo(lcPhotoModel) << "AirSyncRenameAlbum RenameAlbum enter";
     GRVCreatePhotoSyncPlist builder(device_);
     std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
     if (dictionary) {
@@ -380,6 +380,6 @@ bool GRVAirSyncGeneralImport::renameAlbum()
             confirmed = manifest && (athSync_->syncFinished() || athSync_->waitSyncFinished());
         }
     }
-    qCInfo(lcTransfer) << "AirSyncRenameAlbum RenameAlbum complete";
+    qCInfo(lcPhotoModel) << "AirSyncRenameAlbum RenameAlbum complete";
     return confirmed;
 }

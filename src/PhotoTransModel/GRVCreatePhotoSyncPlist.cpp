@@ -1,7 +1,7 @@
 #include "GRVCreatePhotoSyncPlist.h"
 
 #include "GRVSyncDevice.h"
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 #include "MyHelper.h"
 #include "PropertyList.h"
 #include "SqliteStatement.h"
@@ -43,7 +43,7 @@ GRVCreatePhotoSyncPlist::GRVCreatePhotoSyncPlist(std::shared_ptr<GRVSyncDevice> 
     folder_ = device_->sessionFolder();
     if (copySqliteToSession() && QFile::exists(sqlPath_)) {
         if (!db_.open(sqlPath_, SqliteDatabase::Mode::ReadWrite))
-            qCWarning(lcTransfer).noquote() << "opening the photo database copy failed:" << db_.lastError();
+            qCWarning(lcPhotoModel).noquote() << "opening the photo database copy failed:" << db_.lastError();
     }
 }
 
@@ -74,29 +74,29 @@ bool GRVCreatePhotoSyncPlist::atLeast(const QString &version) const
 bool GRVCreatePhotoSyncPlist::copySqliteToSession()
 {
     if (folder_.isEmpty() || !QDir().mkpath(folder_)) {
-        qCWarning(lcTransfer).noquote() << "no session folder for the photo database copy:" << folder_;
+        qCWarning(lcPhotoModel).noquote() << "no session folder for the photo database copy:" << folder_;
         return false;
     }
     sqlPath_ = folder_ + QStringLiteral("/Photos.sqlite");
     // A fresh copy never sits beside companions of an earlier one: SQLite would replay them.
     for (const QString &suffix : {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")}) {
         if (QFile::exists(sqlPath_ + suffix) && !QFile::remove(sqlPath_ + suffix)) {
-            qCWarning(lcTransfer).noquote() << "cannot remove the old copy" << sqlPath_ + suffix;
+            qCWarning(lcPhotoModel).noquote() << "cannot remove the old copy" << sqlPath_ + suffix;
             return false;
         }
     }
     if (!device_->fileExists(kDeviceDatabase)) {
-        qCWarning(lcTransfer) << "the device has no photo database";
+        qCWarning(lcPhotoModel) << "the device has no photo database";
         return false;
     }
     QString error;
     if (!device_->copyFileToHost(kDeviceDatabase, sqlPath_, &error)) {
-        qCWarning(lcTransfer).noquote() << "copying the photo database failed:" << error;
+        qCWarning(lcPhotoModel).noquote() << "copying the photo database failed:" << error;
         return false;
     }
     for (const QString &suffix : {QStringLiteral("-shm"), QStringLiteral("-wal")}) {
         if (device_->fileExists(kDeviceDatabase + suffix) && !device_->copyFileToHost(kDeviceDatabase + suffix, sqlPath_ + suffix, &error)) {
-            qCWarning(lcTransfer).noquote() << "copying the photo database" << suffix << "failed:" << error;
+            qCWarning(lcPhotoModel).noquote() << "copying the photo database" << suffix << "failed:" << error;
             QFile::remove(sqlPath_);
             QFile::remove(sqlPath_ + QStringLiteral("-shm"));
             QFile::remove(sqlPath_ + QStringLiteral("-wal"));
@@ -152,7 +152,7 @@ std::optional<QString> GRVCreatePhotoSyncPlist::getPhotoLibraryUUID()
         QFile::remove(local);
         QString error;
         if (!device_->copyFileToHost(kLibraryUUIDPlist, local, &error)) {
-            qCWarning(lcTransfer).noquote() << "copying CurrentLibraryUUID.plist failed:" << error;
+            qCWarning(lcPhotoModel).noquote() << "copying CurrentLibraryUUID.plist failed:" << error;
             return std::nullopt;
         }
         const std::optional<QVariant> plist = PropertyList::readFile(local, &error);
@@ -182,7 +182,7 @@ QList<GRVSyncPhotoData> GRVCreatePhotoSyncPlist::queryAlbumData()
         return albums;
     SqliteStatement *s = db_.prepare(QStringLiteral("select Z_PK,ZTITLE,ZKIND,ZUUID from ZGENERICALBUM where ZKIND = 1550 or ZKIND =1552"));
     if (!s) {
-        qCWarning(lcTransfer).noquote() << "album query failed:" << db_.lastError();
+        qCWarning(lcPhotoModel).noquote() << "album query failed:" << db_.lastError();
         return albums;
     }
     while (s->step()) {
@@ -206,7 +206,7 @@ QList<GRVSyncPhotoData> GRVCreatePhotoSyncPlist::queryPhotoKeyData(qint64 albumK
         return keys;
     SqliteStatement *s = db_.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = :album").arg(join->table, join->albumColumn));
     if (!s) {
-        qCWarning(lcTransfer).noquote() << "album photo query failed:" << db_.lastError();
+        qCWarning(lcPhotoModel).noquote() << "album photo query failed:" << db_.lastError();
         return keys;
     }
     s->bind(QStringLiteral(":album"), albumKey);
@@ -230,7 +230,7 @@ QList<GRVSyncPhotoData> GRVCreatePhotoSyncPlist::queryPhotoInfo(const QList<GRVS
         "SELECT ZUUID,ZMODIFICATIONDATE,ZFILENAME,ZORIGINALFILENAME,ZDATECREATED FROM ZGENERICASSET A LEFT OUTER JOIN "
         "ZADDITIONALASSETATTRIBUTES B WHERE A.Z_PK=B.ZASSET AND A.Z_PK=:asset"));
     if (!s) {
-        qCWarning(lcTransfer).noquote() << "photo detail query failed:" << db_.lastError();
+        qCWarning(lcPhotoModel).noquote() << "photo detail query failed:" << db_.lastError();
         return details;
     }
     for (const GRVSyncPhotoData &key : keys) {
@@ -265,10 +265,10 @@ QList<GRVSyncPhotoData> GRVCreatePhotoSyncPlist::queryPhotoLibraryInfo(const QLi
         sql += QStringLiteral(" AND A.Z_PK NOT IN (SELECT %1 FROM %2 WHERE %3) AND ZTHUMBNAILINDEX>=0")
                    .arg(join->assetColumn, join->table, terms.join(QStringLiteral(" OR ")));
     }
-    qCDebug(lcTransfer).noquote() << "string:" << sql;
+    qCDebug(lcPhotoModel).noquote() << "string:" << sql;
     SqliteStatement *s = db_.prepare(sql);
     if (!s) {
-        qCWarning(lcTransfer).noquote() << "library photo query failed:" << db_.lastError();
+        qCWarning(lcPhotoModel).noquote() << "library photo query failed:" << db_.lastError();
         return photos;
     }
     while (s->step()) {
@@ -305,11 +305,11 @@ QVariantList GRVCreatePhotoSyncPlist::getPhotoPlistData()
     QVariantList updates;
     if (!db_.isOpen())
         return updates;
-    qCInfo(lcTransfer) << "Query Sync AlbumData";
+    qCInfo(lcPhotoModel) << "Query Sync AlbumData";
     QList<GRVSyncPhotoData> albums = queryAlbumData();
     if (albums.isEmpty())
         return updates;
-    qCInfo(lcTransfer) << "Query PhotoDataBase Album";
+    qCInfo(lcPhotoModel) << "Query PhotoDataBase Album";
     QList<GRVSyncPhotoData> userAlbums;
     for (const GRVSyncPhotoData &a : std::as_const(albums))
         if (a.albumKind != 1552 && !(isDeleteAlbum_ && removeAlbumKeys_.contains(a.albumZpk)))
@@ -327,7 +327,7 @@ QVariantList GRVCreatePhotoSyncPlist::getPhotoPlistData()
         updates += createPhotoPlistDict(details);
     }
 
-    qCInfo(lcTransfer) << "Query PhotoDataBase PhotoLibrary";
+    qCInfo(lcPhotoModel) << "Query PhotoDataBase PhotoLibrary";
     QList<GRVSyncPhotoData> library = queryPhotoLibraryInfo(userAlbums);
     if (isDelete_ && !removePhotos_.isEmpty())
         library.removeIf([this](const GRVSyncPhotoData &p) { return removePhotos_.contains(p.photoZpk); });
@@ -337,7 +337,7 @@ QVariantList GRVCreatePhotoSyncPlist::getPhotoPlistData()
 
     if (isDeleteAlbum_)
         albums.removeIf([this](const GRVSyncPhotoData &a) { return removeAlbumKeys_.contains(a.albumZpk); });
-    qCInfo(lcTransfer) << "Create Album Dictionary";
+    qCInfo(lcPhotoModel) << "Create Album Dictionary";
     updates += createAlbumDicrionary(albums, filed, library);
     return updates;
 }
@@ -381,13 +381,13 @@ std::optional<QVariantMap> GRVCreatePhotoSyncPlist::getPlistDictionary()
 {
     const std::optional<QString> libraryUUID = getPhotoLibraryUUID();
     if (!libraryUUID) {
-        qCWarning(lcTransfer) << "libraryUUID is nil";
+        qCWarning(lcPhotoModel) << "libraryUUID is nil";
         return std::nullopt;
     }
-    qCInfo(lcTransfer).noquote() << "Library UUID:" << *libraryUUID;
+    qCInfo(lcPhotoModel).noquote() << "Library UUID:" << *libraryUUID;
     const QVariantList updates = getPhotoPlistData();
     if (updates.isEmpty()) {
-        qCWarning(lcTransfer) << "updatesData is nil";
+        qCWarning(lcPhotoModel) << "updatesData is nil";
         return std::nullopt;
     }
     return QVariantMap{{QStringLiteral("libraryKind"), QStringLiteral("Folder")},
@@ -401,12 +401,12 @@ std::optional<QString> GRVCreatePhotoSyncPlist::savePlistToPath(const std::optio
     if (QFile::exists(path))
         QFile::remove(path);
     if (!dictionary) {
-        qCWarning(lcTransfer) << "plist file is nil";
+        qCWarning(lcPhotoModel) << "plist file is nil";
         return std::nullopt;
     }
     QString error;
     if (!PropertyList::writeFile(path, *dictionary, PropertyList::Format::Binary, &error)) {
-        qCWarning(lcTransfer).noquote() << "NSPropertyListSerialization error:" << error;
+        qCWarning(lcPhotoModel).noquote() << "NSPropertyListSerialization error:" << error;
         return std::nullopt;
     }
     return path;
@@ -465,7 +465,7 @@ QString GRVCreatePhotoSyncPlist::uuidBytesToText(const QByteArray &bytes)
 QString GRVCreatePhotoSyncPlist::getMaxUUIDAdd1(const QByteArray &bytes)
 {
     const QString hex = MyHelper::NSDatatoNSString(incrementUUIDBytes(bytes));
-    qCDebug(lcTransfer).noquote() << "bit16 hexstr:" << hex;
+    qCDebug(lcPhotoModel).noquote() << "bit16 hexstr:" << hex;
     return uuidFromHex(hex);
 }
 

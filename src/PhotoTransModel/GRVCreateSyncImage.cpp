@@ -1,6 +1,6 @@
 #include "GRVCreateSyncImage.h"
 
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 #include "MyHelper.h"
 
 #include <QFile>
@@ -28,7 +28,7 @@ std::optional<QByteArray> makeThumbnail(const QByteArray &bytes, const Maker &m)
 {
     const std::optional<QImage> picture = MyHelper::imageFromData(bytes);
     if (!picture || picture->isNull()) {
-        qCWarning(lcTransfer) << "Original image is nil";
+        qCWarning(lcPhotoModel) << "Original image is nil";
         return std::nullopt;
     }
     QImage scaled;
@@ -57,7 +57,7 @@ std::optional<QByteArray> uuidBytes(const QString &uuid)
     const QByteArray bytes = MyHelper::My16NSStringToNSData(hex);
     static const QRegularExpression hex32(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     if (!hex32.match(hex).hasMatch() || bytes.size() != 16) {
-        qCWarning(lcTransfer).noquote() << "not a photo UUID:" << uuid;
+        qCWarning(lcPhotoModel).noquote() << "not a photo UUID:" << uuid;
         return std::nullopt;
     }
     return bytes;
@@ -84,7 +84,7 @@ std::optional<QByteArray> GRVCreateSyncImage::createImageDataByTract(const GRVSy
 {
     if (fromDevice) {
         // The device-to-device form has no caller; it is not built.
-        qCWarning(lcTransfer) << "device-to-device thumbnail files are not supported";
+        qCWarning(lcPhotoModel) << "device-to-device thumbnail files are not supported";
         return std::nullopt;
     }
     return createImageData(record);
@@ -104,7 +104,7 @@ std::optional<QByteArray> GRVCreateSyncImage::readFileDataMtoD(const QString &pa
     if (!file.exists())
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcTransfer).noquote() << "create thumbnail open file error" << path << file.errorString();
+        qCWarning(lcPhotoModel).noquote() << "create thumbnail open file error" << path << file.errorString();
         return std::nullopt;
     }
     QByteArray data;
@@ -116,7 +116,7 @@ std::optional<QByteArray> GRVCreateSyncImage::readFileDataMtoD(const QString &pa
         data += chunk;
     }
     if (file.error() != QFileDevice::NoError) {
-        qCWarning(lcTransfer).noquote() << "reading" << path << "failed:" << file.errorString();
+        qCWarning(lcPhotoModel).noquote() << "reading" << path << "failed:" << file.errorString();
         return std::nullopt;
     }
     return data;
@@ -131,7 +131,7 @@ std::optional<QByteArray> GRVCreateSyncImage::writeImage(const GRVSyncPhotoData 
     {
         // Decoded pictures live only inside this scope.
         if (onlyLargeThumbnail()) {
-            qCInfo(lcTransfer) << "version major equal 8.3";
+            qCInfo(lcPhotoModel) << "version major equal 8.3";
             t4040 = createThumb167_167Image(picture).value_or(QByteArray());
         } else {
             t3041 = createThumb78_78Image(picture).value_or(QByteArray());
@@ -251,7 +251,7 @@ QImage GRVCreateSyncImage::cutImageForSize(const QImage &picture, int a, int b, 
         source = QRect(0, (picture.height() - a) / 2, picture.width(), int(qint64(b) * picture.width() / a));
     QImage canvas(source.size(), QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
-        qCWarning(lcTransfer) << "Cut image error: no canvas of" << source.size();
+        qCWarning(lcPhotoModel) << "Cut image error: no canvas of" << source.size();
         return {};
     }
     canvas.fill(Qt::black);
@@ -271,7 +271,7 @@ QImage GRVCreateSyncImage::suchAsScalingImage(const QImage &picture, int width, 
         return {};
     QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
-        qCWarning(lcTransfer) << "Scaling image error: no canvas of" << width << height;
+        qCWarning(lcPhotoModel) << "Scaling image error: no canvas of" << width << height;
         return {};
     }
     canvas.fill(Qt::white);

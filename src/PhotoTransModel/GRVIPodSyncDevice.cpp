@@ -4,7 +4,7 @@
 #include "AthServiceTransport.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 
 #include <QFile>
 
@@ -108,7 +108,7 @@ bool GRVIPodSyncDevice::startSync()
         return false;
     const DeviceFileResult r = fileSystem_->startSync(true, &stopLockWait_);
     if (!r.ok())
-        qCWarning(lcTransfer).noquote() << "the device sync lock was not taken:" << r.error;
+        qCWarning(lcPhotoModel).noquote() << "the device sync lock was not taken:" << r.error;
     return r.ok();
 }
 

@@ -1,6 +1,6 @@
 #include "GRVMediaInfo.h"
 
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 
 #include <MediaInfo/MediaInfo.h>
 
@@ -39,7 +39,7 @@ void GRVMediaInfo::ensureUtf8Locale()
         if (std::setlocale(LC_CTYPE, "") && codesetIsUtf8())
             return;
         if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
-            qCWarning(lcTransfer) << "no UTF-8 locale: media files with non-ASCII names cannot be probed";
+            qCWarning(lcPhotoModel) << "no UTF-8 locale: media files with non-ASCII names cannot be probed";
     });
 }
 
@@ -48,7 +48,7 @@ std::optional<QString> GRVMediaInfo::probeFormat(const QString &filePath)
     ensureUtf8Locale();
     MediaInfoLib::MediaInfo info;
     if (info.Open(filePath.toStdWString()) != 1) {
-        qCInfo(lcTransfer) << "media probe could not open" << filePath;
+        qCInfo(lcPhotoModel) << "media probe could not open" << filePath;
         return std::nullopt;
     }
     const MediaInfoLib::String format =

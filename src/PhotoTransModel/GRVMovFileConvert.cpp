@@ -1,7 +1,7 @@
 #include "GRVMovFileConvert.h"
 
 #include "GRVTransferFiles.h"
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 #include "MyHelper.h"
 #include "StringTable.h"
 
@@ -80,7 +80,7 @@ void GRVMovFileConvert::convertPhoto(const GRVTransferItem &photo, const QString
     QString error;
     const bool converted = startConvert(localPath, gifPath, &error);
     if (!QFile::remove(localPath))
-        qCWarning(lcTransfer) << "could not remove the video copy" << localPath;
+        qCWarning(lcPhotoModel) << "could not remove the video copy" << localPath;
     if (converted)
         recordSuccess(*name, true);
     else
@@ -89,7 +89,7 @@ void GRVMovFileConvert::convertPhoto(const GRVTransferItem &photo, const QString
 
 bool GRVMovFileConvert::startConvert(const QString &videoPath, const QString &gifPath, QString *error)
 {
-    qCInfo(lcTransfer) << "start Convert";
+    qCInfo(lcPhotoModel) << "start Convert";
     const QFileInfo gifInfo(gifPath);
     // A hidden name beside the target; the converter refuses to overwrite ("-n").
     QString partPath;
@@ -127,9 +127,9 @@ bool GRVMovFileConvert::startConvert(const QString &videoPath, const QString &gi
 
 bool GRVMovFileConvert::runFFMpeg(const QStringList &arguments, QString *error)
 {
-    qCInfo(lcTransfer) << "ffmpeg Start";
+    qCInfo(lcPhotoModel) << "ffmpeg Start";
     auto fail = [error](const QString &why) {
-        qCWarning(lcTransfer).noquote() << "ConvertMov failed:" << why;
+        qCWarning(lcPhotoModel).noquote() << "ConvertMov failed:" << why;
         if (error)
             *error = why;
         return false;
@@ -140,7 +140,7 @@ bool GRVMovFileConvert::runFFMpeg(const QStringList &arguments, QString *error)
     if (tool.isEmpty() || !QFileInfo(tool).isExecutable())
         return fail(QStringLiteral("the converter \"ffmpeg\" was not found"));
 
-    qCDebug(lcTransfer) << "params:" << arguments;
+    qCDebug(lcPhotoModel) << "params:" << arguments;
     QProcess process;
     process.setProgram(tool);
     process.setArguments(arguments);
@@ -162,6 +162,6 @@ bool GRVMovFileConvert::runFFMpeg(const QStringList &arguments, QString *error)
         return fail(QStringLiteral("the converter exited with status %1%2")
                         .arg(process.exitCode())
                         .arg(lastError.isEmpty() ? QString() : QStringLiteral(": ") + lastError));
-    qCInfo(lcTransfer) << "ConvertMov succeeded";
+    qCInfo(lcPhotoModel) << "ConvertMov succeeded";
     return true;
 }

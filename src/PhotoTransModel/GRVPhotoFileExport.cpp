@@ -4,7 +4,7 @@
 #include "GRVResultSingleton.h"
 #include "GRVTransResultState.h"
 #include "GRVTransferFiles.h"
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 #include "MyHelper.h"
 #include "StringTable.h"
 
@@ -123,7 +123,7 @@ void GRVPhotoFileExport::recordFailure(const QString &name, const QString &messa
     QString reason = StringTable::localizedString(messageID);
     if (!detail.isEmpty())
         reason += QStringLiteral(" (") + detail + QLatin1Char(')');
-    qCWarning(lcTransfer).noquote() << "item" << name << "failed:" << reason;
+    qCWarning(lcPhotoModel).noquote() << "item" << name << "failed:" << reason;
     transResult().addMediaFaildCount();
     transResult().recordMediaReult(name, GRVTransResultStateError, messageID, reason);
 }
@@ -231,7 +231,7 @@ QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool fla
 
 void GRVPhotoFileExport::doProgress()
 {
-    qCInfo(lcTransfer).noquote() << logName() << "DoProgress enter";
+    qCInfo(lcPhotoModel).noquote() << logName() << "DoProgress enter";
     post(GRVTransferNotification::CurrentMessage, openingMessage());
 
     QString exportFolder;
@@ -247,12 +247,12 @@ void GRVPhotoFileExport::doProgress()
     post(GRVTransferNotification::Complete,
          StringTable::localizedString(QStringLiteral("MSG_COM_Transfer_Completed")),
          completeInfo(exportFolder, false));
-    qCInfo(lcTransfer).noquote() << logName() << "DoProgress End";
+    qCInfo(lcPhotoModel).noquote() << logName() << "DoProgress End";
 }
 
 void GRVPhotoFileExport::CarmerdoProgress()
 {
-    qCInfo(lcTransfer).noquote() << flatLogName() << "DoProgress enter:" << m_exportArray.size()
+    qCInfo(lcPhotoModel).noquote() << flatLogName() << "DoProgress enter:" << m_exportArray.size()
                                  << "; export Path:" << m_exportPath;
     if (!m_exportArray.isEmpty() && !m_exportPath.isEmpty()) {
         m_currItemIndex = 0;
@@ -270,7 +270,7 @@ void GRVPhotoFileExport::CarmerdoProgress()
              StringTable::localizedString(QStringLiteral("MSG_COM_Transfer_Completed")),
              completeInfo(m_exportPath, true));
     }
-    qCInfo(lcTransfer).noquote() << flatLogName() << "DoProgress End";
+    qCInfo(lcPhotoModel).noquote() << flatLogName() << "DoProgress End";
 }
 
 void GRVPhotoFileExport::doBackUpDoProgress()

@@ -93,6 +93,5 @@ private:
     QList<std::shared_ptr<AMDevice>> m_devices;
     std::shared_ptr<AMDevice> m_connectedDevice;
 
-    bool m_supportsWifi = false;
     QThreadPool m_connectPool;
 };

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,37 @@ TEST_F(LogManagerTest, RollsByAgeWhileRunning)
     const QStringList files = ownFiles(folder);
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(readAll(log->logFilePath()).count('\n'), 2);
+}
+
+TEST_F(LogManagerTest, LinesFromManyThreadsStayWhole)
+{
+    auto log = make(/*maxSize=*/4096);
+    const int threads = 4;
+    const int lines = 300;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&log, t] {
+            for (int i = 0; i < lines; ++i)
+                log->writeInfoLog(QStringLiteral("thread %1 line %2 ").arg(t).arg(i) + QString(20, QChar('a' + t)));
+        });
+    }
+    for (std::thread &w : writers)
+        w.join();
+    // Rolling dropped the oldest files; every line that is left is whole.
+    const QStringList files = ownFiles(folder);
+    const QRegularExpression shape("^2016/03/24 10:00:00:125  thread (\\d) line (\\d+) ([a-d]){20}$");
+    int count = 0;
+    for (const QString &name : files) {
+        for (const QByteArray &line : readAll(folder + "/" + name).split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const auto match = shape.match(QString::fromUtf8(line));
+            ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+            ++count;
+        }
+    }
+    EXPECT_GT(count, 0);
+    EXPECT_LE(files.size(), 5);
 }
 
 TEST_F(LogManagerTest, AnUnusableFolderLeavesTheConsoleOnly)

@@ -64,8 +64,13 @@ TEST_F(MyHelperPaths, ResourcePathIsReturnedEvenWithoutABundledResource)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+QStringList g_messages;
+
 TEST(MyHelperSafePath, AcceptsOnlySingleSafeComponents)
 {
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { g_messages.append(message); });
     struct Case { QString name; bool ok; };
     const Case cases[] = {
         {"IMG_0001.JPG", true},
@@ -98,6 +103,13 @@ TEST(MyHelperSafePath, AcceptsOnlySingleSafeComponents)
             EXPECT_EQ(*child, QString("/base/" + c.name));
         }
     }
+    qInstallMessageHandler(previous);
+    // Every rejection says which name and why, with control characters made visible.
+    ASSERT_EQ(g_messages.size(), 2 * 11);
+    EXPECT_TRUE(g_messages[0].contains("rejected path name") && g_messages[0].contains("empty"));
+    EXPECT_TRUE(g_messages[6].contains("\"a/b\"") && g_messages[6].contains("separator"));
+    for (const QString &m : g_messages)
+        EXPECT_FALSE(m.contains(QChar(0)) || m.contains('\n')) << m.toStdString();
 }
 
 TEST_F(MyHelperPaths, ExportFolderTakesTheNextFreeNameOnTheSameDay)

@@ -275,3 +275,25 @@ TEST_F(DeviceSimAfcTest, RefusesEveryPathThatLeavesTheMediaFolder)
     EXPECT_TRUE(QFile::exists(sibling.fileName()));
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"secret.txt"});
 }
+
+TEST_F(DeviceSimAfcTest, SeveralDevicesServeTheirOwnFolders)
+{
+    SimulatedDevice &pad = addDevice("ipad-8.1.2");
+    sim().presetPairing(pad.udid());
+    DevicePtr padDevice = openDevice(pad.udid());
+    ASSERT_TRUE(padDevice);
+    afc_client_t padAfc = nullptr;
+    ASSERT_EQ(afc_client_start_service(padDevice.get(), &padAfc, "devicesim-test"), AFC_E_SUCCESS);
+    AfcPtr padOwner(padAfc);
+
+    ASSERT_EQ(afcWrite(afc(), "/who.txt", "phone"), AFC_E_SUCCESS);
+    ASSERT_EQ(afcWrite(padAfc, "/who.txt", "pad"), AFC_E_SUCCESS);
+    EXPECT_EQ(readMediaFile(dev(), "who.txt"), "phone");
+    EXPECT_EQ(readMediaFile(pad, "who.txt"), "pad");
+    EXPECT_NE(dev().mediaPath(), pad.mediaPath());
+
+    pad.detach();
+    QByteArray bytes;
+    EXPECT_EQ(afcRead(afc(), "/who.txt", bytes), AFC_E_SUCCESS) << "the other device is not affected";
+    EXPECT_EQ(bytes, "phone");
+}

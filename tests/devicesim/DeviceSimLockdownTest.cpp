@@ -178,10 +178,15 @@ TEST_F(DeviceSimLockdownTest, RevokedTrustGivesInvalidHostIdUntilPairedAgain)
     lockdownd_error_t error{};
     EXPECT_FALSE(handshake(device.get(), &error));
     EXPECT_EQ(error, LOCKDOWN_E_INVALID_HOST_ID);
+    lockdownd_client_t plain = nullptr;
+    ASSERT_EQ(lockdownd_client_new(device.get(), &plain, "devicesim-test"), LOCKDOWN_E_SUCCESS);
+    LockdownPtr plainOwner(plain);
+    EXPECT_EQ(lockdownd_validate_pair(plain, nullptr), LOCKDOWN_E_INVALID_HOST_ID);
 
     // What a host does then: forget the record and pair afresh.
     sim().removePairRecord(dev.udid());
     EXPECT_TRUE(handshake(device.get(), &error)) << error;
+    EXPECT_EQ(lockdownd_validate_pair(plain, nullptr), LOCKDOWN_E_SUCCESS);
 }
 
 TEST_F(DeviceSimLockdownTest, StartsOnlyRegisteredServicesThatAreNotRefused)

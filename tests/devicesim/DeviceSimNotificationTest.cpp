@@ -54,9 +54,10 @@ protected:
 TEST_F(DeviceSimNotificationTest, RelaysObservedNotificationsToTheHost)
 {
     SimulatedDevice &dev = addDevice();
+    // Declared before the client: np_client_free() stops the callback thread first.
+    Received received;
     NpPtr np = startProxy(dev);
     ASSERT_TRUE(np);
-    Received received;
     ASSERT_EQ(np_set_notify_callback(np.get(), &Received::callback, &received), NP_E_SUCCESS);
     const char *names[] = {NP_SYNC_CANCEL_REQUEST, NP_DEVICE_NAME_CHANGED, nullptr};
     ASSERT_EQ(np_observe_notifications(np.get(), names), NP_E_SUCCESS);

@@ -308,13 +308,18 @@ bool AfcSession::handle(quint64 op, const QByteArray &args)
         if (!f || whence > 2)
             return status(AFC_E_INVALID_ARG);
         const int how = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
-        return status(::lseek(f->fd, offsetValue, how) < 0 ? afcError(errno) : quint64(AFC_E_SUCCESS));
+        const quint64 result = ::lseek(f->fd, offsetValue, how) < 0 ? afcError(errno) : quint64(AFC_E_SUCCESS);
+        if (c_.isLogging())
+            c_.log(QStringLiteral("SEEK %1 %2 whence %3 -> %4").arg(f->devicePath).arg(offsetValue).arg(whence).arg(result));
+        return status(result);
     }
     case OpFileTell: {
         OpenFile *f = need(8) ? file(readU64(args, 0)) : nullptr;
         if (!f)
             return status(AFC_E_INVALID_ARG);
         const off_t position = ::lseek(f->fd, 0, SEEK_CUR);
+        if (c_.isLogging())
+            c_.log(QStringLiteral("TELL %1 -> %2").arg(f->devicePath).arg(position));
         if (position < 0)
             return status(afcError(errno));
         return reply(OpFileTellResult, u64(quint64(position)));
@@ -536,6 +541,8 @@ bool AfcSession::read(quint64 handle, quint64 length)
     }
     data.truncate(got);
     f->bytesRead += got;
+    if (c_.isLogging())
+        c_.log(QStringLiteral("READ %1 %2 -> %3").arg(f->devicePath).arg(length).arg(got));
     return reply(OpData, {}, data);
 }
 
@@ -558,6 +565,8 @@ bool AfcSession::write(quint64 handle, const char *data, qint64 length)
         done += n;
     }
     f->bytesWritten += done;
+    if (c_.isLogging())
+        c_.log(QStringLiteral("WRITE %1 %2 -> %3").arg(f->devicePath).arg(length).arg(done));
     if (allowed < length) {
         c_.log(QStringLiteral("WRITE %1 fails after %2 bytes (fault)").arg(f->devicePath).arg(f->bytesWritten));
         return status(AFC_E_WRITE_ERROR);

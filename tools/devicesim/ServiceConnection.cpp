@@ -76,6 +76,11 @@ bool ServiceConnection::applyThrottle(qint64 bytes, bool request)
     return simulator_.pause(wait);
 }
 
+bool ServiceConnection::isLogging() const
+{
+    return simulator_.requestLog().isEnabled();
+}
+
 void ServiceConnection::log(const QString &text)
 {
     simulator_.requestLog().add(logPrefix_ + text);

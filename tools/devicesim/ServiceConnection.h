@@ -43,6 +43,8 @@ public:
 
     // One request-log line, prefixed with the device and the service.
     void log(const QString &text);
+    // Whether log() records anything (to skip building lines for bulk requests).
+    [[nodiscard]] bool isLogging() const;
 
 private:
     Simulator &simulator_;

@@ -288,7 +288,8 @@ bool Simulator::handleMuxMessage(Connection *c, quint32 tag, const QByteArray &b
         log(QStringLiteral("usbmuxd message without MessageType (%1 bytes)").arg(body.size()));
         return sendResult(c, tag, kResultBadCommand);
     }
-    log(QStringLiteral("usbmuxd ") + *type);
+    if (*type != QLatin1String("Connect"))
+        log(QStringLiteral("usbmuxd ") + *type);
 
     if (*type == QLatin1String("ListDevices")) {
         PlistPtr reply(plist_new_dict());
@@ -357,6 +358,10 @@ void Simulator::serveListener(Connection *c, quint32 tag)
         std::lock_guard lock(muxMutex_);
         if (!sendResult(c, tag, kResultOk))
             return;
+        // Events are written under the mux lock: a listener that stopped reading must
+        // not hold everyone up for long.
+        const timeval timeout{5, 0};
+        ::setsockopt(c->fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
         c->listener = true;
         for (SimulatedDevice *device : devices()) {
             if (const quint32 id = device->deviceId())
@@ -399,6 +404,7 @@ void Simulator::serveTunnel(Connection *c, quint32 tag, quint64 deviceId, quint1
             return;
         c->tunnel = target;
     }
+    log(target->udid().left(8) + QStringLiteral(" usbmuxd Connect port %1 (%2)").arg(port).arg(service));
     ServiceConnection connection(*this, *target, c->fd, service);
     if (port == kLockdownPort) {
         LockdownService::serve(connection);

@@ -83,6 +83,7 @@ public:
 
     // The request log (off by default).
     [[nodiscard]] RequestLog &requestLog() { return requestLog_; }
+    [[nodiscard]] const RequestLog &requestLog() const { return requestLog_; }
 
     // Connections being served now (mux requests, listeners and tunnels).
     [[nodiscard]] int activeConnectionCount() const;

@@ -116,6 +116,12 @@ TEST(ImageStoreResources, OurPicturesAreCompiledIn)
         SCOPED_TRACE(name);
         EXPECT_FALSE(store.named(name).isNull());
     }
+    // Slices keep the sizes the controls lay them out by; a second lookup is the cached picture.
+    EXPECT_EQ(ImageStore::naturalSize(store.named("btn_small_left1")), QSize(6, 22));
+    EXPECT_EQ(ImageStore::naturalSize(store.named("btn_smallBlun_min2")), QSize(4, 22));
+    EXPECT_EQ(ImageStore::naturalSize(store.named("btn_right3")), QSize(18, 36));
+    EXPECT_EQ(ImageStore::naturalSize(store.named("sel-true2")), QSize(14, 14));
+    EXPECT_EQ(store.named("arrow").cacheKey(), store.named("arrow").cacheKey());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "DeviceSimFixture.h"
 
-#include <libimobiledevice/afc.h>
+#include "AFCConnection.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -154,10 +154,12 @@ TEST_F(MobileDeviceSimTest, StartedServiceOutlivesTheDisconnect)
     ASSERT_TRUE(AMDeviceStopSession(device).ok());
     ASSERT_TRUE(AMDeviceDisconnect(device).ok());
 
-    // The client connects to the service's port through the device handle the ref kept.
-    afc_client_t client = nullptr;
-    ASSERT_EQ(afc_client_new(service.device(), service.descriptor(), &client), AFC_E_SUCCESS);
-    afc_client_free(client);
+    // A file-service client made from the ref works through the device handle it kept.
+    auto connection = AFCConnection::AFCConnectionOpen(service.device(), service.descriptor());
+    ASSERT_TRUE(connection.ok());
+    const auto info = connection.value->AFCDeviceInfoOpen();
+    ASSERT_TRUE(info.ok());
+    EXPECT_FALSE(info.value.isEmpty());
 }
 
 TEST_F(MobileDeviceSimTest, RevokedTrustAsksForANewPairing)

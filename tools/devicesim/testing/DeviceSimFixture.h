@@ -17,8 +17,16 @@ namespace devicesim {
 //       auto &dev = addDevice("iphone-9.3.5");          // attached
 //       dev.controls().setPairingOutcome(devicesim::PairingOutcome::TrustPending, 1);
 //       // ... idevice_new_with_options(&d, dev.udid().toUtf8(), IDEVICE_LOOKUP_USBMUX) ...
-//       writeFile(dev, "DCIM/100APPLE/IMG_0001.JPG", bytes);   // or QFile on mediaPath()
+//       writeMediaFile(dev, "DCIM/100APPLE/IMG_0001.JPG", bytes); // or QFile on mediaPath()
 //   }
+//
+// A fresh device is not paired: the first lockdownd handshake pairs (as with a real
+// device, and as slow: the host makes two RSA keys). Tests that are not about pairing
+// can skip that with sim().presetPairing(dev.udid()).
+//
+// Hot-plug events through idevice_event_subscribe() arrive on libusbmuxd's own thread,
+// also for devices already attached when subscribing; call idevice_event_unsubscribe()
+// before the test ends, while the simulator is still there.
 class DeviceSimFixture : public ::testing::Test
 {
 protected:

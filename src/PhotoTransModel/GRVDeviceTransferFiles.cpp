@@ -1,0 +1,52 @@
+#include "GRVDeviceTransferFiles.h"
+
+#include "GRVFileSystem.h"
+#include "PhotoTransModelLog.h"
+
+GRVDeviceTransferFiles::GRVDeviceTransferFiles(std::shared_ptr<GRVFileSystem> fileSystem,
+                                               std::function<void()> refreshFreeSpace, std::function<void()> endSync)
+    : m_fileSystem(std::move(fileSystem))
+    , m_refreshFreeSpace(std::move(refreshFreeSpace))
+    , m_endSync(std::move(endSync))
+{
+}
+
+QString GRVDeviceTransferFiles::absolute(const QString &devicePath)
+{
+    return devicePath.startsWith(QLatin1Char('/')) ? devicePath : QLatin1Char('/') + devicePath;
+}
+
+bool GRVDeviceTransferFiles::fileExists(const QString &devicePath)
+{
+    return m_fileSystem && m_fileSystem->fileExistsAtPath(absolute(devicePath));
+}
+
+bool GRVDeviceTransferFiles::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
+{
+    if (!m_fileSystem) {
+        if (error)
+            *error = QStringLiteral("the device is not connected");
+        return false;
+    }
+    const DeviceFileResult result = m_fileSystem->copyRemoteFile(absolute(devicePath), hostPath);
+    if (!result.ok()) {
+        qCWarning(lcPhotoModel).noquote() << "copy of" << devicePath << "failed:" << result.error;
+        if (error)
+            *error = result.error;
+    }
+    return result.ok();
+}
+
+void GRVDeviceTransferFiles::refreshFreeSpace()
+{
+    if (m_refreshFreeSpace)
+        m_refreshFreeSpace();
+}
+
+void GRVDeviceTransferFiles::endSync()
+{
+    if (m_endSync)
+        m_endSync();
+    else if (m_fileSystem)
+        m_fileSystem->endSync();
+}

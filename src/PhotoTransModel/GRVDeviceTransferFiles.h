@@ -1,0 +1,28 @@
+#pragma once
+#include "GRVTransferFiles.h"
+
+#include <functional>
+#include <memory>
+
+class GRVFileSystem;
+
+// The files of a run on a connected device: its device file system (copies over the file
+// service, every byte or nothing), plus what the device object adds (free space, sync lock).
+class GRVDeviceTransferFiles : public GRVTransferFiles
+{
+public:
+    explicit GRVDeviceTransferFiles(std::shared_ptr<GRVFileSystem> fileSystem,
+                                    std::function<void()> refreshFreeSpace = {}, std::function<void()> endSync = {});
+
+    bool fileExists(const QString &devicePath) override;
+    [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
+    void refreshFreeSpace() override;
+    void endSync() override;
+
+private:
+    static QString absolute(const QString &devicePath);
+
+    std::shared_ptr<GRVFileSystem> m_fileSystem;
+    std::function<void()> m_refreshFreeSpace;
+    std::function<void()> m_endSync;
+};

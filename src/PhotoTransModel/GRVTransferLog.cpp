@@ -1,3 +1,0 @@
-#include "GRVTransferLog.h"
-
-Q_LOGGING_CATEGORY(lcTransfer, "corvo.PhotoTransModel")

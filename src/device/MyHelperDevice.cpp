@@ -1,0 +1,126 @@
+#include "MyHelperDevice.h"
+
+#include "AFCDirectoryAccess.h"
+#include "AFCMediaDirectory.h"
+#include "AMDevice.h"
+#include "DeviceLog.h"
+#include "GRVDeviceBaseInfo.h"
+#include "GRVFileSystem.h"
+#include "GRVIPod.h"
+#include "NotificationCenter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+std::optional<QByteArray> MyHelperDevice::readFileData(const QString &devicePath, GRVIPod &ipod)
+{
+    GRVFileSystem &fs = ipod.fileSystem();
+    if (!fs.fileExistsAtPath(devicePath))
+        return std::nullopt;
+    std::optional<AFCFileReference> file = fs.openForRead(devicePath);
+    if (!file) {
+        qCWarning(lcDevice) << "cannot open" << devicePath << "for reading";
+        return std::nullopt;
+    }
+    QByteArray data;
+    QByteArray piece(static_cast<qsizetype>(AFCDirectoryAccess::kCopyChunkSize), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file->readN(piece.size(), piece.data());
+        if (n < 0) {
+            qCWarning(lcDevice) << "reading" << devicePath << "failed after" << data.size()
+                                << "bytes:" << file->lasterror();
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        data.append(piece.constData(), n);
+    }
+    (void)file->closeFile();
+    return data;
+}
+
+bool MyHelperDevice::isExistDatabase(GRVIPod &ipod)
+{
+    qCInfo(lcDevice) << "isExistDatabase";
+    std::unique_ptr<AFCMediaDirectory> media = AFCMediaDirectory::initWithAMDevice(*ipod.deviceHandle());
+    if (!media)
+        return false;
+    for (const char *path : {"/PhotoData/Photos.sqlite", "/PhotoData/Photos.sqlite-shm", "/PhotoData/Photos.sqlite-wal"})
+        if (!media->fileExistsAtPath(QLatin1String(path)))
+            return false;
+    return true;
+}
+
+QList<GRVDeviceData> MyHelperDevice::getConDeviceBaseInfo(GRVIPod &ipod)
+{
+    GRVDeviceBaseInfo &info = ipod.deviceInfo();
+    GRVDeviceData data;
+    data.deviceName = info.deviceName();
+    data.totalCapacity = info.totalDiskCapacity();
+    data.availableCapacity = info.totalDataAvailable();
+    return {data};
+}
+
+int MyHelperDevice::getDeviceImageByIpod(GRVIPod &ipod)
+{
+    const GRVDeviceBaseInfo &info = ipod.deviceInfo();
+    if (info.isiPhone())
+        return 0;
+    if (info.isiPod())
+        return 3;
+    if (info.isiPad())
+        return 4;
+    return 0;
+}
+
+DeviceFileResult MyHelperDevice::copyLocalFile(const QString &source, const QString &target,
+                                               NotificationCenter *center)
+{
+    NotificationCenter &nc = center ? *center : NotificationCenter::defaultCenter();
+    if (QFileInfo::exists(target))
+        return DeviceFileResult::failure(AFCStatus::Exists, QStringLiteral("Won't overwrite existing file"));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return DeviceFileResult::failure(AFCStatus::NotFound, QStringLiteral("Can't open input file"));
+    QVariantMap info{{QStringLiteral("Source"), source},
+                     {QStringLiteral("Target"), target},
+                     {QStringLiteral("FileSize"), in.size()},
+                     {QStringLiteral("CurCopiedSize"), 0},
+                     {QStringLiteral("TotalCopiedSize"), 0LL},
+                     {QStringLiteral("CurState"), QStringLiteral("AFCFileCopyBegin")}};
+    nc.postNotification(QStringLiteral("AFCFileCopyBegin"), QVariant(), info);
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return DeviceFileResult::failure(AFCStatus::WriteFailed, QStringLiteral("Can't open output file"));
+    QByteArray piece(static_cast<qsizetype>(AFCDirectoryAccess::kCopyChunkSize), Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = in.read(piece.data(), piece.size());
+        if (n < 0)
+            return DeviceFileResult::failure(AFCStatus::ReadFailed, QStringLiteral("Can't read input file"));
+        if (n == 0)
+            break;
+        if (out.write(piece.constData(), n) != n)
+            return DeviceFileResult::failure(AFCStatus::WriteFailed, QStringLiteral("Can't write output file"));
+        total += n;
+        info.insert(QStringLiteral("CurCopiedSize"), static_cast<int>(n));
+        info.insert(QStringLiteral("TotalCopiedSize"), total);
+        info.insert(QStringLiteral("CurState"), QStringLiteral("AFCFileCopyProgress"));
+        nc.postNotification(QStringLiteral("AFCFileCopyProgress"), QVariant(), info);
+    }
+    if (total != in.size() || !out.commit())
+        return DeviceFileResult::failure(AFCStatus::WriteFailed, QStringLiteral("Can't write output file"));
+    info.insert(QStringLiteral("CurCopiedSize"), 0);
+    info.insert(QStringLiteral("CurState"), QStringLiteral("AFCFileCopyDone"));
+    nc.postNotification(QStringLiteral("AFCFileCopyDone"), QVariant(), info);
+    return DeviceFileResult::success();
+}
+
+void MyHelperDevice::beginCopyFileToDevice(int index, int totalCount, NotificationCenter *center)
+{
+    NotificationCenter &nc = center ? *center : NotificationCenter::defaultCenter();
+    nc.postNotification(QStringLiteral("Trans_CounterProgress"), QVariant(),
+                        {{QStringLiteral("CurItemIndex"), index}, {QStringLiteral("TotalItemCount"), totalCount}});
+}

@@ -1,0 +1,283 @@
+// Export and conversion against the simulated device, over the real file-service path.
+#include "AFCConnection.h"
+#include "AFCMediaDirectory.h"
+#include "AMDevice.h"
+#include "DeviceSimFixture.h"
+#include "GRVAMFileSystem.h"
+#include "GRVDeviceTransferFiles.h"
+#include "GRVMediaInfo.h"
+#include "GRVMovFileConvert.h"
+#include "GRVPhotoFileExport.h"
+#include "GRVResultSingleton.h"
+#include "NotificationRecorder.h"
+#include "TreeSnapshot.h"
+
+#include <QDate>
+#include <QImage>
+#include <QBuffer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kExportName = QStringLiteral("CorvoPhoto-Export-") + QDate::currentDate().toString("yyyy-MM-dd");
+
+QByteArray jpeg(int seed)
+{
+    QImage image(64 + seed, 48, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((seed * 37) % 360, 200, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+QByteArray noise(qint64 size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+class TransferDeviceTest : public devicesim::DeviceSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceSimFixture::SetUp();
+        ASSERT_TRUE(out.isValid());
+        dev = &addDevice("iphone-9.3.5");
+        files = connect();
+        ASSERT_TRUE(files);
+    }
+
+    std::shared_ptr<GRVDeviceTransferFiles> connect()
+    {
+        device = AMDevice::deviceFrom(AMDeviceRef(dev->udid()));
+        if (!device)
+            return nullptr;
+        AMServiceRef service = device->startService(AFCMediaDirectory::kServiceName);
+        auto connection = AFCConnection::AFCConnectionOpen(std::move(service));
+        if (!connection.ok())
+            return nullptr;
+        auto media = std::make_unique<AFCMediaDirectory>(connection.value);
+        media->setNotificationCenter(&center);
+        fileSystem = std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr);
+        return std::make_shared<GRVDeviceTransferFiles>(fileSystem);
+    }
+
+    QByteArray put(const QString &devicePath, const QByteArray &bytes)
+    {
+        writeMediaFile(*dev, devicePath, bytes);
+        return bytes;
+    }
+
+    template <typename Run>
+    void wire(Run &run)
+    {
+        run.setNotificationCenter(&center);
+        run.setTransResult(&log);
+        log.reInit();
+    }
+
+    devicesim::SimulatedDevice *dev = nullptr;
+    std::shared_ptr<AMDevice> device;
+    std::shared_ptr<GRVAMFileSystem> fileSystem;
+    std::shared_ptr<GRVDeviceTransferFiles> files;
+    QTemporaryDir out;
+    NotificationCenter center;
+    NotificationRecorder recorder{center};
+    GRVResultSingleton log;
+};
+
+TEST_F(TransferDeviceTest, ExportsAlbumsToAnExactTreeOfIdenticalFiles)
+{
+    QMap<QString, QByteArray> expected;
+    GRVExportTracks tracks;
+    expected["Camera Roll/IMG_0001.JPG"] = put("PhotoData/Metadata/DCIM/100APPLE/IMG_0001.JPG", jpeg(1));
+    expected["Camera Roll/IMG_0001(1).JPG"] = put("DCIM/100APPLE/IMG_0001.JPG", jpeg(2));
+    expected["Camera Roll/IMG_0002.MOV"] = put("DCIM/100APPLE/IMG_0002.MOV", noise(3 * 1024 * 1024 + 17, 2));
+    tracks["Camera Roll"] = {{"IMG_0001.JPG", "DCIM/100APPLE", {}}, {"IMG_0002.MOV", "DCIM/100APPLE", {}}};
+    expected["Trip/IMG_0100.JPG"] = put("DCIM/101APPLE/IMG_0100.JPG", jpeg(3));
+    expected["Trip/IMG_0101.JPG"] = put("PhotoData/CPLAssets/group1/IMG_0101.JPG", jpeg(4));
+    tracks["Trip"] = {{"IMG_0100.JPG", "DCIM/101APPLE", {}},
+                      {"IMG_0101.JPG", "DCIM/101APPLE", "PhotoData/CPLAssets/group1/IMG_0101.JPG"}};
+    expected[".._x/IMG_0200.JPG"] = put("DCIM/102APPLE/IMG_0200.JPG", jpeg(5));
+    expected["_/IMG_0201.JPG"] = put("DCIM/102APPLE/IMG_0201.JPG", jpeg(6));
+    expected["Album/IMG_0202.JPG"] = put("DCIM/102APPLE/IMG_0202.JPG", jpeg(7));
+    tracks["../x"] = {{"IMG_0200.JPG", "DCIM/102APPLE", {}}};
+    tracks["/"] = {{"IMG_0201.JPG", "DCIM/102APPLE", {}}};
+    tracks[""] = {{"IMG_0202.JPG", "DCIM/102APPLE", {}}};
+
+    GRVPhotoFileExport run(dev->udid(), tracks, out.path(), files);
+    wire(run);
+    run.startProgress();
+    ASSERT_TRUE(run.waitUntilFinished(60000));
+
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{kExportName});
+    EXPECT_EQ(treeSnapshot(out.path() + "/" + kExportName), expected);
+
+    // What the progress view gets: the opening message, one counter step per copied file
+    // (side file included), then the completion with the true figures.
+    QStringList transfer;
+    for (const QString &name : recorder.names())
+        if (name.startsWith("Trans_"))
+            transfer << name;
+    QStringList expectedNames{"Trans_Current_Message"};
+    for (int i = 0; i < 8; ++i)
+        expectedNames << "Trans_CounterProgress";
+    expectedNames << "Trans_Complete";
+    EXPECT_EQ(transfer, expectedNames);
+    const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
+    EXPECT_EQ(done.value("successNum").toInt(), 7);
+    EXPECT_EQ(done.value("transFaild").toInt(), 0);
+    EXPECT_EQ(done.value("type").toString(), QStringLiteral("export"));
+    EXPECT_EQ(done.value("ExprotPath").toString(), out.path() + "/" + kExportName);
+    EXPECT_EQ(log.mediaSuccessCount(), 8);
+    // The device layer reported the byte copies too.
+    EXPECT_EQ(recorder.named("AFCFileCopyDone").size(), 8u);
+}
+
+TEST_F(TransferDeviceTest, DeviceFaultsAreItemFailuresWithoutPartialFiles)
+{
+    struct Case {
+        const char *label;
+        std::function<void(devicesim::SimulatedDevice &)> fault;
+        int successes;
+        int failures;
+    };
+    const Case cases[] = {
+        {"refused path", [](devicesim::SimulatedDevice &d) { d.controls().refusePath("/DCIM/100APPLE/B.MOV"); }, 2, 1},
+        {"read fails after 1 MB", [](devicesim::SimulatedDevice &d) { d.controls().failReadAfter(1024 * 1024, "/DCIM/100APPLE/B.MOV"); }, 2, 1},
+        {"connection dropped during a copy", [](devicesim::SimulatedDevice &d) { d.controls().dropAfcConnectionAfter(12); }, -1, -1},
+    };
+    const QByteArray a = put("DCIM/100APPLE/A.JPG", jpeg(1));
+    const QByteArray b = put("DCIM/100APPLE/B.MOV", noise(4 * 1024 * 1024, 9));
+    const QByteArray c = put("DCIM/100APPLE/C.JPG", jpeg(3));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        dev->controls().clearFaults();
+        files = connect();
+        ASSERT_TRUE(files);
+        k.fault(*dev);
+        QTemporaryDir dest;
+        GRVPhotoFileExport run(dev->udid(), GRVExportTracks{{"A", {{"A.JPG", "DCIM/100APPLE", {}}, {"B.MOV", "DCIM/100APPLE", {}},
+                                                                   {"C.JPG", "DCIM/100APPLE", {}}}}},
+                               dest.path(), files);
+        wire(run);
+        run.startProgress();
+        ASSERT_TRUE(run.waitUntilFinished(60000));
+        const QVariantMap done = recorder.named("Trans_Complete").back().userInfo;
+        const auto tree = treeSnapshot(dest.path());
+        // Every file that is there is whole; every item is one success or one failure.
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+            const QString name = QFileInfo(it.key()).fileName();
+            EXPECT_EQ(it.value(), name == "A.JPG" ? a : name == "B.MOV" ? b : c) << name.toStdString();
+        }
+        EXPECT_EQ(done.value("successNum").toInt(), tree.size());
+        EXPECT_EQ(done.value("successNum").toInt() + done.value("transFaild").toInt(), 3);
+        EXPECT_EQ(log.mediaResultInfoArray().size(), 3);
+        if (k.successes >= 0) {
+            EXPECT_EQ(done.value("successNum").toInt(), k.successes);
+            EXPECT_EQ(done.value("transFaild").toInt(), k.failures);
+            EXPECT_FALSE(tree.contains(kExportName + "/A/B.MOV"));
+        } else {
+            EXPECT_GE(done.value("transFaild").toInt(), 1);
+        }
+    }
+}
+
+TEST_F(TransferDeviceTest, UnplugMidExportFailsTheRestAndCompletes)
+{
+    GRVExportTracks tracks;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("IMG_%1.MOV").arg(i);
+        put("DCIM/100APPLE/" + name, noise(2 * 1024 * 1024, i));
+        tracks["Videos"].append({name, "DCIM/100APPLE", {}});
+    }
+    GRVPhotoFileExport run(dev->udid(), tracks, out.path(), files);
+    wire(run);
+    // Pull the cable in the middle of the second file's copy.
+    int progress = 0;
+    center.addObserver("AFCFileCopyProgress", [&](const Notification &) {
+        if (++progress == 3)
+            dev->detach();
+    });
+    run.startProgress();
+    ASSERT_TRUE(run.waitUntilFinished(60000));
+    const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
+    const auto tree = treeSnapshot(out.path());
+    EXPECT_EQ(done.value("successNum").toInt(), tree.size());
+    EXPECT_GE(done.value("transFaild").toInt(), 2);
+    EXPECT_EQ(done.value("successNum").toInt() + done.value("transFaild").toInt(), 4);
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 2 * 1024 * 1024) << it.key().toStdString();
+}
+
+TEST_F(TransferDeviceTest, StopMidRunEndsCleanly)
+{
+    GRVExportTracks tracks;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
+        put("DCIM/100APPLE/" + name, jpeg(i));
+        tracks["Roll"].append({name, "DCIM/100APPLE", {}});
+    }
+    GRVPhotoFileExport run(dev->udid(), tracks, out.path(), files);
+    wire(run);
+    center.addObserver("Trans_CounterProgress", [&](const Notification &n) {
+        if (n.userInfo.value("CurItemIndex").toInt() == 2)
+            run.setThreadBreak(true);
+    });
+    run.startProgress();
+    ASSERT_TRUE(run.waitUntilFinished(60000));
+    EXPECT_EQ(treeSnapshot(out.path()).keys(), (QStringList{kExportName + "/Roll/IMG_0.JPG", kExportName + "/Roll/IMG_1.JPG"}));
+    const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
+    EXPECT_EQ(done.value("successNum").toInt(), 2);
+    EXPECT_EQ(done.value("transFaild").toInt(), 0);
+}
+
+TEST_F(TransferDeviceTest, ConvertsAGeneratedVideoFromTheDevice)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString clip = out.path() + "/clip.mov";
+    QProcess make;
+    make.setStandardInputFile(QProcess::nullDevice());
+    make.start(ffmpeg, {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=duration=3:size=160x120:rate=10",
+                        "-pix_fmt", "yuv420p", "-f", "mov", clip});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0);
+    QFile in(clip);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    put("DCIM/100APPLE/IMG_0009.MOV", in.readAll());
+    in.close();
+    QFile::remove(clip);
+    put("DCIM/100APPLE/IMG_0010.MOV", "not a video");
+
+    QTemporaryDir dest;
+    GRVMovFileConvert run(dev->udid(), GRVExportTracks{{"Live", {{"IMG_0009.MOV", "DCIM/100APPLE", {}},
+                                                                {"IMG_0010.MOV", "DCIM/100APPLE", {}},
+                                                                {"IMG_0011.MOV", "DCIM/100APPLE", {}}}}},
+                          dest.path(), files);
+    wire(run);
+    run.setConverterPath(ffmpeg);
+    run.startProgress();
+    ASSERT_TRUE(run.waitUntilFinished(120000));
+    const QString gif = dest.path() + "/" + kExportName + "/Live/IMG_0009.gif";
+    EXPECT_EQ(treeSnapshot(dest.path()).keys(), QStringList{kExportName + "/Live/IMG_0009.gif"});
+    EXPECT_EQ(GRVMediaInfo::probeFormat(gif), QStringLiteral("GIF"));
+    const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
+    EXPECT_EQ(done.value("successNum").toInt(), 1);
+    EXPECT_EQ(done.value("transFaild").toInt(), 2);
+    const auto entries = log.mediaResultInfoArray();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[1].messageID(), QStringLiteral("MSG_TranResult_Failed_Convert"));
+    EXPECT_EQ(entries[2].messageID(), QStringLiteral("MSG_TranResult_Failed_Not_Existed"));
+}
+
+} // namespace
