@@ -111,6 +111,20 @@ bool GRVDeleteCameraRollPhotos::folderMatches(const QString &cameraFolder, const
     return std::equal(want.rbegin(), want.rend(), have.rbegin());
 }
 
+int GRVDeleteCameraRollPhotos::indexOfDeviceCamera(const QStringList &cameraSerialNumbers,
+                                                   const QString &serialNumberForHashing, bool portForced)
+{
+    for (int i = 0; i < cameraSerialNumbers.size(); ++i) {
+        const QString &serial = cameraSerialNumbers[i];
+        if (!serial.isEmpty() && serial == serialNumberForHashing)
+            return i;
+        // A forced port names the camera itself; the folder driver has no serial number.
+        if (serial.isEmpty() && portForced)
+            return i;
+    }
+    return -1;
+}
+
 void GRVDeleteCameraRollPhotos::setResult(size_t index, CameraRollDeleteState state, const QString &message)
 {
     std::lock_guard lock(m_mutex);
@@ -154,19 +168,17 @@ void GRVDeleteCameraRollPhotos::run()
         complete();
         return;
     }
-    for (const std::shared_ptr<CameraDevice> &camera : cameras) {
-        const QString serial = camera->serialNumber();
-        if (!serial.isEmpty() && serial == m_serialNumberForHashing) {
-            qCInfo(lcDevice).noquote() << QStringLiteral("Add device, device serialNumberForHashing: %1").arg(serial);
-            m_device = camera;
-            break;
-        }
-        // A forced port names the camera itself; the folder driver has no serial number.
-        if (serial.isEmpty() && !m_browser.portOverride().isEmpty()) {
-            qCInfo(lcDevice).noquote() << "using the camera at the forced port" << camera->port();
-            m_device = camera;
-            break;
-        }
+    QStringList serialNumbers;
+    for (const std::shared_ptr<CameraDevice> &camera : cameras)
+        serialNumbers << camera->serialNumber();
+    const int chosen = indexOfDeviceCamera(serialNumbers, m_serialNumberForHashing, !m_browser.portOverride().isEmpty());
+    if (chosen >= 0) {
+        m_device = cameras[size_t(chosen)];
+        if (m_device->serialNumber().isEmpty())
+            qCInfo(lcDevice).noquote() << "using the camera at the forced port" << m_device->port();
+        else
+            qCInfo(lcDevice).noquote()
+                << QStringLiteral("Add device, device serialNumberForHashing: %1").arg(m_device->serialNumber());
     }
     if (!m_device) {
         finishAll(stoppedOr(CameraRollDeleteState::CameraNotFound),

@@ -84,6 +84,11 @@ public:
     // ("DCIM/100APPLE"); an empty record folder fits nothing.
     static bool folderMatches(const QString &cameraFolder, const QString &photoPath);
 
+    // Which camera is the device's: the first whose serial number equals the device's; with a
+    // forced port, also a camera that reports no serial number. -1 when none.
+    static int indexOfDeviceCamera(const QStringList &cameraSerialNumbers, const QString &serialNumberForHashing,
+                                   bool portForced);
+
 private:
     void run();
     void finishAll(CameraRollDeleteState state, const QString &message);

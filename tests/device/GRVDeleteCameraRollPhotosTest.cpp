@@ -173,18 +173,23 @@ TEST_F(GRVDeleteCameraRollPhotosTest, DeletesByFolderAndName)
 TEST_F(GRVDeleteCameraRollPhotosTest, EveryFailureEndsWithAResult)
 {
     const GRVPhotoList one{record(QStringLiteral("DCIM/100APPLE"), QStringLiteral("IMG_0001.JPG"))};
+    using Limits = GRVDeleteCameraRollPhotos::Limits;
     const struct Case {
         const char *what;
         QString port;
+        Limits limits;
         State expected;
     } cases[] = {
-        {"no camera is detected", QString(), State::CameraNotFound},
-        {"the forced port's camera never lists its files", QStringLiteral("disk:/nonexistent/corvo-camera"),
+        {"no camera is detected", QString(), Limits{}, State::CameraNotFound},
+        {"the forced port's camera never lists its files", QStringLiteral("disk:/nonexistent/corvo-camera"), Limits{},
          State::CameraNotReady},
+        {"out of time looking for the camera", port(), Limits{0, 60000, 60000}, State::CameraNotFound},
+        {"out of time waiting for the camera to be ready", port(), Limits{15000, 0, 60000}, State::CameraNotReady},
+        {"out of time before the deletion", port(), Limits{15000, 60000, 0}, State::Stopped},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto run = makeRun(one, c.port);
+        auto run = makeRun(one, c.port, c.limits);
         run->startDeviceBrowser();
         ASSERT_TRUE(run->waitForDeleteComplete(kWaitMs));
         const auto results = run->results();
@@ -252,6 +257,31 @@ TEST_F(GRVDeleteCameraRollPhotosTest, PhotoPageStartsAndWaitsOffTheMainThread)
     EXPECT_EQ(run->results().front().photo, (CameraRollPhoto{QStringLiteral("DCIM/101APPLE"), QStringLiteral("IMG_0001.JPG")}));
     EXPECT_NE(run->results().front().state, State::Deleted);
     EXPECT_TRUE(exists(QStringLiteral("DCIM/101APPLE/IMG_0001.JPG")));
+}
+
+TEST(CameraRollCameraChoiceTest, SerialNumberOrForcedPort)
+{
+    const QString mine = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    const QString other = QStringLiteral("fedcba9876543210fedcba9876543210fedcba98");
+    const struct {
+        const char *what;
+        QStringList serials;
+        bool forced;
+        int expected;
+    } cases[] = {
+        {"the device's camera", {mine}, false, 0},
+        {"another device's camera is ignored", {other, mine}, false, 1},
+        {"only another device's camera", {other}, false, -1},
+        {"a camera without serial number is not assumed", {QString()}, false, -1},
+        {"the forced port's camera without serial number", {QString()}, true, 0},
+        {"a forced camera of another device is still refused", {other}, true, -1},
+        {"no cameras", {}, true, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GRVDeleteCameraRollPhotos::indexOfDeviceCamera(c.serials, mine, c.forced), c.expected);
+    }
+    EXPECT_EQ(GRVDeleteCameraRollPhotos::indexOfDeviceCamera({QStringLiteral("")}, QString(), false), -1);
 }
 
 TEST(CameraRollFolderMatchTest, FolderTailAndName)

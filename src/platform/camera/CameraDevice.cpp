@@ -84,7 +84,8 @@ CameraResult CameraDevice::requestOpenSession(const CameraCancel &cancel)
     if (m_session)
         return CameraResult::success(QStringLiteral("gp_camera_init"), m_port);
     if (cancel.shouldStop())
-        return CameraResult::failure(CameraStatus::Cancelled, QStringLiteral("gp_camera_init"), m_port);
+        return CameraResult::failure(cancel.timedOut() ? CameraStatus::Timeout : CameraStatus::Cancelled,
+                                     QStringLiteral("gp_camera_init"), m_port);
 
     auto session = std::make_unique<Session>();
     session->context = Session::makeContext(session.get());
@@ -212,7 +213,8 @@ CameraResult CameraDevice::listFolder(Session &session, const QString &folder, i
                                       std::vector<CameraMediaFile> &files, const CameraCancel &cancel)
 {
     if (cancel.shouldStop())
-        return CameraResult::failure(CameraStatus::Cancelled, QStringLiteral("gp_camera_folder_list_files"), folder);
+        return CameraResult::failure(cancel.timedOut() ? CameraStatus::Timeout : CameraStatus::Cancelled,
+                                     QStringLiteral("gp_camera_folder_list_files"), folder);
     const QByteArray folderBytes = folder.toUtf8();
 
     CameraList *rawList = nullptr;
