@@ -3,7 +3,7 @@
 #include "GRVCreateSyncImage.h"
 #include "GRVSoftWareInfo.h"
 #include "GRVSyncDevice.h"
-#include "GRVTransferLog.h"
+#include "PhotoTransModelLog.h"
 #include "UserDefaults.h"
 
 #include <QDeadlineTimer>
@@ -102,7 +102,7 @@ QString GRVATHSync::lastError() const
 
 void GRVATHSync::fail(const QString &message)
 {
-    qCWarning(lcTransfer).noquote() << message;
+    qCWarning(lcPhotoModel).noquote() << message;
     std::lock_guard lock(mutex_);
     lastError_ = message;
 }
@@ -167,13 +167,13 @@ GRVATHSync::Wait GRVATHSync::waitFor(const QStringList &wanted, QVariantMap *mes
         const QString name = ATCFMessageGetName(r.message);
         if (name.isEmpty())
             continue;
-        qCInfo(lcTransfer).noquote() << "msg:" << name;
+        qCInfo(lcPhotoModel).noquote() << "msg:" << name;
         if (wanted.contains(name)) {
             *message = r.message;
             return Wait::Got;
         }
         if (name == QLatin1String("ConnectionInvalid")) {
-            qCInfo(lcTransfer) << "Do connectionInvalid";
+            qCInfo(lcPhotoModel) << "Do connectionInvalid";
             closeConnection();
             if (restartOnInvalid)
                 return Wait::Restart;
@@ -182,7 +182,7 @@ GRVATHSync::Wait GRVATHSync::waitFor(const QStringList &wanted, QVariantMap *mes
             return Wait::Failed;
         }
         if (name == QLatin1String("SyncFailed")) {
-            qCInfo(lcTransfer) << "Do SyncFailed";
+            qCInfo(lcPhotoModel) << "Do SyncFailed";
             closeConnection();
             syncfailed_ = true;
             const QVariant code = r.message.value(kParams).toMap().value(QStringLiteral("ErrorCode"));
@@ -220,7 +220,7 @@ std::optional<QVariantMap> GRVATHSync::startSync()
                                    {QStringLiteral("SyncedDataclasses"), QVariantList{}},
                                    {QStringLiteral("Version"), library}};
         const int infoResult = ATHostConnectionSendHostInfo(c, hostInfo);
-        qCInfo(lcTransfer) << "result ATHostConnectionSendHostInfo:" << infoResult;
+        qCInfo(lcPhotoModel) << "result ATHostConnectionSendHostInfo:" << infoResult;
         if (infoResult != 0 || threadBreak_) {
             fail(QStringLiteral("the host information was not taken (startSync part3)"));
             closeConnection();
@@ -258,11 +258,11 @@ std::optional<QVariantMap> GRVATHSync::startSync()
         const QVariantMap params{{QStringLiteral("Dataclasses"), classes},
                                  {QStringLiteral("DataclassAnchors"), anchors},
                                  {QStringLiteral("HostInfo"), requestHostInfo}};
-        qCInfo(lcTransfer).noquote() << "syncDict: dataclasses" << classes.size() << "anchors" << anchors;
+        qCInfo(lcPhotoModel).noquote() << "syncDict: dataclasses" << classes.size() << "anchors" << anchors;
         const ATCFMessageRef request =
             ATCFMessageCreate(ATHostConnectionGetCurrentSessionNumber(c), QStringLiteral("RequestingSync"), params);
         const int sent = ATHostConnectionSendMessage(c, request);
-        qCInfo(lcTransfer) << "ATHostConnectionSendMessage result:" << sent;
+        qCInfo(lcPhotoModel) << "ATHostConnectionSendMessage result:" << sent;
         if (sent != 0 || threadBreak_) {
             fail(QStringLiteral("the sync request was not taken"));
             closeConnection();
@@ -281,7 +281,7 @@ std::optional<QVariantMap> GRVATHSync::startSync()
             closeConnection();
             return std::nullopt;
         }
-        qCInfo(lcTransfer) << "Grappa result data:"
+        qCInfo(lcPhotoModel) << "Grappa result data:"
                            << message.value(kParams).toMap().value(QStringLiteral("DeviceInfo")).toMap()
                                   .value(QStringLiteral("Grappa")).toByteArray().size() << "bytes";
         return message;
@@ -296,7 +296,7 @@ bool GRVATHSync::copyLocalTempFileToDevice(const QString &localPath, const QStri
         device_->removeFile(devicePath);
     QString error;
     if (!device_->copyFileToDevice(localPath, devicePath, &error)) {
-        qCWarning(lcTransfer).noquote() << "uploading" << devicePath << "failed:" << error;
+        qCWarning(lcPhotoModel).noquote() << "uploading" << devicePath << "failed:" << error;
         return false;
     }
     return true;
@@ -315,7 +315,7 @@ int GRVATHSync::sendMetaDataSync(const QVariantMap &ready, const std::optional<Q
     QVariantMap anchors;
     if (isSyncPhoto_ && plistPath) {
         if (!device_->fileExists(kSyncFolder) && !device_->makeDirectory(kSyncFolder))
-            qCWarning(lcTransfer) << "making" << kSyncFolder << "failed";
+            qCWarning(lcPhotoModel) << "making" << kSyncFolder << "failed";
         if (!copyLocalTempFileToDevice(*plistPath, kSyncFolder + QStringLiteral("PhotoLibrary.plist"))) {
             fail(QStringLiteral("Copy Sync Plist Error! Sync Cancel."));
             stopReadMessageQueue();
@@ -325,7 +325,7 @@ int GRVATHSync::sendMetaDataSync(const QVariantMap &ready, const std::optional<Q
         anchors = {{kPhoto, anchor.isEmpty() ? QStringLiteral("0") : anchor}};
     }
     stopReadMessageQueue();
-    qCInfo(lcTransfer) << "keybagDict:" << numbers << "mediaSessionDict:" << anchors;
+    qCInfo(lcPhotoModel) << "keybagDict:" << numbers << "mediaSessionDict:" << anchors;
     const ATHostConnectionRef c = connection();
     if (!c || c->isEnded()) {
         fail(QStringLiteral("treadValue is 0!!! in sendMetaDataSync part3"));
@@ -352,7 +352,7 @@ std::optional<QVariantMap> GRVATHSync::waitAssetManifestDictionary()
         return QVariantMap{{QStringLiteral("finished"), true}};
     }
     const QVariantMap manifest = message.value(kParams).toMap().value(QStringLiteral("AssetManifest")).toMap();
-    qCInfo(lcTransfer) << "manifestDic:" << manifest.keys();
+    qCInfo(lcPhotoModel) << "manifestDic:" << manifest.keys();
     return manifest;
 }
 
@@ -374,13 +374,13 @@ void GRVATHSync::stopReadMessageQueue()
 void GRVATHSync::sendFileErrorWithAssetID(const QString &assetID, const QString &type)
 {
     ATHostConnectionSendFileError(connection(), assetID, type, 3);
-    qCInfo(lcTransfer).noquote() << "sendFileError assetID:" << assetID;
+    qCInfo(lcPhotoModel).noquote() << "sendFileError assetID:" << assetID;
 }
 
 void GRVATHSync::sendFileCompletedByAssetID(const QString &assetID, const QString &type, const QString &path)
 {
     ATHostConnectionSendAssetCompleted(connection(), assetID, type, path);
-    qCInfo(lcTransfer).noquote() << "sendFileCompleted assetID:" << assetID;
+    qCInfo(lcPhotoModel).noquote() << "sendFileCompleted assetID:" << assetID;
 }
 
 bool GRVATHSync::addTracks(const QList<GRVSyncPhotoData> &tracks, const QVariantMap &manifest)
@@ -393,7 +393,7 @@ bool GRVATHSync::addTracks(const QList<GRVSyncPhotoData> &tracks, const QVariant
     GRVCreateSyncImage maker(device_->productVersion(), device_->familyCode());
     int counter = 0;
     for (const QString &assetID : std::as_const(assets)) {
-        qCInfo(lcTransfer).noquote() << "assetID:" << assetID;
+        qCInfo(lcPhotoModel).noquote() << "assetID:" << assetID;
         const auto it = std::find_if(tracks.begin(), tracks.end(), [&assetID](const GRVSyncPhotoData &t) {
             return t.photoUUID.compare(assetID, Qt::CaseInsensitive) == 0;
         });
@@ -404,11 +404,11 @@ bool GRVATHSync::addTracks(const QList<GRVSyncPhotoData> &tracks, const QVariant
         const GRVSyncPhotoData &track = *it;
         const std::optional<QByteArray> bytes = maker.createImageDataByTract(track, false);
         if (!bytes) {
-            qCWarning(lcTransfer).noquote() << "no thumbnail file for" << track.photoName;
+            qCWarning(lcPhotoModel).noquote() << "no thumbnail file for" << track.photoName;
             sendFileErrorWithAssetID(assetID, kPhoto);
             continue;
         }
-        qCInfo(lcTransfer).noquote() << "Track Name:" << track.photoName << "Track UUID:" << track.photoUUID;
+        qCInfo(lcPhotoModel).noquote() << "Track Name:" << track.photoName << "Track UUID:" << track.photoUUID;
         ++counter;
         listener_->beginCopyFileToDevice(track, counter, int(tracks.size()));
         const QString path = kAirlockFolder.arg(kPhoto) + QLatin1Char('/') + assetID;
@@ -457,7 +457,7 @@ bool GRVATHSync::waitSyncFinished()
             if (!deadline.hasExpired())
                 continue;
             // manuallyTerminate: no word from the device; the host ends the session.
-            qCInfo(lcTransfer) << "no end message from the device; the host ends the session";
+            qCInfo(lcPhotoModel) << "no end message from the device; the host ends the session";
             closeConnection();
             syncFinished_ = true;
             return true;
@@ -472,7 +472,7 @@ bool GRVATHSync::waitSyncFinished()
         const QString name = ATCFMessageGetName(r.message);
         if (name.isEmpty())
             continue;
-        qCInfo(lcTransfer).noquote() << "msg:" << name;
+        qCInfo(lcPhotoModel).noquote() << "msg:" << name;
         if (name == QLatin1String("AssetManifest")) {
             const QVariantMap manifest = r.message.value(kParams).toMap().value(QStringLiteral("AssetManifest")).toMap();
             for (const QString &category : declined)

@@ -1,5 +1,6 @@
 #include "GRVAbstractProgress.h"
 
+#include "GRVDeviceTransferFiles.h"
 #include "GRVResultSingleton.h"
 #include "GRVTransferFiles.h"
 #include "PhotoTransModelLog.h"
@@ -25,7 +26,7 @@ std::shared_ptr<GRVTransferFiles> resolveDevice(const QString &key)
         std::lock_guard lock(g_resolverMutex);
         resolver = g_resolver;
     }
-    return resolver ? resolver(key) : nullptr;
+    return resolver ? resolver(key) : GRVDeviceTransferFiles::forIPodKey(key);
 }
 
 qint64 filesSizeBelow(const QString &folder)

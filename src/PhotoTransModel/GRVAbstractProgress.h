@@ -51,7 +51,7 @@ public:
     GRVAbstractProgress(const GRVAbstractProgress &) = delete;
     GRVAbstractProgress &operator=(const GRVAbstractProgress &) = delete;
 
-    // How a device key becomes the device of a run (the device layer installs it).
+    // How a device key becomes the device of a run; the device pool unless set (tests).
     static void setDeviceResolver(DeviceResolver resolver);
 
     void startProgress();

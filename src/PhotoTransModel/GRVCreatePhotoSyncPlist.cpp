@@ -457,6 +457,11 @@ QByteArray GRVCreatePhotoSyncPlist::uuidTextToBytes(const QString &uuid)
     return padTo16(MyHelper::My16NSStringToNSData(QString(uuid).remove(QLatin1Char('-'))));
 }
 
+QString GRVCreatePhotoSyncPlist::uuidBytesToText(const QByteArray &bytes)
+{
+    return uuidFromHex(MyHelper::NSDatatoNSString(padTo16(bytes)));
+}
+
 QString GRVCreatePhotoSyncPlist::getMaxUUIDAdd1(const QByteArray &bytes)
 {
     const QString hex = MyHelper::NSDatatoNSString(incrementUUIDBytes(bytes));

@@ -50,6 +50,7 @@ public:
     static QString getMaxUUIDAdd1(const QByteArray &bytes);
     static QByteArray incrementUUIDBytes(const QByteArray &bytes);
     static QByteArray uuidTextToBytes(const QString &uuid);
+    static QString uuidBytesToText(const QByteArray &bytes);
 
     QStringList dateArray() const { return dateArray_; }
     void setDateArray(const QStringList &dates) { dateArray_ = dates; }

@@ -1,6 +1,9 @@
 #include "GRVDeviceTransferFiles.h"
 
+#include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
+#include "GRVIPod.h"
+#include "GRVIpodPool.h"
 #include "PhotoTransModelLog.h"
 
 GRVDeviceTransferFiles::GRVDeviceTransferFiles(std::shared_ptr<GRVFileSystem> fileSystem,
@@ -9,6 +12,21 @@ GRVDeviceTransferFiles::GRVDeviceTransferFiles(std::shared_ptr<GRVFileSystem> fi
     , m_refreshFreeSpace(std::move(refreshFreeSpace))
     , m_endSync(std::move(endSync))
 {
+}
+
+std::shared_ptr<GRVTransferFiles> GRVDeviceTransferFiles::forIPodKey(const QString &iPodKey)
+{
+    return forIPod(GRVIpodPool::singleton().getIPodByKey(iPodKey));
+}
+
+std::shared_ptr<GRVTransferFiles> GRVDeviceTransferFiles::forIPod(const std::shared_ptr<GRVIPod> &iPod)
+{
+    if (!iPod)
+        return nullptr;
+    // The file system lives as long as the device object; the run keeps both.
+    std::shared_ptr<GRVFileSystem> fileSystem(iPod, &iPod->fileSystem());
+    return std::make_shared<GRVDeviceTransferFiles>(
+        std::move(fileSystem), [iPod] { (void)iPod->deviceInfo().availableFreeSpace(); }, [iPod] { iPod->endSync(); });
 }
 
 QString GRVDeviceTransferFiles::absolute(const QString &devicePath)

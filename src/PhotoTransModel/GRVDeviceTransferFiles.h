@@ -5,6 +5,7 @@
 #include <memory>
 
 class GRVFileSystem;
+class GRVIPod;
 
 // The files of a run on a connected device: its device file system (copies over the file
 // service, every byte or nothing), plus what the device object adds (free space, sync lock).
@@ -13,6 +14,10 @@ class GRVDeviceTransferFiles : public GRVTransferFiles
 public:
     explicit GRVDeviceTransferFiles(std::shared_ptr<GRVFileSystem> fileSystem,
                                     std::function<void()> refreshFreeSpace = {}, std::function<void()> endSync = {});
+
+    // The files of a loaded device of the pool; nothing when no device has that key.
+    static std::shared_ptr<GRVTransferFiles> forIPodKey(const QString &iPodKey);
+    static std::shared_ptr<GRVTransferFiles> forIPod(const std::shared_ptr<GRVIPod> &iPod);
 
     bool fileExists(const QString &devicePath) override;
     [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-// A local folder standing in for a device's media area.
+// A local folder standing in for a device's media area (entries listed in name order).
 class GRVFolderFileAccess : public GRVDeviceFileAccess
 {
 public:

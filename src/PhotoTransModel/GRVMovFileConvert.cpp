@@ -36,6 +36,18 @@ GRVMovFileConvert::GRVMovFileConvert(const QString &iPodKey, const QList<GRVTran
 {
 }
 
+GRVMovFileConvert::GRVMovFileConvert(const QString &iPodKey, const GRVPhotoTracks &tracks,
+                                     const QString &exportFolder, std::shared_ptr<GRVTransferFiles> files)
+    : GRVMovFileConvert(iPodKey, tracksOf(tracks), exportFolder, std::move(files))
+{
+}
+
+GRVMovFileConvert::GRVMovFileConvert(const QString &iPodKey, const GRVPhotoList &photos, const QString &exportFolder,
+                                     std::shared_ptr<GRVTransferFiles> files)
+    : GRVMovFileConvert(iPodKey, itemsOf(photos), exportFolder, std::move(files))
+{
+}
+
 GRVMovFileConvert::~GRVMovFileConvert()
 {
     waitForQueue();

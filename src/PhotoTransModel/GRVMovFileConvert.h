@@ -16,6 +16,10 @@ public:
                       std::shared_ptr<GRVTransferFiles> files = {});
     GRVMovFileConvert(const QString &iPodKey, const QList<GRVTransferItem> &photos, const QString &exportFolder,
                       std::shared_ptr<GRVTransferFiles> files = {});
+    GRVMovFileConvert(const QString &iPodKey, const GRVPhotoTracks &tracks, const QString &exportFolder,
+                      std::shared_ptr<GRVTransferFiles> files = {});
+    GRVMovFileConvert(const QString &iPodKey, const GRVPhotoList &photos, const QString &exportFolder,
+                      std::shared_ptr<GRVTransferFiles> files = {});
     ~GRVMovFileConvert() override;
 
     void convertPhoto(const GRVTransferItem &photo, const QString &photoExportPath);

@@ -62,6 +62,48 @@ GRVPhotoFileExport::GRVPhotoFileExport(Lost, const QString &iPodKey, const GRVEx
     // The rescue copy runs inside another run: it keeps that run's counters and result log.
 }
 
+GRVPhotoFileExport::GRVPhotoFileExport(const QString &iPodKey, const GRVPhotoTracks &tracks,
+                                       const QString &exportFolder, std::shared_ptr<GRVTransferFiles> files)
+    : GRVPhotoFileExport(iPodKey, tracksOf(tracks), exportFolder, std::move(files))
+{
+}
+
+GRVPhotoFileExport::GRVPhotoFileExport(const QString &iPodKey, const GRVPhotoList &photos, const QString &exportFolder,
+                                       bool sendcomplete, std::shared_ptr<GRVTransferFiles> files)
+    : GRVPhotoFileExport(iPodKey, itemsOf(photos), exportFolder, sendcomplete, std::move(files))
+{
+}
+
+GRVPhotoFileExport::GRVPhotoFileExport(Lost lost, const QString &iPodKey, const GRVPhotoTracks &tracks,
+                                       const QString &exportFolder, std::shared_ptr<GRVTransferFiles> files)
+    : GRVPhotoFileExport(lost, iPodKey, tracksOf(tracks), exportFolder, std::move(files))
+{
+}
+
+GRVTransferItem GRVPhotoFileExport::itemOf(const GRVPhotoEntity &photo)
+{
+    return GRVTransferItem{photo.photoName(), photo.photoPath(), photo.icloudPath()};
+}
+
+QList<GRVTransferItem> GRVPhotoFileExport::itemsOf(const GRVPhotoList &photos)
+{
+    QList<GRVTransferItem> items;
+    items.reserve(qsizetype(photos.size()));
+    for (const GRVPhotoEntityPtr &photo : photos) {
+        if (photo)
+            items.append(itemOf(*photo));
+    }
+    return items;
+}
+
+GRVExportTracks GRVPhotoFileExport::tracksOf(const GRVPhotoTracks &tracks)
+{
+    GRVExportTracks out;
+    for (auto it = tracks.cbegin(); it != tracks.cend(); ++it)
+        out.insert(it.key(), itemsOf(it.value()));
+    return out;
+}
+
 GRVPhotoFileExport::~GRVPhotoFileExport()
 {
     waitForQueue();

@@ -1,5 +1,6 @@
 #pragma once
 #include "GRVAbstractProgress.h"
+#include "GRVPhotoEntity.h"
 #include "GRVTransferItem.h"
 
 #include <QList>
@@ -10,6 +11,7 @@ class GRVProgressCounter;
 
 // Album name -> the photos of that album.
 using GRVExportTracks = QMap<QString, QList<GRVTransferItem>>;
+using GRVPhotoTracks = QMap<QString, GRVPhotoList>;
 
 // Copies chosen device photos and videos to a folder on the computer.
 // - Categorised form: a dated export folder with one subfolder per album, run on the run's queue
@@ -31,7 +33,18 @@ public:
                        bool sendcomplete = true, std::shared_ptr<GRVTransferFiles> files = {});
     GRVPhotoFileExport(Lost, const QString &iPodKey, const GRVExportTracks &tracks, const QString &exportFolder,
                        std::shared_ptr<GRVTransferFiles> files = {});
+    // The same from the photo records of the model.
+    GRVPhotoFileExport(const QString &iPodKey, const GRVPhotoTracks &tracks, const QString &exportFolder,
+                       std::shared_ptr<GRVTransferFiles> files = {});
+    GRVPhotoFileExport(const QString &iPodKey, const GRVPhotoList &photos, const QString &exportFolder,
+                       bool sendcomplete = true, std::shared_ptr<GRVTransferFiles> files = {});
+    GRVPhotoFileExport(Lost, const QString &iPodKey, const GRVPhotoTracks &tracks, const QString &exportFolder,
+                       std::shared_ptr<GRVTransferFiles> files = {});
     ~GRVPhotoFileExport() override;
+
+    static GRVTransferItem itemOf(const GRVPhotoEntity &photo);
+    static QList<GRVTransferItem> itemsOf(const GRVPhotoList &photos);
+    static GRVExportTracks tracksOf(const GRVPhotoTracks &tracks);
 
     bool beforeProgress() override { return true; }
     void doProgress() override;

@@ -8,6 +8,7 @@
 #include "GRVVirtualAlbumKey.h"
 #include "PhotoTransModelLog.h"
 
+#include <MyHelper.h>
 #include <SqliteStatement.h>
 #include <StringTable.h>
 
@@ -15,13 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTimeZone>
 #include <QVersionNumber>
 
 #include <sqlite3.h>
 
 #include <cmath>
 
+// Column names are given in lower case: the statement looks them up case-insensitively, and a
+// lower-case name needs no conversion on each of the many thousand reads.
 using Id = GRVPhotoQueries::Id;
 using Branch = GRVPhotoQueries::Branch;
 using Status = GRVPhotoLoadResult::Status;
@@ -78,8 +80,7 @@ void GRVPhotoManager::fail(Status status, const QString &message)
 
 QDateTime GRVPhotoManager::dateFromDatabaseTime(qint64 seconds)
 {
-    static const QDateTime base(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    return base.addSecs(seconds);
+    return MyHelper::getDateTimeFromTimeStamp2001(seconds);
 }
 
 std::optional<QString> GRVPhotoManager::copySqliteToTemp()
@@ -166,6 +167,9 @@ bool GRVPhotoManager::openDataBase()
         return false;
     }
     m_open = true;
+    // Statement tracing: to the caller's hook, or to the debug log when that is switched on.
+    if (!m_source.statementTrace && lcPhotoModel().isDebugEnabled())
+        m_source.statementTrace = [](const QString &sql) { qCDebug(lcPhotoModel).noquote() << "sql:" << sql; };
     if (m_source.statementTrace) {
         sqlite3_trace_v2(
             m_db.handle(), SQLITE_TRACE_STMT,
@@ -179,8 +183,10 @@ bool GRVPhotoManager::openDataBase()
             this);
     }
     // The copy is read many times over (one query per album, per burst): keep its pages in memory.
-    m_db.exec(QStringLiteral("PRAGMA cache_size=-65536"));
-    m_db.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    for (const QString &pragma : {QStringLiteral("PRAGMA cache_size=-65536"), QStringLiteral("PRAGMA mmap_size=268435456")}) {
+        if (!m_db.exec(pragma))
+            qCWarning(lcPhotoModel) << pragma << "failed:" << m_db.lastError();   // slower, still correct
+    }
     return checkSchema();
 }
 
@@ -188,7 +194,7 @@ bool GRVPhotoManager::checkSchema()
 {
     // The first read of the schema shows whether SQLite accepts the file at all.
     SqliteStatement *probe = m_db.prepare(QStringLiteral("select count(*) from sqlite_master"));
-    if (!probe || (probe->step(), sqlite3_errcode(m_db.handle()) != SQLITE_ROW)) {
+    if (!probe || !probe->step()) {
         const QString why = probe ? QString::fromUtf8(sqlite3_errmsg(m_db.handle())) : m_db.lastError();
         if (probe)
             probe->reset();
@@ -254,8 +260,7 @@ bool GRVPhotoManager::run(Id id, const QVariantMap &bindings, const std::functio
         stmt->bind(it.key(), it.value());
     while (stmt->step())
         onRow(*stmt);
-    const int rc = sqlite3_errcode(m_db.handle());
-    const bool ok = rc == SQLITE_DONE || rc == SQLITE_OK;
+    const bool ok = !stmt->failed();
     const QString why = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
     stmt->reset();
     if (!ok) {
@@ -307,22 +312,22 @@ GRVPhotoList GRVPhotoManager::getAlbumsInfo()
     const bool uuidText = GRVPhotoQueries::uuidAsText(m_branch);
     run(GRVPhotoQueries::albumQuery(m_source.productVersion), {}, [&](SqliteStatement &row) {
         auto album = std::make_shared<GRVPhotoEntity>();
-        if (!row.isNull(QStringLiteral("Z_PK")))
-            album->setAlbumZpk(row.int32(QStringLiteral("Z_PK")));
-        const int kind = row.int32(QStringLiteral("ZKIND"));
-        if (!row.isNull(QStringLiteral("ZKIND")))
+        if (!row.isNull(QStringLiteral("z_pk")))
+            album->setAlbumZpk(row.int32(QStringLiteral("z_pk")));
+        const int kind = row.int32(QStringLiteral("zkind"));
+        if (!row.isNull(QStringLiteral("zkind")))
             album->setAlbumKind(kind);
-        if (!row.isNull(QStringLiteral("ZUUID"))) {
+        if (!row.isNull(QStringLiteral("zuuid"))) {
             if (uuidText) {
-                album->setAlbumUUIDString(row.text(QStringLiteral("ZUUID")));
+                album->setAlbumUUIDString(row.text(QStringLiteral("zuuid")));
             } else {
-                const QByteArray bytes = row.blob(QStringLiteral("ZUUID"));
+                const QByteArray bytes = row.blob(QStringLiteral("zuuid"));
                 album->setAlbumUUID(bytes);
-                album->setAlbumUUIDString(QString::fromLatin1(bytes.toHex()));
+                album->setAlbumUUIDString(MyHelper::NSDatatoNSString(bytes));
             }
         }
-        const QString title = row.isNull(QStringLiteral("ZTITLE")) ? GRVPhotoEntity::emptyText()
-                                                                    : row.text(QStringLiteral("ZTITLE"));
+        const QString title = row.isNull(QStringLiteral("ztitle")) ? GRVPhotoEntity::emptyText()
+                                                                    : row.text(QStringLiteral("ztitle"));
         switch (kind) {
         case 2:
             album->setAlbumType(GRVAlbumType::UserAlbum);
@@ -393,7 +398,7 @@ GRVPhotoList GRVPhotoManager::queryAlbumPhotosCount(GRVPhotoList albums)
         if (GRVPhotoQueries::text(id).contains(kAlbumKeyParam))
             bindings.insert(kAlbumKeyParam, album->albumZpk());
         run(id, bindings, [&](SqliteStatement &row) {
-            album->setPhotoCounts(row.int32(QStringLiteral("Count(a.Z_PK)")));
+            album->setPhotoCounts(row.int32(QStringLiteral("count(a.z_pk)")));
         });
     }
     qCInfo(lcPhotoModel) << "end query Album's photo count";
@@ -425,22 +430,22 @@ GRVPhotoList GRVPhotoManager::getPhotoInfoByAlbum(const GRVPhotoEntityPtr &album
 
 void GRVPhotoManager::fillUUID(SqliteStatement &row, GRVPhotoEntity &record) const
 {
-    if (row.isNull(QStringLiteral("ZUUID")))
+    if (row.isNull(QStringLiteral("zuuid")))
         return;
     if (GRVPhotoQueries::uuidAsText(m_branch)) {
-        record.setPhotoUUIDString(row.text(QStringLiteral("ZUUID")));
+        record.setPhotoUUIDString(row.text(QStringLiteral("zuuid")));
     } else {
-        const QByteArray bytes = row.blob(QStringLiteral("ZUUID"));
+        const QByteArray bytes = row.blob(QStringLiteral("zuuid"));
         record.setPhotoUUID(bytes);
-        record.setPhotoUUIDString(QString::fromLatin1(bytes.toHex()));
+        record.setPhotoUUIDString(MyHelper::NSDatatoNSString(bytes));
     }
 }
 
 void GRVPhotoManager::fillSize(SqliteStatement &row, GRVPhotoEntity &record) const
 {
-    if (row.isNull(QStringLiteral("ZORIGINALFILESIZE")))
+    if (row.isNull(QStringLiteral("zoriginalfilesize")))
         return;
-    const qint64 size = row.int64(QStringLiteral("ZORIGINALFILESIZE"));
+    const qint64 size = row.int64(QStringLiteral("zoriginalfilesize"));
     if (size >= 0)
         record.setPhotoSize(size);
     else   // the database does not know: ask the device for the file's length when it is wanted
@@ -458,14 +463,14 @@ GRVPhotoList GRVPhotoManager::queryPhotoDetailedInfo(Id id, const QVariantMap &b
     const bool dropVideos = album.albumType() == GRVAlbumType::CameraRoll;
 
     run(id, bindings, [&](SqliteStatement &row) {
-        if (skipTrashed && !row.isNull(QStringLiteral("ZTRASHEDSTATE")) && row.int32(QStringLiteral("ZTRASHEDSTATE")) == 1)
+        if (skipTrashed && !row.isNull(QStringLiteral("ztrashedstate")) && row.int32(QStringLiteral("ztrashedstate")) == 1)
             return;
         auto record = std::make_shared<GRVPhotoEntity>();
-        if (!row.isNull(QStringLiteral("ZKIND")))
-            record->setPhotoKind(row.int32(QStringLiteral("ZKIND")));
+        if (!row.isNull(QStringLiteral("zkind")))
+            record->setPhotoKind(row.int32(QStringLiteral("zkind")));
         int type = 0;
-        if (bySubtype && !row.isNull(QStringLiteral("ZKINDSUBTYPE"))) {
-            switch (row.int32(QStringLiteral("ZKINDSUBTYPE"))) {
+        if (bySubtype && !row.isNull(QStringLiteral("zkindsubtype"))) {
+            switch (row.int32(QStringLiteral("zkindsubtype"))) {
             case 1: type = GRVPhotoType::Panorama; break;
             case 101: type = GRVPhotoType::SlowMotion; break;
             case 102: type = GRVPhotoType::TimeLapse; break;
@@ -478,19 +483,19 @@ GRVPhotoList GRVPhotoManager::queryPhotoDetailedInfo(Id id, const QVariantMap &b
         if (dropVideos && record->photoKind() == 1)
             return;   // the camera roll, the panoramas album and the bursts list no videos
 
-        record->setPhotoZpk(row.int32(QStringLiteral("Z_PK")));
-        if (!row.isNull(QStringLiteral("ZDIRECTORY")))
-            record->setPhotoPath(row.text(QStringLiteral("ZDIRECTORY")));
-        if (!row.isNull(QStringLiteral("ZFILENAME")))
-            record->setPhotoName(row.text(QStringLiteral("ZFILENAME")));
+        record->setPhotoZpk(row.int32(QStringLiteral("z_pk")));
+        if (!row.isNull(QStringLiteral("zdirectory")))
+            record->setPhotoPath(row.text(QStringLiteral("zdirectory")));
+        if (!row.isNull(QStringLiteral("zfilename")))
+            record->setPhotoName(row.text(QStringLiteral("zfilename")));
         fillUUID(row, *record);
         fillSize(row, *record);
-        if (!row.isNull(QStringLiteral("ZDATECREATED")))
-            record->setPhotoDateData(row.int64(QStringLiteral("ZDATECREATED")));
-        if (!row.isNull(QStringLiteral("ZORIGINALWIDTH")))
-            record->setPhotoWidth(row.int32(burst ? QStringLiteral("ZORIGINALWIDTH") : QStringLiteral("ZWIDTH")));
-        if (!row.isNull(QStringLiteral("ZORIGINALHEIGHT")))
-            record->setPhotoHeight(row.int32(burst ? QStringLiteral("ZORIGINALHEIGHT") : QStringLiteral("ZHEIGHT")));
+        if (!row.isNull(QStringLiteral("zdatecreated")))
+            record->setPhotoDateData(row.int64(QStringLiteral("zdatecreated")));
+        if (!row.isNull(QStringLiteral("zoriginalwidth")))
+            record->setPhotoWidth(row.int32(burst ? QStringLiteral("zoriginalwidth") : QStringLiteral("zwidth")));
+        if (!row.isNull(QStringLiteral("zoriginalheight")))
+            record->setPhotoHeight(row.int32(burst ? QStringLiteral("zoriginalheight") : QStringLiteral("zheight")));
         const QString path = record->photoPath();
         const QString name = record->photoName();
         record->setAllPath(path + QLatin1Char('/') + name);
@@ -515,8 +520,8 @@ GRVPhotoList GRVPhotoManager::getContinuousShootingAlbum()
     QSet<QString> seen;
     int key = GRVVirtualAlbumKey::FirstBurstCoverKey;
     run(Id::B1, {}, [&](SqliteStatement &row) {
-        const QString burstId = row.text(QStringLiteral("ZAVALANCHEUUID"));
-        const qint64 created = row.int64(QStringLiteral("ZDATECREATED"));
+        const QString burstId = row.text(QStringLiteral("zavalancheuuid"));
+        const qint64 created = row.int64(QStringLiteral("zdatecreated"));
         if (!seen.contains(burstId)) {
             seen.insert(burstId);
             auto cover = std::make_shared<GRVPhotoEntity>();
@@ -525,7 +530,7 @@ GRVPhotoList GRVPhotoManager::getContinuousShootingAlbum()
             cover->setAlbumZpk(key);
             cover->setAlbumType(GRVAlbumType::CameraRoll);
             cover->setAlbumSubType(GRVAlbumSubType::Bursts);
-            cover->setAlbumTitle(dateFromDatabaseTime(created).toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
+            cover->setAlbumTitle(MyHelper::longToDateString(created, 4));
             covers.push_back(std::move(cover));
         }
         ++key;   // counts every row, kept or not
@@ -557,20 +562,20 @@ GRVPhotoList GRVPhotoManager::getLivePhoto()
     run(Id::L1, {}, [&](SqliteStatement &row) {
         auto record = std::make_shared<GRVPhotoEntity>();
         record->setPhotoType(GRVPhotoType::LivePhotoMovie);
-        if (!row.isNull(QStringLiteral("Z_PK")))
-            record->setPhotoZpk(row.int32(QStringLiteral("Z_PK")));
-        if (!row.isNull(QStringLiteral("ZDIRECTORY")))
-            record->setPhotoPath(row.text(QStringLiteral("ZDIRECTORY")));
-        if (!row.isNull(QStringLiteral("ZFILENAME")))
-            record->setPhotoName(row.text(QStringLiteral("ZFILENAME")));
+        if (!row.isNull(QStringLiteral("z_pk")))
+            record->setPhotoZpk(row.int32(QStringLiteral("z_pk")));
+        if (!row.isNull(QStringLiteral("zdirectory")))
+            record->setPhotoPath(row.text(QStringLiteral("zdirectory")));
+        if (!row.isNull(QStringLiteral("zfilename")))
+            record->setPhotoName(row.text(QStringLiteral("zfilename")));
         fillUUID(row, *record);
         fillSize(row, *record);
-        if (!row.isNull(QStringLiteral("ZDATECREATED")))
-            record->setPhotoDateData(row.int64(QStringLiteral("ZDATECREATED")));
-        if (!row.isNull(QStringLiteral("ZORIGINALWIDTH")))
-            record->setPhotoWidth(row.int32(QStringLiteral("ZORIGINALWIDTH")));
-        if (!row.isNull(QStringLiteral("ZORIGINALHEIGHT")))
-            record->setPhotoHeight(row.int32(QStringLiteral("ZORIGINALHEIGHT")));
+        if (!row.isNull(QStringLiteral("zdatecreated")))
+            record->setPhotoDateData(row.int64(QStringLiteral("zdatecreated")));
+        if (!row.isNull(QStringLiteral("zoriginalwidth")))
+            record->setPhotoWidth(row.int32(QStringLiteral("zoriginalwidth")));
+        if (!row.isNull(QStringLiteral("zoriginalheight")))
+            record->setPhotoHeight(row.int32(QStringLiteral("zoriginalheight")));
         const QString path = record->photoPath();
         const QString name = record->photoName();
         record->setAllPath(path + QLatin1Char('/') + name);
@@ -584,14 +589,14 @@ GRVPhotoList GRVPhotoManager::damageToTheFile()
 {
     GRVPhotoList damaged;
     run(Id::D1, {}, [&](SqliteStatement &row) {
-        const double modified = row.real(QStringLiteral("ZMODIFICATIONDATE"));
+        const double modified = row.real(QStringLiteral("zmodificationdate"));
         if (std::floor(modified) == modified)
             return;   // a whole number of seconds: the sync left it as it was
         auto record = std::make_shared<GRVPhotoEntity>();
-        record->setPhotoPath(row.text(QStringLiteral("ZDIRECTORY")));
-        record->setPhotoName(row.text(QStringLiteral("ZFILENAME")));
+        record->setPhotoPath(row.text(QStringLiteral("zdirectory")));
+        record->setPhotoName(row.text(QStringLiteral("zfilename")));
         record->setAllPath(record->photoPath() + QLatin1Char('/') + record->photoName());
-        record->setFileName(row.text(QStringLiteral("ZORIGINALFILENAME")));
+        record->setFileName(row.text(QStringLiteral("zoriginalfilename")));
         fillSize(row, *record);
         damaged.push_back(std::move(record));
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AthTransport.h"
+#include "GRVTransferFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,9 +11,8 @@
 // What the photo sync needs of the device it talks to. The production binding sits on the
 // device object of the pool; tests and the demo bind the simulated device. Device paths are
 // in the media area ("/Photos/Sync/PhotoLibrary.plist", "PhotoData/Photos.sqlite").
-class GRVSyncDevice {
+class GRVSyncDevice : public GRVTransferFiles {
 public:
-    virtual ~GRVSyncDevice() = default;
 
     virtual QString uniqueKey() const = 0;
     virtual QString productVersion() const = 0;
@@ -22,18 +22,16 @@ public:
     // The device's own working folder on the host (its session folder).
     virtual QString sessionFolder() const = 0;
 
-    virtual bool fileExists(const QString &devicePath) = 0;
     virtual bool makeDirectory(const QString &devicePath) = 0;
     virtual bool removeFile(const QString &devicePath) = 0;
     // Every byte or nothing: on failure nothing is left at the target and *error says why.
-    [[nodiscard]] virtual bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) = 0;
     [[nodiscard]] virtual bool copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error) = 0;
     [[nodiscard]] virtual bool writeDataToDevice(const QByteArray &data, const QString &devicePath, QString *error) = 0;
 
     // A fresh connection to the device's photo-sync service; nothing, with *error, when refused.
     virtual std::unique_ptr<AthTransport> openSyncService(QString *error) = 0;
 
-    // The device's sync lock, held for the whole sync.
+    // Takes the device's sync lock for the whole sync (endSync releases it); false when
+    // another holder keeps it.
     [[nodiscard]] virtual bool startSync() = 0;
-    virtual void endSync() = 0;
 };

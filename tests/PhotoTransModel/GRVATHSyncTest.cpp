@@ -124,8 +124,9 @@ TEST(GRVATHSync, StartEndsClearlyOnEveryRefusal)
         const AtcSessionRecord r = sim.service->record();
         EXPECT_EQ(r.commands.contains("RequestingSync"), c.expectRequest);
         EXPECT_FALSE(r.commands.contains("FinishedSyncingMetadata"));
-        if (QString(c.name) == "invalid forever")
+        if (QString(c.name) == "invalid forever") {
             EXPECT_EQ(r.connections, quick().maxRestarts + 1);
+        }
     }
 }
 

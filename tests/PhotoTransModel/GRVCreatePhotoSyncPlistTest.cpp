@@ -21,8 +21,9 @@ struct Device {
     std::shared_ptr<LocalSyncDevice> device;
     explicit Device(const QString &version = "9.3", bool withLibrary = true)
     {
-        if (withLibrary)
+        if (withLibrary) {
             EXPECT_TRUE(makeAtcTestLibrary(root.path(), version));
+        }
         device = std::make_shared<LocalSyncDevice>(root.path(), session.path(), version);
     }
 };

@@ -5,6 +5,7 @@
 #include "GRVVirtualAlbumKey.h"
 
 #include <QFile>
+#include <thread>
 #include <QTimeZone>
 #include <sqlite3.h>
 
@@ -48,8 +49,9 @@ void expectAlbum(const GRVPhotoEntity &got, const photolibgen::ExpectedAlbum &wa
     EXPECT_EQ(got.albumType(), want.type);
     EXPECT_EQ(got.albumSubType(), want.subType);
     EXPECT_EQ(got.albumTitle(), want.title);
-    if (withCount)
+    if (withCount) {
         EXPECT_EQ(got.photoCounts(), want.photoCount);
+    }
 }
 
 TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
@@ -83,10 +85,11 @@ TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
     for (size_t i = 0; i < myAlbums->size(); ++i) {
         const auto &want = manifest->myAlbums.at(int(i));
         expectAlbum(*myAlbums->at(i), want, want.key != GRVVirtualAlbumKey::LivePhoto);
-        if (want.key == GRVVirtualAlbumKey::LivePhoto)
+        if (want.key == GRVVirtualAlbumKey::LivePhoto) {
             EXPECT_FALSE(albumsDic->contains(want.key));
-        else if (want.key != GRVVirtualAlbumKey::Bursts)
+        } else if (want.key != GRVVirtualAlbumKey::Bursts) {
             EXPECT_EQ(pathsOf(albumsDic->value(want.key)), want.paths) << want.title.toStdString();
+        }
     }
 
     const auto share = info.photoshareArray();
@@ -111,8 +114,9 @@ TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
         for (const auto &photo : *bursts->value(want.key))
             EXPECT_EQ(photo->photoType(), 4);
     }
-    if (!manifest->bursts.isEmpty())
+    if (!manifest->bursts.isEmpty()) {
         EXPECT_EQ(albumsDic->value(GRVVirtualAlbumKey::Bursts), covers);
+    }
 
     // The album list itself, with the counts of the count queries.
     GRVPhotoManager manager(fx.source(version));
@@ -143,9 +147,34 @@ TEST_P(LibraryLoad, DevicePathsOfAPhotoAreResolvedOnFirstUse)
     EXPECT_EQ(fx.files->callCount(), before + 1);   // one listing, once
 
     for (const auto &photo : *roll) {
-        if (photo->allPath() == manifest->negativeSizePath)
+        if (photo->allPath() == manifest->negativeSizePath) {
             EXPECT_EQ(photo->photoSize(), manifest->negativeSizeLength);
+        }
     }
+}
+
+TEST(LibraryLazyLookups, ManyThreadsAskOnceEach)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 8, 120));
+    GRVInformation info(fx.source(QStringLiteral("9.3")), fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    const auto roll = info.camerarollArray();
+    const int before = fx.files->callCount();
+
+    std::vector<QStringList> seen(4);
+    std::vector<std::thread> threads;
+    for (auto &paths : seen)
+        threads.emplace_back([&roll, &paths] {
+            for (const auto &photo : *roll)
+                paths << photo->thumbPath() + QStringLiteral("|") + QString::number(photo->photoSize());
+        });
+    for (auto &t : threads)
+        t.join();
+    for (const auto &paths : seen)
+        EXPECT_EQ(paths, seen.front());
+    // One listing per photo and one length for the photo whose size the database lacks.
+    EXPECT_EQ(fx.files->callCount() - before, int(roll->size()) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,12 +5,17 @@
 #include "DeviceSimFixture.h"
 #include "GRVAMFileSystem.h"
 #include "GRVDeviceTransferFiles.h"
+#include "GRVFolderFileAccess.h"
+#include "GRVInformation.h"
 #include "GRVMediaInfo.h"
 #include "GRVMovFileConvert.h"
 #include "GRVPhotoFileExport.h"
 #include "GRVResultSingleton.h"
+#include "MyHelper.h"
 #include "NotificationRecorder.h"
 #include "TreeSnapshot.h"
+
+#include <PhotoLibraryGenerator.h>
 
 #include <QDate>
 #include <QImage>
@@ -278,6 +283,109 @@ TEST_F(TransferDeviceTest, ConvertsAGeneratedVideoFromTheDevice)
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[1].messageID(), QStringLiteral("MSG_TranResult_Failed_Convert"));
     EXPECT_EQ(entries[2].messageID(), QStringLiteral("MSG_TranResult_Failed_Not_Existed"));
+}
+
+} // namespace
+
+namespace {
+
+// A generated library on the simulated device: the model is read from it, a selection of
+// several albums is exported over the file service, and the tree on disk is exactly the one
+// the naming rules give, byte for byte.
+TEST_F(TransferDeviceTest, ExportsASelectionOfAGeneratedLibrary)
+{
+    photolibgen::PhotoLibraryOptions options;
+    options.mediaDir = dev->mediaPath();
+    options.iosVersion = QStringLiteral("9.3");
+    options.assets = 60;
+    options.seed = 5;
+    options.useFfmpeg = false;
+    QString error;
+    ASSERT_TRUE(photolibgen::PhotoLibraryGenerator::generate(options, &error)) << error.toStdString();
+
+    QTemporaryDir work;
+    GRVPhotoSource source;
+    source.uniqueKey = dev->udid();
+    source.productVersion = options.iosVersion;
+    source.sessionFolderPath = work.filePath("session");
+    source.files = std::make_shared<GRVFolderFileAccess>(dev->mediaPath());
+    GRVInformation info(source, work.filePath("config"));
+    ASSERT_TRUE(info.loadphotoData().ok());
+
+    // The camera roll and every user album with photos, as the photo page hands them over.
+    GRVPhotoTracks selection;
+    if (info.camerarollArray() && !info.camerarollArray()->empty())
+        selection.insert(QStringLiteral("Camera Roll"), *info.camerarollArray());
+    const auto albums = info.myAlbumsArray();
+    const auto albumsDic = info.albumsDic();
+    ASSERT_TRUE(albums && albumsDic);
+    for (const auto &album : *albums) {
+        const auto photos = albumsDic->value(album->albumZpk());
+        if (photos && !photos->empty() && !selection.contains(album->albumTitle()))
+            selection.insert(album->albumTitle(), *photos);
+    }
+    ASSERT_GE(selection.size(), 2);
+
+    // The expected tree from the naming rules: a side file first under the plain name, a taken
+    // name gets "(n)" before its extension.
+    const auto deviceBytes = [&](const QString &path) -> std::optional<QByteArray> {
+        QFile f(mediaFile(*dev, path));
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    };
+    QMap<QString, QByteArray> expected;
+    int items = 0;
+    int failures = 0;
+    for (auto album = selection.cbegin(); album != selection.cend(); ++album) {
+        const QString folder = GRVPhotoFileExport::albumFolderName(album.key());
+        QSet<QString> used;
+        const auto freeName = [&used](const QString &name) {
+            QString candidate = name;
+            const int dot = name.lastIndexOf('.');
+            for (int n = 1; used.contains(candidate); ++n)
+                candidate = dot < 0 ? QStringLiteral("%1(%2).").arg(name).arg(n)
+                                    : QStringLiteral("%1(%2)%3").arg(name.left(dot)).arg(n).arg(name.mid(dot));
+            used.insert(candidate);
+            return candidate;
+        };
+        for (const auto &photo : album.value()) {
+            ++items;
+            // A name that is not a single safe path component is refused (the generator makes some).
+            if (!MyHelper::safePathComponent(photo->photoName())) {
+                ++failures;
+                continue;
+            }
+            const QString dir = photo->photoPath();
+            if (dir == QLatin1String("DCIM/100APPLE")) {
+                if (auto side = deviceBytes("PhotoData/Metadata/" + dir + "/" + photo->photoName()))
+                    expected.insert(folder + "/" + freeName(photo->photoName()), *side);
+            }
+            auto main = deviceBytes(dir + "/" + photo->photoName());
+            if (!main && !photo->icloudPath().isEmpty())
+                main = deviceBytes(photo->icloudPath());
+            if (!main) {
+                ++failures;
+                continue;
+            }
+            expected.insert(folder + "/" + freeName(photo->photoName()), *main);
+        }
+    }
+
+    GRVPhotoFileExport run(dev->udid(), selection, out.path(), files);
+    wire(run);
+    run.startProgress();
+    ASSERT_TRUE(run.waitUntilFinished(120000));
+    EXPECT_EQ(treeSnapshot(out.path() + "/" + kExportName), expected);
+    const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
+    EXPECT_GT(items - failures, 20);
+    EXPECT_EQ(done.value("successNum").toInt(), items - failures);
+    EXPECT_EQ(done.value("transFaild").toInt(), failures);
+    EXPECT_EQ(log.mediaResultInfoArray().size(), expected.size() + failures);
+    // Nothing lands outside the export folder, whatever the titles and names.
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{kExportName});
+    EXPECT_EQ(int(recorder.named("Trans_CounterProgress").size()), int(expected.size()));
+    EXPECT_EQ(recorder.named("Trans_CounterProgress").back().userInfo.value("TotalItemCount").toInt(), items);
 }
 
 } // namespace

@@ -1,0 +1,385 @@
+#include "GRVAirSyncGeneralImport.h"
+
+#include "GRVCreatePhotoSyncPlist.h"
+#include "GRVPhotoEntity.h"
+#include "GRVProgressCounter.h"
+#include "GRVResultSingleton.h"
+#include "GRVSyncDevice.h"
+#include "GRVTransResultState.h"
+#include "PhotoTransModelLog.h"
+#include "MyHelper.h"
+#include "StringTable.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+#include <QVersionNumber>
+
+namespace {
+
+const QString kLibraryName = QStringLiteral("My Pictures");
+const QString kSuccessMessage = QStringLiteral("MSG_PlaylistResult_Success");
+const QString kFailedMessage = QStringLiteral("GRVTransResult_SuccessAndSkip_Content3");
+
+QString localized(const char *key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+} // namespace
+
+GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QStringList &importFiles,
+                                                 std::shared_ptr<GRVPhotoEntity> album)
+    : GRVAbstractProgress(device ? device->uniqueKey() : QString(), device), device_(std::move(device)),
+      athSync_(std::make_unique<GRVATHSync>(device_, GRVATHSync::Import, true)), importFiles_(importFiles),
+      importPe_(std::move(album))
+{
+    athSync_->setListener(this);
+    GRVProgressCounter::singleton().reInit();
+    qCInfo(lcPhotoModel).noquote() << "des ipod key" << iPodKey();
+}
+
+GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device,
+                                                 const QList<std::shared_ptr<GRVPhotoEntity>> &deleteArray)
+    : GRVAbstractProgress(device ? device->uniqueKey() : QString(), device), device_(std::move(device)),
+      athSync_(std::make_unique<GRVATHSync>(device_, GRVATHSync::Delete, true)), delArray_(deleteArray), isDelete_(true)
+{
+    athSync_->setListener(this);
+    GRVProgressCounter::singleton().reInit();
+}
+
+GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QString &rename,
+                                                 std::shared_ptr<GRVPhotoEntity> album)
+    : GRVAbstractProgress(device ? device->uniqueKey() : QString(), device), device_(std::move(device)),
+      athSync_(std::make_unique<GRVATHSync>(device_, GRVATHSync::Import, true)), importPe_(std::move(album)),
+      rename_(rename)
+{
+    athSync_->setListener(this);
+    GRVProgressCounter::singleton().reInit();
+    qCInfo(lcPhotoModel).noquote() << "des ipod key" << iPodKey() << "(Album Rename)";
+}
+
+GRVAirSyncGeneralImport::~GRVAirSyncGeneralImport()
+{
+    waitForQueue();
+}
+
+void GRVAirSyncGeneralImport::setThreadBreak(bool stop)
+{
+    GRVAbstractProgress::setThreadBreak(stop);
+    athSync_->setThreadBreak(stop);
+}
+
+void GRVAirSyncGeneralImport::doProgress()
+{
+    qCInfo(lcPhotoModel) << "GRVAirSyncGeneralImport DoProgress enter";
+    postMessage(localized("ImportSync_id_1"));
+    syncPart();
+}
+
+void GRVAirSyncGeneralImport::syncPart()
+{
+    if (!importFiles_.isEmpty() && device_) {
+        const QList<GRVSyncPhotoData> records = prepareAllTrack();
+        bool confirmed = false;
+        if (!threadBreak() && !records.isEmpty()) {
+            if (!device_->startSync()) {
+                failureReason_ = QStringLiteral("the device's sync lock is held by another program");
+            } else {
+                // The lock goes back on every path from here.
+                const auto unlock = qScopeGuard([this] { endSync(); });
+                try {
+                    postMessage(localized("ImportSync_id_1"));
+                    const std::optional<QVariantMap> ready = athSync_->startSync();
+                    postMessage(localized("ImportSync_id_2"));
+                    if (ready && athSync_->sendMetaDataSync(*ready, photoPlistPath_) != 0) {
+                        postMessage(localized("MSG_COM_Detect_Data"));
+                        postCounterProgress();
+                        const QVariantMap manifest = athSync_->waitAssetManifestDictionary().value_or(QVariantMap{});
+                        qCInfo(lcPhotoModel) << "prepareTrack creat Track count is" << records.size() << "(AirSyncFileImport)";
+                        athSync_->startMessageQueue();
+                        (void)athSync_->startReadMessageQueue();
+                        athSync_->stopReadMessageQueue();
+                        if (athSync_->addTracks(records, manifest))
+                            confirmed = athSync_->waitSyncFinished();
+                        else
+                            confirmed = athSync_->syncFinished();
+                    }
+                    if (!confirmed && failureReason_.isEmpty())
+                        failureReason_ = athSync_->lastError();
+                } catch (const std::exception &e) {
+                    qCCritical(lcPhotoModel) << "description:" << e.what();
+                    m_successCount = 0;
+                    setThreadBreak(true);
+                    failureReason_ = QString::fromUtf8(e.what());
+                }
+                if (threadBreak())
+                    athSync_->stopAirSync();
+            }
+        }
+        checkImportedTracks(records, confirmed);
+        qCInfo(lcPhotoModel) << "saveChanges end (AirSyncFileImport)";
+    }
+    if (threadBreak())
+        athSync_->stopAirSync();
+    postTransferSuccessNotification();
+    qCInfo(lcPhotoModel) << "AirSyncFileImport DoProgress Complete";
+}
+
+QList<GRVSyncPhotoData> GRVAirSyncGeneralImport::prepareAllTrack()
+{
+    if (isCloseView())
+        return {};
+    qCInfo(lcPhotoModel) << "prepareTrack in GRVAirSyncGeneralImport entered";
+    postMessage(localized("MSG_COM_Detect_Data"));
+    m_totalItemCount = int(importFiles_.size());
+    m_currItemIndex = 0;
+    const QList<GRVSyncPhotoData> records = createImportImageInfo(importFiles_);
+    photoPlistPath_ = createImportPlistFile(records);
+    qCInfo(lcPhotoModel) << "prepareTrack in GRVAirSyncGeneralImport existed";
+    m_totalItemCount = int(records.size());
+    return records;
+}
+
+QList<GRVSyncPhotoData> GRVAirSyncGeneralImport::createImportImageInfo(const QStringList &paths)
+{
+    QList<GRVSyncPhotoData> records;
+    QByteArray uuid = GRVCreatePhotoSyncPlist(device_).getMaxZ_PKUUID();
+    const qint64 now = qint64(MyHelper::getTimeStampFromDate(QDateTime::currentDateTime()));
+    const qint64 n = paths.size();
+    for (qint64 i = 0; i < n; ++i) {
+        uuid = GRVCreatePhotoSyncPlist::incrementUUIDBytes(uuid);
+        GRVSyncPhotoData r;
+        r.photoUUID = GRVCreatePhotoSyncPlist::uuidBytesToText(uuid);
+        r.photoName = paths[i];
+        r.photoFileSize = MyHelper::fileSizeAtPath(paths[i]);
+        r.photoDate = now - device_->timeZoneOffsetFromUTC() - n + i - 10;
+        records.append(r);
+    }
+    return records;
+}
+
+std::optional<QVariantMap> GRVAirSyncGeneralImport::findTargetAlbum(QVariantList &updates, int *index) const
+{
+    if (!importPe_)
+        return std::nullopt;
+    const bool textUUIDs = QVersionNumber::fromString(device_->productVersion()) >= QVersionNumber(8);
+    const QString uuid = textUUIDs ? importPe_->albumUUIDString()
+                                   : MyHelper::createPhotoUUID(importPe_->albumUUIDString()).value_or(QString());
+    for (int i = 0; i < updates.size(); ++i) {
+        const QVariantMap e = updates[i].toMap();
+        if (e.value(QStringLiteral("itemType")) == QLatin1String("Album")
+            && e.value(QStringLiteral("albumName")).toString() == importPe_->albumTitle()
+            && e.value(QStringLiteral("uuid")).toString().compare(uuid, Qt::CaseInsensitive) == 0) {
+            *index = i;
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> GRVAirSyncGeneralImport::createImportPlistFile(const QList<GRVSyncPhotoData> &records)
+{
+    GRVCreatePhotoSyncPlist builder(device_);
+    std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
+    if (!dictionary)
+        return builder.savePlistToPath(std::nullopt);
+    QVariantList updates = dictionary->value(QStringLiteral("updates")).toList();
+    QStringList newUUIDs;
+    for (const GRVSyncPhotoData &r : records)
+        newUUIDs << r.photoUUID;
+
+    int targetIndex = -1;
+    std::optional<QVariantMap> newTarget;
+    if (importPe_ && !findTargetAlbum(updates, &targetIndex))
+        newTarget = builder.createNullAlbumInfo(importPe_->albumTitle(), newUUIDs);
+    int libraryIndex = -1;
+    for (int i = 0; i < updates.size(); ++i) {
+        const QVariantMap e = updates[i].toMap();
+        if (e.value(QStringLiteral("albumName")) == kLibraryName
+            && e.value(QStringLiteral("uuid")) == GRVCreatePhotoSyncPlist::PhotoLibraryAlbumUUID)
+            libraryIndex = i;
+    }
+
+    const QStringList knownDates = builder.dateArray();
+    QSet<QString> dates(knownDates.begin(), knownDates.end());
+    qint64 lastMoved = 0;
+    const auto addTo = [](QVariantMap &album, const QString &uuid) {
+        QVariantList list = album.value(QStringLiteral("assetUUIDs")).toList();
+        list.append(uuid);
+        album.insert(QStringLiteral("assetUUIDs"), list);
+    };
+    QVariantMap libraryEntry = libraryIndex >= 0 ? updates[libraryIndex].toMap() : QVariantMap{};
+    QVariantMap targetEntry = targetIndex >= 0 ? updates[targetIndex].toMap() : newTarget.value_or(QVariantMap{});
+    QVariantList assets;
+    for (const GRVSyncPhotoData &r : records) {
+        qint64 date = r.photoDate;
+        if (dates.contains(QString::number(date))) {
+            // A date the library already has is moved to the present, each one later than the last.
+            const qint64 now = qint64(MyHelper::getTimeStampFromDate(QDateTime::currentDateTime())) + 1
+                               - device_->timeZoneOffsetFromUTC();
+            date = std::max(now, lastMoved + 1);
+            lastMoved = date;
+        }
+        dates.insert(QString::number(date));
+        assets.append(QVariantMap{{QStringLiteral("caption"), QString()},
+                                  {QStringLiteral("isVideo"), false},
+                                  {QStringLiteral("itemType"), QStringLiteral("Asset")},
+                                  {QStringLiteral("latitude"), std::numeric_limits<double>::infinity()},
+                                  {QStringLiteral("longitude"), std::numeric_limits<double>::infinity()},
+                                  {QStringLiteral("modificationDate"), qlonglong(date)},
+                                  {QStringLiteral("uuid"), r.photoUUID}});
+        if (libraryIndex >= 0)
+            addTo(libraryEntry, r.photoUUID);
+        if (importPe_)
+            addTo(targetEntry, r.photoUUID);
+    }
+    if (libraryIndex >= 0)
+        updates[libraryIndex] = libraryEntry;
+    if (targetIndex >= 0)
+        updates[targetIndex] = targetEntry;
+    updates += assets;
+    if (newTarget)
+        updates.append(targetEntry);
+    dictionary->insert(QStringLiteral("updates"), updates);
+    return builder.savePlistToPath(dictionary);
+}
+
+void GRVAirSyncGeneralImport::beginCopyFileToDevice(const GRVSyncPhotoData &track, int currentIdx, int totalCount)
+{
+    m_currItemIndex = currentIdx;
+    postMessage(QStringLiteral("Copying %1 ...").arg(QFileInfo(track.photoName).fileName()));
+    post(GRVTransferNotification::CounterProgress, QStringLiteral("MSG_COM_Total_Progress"),
+         {{GRVTransferNotification::CurItemIndex, currentIdx}, {GRVTransferNotification::TotalItemCount, totalCount}});
+}
+
+bool GRVAirSyncGeneralImport::copyDataFromSrcPath(const QByteArray &data, const QString &desPath,
+                                                  const GRVSyncPhotoData &track, const QString &assetID)
+{
+    if (!device_ || data.isEmpty())
+        return false;
+    qCInfo(lcPhotoModel).noquote() << "Transfering" << track.photoName << "(AirSyncFileImport)";
+    const QString folder = desPath.left(desPath.lastIndexOf(QLatin1Char('/')));
+    if (!airlockReady_) {
+        airlockReady_ = device_->fileExists(folder) || device_->makeDirectory(folder);
+        if (!airlockReady_)
+            qCWarning(lcPhotoModel).noquote() << "making" << folder << "failed";
+    }
+    QString error;
+    if (!device_->writeDataToDevice(data, desPath, &error)) {
+        qCWarning(lcPhotoModel).noquote() << "writing" << desPath << "failed:" << error;
+        return false;
+    }
+    Q_UNUSED(assetID);
+    succeedTracks_.append(track.photoUUID);
+    return true;
+}
+
+void GRVAirSyncGeneralImport::completedCopyTrack(const GRVSyncPhotoData &track)
+{
+    qCDebug(lcPhotoModel).noquote() << "delivered" << track.photoUUID << "(AirSyncFileImport)";
+}
+
+void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed)
+{
+    for (const GRVSyncPhotoData &r : records) {
+        const QString name = QFileInfo(r.photoName).fileName();
+        const bool written = succeedTracks_.contains(r.photoUUID);
+        if (written && confirmed) {
+            transResult().addMediaSuccessCount();
+            ++m_successCount;
+            transResult().recordMediaResult(name, GRVTransResultStateSuccess, kSuccessMessage);
+        } else if (threadBreak()) {
+            transResult().addMediaIgnoreCount();
+            transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage,
+                                           StringTable::localizedString(kFailedMessage));
+        } else {
+            transResult().addMediaFaildCount();
+            ++m_faildCount;
+            const QString reason = written ? QStringLiteral("the device did not confirm the sync: %1").arg(failureReason_)
+                                           : (failureReason_.isEmpty() ? QStringLiteral("the device did not take the picture")
+                                                                       : failureReason_);
+            transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage, reason);
+        }
+    }
+}
+
+void GRVAirSyncGeneralImport::postTransferSuccessNotification()
+{
+    if (isCloseView())
+        return;
+    post(GRVTransferNotification::Complete, localized("MSG_COM_Transfer_Completed"),
+         {{GRVTransferNotification::SuccessNum, int(m_successCount)}, {GRVTransferNotification::Type, QStringLiteral("import")}});
+    qCInfo(lcPhotoModel) << "AirSyncFileImport DoProgress End";
+}
+
+bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)> &bar)
+{
+    const auto progress = [&bar](int value) {
+        if (bar)
+            bar(value);
+    };
+    qCInfo(lcPhotoModel) << "delete Sync Photo Start!";
+    progress(20);
+    QList<qint64> keys;
+    for (const auto &p : std::as_const(delArray_))
+        if (p)
+            keys << p->photoZpk();
+    const std::optional<QString> path = GRVCreatePhotoSyncPlist(device_, keys, true, false).createPhotoSyncPlistFile();
+    progress(40);
+    bool confirmed = false;
+    if (!threadBreak()) {
+        if (!device_->startSync()) {
+            failureReason_ = QStringLiteral("the device's sync lock is held by another program");
+        } else {
+            const auto unlock = qScopeGuard([this] { endSync(); });
+            const std::optional<QVariantMap> ready = athSync_->startSync();
+            if (ready) {
+                progress(60);
+                if (athSync_->sendMetaDataSync(*ready, path) != 0) {
+                    const std::optional<QVariantMap> manifest = athSync_->waitAssetManifestDictionary();
+                    progress(80);
+                    if (manifest && !manifest->isEmpty())
+                        confirmed = athSync_->waitSyncFinished();
+                    progress(100);
+                }
+            }
+            if (!confirmed)
+                failureReason_ = athSync_->lastError();
+            if (threadBreak())
+                athSync_->stopAirSync();
+        }
+    }
+    qCInfo(lcPhotoModel) << "delete Sync Photo End!";
+    return confirmed;
+}
+
+bool GRVAirSyncGeneralImport::renameAlbum()
+{
+    qCInfo(lcPhotoModel) << "AirSyncRenameAlbum RenameAlbum enter";
+    GRVCreatePhotoSyncPlist builder(device_);
+    std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
+    if (dictionary) {
+        QVariantList updates = dictionary->value(QStringLiteral("updates")).toList();
+        int index = -1;
+        if (findTargetAlbum(updates, &index)) {
+            QVariantMap entry = updates[index].toMap();
+            entry.insert(QStringLiteral("albumName"), rename_);
+            updates[index] = entry;
+        }
+        dictionary->insert(QStringLiteral("updates"), updates);
+    }
+    const std::optional<QString> path = builder.savePlistToPath(dictionary);
+    bool confirmed = false;
+    if (!threadBreak() && device_->startSync()) {
+        const auto unlock = qScopeGuard([this] { endSync(); });
+        const std::optional<QVariantMap> ready = athSync_->startSync();
+        if (ready && athSync_->sendMetaDataSync(*ready, path) != 0) {
+            const std::optional<QVariantMap> manifest = athSync_->waitAssetManifestDictionary();
+            confirmed = manifest && (athSync_->syncFinished() || athSync_->waitSyncFinished());
+        }
+    }
+    qCInfo(lcPhotoModel) << "AirSyncRenameAlbum RenameAlbum complete";
+    return confirmed;
+}

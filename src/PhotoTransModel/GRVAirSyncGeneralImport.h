@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ATHCopyFileToDeviceListener.h"
+#include "GRVAbstractProgress.h"
+#include "GRVATHSync.h"
+#include "GRVSyncPhotoData.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class GRVPhotoEntity;
+class GRVSyncDevice;
+
+// Puts pictures from the host into an album of the device, deletes device photos, or renames
+// a synced album, always through the device's photo sync: it builds the sync list, runs one
+// session under the device's sync lock and, for an import, writes each picture's thumbnail
+// file into the device's Airlock folder when the session asks for it.
+class GRVAirSyncGeneralImport : public GRVAbstractProgress, public ATHCopyFileToDeviceListener {
+public:
+    // initWithIPodKey:importFiles:attachment:WithDelegate: (album: an existing album record,
+    // or a fresh one carrying the new album's title).
+    GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QStringList &importFiles,
+                            std::shared_ptr<GRVPhotoEntity> album);
+    // initWithIPodKey:WithDeleteArray:
+    GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QList<std::shared_ptr<GRVPhotoEntity>> &deleteArray);
+    // initWithRename:WithAlbumUUID:withIPodkey:
+    GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QString &rename, std::shared_ptr<GRVPhotoEntity> album);
+    ~GRVAirSyncGeneralImport() override;
+
+    // Stops the run and its session.
+    void setThreadBreak(bool stop);
+    GRVATHSync &session() { return *athSync_; }
+
+    void doProgress() override;
+    // The delete run on the caller's thread; bar gets 20, 40, 60, 80, 100 as it goes. True when
+    // the device confirmed the sync.
+    bool deletePhotoProgress(const std::function<void(int)> &bar = {});
+    bool renameAlbum();
+
+    // Session callbacks.
+    void beginCopyFileToDevice(const GRVSyncPhotoData &track, int currentIdx, int totalCount) override;
+    bool copyDataFromSrcPath(const QByteArray &data, const QString &desPath, const GRVSyncPhotoData &track,
+                             const QString &assetID) override;
+    void completedCopyTrack(const GRVSyncPhotoData &track) override;
+
+    // Steps, for tests.
+    QList<GRVSyncPhotoData> prepareAllTrack();
+    QList<GRVSyncPhotoData> createImportImageInfo(const QStringList &paths);
+    std::optional<QString> createImportPlistFile(const QList<GRVSyncPhotoData> &records);
+    std::optional<QString> photoPlistPath() const { return photoPlistPath_; }
+    QString failureReason() const { return failureReason_; }
+
+private:
+    void syncPart();
+    void checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed);
+    void postTransferSuccessNotification();
+    std::optional<QVariantMap> findTargetAlbum(QVariantList &updates, int *index) const;
+
+    std::shared_ptr<GRVSyncDevice> device_;
+    std::unique_ptr<GRVATHSync> athSync_;
+    QStringList importFiles_;
+    std::shared_ptr<GRVPhotoEntity> importPe_;
+    QList<std::shared_ptr<GRVPhotoEntity>> delArray_;
+    QString rename_;
+    bool isDelete_ = false;
+    std::optional<QString> photoPlistPath_;
+    QStringList succeedTracks_;
+    bool airlockReady_ = false;
+    QString failureReason_;
+};

@@ -1,0 +1,64 @@
+#include "GRVFileSystemAccess.h"
+
+#include <GRVFileSystem.h>
+
+#include <QFile>
+
+GRVFileSystemAccess::GRVFileSystemAccess(std::weak_ptr<GRVFileSystem> fileSystem)
+    : m_fileSystem(std::move(fileSystem))
+{
+}
+
+bool GRVFileSystemAccess::fileExists(const QString &devicePath)
+{
+    const auto fs = m_fileSystem.lock();
+    return fs && fs->fileExistsAtPath(devicePath);
+}
+
+bool GRVFileSystemAccess::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
+{
+    const auto fs = m_fileSystem.lock();
+    if (!fs) {
+        if (error)
+            *error = QStringLiteral("the device is gone");
+        return false;
+    }
+    // Copied under a temporary name and renamed when complete: a failed copy leaves nothing.
+    const QString partial = hostPath + QStringLiteral(".part");
+    QFile::remove(partial);
+    const DeviceFileResult result = fs->copyRemoteFile(devicePath, partial);
+    if (!result.ok()) {
+        QFile::remove(partial);
+        if (error)
+            *error = result.error;
+        return false;
+    }
+    QFile::remove(hostPath);
+    if (!QFile::rename(partial, hostPath)) {
+        QFile::remove(partial);
+        if (error)
+            *error = QStringLiteral("cannot move the copy to %1").arg(hostPath);
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> GRVFileSystemAccess::fileLength(const QString &devicePath)
+{
+    const auto fs = m_fileSystem.lock();
+    if (!fs)
+        return std::nullopt;
+    return fs->getFileLength(devicePath);
+}
+
+QStringList GRVFileSystemAccess::itemsInFolder(const QString &devicePath)
+{
+    const auto fs = m_fileSystem.lock();
+    if (!fs)
+        return {};
+    QStringList names;
+    if (const auto items = fs->getItemInDirWithoutRootDir(devicePath))
+        for (const AMFileEntity &item : *items)
+            names << item.Name;
+    return names;
+}

@@ -1,0 +1,119 @@
+#include "GRVIPodSyncDevice.h"
+
+#include "AMDevice.h"
+#include "AthServiceTransport.h"
+#include "GRVDeviceBaseInfo.h"
+#include "GRVFileSystem.h"
+#include "PhotoTransModelLog.h"
+
+#include <QFile>
+
+GRVIPodSyncDevice::GRVIPodSyncDevice(std::shared_ptr<AMDevice> device, std::shared_ptr<GRVDeviceBaseInfo> deviceInfo,
+                                     std::shared_ptr<GRVFileSystem> fileSystem, const QString &sessionFolder)
+    : device_(std::move(device)), info_(std::move(deviceInfo)), fileSystem_(std::move(fileSystem)),
+      sessionFolder_(sessionFolder)
+{
+}
+
+QString GRVIPodSyncDevice::uniqueKey() const
+{
+    return info_ ? info_->serialNumber() : QString();
+}
+
+QString GRVIPodSyncDevice::productVersion() const
+{
+    return info_ ? info_->productVersion() : QString();
+}
+
+int GRVIPodSyncDevice::familyCode() const
+{
+    return info_ ? info_->family() : 0;
+}
+
+QString GRVIPodSyncDevice::serialNumberForHashing() const
+{
+    return info_ ? info_->serialNumberForHashing() : QString();
+}
+
+qint32 GRVIPodSyncDevice::timeZoneOffsetFromUTC() const
+{
+    return info_ ? info_->timeZoneOffsetFromUTC() : 0;
+}
+
+bool GRVIPodSyncDevice::fileExists(const QString &devicePath)
+{
+    return fileSystem_ && fileSystem_->fileExistsAtPath(devicePath);
+}
+
+bool GRVIPodSyncDevice::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
+{
+    if (!fileSystem_) {
+        *error = QStringLiteral("no device file system");
+        return false;
+    }
+    const DeviceFileResult r = fileSystem_->copyRemoteFile(devicePath, hostPath);
+    if (!r.ok()) {
+        *error = r.error;
+        QFile::remove(hostPath);
+    }
+    return r.ok();
+}
+
+bool GRVIPodSyncDevice::makeDirectory(const QString &devicePath)
+{
+    return fileSystem_ && fileSystem_->mkDir(devicePath).ok();
+}
+
+bool GRVIPodSyncDevice::removeFile(const QString &devicePath)
+{
+    return fileSystem_ && fileSystem_->unlink(devicePath).ok();
+}
+
+bool GRVIPodSyncDevice::copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error)
+{
+    if (!fileSystem_) {
+        *error = QStringLiteral("no device file system");
+        return false;
+    }
+    const DeviceFileResult r = fileSystem_->copyLocalFile(hostPath, devicePath);
+    if (!r.ok())
+        *error = r.error;
+    return r.ok();
+}
+
+bool GRVIPodSyncDevice::writeDataToDevice(const QByteArray &data, const QString &devicePath, QString *error)
+{
+    if (!fileSystem_) {
+        *error = QStringLiteral("no device file system");
+        return false;
+    }
+    const DeviceFileResult r = fileSystem_->copyDataToFile(data, devicePath);
+    if (!r.ok())
+        *error = r.error;
+    return r.ok();
+}
+
+std::unique_ptr<AthTransport> GRVIPodSyncDevice::openSyncService(QString *error)
+{
+    if (!device_) {
+        *error = QStringLiteral("no device");
+        return nullptr;
+    }
+    return AthServiceTransport::start(device_->udid(), error);
+}
+
+bool GRVIPodSyncDevice::startSync()
+{
+    if (!fileSystem_)
+        return false;
+    const DeviceFileResult r = fileSystem_->startSync(true, &stopLockWait_);
+    if (!r.ok())
+        qCWarning(lcPhotoModel).noquote() << "the device sync lock was not taken:" << r.error;
+    return r.ok();
+}
+
+void GRVIPodSyncDevice::endSync()
+{
+    if (fileSystem_)
+        fileSystem_->endSync();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "GRVSyncDevice.h"
+
+#include <atomic>
+#include <memory>
+
+class AMDevice;
+class GRVDeviceBaseInfo;
+class GRVFileSystem;
+
+// The photo sync's view of a connected device: its identity values, its file system (with
+// the sync lock) and its "com.apple.atc" service.
+class GRVIPodSyncDevice final : public GRVSyncDevice {
+public:
+    GRVIPodSyncDevice(std::shared_ptr<AMDevice> device, std::shared_ptr<GRVDeviceBaseInfo> deviceInfo,
+                      std::shared_ptr<GRVFileSystem> fileSystem, const QString &sessionFolder);
+
+    QString uniqueKey() const override;
+    QString productVersion() const override;
+    int familyCode() const override;
+    QString serialNumberForHashing() const override;
+    qint32 timeZoneOffsetFromUTC() const override;
+    QString sessionFolder() const override { return sessionFolder_; }
+
+    bool fileExists(const QString &devicePath) override;
+    bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
+    bool makeDirectory(const QString &devicePath) override;
+    bool removeFile(const QString &devicePath) override;
+    bool copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error) override;
+    bool writeDataToDevice(const QByteArray &data, const QString &devicePath, QString *error) override;
+    std::unique_ptr<AthTransport> openSyncService(QString *error) override;
+    bool startSync() override;
+    void endSync() override;
+    // Ends a wait for another holder's sync lock.
+    void cancelLockWait() { stopLockWait_ = true; }
+
+private:
+    std::shared_ptr<AMDevice> device_;
+    std::shared_ptr<GRVDeviceBaseInfo> info_;
+    std::shared_ptr<GRVFileSystem> fileSystem_;
+    QString sessionFolder_;
+    std::atomic<bool> stopLockWait_{false};
+};
