@@ -2,10 +2,15 @@
 
 #include "GRVAlbumSubType.h"
 #include "GRVAlbumType.h"
+#include "GRVFileSystemAccess.h"
 #include "GRVPhotoManager.h"
 #include "GRVVirtualAlbumKey.h"
 #include "PhotoTransModelLog.h"
 
+#include <GRVDeviceBaseInfo.h>
+#include <GRVFileSystem.h>
+#include <GRVIPod.h>
+#include <GRVSession.h>
 #include <MyHelper.h>
 #include <PropertyList.h>
 #include <StringTable.h>
@@ -56,6 +61,33 @@ GRVInformation::GRVInformation(GRVPhotoSource source, QString configFolder)
 }
 
 GRVInformation::~GRVInformation() = default;
+
+GRVPhotoSource GRVInformation::photoSourceOf(const std::shared_ptr<GRVIPod> &ipod)
+{
+    GRVPhotoSource source;
+    if (!ipod)
+        return source;
+    source.uniqueKey = ipod->uniqueKey();
+    source.productVersion = ipod->deviceInfo().productVersion();
+    source.sessionFolderPath = ipod->session().sessionFolderPath().value_or(QString());
+    // Shares the device object's lifetime: lookups after the device went get no answer.
+    source.files = std::make_shared<GRVFileSystemAccess>(std::shared_ptr<GRVFileSystem>(ipod, &ipod->fileSystem()));
+    const std::weak_ptr<GRVIPod> weak = ipod;
+    source.diskUsage = [weak] {
+        GRVDiskUsage usage;
+        if (const auto device = weak.lock()) {
+            usage.totalDiskCapacity = device->deviceInfo().totalDiskCapacity();
+            usage.totalDataAvailable = device->deviceInfo().totalDataAvailable();
+        }
+        return usage;
+    };
+    return source;
+}
+
+std::shared_ptr<GRVInformation> GRVInformation::initWith(const std::shared_ptr<GRVIPod> &ipod, QString configFolder)
+{
+    return std::make_shared<GRVInformation>(photoSourceOf(ipod), std::move(configFolder));
+}
 
 #define GRV_DEFINE_LIST(type, getter, setter)           \
     type GRVInformation::getter() const                 \

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+class GRVIPod;
 class GRVPhotoManager;
 
 // Lists are never edited in place: a load or refresh builds new ones and swaps them in, so a
@@ -57,6 +58,11 @@ public:
     // application's configuration folder.
     explicit GRVInformation(GRVPhotoSource source, QString configFolder = {});
     ~GRVInformation();
+
+    // The model of a connected device (nothing read yet). The model holds the device weakly.
+    static std::shared_ptr<GRVInformation> initWith(const std::shared_ptr<GRVIPod> &ipod, QString configFolder = {});
+    // What the model reads of a device: key, version, session folder, files and disk figures.
+    static GRVPhotoSource photoSourceOf(const std::shared_ptr<GRVIPod> &ipod);
 
     const GRVPhotoSource &source() const { return m_source; }
 

@@ -1,4 +1,10 @@
 #include "GRVFileSystemAccess.h"
+#include "GRVInformation.h"
+
+#include <GRVDeviceBaseInfo.h>
+#include <GRVIPod.h>
+#include <GRVSession.h>
+#include <PhotoLibraryGenerator.h>
 
 #include <GRVFileSystem.h>
 
@@ -88,6 +94,39 @@ TEST(GRVFileSystemAccess, AnswersFromTheDeviceFileSystem)
     EXPECT_FALSE(access.fileExists("PhotoData/Photos.sqlite"));
     EXPECT_FALSE(access.fileLength("PhotoData/Photos.sqlite"));
     EXPECT_FALSE(access.copyFileToHost("PhotoData/Photos.sqlite", target, &error));
+}
+
+TEST(GRVFileSystemAccess, ModelOfAConnectedDeviceReadsItsLibrary)
+{
+    QTemporaryDir dir;
+    photolibgen::PhotoLibraryOptions o;
+    o.mediaDir = dir.filePath("media");
+    o.iosVersion = "8.4.1";
+    o.assets = 90;
+    o.useFfmpeg = false;
+    const auto manifest = photolibgen::PhotoLibraryGenerator::generate(o);
+    ASSERT_TRUE(manifest);
+
+    auto ipod = std::make_shared<GRVIPod>(
+        nullptr,
+        std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", "8.4.1"}, {"SerialNumber", "SIMSERIAL02"}}),
+        std::make_unique<GRVSession>(QStringLiteral("SIMSERIAL02"), dir.filePath("support")),
+        std::make_unique<FolderFileSystem>(o.mediaDir));
+    ipod->setUniqueKey(QStringLiteral("SIMSERIAL02"));
+    const auto info = GRVInformation::initWith(ipod, dir.filePath("config"));
+    EXPECT_EQ(info->source().productVersion, QStringLiteral("8.4.1"));
+    const auto result = info->loadphotoData();
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    QStringList roll;
+    for (const auto &p : *info->camerarollArray())
+        roll << p->allPath();
+    EXPECT_EQ(roll, manifest->cameraRoll);
+    EXPECT_TRUE(QFile::exists(info->source().sessionFolderPath + "/Photos.sqlite"));
+
+    // Records outlive the device: their lazy lookups then find nothing.
+    const auto first = info->camerarollArray()->front();
+    ipod.reset();
+    EXPECT_TRUE(first->thumbPath().isEmpty());
 }
 
 } // namespace

@@ -548,11 +548,22 @@ bool Builder::writeDatabase(QString *error)
         return true;
     };
 
+    const auto insertMetadata = [&] {
+        SqliteStatement *s = db.prepare(QStringLiteral("INSERT INTO Z_METADATA (Z_VERSION, Z_UUID) VALUES (1, ?1)"));
+        if (!s)
+            return false;
+        s->bind(1, uuidText(randomUuid()));
+        const bool ok = s->exec();
+        s->reset();
+        return ok;
+    };
+
     if (!db.beginTransaction())
         return failed(QStringLiteral("cannot begin"));
-    db.exec(QStringLiteral("INSERT INTO Z_PRIMARYKEY VALUES (1, 'Asset', 0, %1), (2, 'Album', 0, %2)")
-                .arg(assets.size())
-                .arg(albums.size()));
+    if (!db.exec(QStringLiteral("INSERT INTO Z_PRIMARYKEY VALUES (1, 'Asset', 0, %1), (2, 'Album', 0, %2)")
+                     .arg(assets.size())
+                     .arg(albums.size())))
+        return failed(QStringLiteral("cannot write Z_PRIMARYKEY"));
     SqliteStatement *insAsset = db.prepare(
         QStringLiteral("INSERT INTO ZGENERICASSET (Z_PK, Z_ENT, Z_OPT, ZKIND, ZDATECREATED, ZMODIFICATIONDATE, ZFILENAME, "
                        "ZDIRECTORY, ZUUID, ZSAVEDASSETTYPE, ZHEIGHT, ZWIDTH, ZADDITIONALATTRIBUTES, ZTHUMBNAILINDEX%1%2) "
@@ -625,13 +636,14 @@ bool Builder::writeDatabase(QString *error)
         for (const auto &al : albums)
             if (al.inWalTail && !insertAlbum(al))
                 return failed(QStringLiteral("cannot insert album %1").arg(al.pk));
-        db.exec(QStringLiteral("INSERT INTO Z_METADATA (Z_VERSION, Z_UUID) VALUES (1, '%1')").arg(uuidText(randomUuid())));
+        if (!insertMetadata())
+            return failed(QStringLiteral("cannot write Z_METADATA"));
         if (!db.commit())
             return failed(QStringLiteral("cannot commit"));
         int unused = 0;
         sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &unused);
-    } else {
-        db.exec(QStringLiteral("INSERT INTO Z_METADATA (Z_VERSION, Z_UUID) VALUES (1, '%1')").arg(uuidText(randomUuid())));
+    } else if (!insertMetadata()) {
+        return failed(QStringLiteral("cannot write Z_METADATA"));
     }
     db.close();
     if (o.walCompanions && !QFileInfo::exists(path + QStringLiteral("-wal"))) {
