@@ -12,12 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -153,30 +156,61 @@ private:
     qint64 pos_ = 0;
 };
 
+// Writes to a hidden temporary file beside the target and renames it into place once every
+// byte is in, so nobody ever sees half a file under the target's name. Unlike QSaveFile it does
+// not flush each file to disk: copies from a device leave the device's original untouched, and a
+// flush per photo halves the throughput of a large export.
 class LocalFileTarget final : public AFCCopyTarget {
 public:
-    explicit LocalFileTarget(const QString &path) : file_(path) { file_.setDirectWriteFallback(false); }
-    bool open() { return file_.open(QIODevice::WriteOnly); }
+    explicit LocalFileTarget(const QString &path) : path_(path) {}
+    ~LocalFileTarget() override { discard(); }
+    bool open()
+    {
+        const QFileInfo target(path_);
+        temp_.setFileTemplate(target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX.partial")));
+        if (temp_.open())
+            return true;
+        error_ = QStringLiteral("Can't write output file: %1").arg(temp_.errorString());
+        return false;
+    }
     bool write(const char *data, qint64 size) override
     {
-        if (file_.write(data, size) == size)
+        if (temp_.write(data, size) == size)
             return true;
-        error_ = QStringLiteral("Can't write output file: %1").arg(file_.errorString());
+        error_ = QStringLiteral("Can't write output file: %1").arg(temp_.errorString());
         return false;
     }
     bool commit(qint64) override
     {
-        if (file_.commit())
-            return true;
-        error_ = QStringLiteral("Can't write output file: %1").arg(file_.errorString());
-        return false;
+        temp_.close();
+        if (temp_.error() != QFileDevice::NoError) {
+            error_ = QStringLiteral("Can't write output file: %1").arg(temp_.errorString());
+            return false;
+        }
+        // The temporary file is private to us; the export is an ordinary file.
+        temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (::rename(QFile::encodeName(temp_.fileName()).constData(), QFile::encodeName(path_).constData()) != 0) {
+            error_ = QStringLiteral("Can't write output file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        temp_.setAutoRemove(false);
+        committed_ = true;
+        return true;
     }
-    void discard() override { file_.cancelWriting(); }
+    void discard() override
+    {
+        if (committed_)
+            return;
+        temp_.close();
+        temp_.remove();
+    }
     QString error() const override { return error_; }
 
 private:
-    QSaveFile file_;
+    QString path_;
+    QTemporaryFile temp_;
     QString error_;
+    bool committed_ = false;
 };
 
 } // namespace
