@@ -194,3 +194,16 @@ TEST(GRVAirSyncGeneralImport, StopEndsTheRunAndCountsPicturesAsIgnored)
     EXPECT_EQ(int(import.log.mediaFaildCount()), 0);
     EXPECT_EQ(sim.device->lockReleased, 1);
 }
+
+TEST(GRVAirSyncGeneralImport, RenameChangesTheSyncedAlbumTitle)
+{
+    SimulatedSyncDevice sim;
+    sim.setScenario({});
+    GRVAirSyncGeneralImport run(sim.device, QStringLiteral("Voyage"), albumRecord("Trip", "AAAAAAAA-0000-0000-0000-000000000002"));
+    run.session().setTimeouts(quick());
+    EXPECT_TRUE(run.renameAlbum()) << run.failureReason().toStdString();
+    EXPECT_EQ(sim.device->lockTaken, sim.device->lockReleased);
+    const QVariantMap reloaded = deviceSyncList(sim);
+    EXPECT_TRUE(albumNamed(reloaded, "Trip").isEmpty());
+    EXPECT_EQ(albumNamed(reloaded, "Voyage")["uuid"], "AAAAAAAA-0000-0000-0000-000000000002");
+}

@@ -175,7 +175,6 @@ void AtcService::runConnection(Connection *connection, int number)
     QVariantMap syncList;
     QSet<QString> pending;
     QHash<QString, QByteArray> delivered;
-    bool manifestSent = false;
     bool othersSent = false;
     bool ended = false;     // the device said its last word; only the host's close is awaited
 
@@ -344,7 +343,6 @@ void AtcService::runConnection(Connection *connection, int number)
                 else
                     wanted.clear();
                 pending = QSet<QString>(wanted.begin(), wanted.end());
-                manifestSent = true;
                 note([&](AtcSessionRecord &r) { r.manifestAssets << wanted; });
                 send(QStringLiteral("AssetManifest"), {{QStringLiteral("AssetManifest"), manifest}});
                 if (pending.isEmpty())
@@ -380,7 +378,6 @@ void AtcService::runConnection(Connection *connection, int number)
             } else if (command == QLatin1String("Pong")) {
                 note([](AtcSessionRecord &r) { r.pongSeen = true; });
             }
-            Q_UNUSED(manifestSent);
         }
         if (open && next == AthMessageCodec::Next::Malformed) {
             violation(QStringLiteral("malformed frame: ") + codecError);
