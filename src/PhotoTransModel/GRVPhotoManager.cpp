@@ -443,9 +443,7 @@ void GRVPhotoManager::fillUUID(SqliteStatement &row, GRVPhotoEntity &record) con
 
 void GRVPhotoManager::fillSize(SqliteStatement &row, GRVPhotoEntity &record) const
 {
-    if (row.isNull(QStringLiteral("zoriginalfilesize")))
-        return;
-    const qint64 size = row.int64(QStringLiteral("zoriginalfilesize"));
+    const qint64 size = row.int64(QStringLiteral("zoriginalfilesize"));   // NULL: 0, the default
     if (size >= 0)
         record.setPhotoSize(size);
     else   // the database does not know: ask the device for the file's length when it is wanted
@@ -463,13 +461,14 @@ GRVPhotoList GRVPhotoManager::queryPhotoDetailedInfo(Id id, const QVariantMap &b
     const bool dropVideos = album.albumType() == GRVAlbumType::CameraRoll;
 
     run(id, bindings, [&](SqliteStatement &row) {
-        if (skipTrashed && !row.isNull(QStringLiteral("ztrashedstate")) && row.int32(QStringLiteral("ztrashedstate")) == 1)
+        // A NULL (or absent) column reads as 0 or none, which is what the record holds already,
+        // so most columns need no separate NULL test on this hot path.
+        if (skipTrashed && row.int32(QStringLiteral("ztrashedstate")) == 1)
             return;
         auto record = std::make_shared<GRVPhotoEntity>();
-        if (!row.isNull(QStringLiteral("zkind")))
-            record->setPhotoKind(row.int32(QStringLiteral("zkind")));
+        record->setPhotoKind(row.int32(QStringLiteral("zkind")));
         int type = 0;
-        if (bySubtype && !row.isNull(QStringLiteral("zkindsubtype"))) {
+        if (bySubtype) {
             switch (row.int32(QStringLiteral("zkindsubtype"))) {
             case 1: type = GRVPhotoType::Panorama; break;
             case 101: type = GRVPhotoType::SlowMotion; break;
@@ -484,14 +483,11 @@ GRVPhotoList GRVPhotoManager::queryPhotoDetailedInfo(Id id, const QVariantMap &b
             return;   // the camera roll, the panoramas album and the bursts list no videos
 
         record->setPhotoZpk(row.int32(QStringLiteral("z_pk")));
-        if (!row.isNull(QStringLiteral("zdirectory")))
-            record->setPhotoPath(row.text(QStringLiteral("zdirectory")));
-        if (!row.isNull(QStringLiteral("zfilename")))
-            record->setPhotoName(row.text(QStringLiteral("zfilename")));
+        record->setPhotoPath(row.text(QStringLiteral("zdirectory")));
+        record->setPhotoName(row.text(QStringLiteral("zfilename")));
         fillUUID(row, *record);
         fillSize(row, *record);
-        if (!row.isNull(QStringLiteral("zdatecreated")))
-            record->setPhotoDateData(row.int64(QStringLiteral("zdatecreated")));
+        record->setPhotoDateData(row.int64(QStringLiteral("zdatecreated")));
         if (!row.isNull(QStringLiteral("zoriginalwidth")))
             record->setPhotoWidth(row.int32(burst ? QStringLiteral("zoriginalwidth") : QStringLiteral("zwidth")));
         if (!row.isNull(QStringLiteral("zoriginalheight")))
