@@ -1,5 +1,7 @@
 #include "GRVCreatePhotoSyncPlist.h"
 
+#include "GRVPhotoQueries.h"
+
 #include "GRVSyncDevice.h"
 #include "PhotoTransModelLog.h"
 #include "MyHelper.h"
@@ -108,20 +110,13 @@ bool GRVCreatePhotoSyncPlist::copySqliteToSession()
 
 std::optional<GRVCreatePhotoSyncPlist::JoinTable> GRVCreatePhotoSyncPlist::joinTableForVersion(const QString &version)
 {
-    const QVersionNumber v = QVersionNumber::fromString(version);
-    if (version.startsWith(QLatin1String("5")))
-        return JoinTable{QStringLiteral("Z_6ASSETS"), QStringLiteral("Z_6ALBUMS"), QStringLiteral("Z_11ASSETS")};
-    if (version.startsWith(QLatin1String("6")))
-        return JoinTable{QStringLiteral("Z_8ASSETS"), QStringLiteral("Z_8ALBUMS"), QStringLiteral("Z_14ASSETS")};
-    if (version.startsWith(QLatin1String("7")))
-        return JoinTable{QStringLiteral("Z_11ASSETS"), QStringLiteral("Z_11ALBUMS"), QStringLiteral("Z_17ASSETS")};
-    if (v >= QVersionNumber(8) && version.startsWith(QLatin1String("8.3")))
-        return JoinTable{QStringLiteral("Z_17ASSETS"), QStringLiteral("Z_17ALBUMS"), QStringLiteral("Z_24ASSETS")};
-    if (v >= QVersionNumber(9, 2))
-        return JoinTable{QStringLiteral("Z_15ASSETS"), QStringLiteral("Z_15ALBUMS"), QStringLiteral("Z_22ASSETS")};
-    if (v >= QVersionNumber(8))
-        return JoinTable{QStringLiteral("Z_16ASSETS"), QStringLiteral("Z_16ALBUMS"), QStringLiteral("Z_23ASSETS")};
-    return std::nullopt;
+    // The sync list reads albums through the same join table as the photo lists, so an album
+    // holds the same photos in both.
+    const GRVPhotoQueries::Branch branch = GRVPhotoQueries::branchForVersion(version);
+    if (branch == GRVPhotoQueries::Branch::Unsupported || branch == GRVPhotoQueries::Branch::iOS4)
+        return std::nullopt;
+    const GRVPhotoQueries::JoinTable join = GRVPhotoQueries::joinTable(branch);
+    return JoinTable{join.table, join.albumColumn, join.assetColumn};
 }
 
 QString GRVCreatePhotoSyncPlist::uuidText(const SqliteStatement *s, const QString &column) const

@@ -167,7 +167,7 @@ TEST(GRVCreatePhotoSyncPlist, JoinTablePerVersion)
         const char *version;
         const char *table;
     } cases[] = {{"5.1.1", "Z_6ASSETS"}, {"6.1", "Z_8ASSETS"}, {"7.1.2", "Z_11ASSETS"}, {"8.0", "Z_16ASSETS"},
-                 {"8.3", "Z_17ASSETS"}, {"8.4", "Z_16ASSETS"}, {"9.0", "Z_16ASSETS"}, {"9.1", "Z_16ASSETS"},
+                 {"8.3", "Z_17ASSETS"}, {"8.4", "Z_17ASSETS"}, {"9.0", "Z_16ASSETS"}, {"9.1", "Z_16ASSETS"},
                  {"9.2", "Z_15ASSETS"}, {"9.3.5", "Z_15ASSETS"}, {"4.3", ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.version);

@@ -21,7 +21,7 @@ inline bool makeAtcTestLibrary(const QString &mediaRoot, const QString &version 
         table = "Z_8ASSETS", albums = "Z_8ALBUMS", assets = "Z_14ASSETS";
     else if (version.startsWith("7"))
         table = "Z_11ASSETS", albums = "Z_11ALBUMS", assets = "Z_17ASSETS";
-    else if (version.startsWith("8.3"))
+    else if (version.startsWith("8.3") || version.startsWith("8.4")) // one schema
         table = "Z_17ASSETS", albums = "Z_17ALBUMS", assets = "Z_24ASSETS";
     else if (v >= QVersionNumber(9, 2))
         table = "Z_15ASSETS", albums = "Z_15ALBUMS", assets = "Z_22ASSETS";

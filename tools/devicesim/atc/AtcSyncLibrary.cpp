@@ -29,7 +29,8 @@ std::optional<JoinTable> joinTableFor(const QString &version)
         return JoinTable{"Z_8ASSETS", "Z_8ALBUMS", "Z_14ASSETS"};
     if (version.startsWith(QLatin1String("7")))
         return JoinTable{"Z_11ASSETS", "Z_11ALBUMS", "Z_17ASSETS"};
-    if (v >= QVersionNumber(8) && version.startsWith(QLatin1String("8.3")))
+    // 8.3 and 8.4 share one schema.
+    if (version.startsWith(QLatin1String("8.3")) || version.startsWith(QLatin1String("8.4")))
         return JoinTable{"Z_17ASSETS", "Z_17ALBUMS", "Z_24ASSETS"};
     if (v >= QVersionNumber(9, 2))
         return JoinTable{"Z_15ASSETS", "Z_15ALBUMS", "Z_22ASSETS"};
