@@ -339,6 +339,18 @@ std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const
     return connection_;
 }
 
+std::shared_ptr<AFCConnection> AFCDirectoryAccess::queryConnection(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return nullptr;
+    }
+    auto c = connection();
+    if (!c)
+        setLastError(kNotOpen);
+    return c;
+}
+
 bool AFCDirectoryAccess::ensureConnectionIsOpen()
 {
     if (connection())
@@ -442,15 +454,9 @@ std::optional<QVariantMap> AFCDirectoryAccess::infoFrom(const AFCKeyValues &pair
 
 std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
+    const auto c = queryConnection(path);
+    if (!c)
         return std::nullopt;
-    }
-    const auto c = connection();
-    if (!c) {
-        setLastError(kNotOpen);
-        return std::nullopt;
-    }
     const AFCResult<AFCKeyValues> r = c->AFCFileInfoOpen(path);
     if (!r) {
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCFileInfoOpen", path);
@@ -461,15 +467,9 @@ std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)
 
 bool AFCDirectoryAccess::fileExistsAtPath(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
+    const auto c = queryConnection(path);
+    if (!c)
         return false;
-    }
-    const auto c = connection();
-    if (!c) {
-        setLastError(kNotOpen);
-        return false;
-    }
     return c->AFCFileInfoOpen(path).ok();
 }
 
@@ -513,15 +513,9 @@ AFCStatus AFCDirectoryAccess::listOneLevel(const QString &path, QStringList *pat
 
 std::optional<QStringList> AFCDirectoryAccess::directoryContents(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
+    const auto c = queryConnection(path);
+    if (!c)
         return std::nullopt;
-    }
-    const auto c = connection();
-    if (!c) {
-        setLastError(kNotOpen);
-        return std::nullopt;
-    }
     const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
     if (!r) {
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDirectoryOpen", path);
@@ -767,17 +761,15 @@ DeviceFileResult AFCDirectoryAccess::rename(const QString &oldPath, const QStrin
 
 DeviceFileResult AFCDirectoryAccess::link(const QString &path, const QString &target)
 {
-    if (path.isEmpty())
-        return fail(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
-    if (target.isEmpty())
-        return fail(AFCStatus::InvalidArgument, QStringLiteral("Target is nil"));
-    const auto c = connection();
-    if (!c)
-        return fail(AFCStatus::ConnectionLost, kNotOpen);
-    return checkStatus(c->AFCLinkPath(AFCLinkType::Hard, target, path), "AFCLinkPath", path);
+    return linkPath(AFCLinkType::Hard, path, target);
 }
 
 DeviceFileResult AFCDirectoryAccess::symlink(const QString &path, const QString &target)
+{
+    return linkPath(AFCLinkType::Symbolic, path, target);
+}
+
+DeviceFileResult AFCDirectoryAccess::linkPath(AFCLinkType type, const QString &path, const QString &target)
 {
     if (path.isEmpty())
         return fail(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
@@ -786,7 +778,7 @@ DeviceFileResult AFCDirectoryAccess::symlink(const QString &path, const QString 
     const auto c = connection();
     if (!c)
         return fail(AFCStatus::ConnectionLost, kNotOpen);
-    return checkStatus(c->AFCLinkPath(AFCLinkType::Symbolic, target, path), "AFCLinkPath", path);
+    return checkStatus(c->AFCLinkPath(type, target, path), "AFCLinkPath", path);
 }
 
 DeviceFileResult AFCDirectoryAccess::setmodtime(const QString &path, const QDateTime &date)
@@ -809,15 +801,9 @@ DeviceFileResult AFCDirectoryAccess::setmodtime(const QString &path, const QDate
 
 std::optional<AFCFileReference> AFCDirectoryAccess::open(const QString &path, AFCFileMode mode)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
+    const auto c = queryConnection(path);
+    if (!c)
         return std::nullopt;
-    }
-    const auto c = connection();
-    if (!c) {
-        setLastError(kNotOpen);
-        return std::nullopt;
-    }
     AFCResult<AFCFileRef> r = c->AFCFileRefOpen(path, mode);
     if (!r) {
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCFileRefOpen", path);

@@ -121,6 +121,10 @@ private:
     enum class Notify { No, Yes };
 
     void setLastError(const QString &text);
+    // The open connection for a query on path; null, with the last error set, for an
+    // empty path or a closed connection.
+    std::shared_ptr<AFCConnection> queryConnection(const QString &path);
+    DeviceFileResult linkPath(AFCLinkType type, const QString &path, const QString &target);
     DeviceFileResult fail(AFCStatus status, const QString &text);
     DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path);
     std::optional<QVariantMap> infoFrom(const AFCKeyValues &pairs, const QString *path);
