@@ -556,35 +556,23 @@ std::optional<QList<AMFileEntity>> AFCDirectoryAccess::entitiesFor(const QString
 
 std::optional<QList<AMFileEntity>> AFCDirectoryAccess::getItemInDirectory(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
-        return std::nullopt;
-    }
-    if (!ensureConnectionIsOpen())
-        return std::nullopt;
-    QStringList paths;
-    (void)listOneLevel(path, &paths);
-    if (paths.isEmpty())
-        return std::nullopt;
-    auto entities = entitiesFor(paths, QString(), true);
-    if (entities && entities->isEmpty())
-        return std::nullopt;
-    return entities;
+    return oneLevelEntities(path, QString());
 }
 
 std::optional<QList<AMFileEntity>> AFCDirectoryAccess::getItemInDirWithoutRootDir(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
-        return std::nullopt;
-    }
-    if (!ensureConnectionIsOpen())
+    return oneLevelEntities(path, path);
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::oneLevelEntities(const QString &path, const QString &skipFolder)
+{
+    if (!queryConnection(path))
         return std::nullopt;
     QStringList paths;
     (void)listOneLevel(path, &paths);
     if (paths.isEmpty())
         return std::nullopt;
-    auto entities = entitiesFor(paths, path, true);
+    auto entities = entitiesFor(paths, skipFolder, true);
     if (entities && entities->isEmpty())
         return std::nullopt;
     return entities;
@@ -618,32 +606,23 @@ bool AFCDirectoryAccess::walkTree(const QString &path, QStringList *paths)
 
 std::optional<QList<AMFileEntity>> AFCDirectoryAccess::recursiveDirectoryContents(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
-        return std::nullopt;
-    }
-    if (!ensureConnectionIsOpen())
-        return std::nullopt;
-    QStringList paths;
-    if (!walkTree(path, &paths))
-        return std::nullopt;
-    std::sort(paths.begin(), paths.end());
-    return entitiesFor(paths, path, true);
+    return treeEntities(path, true);
 }
 
 std::optional<QList<AMFileEntity>> AFCDirectoryAccess::recursiveDirectoryContentsDics(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
-        return std::nullopt;
-    }
-    if (!ensureConnectionIsOpen())
+    return treeEntities(path, false);
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::treeEntities(const QString &path, bool withName)
+{
+    if (!queryConnection(path))
         return std::nullopt;
     QStringList paths;
     if (!walkTree(path, &paths))
         return std::nullopt;
     std::sort(paths.begin(), paths.end());
-    return entitiesFor(paths, path, false);
+    return entitiesFor(paths, path, withName);
 }
 
 qint64 AFCDirectoryAccess::getFolderSize(const QString &path)

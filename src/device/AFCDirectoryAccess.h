@@ -131,6 +131,10 @@ private:
     // One level: the listed paths ("%1/%2"); NotADirectory gives the path itself.
     AFCStatus listOneLevel(const QString &path, QStringList *paths);
     std::optional<QList<AMFileEntity>> entitiesFor(const QStringList &paths, const QString &skipFolder, bool withName);
+    // The entities one level below path (none is an empty result), skipping skipFolder.
+    std::optional<QList<AMFileEntity>> oneLevelEntities(const QString &path, const QString &skipFolder);
+    // Every entity below path and path itself, sorted by path.
+    std::optional<QList<AMFileEntity>> treeEntities(const QString &path, bool withName);
     bool walkTree(const QString &path, QStringList *paths);
     std::optional<AFCFileReference> open(const QString &path, AFCFileMode mode);
     DeviceFileResult removeTree(const QString &path, bool keepTop, bool stopAtFirstFailure);
