@@ -206,6 +206,22 @@ std::optional<QVariantMap> GRVATHSync::startSync()
     const QString library = libraryIdentifier();
     const QString hostName = QSysInfo::machineHostName();
     int restarts = 0;
+    // A "ConnectionInvalid" while waiting starts over on a new connection, a limited number of times.
+    enum class Step { Go, Retry, Stop };
+    const auto afterWait = [this, &restarts](Wait w) {
+        if (w == Wait::Restart) {
+            if (++restarts > timeouts_.maxRestarts) {
+                fail(QStringLiteral("the device kept reporting the connection invalid (%1 times)").arg(restarts));
+                return Step::Stop;
+            }
+            return Step::Retry;
+        }
+        if (w == Wait::Failed) {
+            closeConnection();
+            return Step::Stop;
+        }
+        return Step::Go;
+    };
     for (;;) {
         if (threadBreak_ || !openConnection())
             return std::nullopt;
@@ -228,18 +244,11 @@ std::optional<QVariantMap> GRVATHSync::startSync()
         }
 
         QVariantMap message;
-        Wait w = waitFor({QStringLiteral("SyncAllowed")}, &message, QStringLiteral("startSync part4"), true);
-        if (w == Wait::Restart) {
-            if (++restarts > timeouts_.maxRestarts) {
-                fail(QStringLiteral("the device kept reporting the connection invalid (%1 times)").arg(restarts));
-                return std::nullopt;
-            }
+        Step step = afterWait(waitFor({QStringLiteral("SyncAllowed")}, &message, QStringLiteral("startSync part4"), true));
+        if (step == Step::Retry)
             continue;
-        }
-        if (w == Wait::Failed) {
-            closeConnection();
+        if (step == Step::Stop)
             return std::nullopt;
-        }
 
         if (threadBreak_ || ATHostConnectionSendPowerAssertion(c, true) != 0) {
             fail(QStringLiteral("the photo-sync connection failed (startSync part5)"));
@@ -269,18 +278,11 @@ std::optional<QVariantMap> GRVATHSync::startSync()
             return std::nullopt;
         }
 
-        w = waitFor({QStringLiteral("ReadyForSync")}, &message, QStringLiteral("startSync part6"), true);
-        if (w == Wait::Restart) {
-            if (++restarts > timeouts_.maxRestarts) {
-                fail(QStringLiteral("the device kept reporting the connection invalid (%1 times)").arg(restarts));
-                return std::nullopt;
-            }
+        step = afterWait(waitFor({QStringLiteral("ReadyForSync")}, &message, QStringLiteral("startSync part6"), true));
+        if (step == Step::Retry)
             continue;
-        }
-        if (w == Wait::Failed) {
-            closeConnection();
+        if (step == Step::Stop)
             return std::nullopt;
-        }
         qCInfo(lcPhotoModel) << "Grappa result data:"
                            << message.value(kParams).toMap().value(QStringLiteral("DeviceInfo")).toMap()
                                   .value(QStringLiteral("Grappa")).toByteArray().size() << "bytes";

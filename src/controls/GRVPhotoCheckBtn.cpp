@@ -17,44 +17,34 @@ QString GRVPhotoCheckBtn::imageNameForState(int state)
     }
 }
 
-int GRVPhotoCheckBtn::stateAfterPress(int state)
-{
-    return state == 1 || state == -1 ? 0 : 1;
-}
-
 GRVPhotoCheckBtn::GRVPhotoCheckBtn(QWidget *parent)
-    : DrawnButton(FirePolicy::OnPress, parent)
-    , m_checkImg(ImageStore::shared().named(QStringLiteral("sel2")))
-    , m_unCheckImg(ImageStore::shared().named(QStringLiteral("sel1")))
+    : GRVImageCheckButton(ImageStore::shared().named(QStringLiteral("sel2")),
+                          ImageStore::shared().named(QStringLiteral("sel1")), 0, parent)
 {
 }
 
 GRVPhotoCheckBtn::GRVPhotoCheckBtn(const QPixmap &checkImg, const QPixmap &unCheckImg, QWidget *parent)
-    : DrawnButton(FirePolicy::OnPress, parent)
-    , m_checkImg(checkImg)
-    , m_unCheckImg(unCheckImg)
+    : GRVImageCheckButton(checkImg, unCheckImg, 1, parent)
     , m_shown(checkImg)
-    , m_state(1)
 {
 }
 
 void GRVPhotoCheckBtn::setCheckImageWithImageName(const QString &base)
 {
-    m_checkImg = ImageStore::shared().named(ImageStore::numberedName(base, 2));
-    m_unCheckImg = ImageStore::shared().named(ImageStore::numberedName(base, 1));
-    m_shown = m_checkImg;
-    m_state = 1;
+    loadCheckImages(base);
+    m_shown = checkImg();
+    storeState(1);
     update();
 }
 
 void GRVPhotoCheckBtn::setState(int state)
 {
-    if (m_shouldNotChangeState)
+    if (shouldNotChangeState())
         qCDebug(lcControls) << "photo check button: state set while marked unchangeable";
     const QString name = imageNameForState(state);
     if (!name.isEmpty())
         m_shown = ImageStore::shared().named(name);
-    m_state = state;
+    storeState(state);
     update();
 }
 
@@ -66,7 +56,7 @@ void GRVPhotoCheckBtn::paintEvent(QPaintEvent *)
 
 void GRVPhotoCheckBtn::mousePressed(QMouseEvent *, int)
 {
-    setState(stateAfterPress(m_state));
+    setState(stateAfterPress(state()));
     if (firesOn(MouseAction::Press, true))
         sendAction();
 }

@@ -46,7 +46,7 @@ QColor GRVSignOutButton::titleColour(bool isleftBtn, bool isDown)
 }
 
 GRVSignOutButton::GRVSignOutButton(QWidget *parent)
-    : DrawnButton(FirePolicy::OnReleaseInside, parent)
+    : GRVStateImageButton(FirePolicy::OnReleaseInside, parent)
 {
 }
 
@@ -56,52 +56,15 @@ GRVSignOutButton::GRVSignOutButton(const QRect &frame, QWidget *parent)
     setGeometry(frame);
 }
 
-void GRVSignOutButton::setEnabledImage(const QPixmap &image)
-{
-    m_enabledImage = image;
-    update();
-}
-
-void GRVSignOutButton::setMouseEnteredImage(const QPixmap &image)
-{
-    m_mouseEnteredImage = image;
-    update();
-}
-
-void GRVSignOutButton::setMouseExitedImage(const QPixmap &image)
-{
-    m_mouseExitedImage = image;
-    update();
-}
-
-void GRVSignOutButton::setMouseDownImage(const QPixmap &image)
-{
-    m_mouseDownImage = image;
-    update();
-}
-
 void GRVSignOutButton::setIsDownBackgroundImg(const QPixmap &image)
 {
     m_isDownBackgroundImg = image;
     update();
 }
 
-void GRVSignOutButton::setTitleStr(const QString &title)
-{
-    m_titleStr = title;
-    setAccessibleName(title);
-    update();
-}
-
 void GRVSignOutButton::setButtonType(int type)
 {
     m_buttonType = type;
-    update();
-}
-
-void GRVSignOutButton::setIsDown(bool down)
-{
-    m_isDown = down;
     update();
 }
 
@@ -125,22 +88,12 @@ void GRVSignOutButton::setBackGroudCol(const std::optional<QColor> &colour)
 
 QPixmap GRVSignOutButton::currentImage() const
 {
-    switch (faceFor(isEnabled(), m_isleftBtn, m_isPhoto, m_isDown, m_buttonType).image) {
-    case ImageRole::Enabled:
-        return m_enabledImage;
-    case ImageRole::Entered:
-        return m_mouseEnteredImage;
-    case ImageRole::Exited:
-        return m_mouseExitedImage;
-    case ImageRole::Down:
-        return m_mouseDownImage;
-    }
-    return {};
+    return imageOf(faceFor(isEnabled(), m_isleftBtn, m_isPhoto, isDown(), m_buttonType).image);
 }
 
 QPixmap GRVSignOutButton::currentOverlay() const
 {
-    return faceFor(isEnabled(), m_isleftBtn, m_isPhoto, m_isDown, m_buttonType).overlay ? m_isDownBackgroundImg
+    return faceFor(isEnabled(), m_isleftBtn, m_isPhoto, isDown(), m_buttonType).overlay ? m_isDownBackgroundImg
                                                                                        : QPixmap();
 }
 
@@ -163,12 +116,12 @@ void GRVSignOutButton::paintEvent(QPaintEvent *)
     if (!overlay.isNull())
         painter.drawPixmap(bounds, overlay, QRectF(overlay.rect()));
 
-    const QString title = m_titleStr.trimmed();
+    const QString title = titleStr().trimmed();
     if (!title.isEmpty()) {
         const QFont font = Theme::helveticaNeue(titlePixelSize(m_isleftBtn));
         const QSizeF text = TextMeasurer::current().measure(title, font);
         drawTitle(painter, title, titleRect(text, bounds.size(), m_isleftBtn), font,
-                  titleColour(m_isleftBtn, m_isDown));
+                  titleColour(m_isleftBtn, isDown()));
     }
 }
 
@@ -197,7 +150,7 @@ void GRVSignOutButton::mousePressed(QMouseEvent *, int)
 void GRVSignOutButton::mouseReleased(QMouseEvent *, bool inside)
 {
     if (firesOn(MouseAction::Release, inside) && hasAction()) {
-        m_isDown = true;
+        setIsDown(true);
         if (!sendAction())
             return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DrawnButton.h"
+#include "GRVStateImageButton.h"
 
 #include <optional>
 
@@ -8,14 +8,13 @@
 // eject buttons of the device list and the pages' tool-bar buttons. Owners hand it its
 // pictures, title and colours; its action goes out on a release inside while enabled, and
 // marks the button down (selected) first.
-class GRVSignOutButton : public DrawnButton
+class GRVSignOutButton : public GRVStateImageButton
 {
     Q_OBJECT
 
 public:
     // Interaction state: the last mouse event.
     enum ButtonType { Initial = 0, Entered = 1, Exited = 2, Released = 3, Pressed = 4 };
-    enum class ImageRole { Enabled, Entered, Exited, Down };
     struct Face
     {
         ImageRole image = ImageRole::Enabled;
@@ -32,24 +31,12 @@ public:
     explicit GRVSignOutButton(QWidget *parent = nullptr);
     explicit GRVSignOutButton(const QRect &frame, QWidget *parent = nullptr);
 
-    void setEnabledImage(const QPixmap &image);
-    QPixmap enabledImage() const { return m_enabledImage; }
-    void setMouseEnteredImage(const QPixmap &image);
-    QPixmap mouseEnteredImage() const { return m_mouseEnteredImage; }
-    void setMouseExitedImage(const QPixmap &image);
-    QPixmap mouseExitedImage() const { return m_mouseExitedImage; }
-    void setMouseDownImage(const QPixmap &image);
-    QPixmap mouseDownImage() const { return m_mouseDownImage; }
     void setIsDownBackgroundImg(const QPixmap &image);
     QPixmap isDownBackgroundImg() const { return m_isDownBackgroundImg; }
 
-    // The drawn title; read back exactly as set (the main window acts on it).
-    void setTitleStr(const QString &title);
-    QString titleStr() const { return m_titleStr; }
+    // The title (titleStr) is read back exactly as set: the main window acts on it.
     void setButtonType(int type);
     int buttonType() const { return m_buttonType; }
-    void setIsDown(bool down);
-    bool isDown() const { return m_isDown; }
     void setIsleftBtn(bool left);
     bool isleftBtn() const { return m_isleftBtn; }
     void setIsPhoto(bool photo);
@@ -69,14 +56,8 @@ protected:
     void mouseReleased(QMouseEvent *event, bool inside) override;
 
 private:
-    QPixmap m_enabledImage;
-    QPixmap m_mouseEnteredImage;
-    QPixmap m_mouseExitedImage;
-    QPixmap m_mouseDownImage;
     QPixmap m_isDownBackgroundImg;
-    QString m_titleStr;
     int m_buttonType = Initial;
-    bool m_isDown = false;
     bool m_isleftBtn = false;
     bool m_isPhoto = false;
     std::optional<QColor> m_backGroudCol;

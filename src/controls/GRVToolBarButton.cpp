@@ -22,7 +22,7 @@ GRVToolBarButton::ImageRole GRVToolBarButton::imageFor(bool enabled, int buttonT
 }
 
 GRVToolBarButton::GRVToolBarButton(QWidget *parent)
-    : DrawnButton(FirePolicy::OnReleaseInside, parent)
+    : GRVStateImageButton(FirePolicy::OnReleaseInside, parent)
 {
 }
 
@@ -30,43 +30,6 @@ GRVToolBarButton::GRVToolBarButton(const QRect &frame, QWidget *parent)
     : GRVToolBarButton(parent)
 {
     setGeometry(frame);
-}
-
-void GRVToolBarButton::setEnabledImage(const QPixmap &image)
-{
-    m_enabledImage = image;
-    update();
-}
-
-void GRVToolBarButton::setMouseEnteredImage(const QPixmap &image)
-{
-    m_mouseEnteredImage = image;
-    update();
-}
-
-void GRVToolBarButton::setMouseExitedImage(const QPixmap &image)
-{
-    m_mouseExitedImage = image;
-    update();
-}
-
-void GRVToolBarButton::setMouseDownImage(const QPixmap &image)
-{
-    m_mouseDownImage = image;
-    update();
-}
-
-void GRVToolBarButton::setTitleStr(const QString &title)
-{
-    m_titleStr = title;
-    setAccessibleName(title);
-    update();
-}
-
-void GRVToolBarButton::setIsDown(bool down)
-{
-    m_isDown = down;
-    update();
 }
 
 void GRVToolBarButton::setColor(const QColor &colour)
@@ -83,17 +46,7 @@ void GRVToolBarButton::setPointColor(const QColor &colour)
 
 QPixmap GRVToolBarButton::currentImage() const
 {
-    switch (imageFor(isEnabled(), m_buttonType)) {
-    case ImageRole::Enabled:
-        return m_enabledImage;
-    case ImageRole::Entered:
-        return m_mouseEnteredImage;
-    case ImageRole::Exited:
-        return m_mouseExitedImage;
-    case ImageRole::Down:
-        return m_mouseDownImage;
-    }
-    return {};
+    return imageOf(imageFor(isEnabled(), m_buttonType));
 }
 
 void GRVToolBarButton::paintEvent(QPaintEvent *)
@@ -101,7 +54,7 @@ void GRVToolBarButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     drawImage(painter, QPointF(0, 0), currentImage());
-    const QString title = m_titleStr.trimmed();
+    const QString title = titleStr().trimmed();
     if (!title.isEmpty()) {
         const QFont font = Theme::helveticaNeue(12);
         const QSizeF text = TextMeasurer::current().measure(title, font);
@@ -118,7 +71,7 @@ void GRVToolBarButton::mousePressed(QMouseEvent *, int)
 void GRVToolBarButton::mouseReleased(QMouseEvent *, bool inside)
 {
     if (firesOn(MouseAction::Release, inside) && hasAction()) {
-        m_isDown = true;
+        setIsDown(true);
         if (!sendAction())
             return;
     }

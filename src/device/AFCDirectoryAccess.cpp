@@ -339,6 +339,18 @@ std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const
     return connection_;
 }
 
+std::shared_ptr<AFCConnection> AFCDirectoryAccess::queryConnection(const QString &path)
+{
+    if (path.isEmpty()) {
+        setLastError(kInputPathIsNil);
+        return nullptr;
+    }
+    auto c = connection();
+    if (!c)
+        setLastError(kNotOpen);
+    return c;
+}
+
 bool AFCDirectoryAccess::ensureConnectionIsOpen()
 {
     if (connection())
@@ -442,15 +454,9 @@ std::optional<QVariantMap> AFCDirectoryAccess::infoFrom(const AFCKeyValues &pair
 
 std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
+    const auto c = queryConnection(path);
+    if (!c)
         return std::nullopt;
-    }
-    const auto c = connection();
-    if (!c) {
-        setLastError(kNotOpen);
-        return std::nullopt;
-    }
     const AFCResult<AFCKeyValues> r = c->AFCFileInfoOpen(path);
     if (!r) {
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCFileInfoOpen", path);
@@ -461,15 +467,9 @@ std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)
 
 bool AFCDirectoryAccess::fileExistsAtPath(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
+    const auto c = queryConnection(path);
+    if (!c)
         return false;
-    }
-    const auto c = connection();
-    if (!c) {
-        setLastError(kNotOpen);
-        return false;
-    }
     return c->AFCFileInfoOpen(path).ok();
 }
 
@@ -513,15 +513,9 @@ AFCStatus AFCDirectoryAccess::listOneLevel(const QString &path, QStringList *pat
 
 std::optional<QStringList> AFCDirectoryAccess::directoryContents(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
+    const auto c = queryConnection(path);
+    if (!c)
         return std::nullopt;
-    }
-    const auto c = connection();
-    if (!c) {
-        setLastError(kNotOpen);
-        return std::nullopt;
-    }
     const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
     if (!r) {
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDirectoryOpen", path);
@@ -562,35 +556,23 @@ std::optional<QList<AMFileEntity>> AFCDirectoryAccess::entitiesFor(const QString
 
 std::optional<QList<AMFileEntity>> AFCDirectoryAccess::getItemInDirectory(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
-        return std::nullopt;
-    }
-    if (!ensureConnectionIsOpen())
-        return std::nullopt;
-    QStringList paths;
-    (void)listOneLevel(path, &paths);
-    if (paths.isEmpty())
-        return std::nullopt;
-    auto entities = entitiesFor(paths, QString(), true);
-    if (entities && entities->isEmpty())
-        return std::nullopt;
-    return entities;
+    return oneLevelEntities(path, QString());
 }
 
 std::optional<QList<AMFileEntity>> AFCDirectoryAccess::getItemInDirWithoutRootDir(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
-        return std::nullopt;
-    }
-    if (!ensureConnectionIsOpen())
+    return oneLevelEntities(path, path);
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::oneLevelEntities(const QString &path, const QString &skipFolder)
+{
+    if (!queryConnection(path))
         return std::nullopt;
     QStringList paths;
     (void)listOneLevel(path, &paths);
     if (paths.isEmpty())
         return std::nullopt;
-    auto entities = entitiesFor(paths, path, true);
+    auto entities = entitiesFor(paths, skipFolder, true);
     if (entities && entities->isEmpty())
         return std::nullopt;
     return entities;
@@ -624,32 +606,23 @@ bool AFCDirectoryAccess::walkTree(const QString &path, QStringList *paths)
 
 std::optional<QList<AMFileEntity>> AFCDirectoryAccess::recursiveDirectoryContents(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
-        return std::nullopt;
-    }
-    if (!ensureConnectionIsOpen())
-        return std::nullopt;
-    QStringList paths;
-    if (!walkTree(path, &paths))
-        return std::nullopt;
-    std::sort(paths.begin(), paths.end());
-    return entitiesFor(paths, path, true);
+    return treeEntities(path, true);
 }
 
 std::optional<QList<AMFileEntity>> AFCDirectoryAccess::recursiveDirectoryContentsDics(const QString &path)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
-        return std::nullopt;
-    }
-    if (!ensureConnectionIsOpen())
+    return treeEntities(path, false);
+}
+
+std::optional<QList<AMFileEntity>> AFCDirectoryAccess::treeEntities(const QString &path, bool withName)
+{
+    if (!queryConnection(path))
         return std::nullopt;
     QStringList paths;
     if (!walkTree(path, &paths))
         return std::nullopt;
     std::sort(paths.begin(), paths.end());
-    return entitiesFor(paths, path, false);
+    return entitiesFor(paths, path, withName);
 }
 
 qint64 AFCDirectoryAccess::getFolderSize(const QString &path)
@@ -767,17 +740,15 @@ DeviceFileResult AFCDirectoryAccess::rename(const QString &oldPath, const QStrin
 
 DeviceFileResult AFCDirectoryAccess::link(const QString &path, const QString &target)
 {
-    if (path.isEmpty())
-        return fail(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
-    if (target.isEmpty())
-        return fail(AFCStatus::InvalidArgument, QStringLiteral("Target is nil"));
-    const auto c = connection();
-    if (!c)
-        return fail(AFCStatus::ConnectionLost, kNotOpen);
-    return checkStatus(c->AFCLinkPath(AFCLinkType::Hard, target, path), "AFCLinkPath", path);
+    return linkPath(AFCLinkType::Hard, path, target);
 }
 
 DeviceFileResult AFCDirectoryAccess::symlink(const QString &path, const QString &target)
+{
+    return linkPath(AFCLinkType::Symbolic, path, target);
+}
+
+DeviceFileResult AFCDirectoryAccess::linkPath(AFCLinkType type, const QString &path, const QString &target)
 {
     if (path.isEmpty())
         return fail(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
@@ -786,7 +757,7 @@ DeviceFileResult AFCDirectoryAccess::symlink(const QString &path, const QString 
     const auto c = connection();
     if (!c)
         return fail(AFCStatus::ConnectionLost, kNotOpen);
-    return checkStatus(c->AFCLinkPath(AFCLinkType::Symbolic, target, path), "AFCLinkPath", path);
+    return checkStatus(c->AFCLinkPath(type, target, path), "AFCLinkPath", path);
 }
 
 DeviceFileResult AFCDirectoryAccess::setmodtime(const QString &path, const QDateTime &date)
@@ -809,15 +780,9 @@ DeviceFileResult AFCDirectoryAccess::setmodtime(const QString &path, const QDate
 
 std::optional<AFCFileReference> AFCDirectoryAccess::open(const QString &path, AFCFileMode mode)
 {
-    if (path.isEmpty()) {
-        setLastError(kInputPathIsNil);
+    const auto c = queryConnection(path);
+    if (!c)
         return std::nullopt;
-    }
-    const auto c = connection();
-    if (!c) {
-        setLastError(kNotOpen);
-        return std::nullopt;
-    }
     AFCResult<AFCFileRef> r = c->AFCFileRefOpen(path, mode);
     if (!r) {
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCFileRefOpen", path);

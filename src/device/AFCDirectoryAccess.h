@@ -121,12 +121,20 @@ private:
     enum class Notify { No, Yes };
 
     void setLastError(const QString &text);
+    // The open connection for a query on path; null, with the last error set, for an
+    // empty path or a closed connection.
+    std::shared_ptr<AFCConnection> queryConnection(const QString &path);
+    DeviceFileResult linkPath(AFCLinkType type, const QString &path, const QString &target);
     DeviceFileResult fail(AFCStatus status, const QString &text);
     DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path);
     std::optional<QVariantMap> infoFrom(const AFCKeyValues &pairs, const QString *path);
     // One level: the listed paths ("%1/%2"); NotADirectory gives the path itself.
     AFCStatus listOneLevel(const QString &path, QStringList *paths);
     std::optional<QList<AMFileEntity>> entitiesFor(const QStringList &paths, const QString &skipFolder, bool withName);
+    // The entities one level below path (none is an empty result), skipping skipFolder.
+    std::optional<QList<AMFileEntity>> oneLevelEntities(const QString &path, const QString &skipFolder);
+    // Every entity below path and path itself, sorted by path.
+    std::optional<QList<AMFileEntity>> treeEntities(const QString &path, bool withName);
     bool walkTree(const QString &path, QStringList *paths);
     std::optional<AFCFileReference> open(const QString &path, AFCFileMode mode);
     DeviceFileResult removeTree(const QString &path, bool keepTop, bool stopAtFirstFailure);

@@ -1,9 +1,6 @@
 // Device files against the simulated device: information, listings, changes,
 // copies both ways with their notifications, injected faults, the zip export.
-#include "AFCMediaDirectory.h"
-#include "NotificationCenter.h"
-
-#include "DeviceSimHelpers.h"
+#include "MediaDirectoryFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,24 +72,15 @@ QStringList expectedSequence(qint64 size)
     return out;
 }
 
-class DeviceFilesTest : public devicesim::DeviceSimFixture {
+class DeviceFilesTest : public MediaDirectoryFixture {
 protected:
     void SetUp() override
     {
-        DeviceSimFixture::SetUp();
-        dev = &addDevice();
-        device = connectedDevice(*dev);
-        ASSERT_TRUE(device);
-        media = AFCMediaDirectory::initWithAMDevice(*device);
-        ASSERT_TRUE(media);
+        MediaDirectoryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         media->setNotificationCenter(&center);
         log.attach(center);
-    }
-    void TearDown() override
-    {
-        media.reset();
-        device.reset();
-        DeviceSimFixture::TearDown();
     }
     void put(const QString &devicePath, const QByteArray &bytes) { writeMediaFile(*dev, devicePath, bytes); }
     QByteArray get(const QString &devicePath) { return readMediaFile(*dev, devicePath); }
@@ -104,10 +92,6 @@ protected:
             .entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden | QDir::System);
     }
 
-    devicesim::SimulatedDevice *dev = nullptr;
-    std::shared_ptr<AMDevice> device;
-    std::unique_ptr<AFCMediaDirectory> media;
-    NotificationCenter center;
     CopyLog log;
     QTemporaryDir host;
 };

@@ -6,6 +6,7 @@
 #include "ScanStatus.h"
 
 #include "DeviceSimHelpers.h"
+#include "MediaDirectoryFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,16 +21,13 @@ namespace {
 
 constexpr auto kWait = std::chrono::seconds(20);
 
-class WalkTest : public devicesim::DeviceSimFixture {
+class WalkTest : public MediaDirectoryFixture {
 protected:
     void SetUp() override
     {
-        DeviceSimFixture::SetUp();
-        dev = &addDevice();
-        device = connectedDevice(*dev);
-        ASSERT_TRUE(device);
-        media = AFCMediaDirectory::initWithAMDevice(*device);
-        ASSERT_TRUE(media);
+        MediaDirectoryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char *p : {"Junk/a.bin", "Junk/b.bin", "Junk/c.bin", "Junk/sub/d.bin", "Junk/sub/e.bin"})
             writeMediaFile(*dev, QLatin1String(p), QByteArray(10, 'x'));
         center.addObserver(QStringLiteral("Photo_Junks_Progress_Scan"), [this](const Notification &n) {
@@ -39,12 +37,6 @@ protected:
                 onProgress(counts.size());
         });
     }
-    void TearDown() override
-    {
-        media.reset();
-        device.reset();
-        DeviceSimFixture::TearDown();
-    }
     bool walk(int scanType = 1)
     {
         int count = 0;
@@ -53,10 +45,6 @@ protected:
                                               condition, 0.5f, status);
     }
 
-    devicesim::SimulatedDevice *dev = nullptr;
-    std::shared_ptr<AMDevice> device;
-    std::unique_ptr<AFCMediaDirectory> media;
-    NotificationCenter center;
     ScanCondition condition;
     ScanStatus status;
     GRVResultList result;

@@ -212,6 +212,19 @@ int productMajorVersionLocked(AMDeviceRef::State &s)
     return version.section(QLatin1Char('.'), 0, 0).toInt();
 }
 
+// Runs body(state) under the device's lock once it has a lockdown connection.
+template <typename Body>
+AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Body body)
+{
+    AMDeviceRef::State *s = device.state();
+    if (!s)
+        return AMDResult::failure(kAMDInvalidArgumentError, call);
+    std::lock_guard lock(s->mutex);
+    if (!s->lockdown)
+        return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
+    return body(s);
+}
+
 } // namespace
 
 AMDInterfaceType AMDeviceGetInterfaceType(const AMDeviceRef &device)
@@ -282,80 +295,65 @@ bool AMDeviceIsPaired(const AMDeviceRef &device)
 AMDResult AMDevicePair(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDevicePair");
-    AMDeviceRef::State *s = device.state();
-    if (!s)
-        return AMDResult::failure(kAMDInvalidArgumentError, call);
-    std::lock_guard lock(s->mutex);
-    if (!s->lockdown)
-        return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
-    // Makes a pair record from the device's public key and saves it through usbmuxd.
-    return lockdownResult(lockdownd_pair(s->lockdown.get(), nullptr), call, s->udid);
+    return withLockdown(device, call, [&call](AMDeviceRef::State *s) -> AMDResult {
+        // Makes a pair record from the device's public key and saves it through usbmuxd.
+        return lockdownResult(lockdownd_pair(s->lockdown.get(), nullptr), call, s->udid);
+    });
 }
 
 AMDResult AMDeviceValidatePairing(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceValidatePairing");
-    AMDeviceRef::State *s = device.state();
-    if (!s)
-        return AMDResult::failure(kAMDInvalidArgumentError, call);
-    std::lock_guard lock(s->mutex);
-    if (!s->lockdown)
-        return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
-    if (!pairRecordHostId(s->udid))
-        return AMDResult::failure(kAMDNotPairedError, call, s->udid);
-    // From iOS 7 on the device no longer expects a ValidatePair request; a pairing it has
-    // forgotten shows at the session start instead (kAMDTrustPendingError there).
-    const int major = productMajorVersionLocked(*s);
-    if (major >= 7)
-        return AMDResult::success(call, s->udid);
-    return lockdownResult(lockdownd_validate_pair(s->lockdown.get(), nullptr), call, s->udid);
+    return withLockdown(device, call, [&call](AMDeviceRef::State *s) -> AMDResult {
+        if (!pairRecordHostId(s->udid))
+            return AMDResult::failure(kAMDNotPairedError, call, s->udid);
+        // From iOS 7 on the device no longer expects a ValidatePair request; a pairing it has
+        // forgotten shows at the session start instead (kAMDTrustPendingError there).
+        const int major = productMajorVersionLocked(*s);
+        if (major >= 7)
+            return AMDResult::success(call, s->udid);
+        return lockdownResult(lockdownd_validate_pair(s->lockdown.get(), nullptr), call, s->udid);
+    });
 }
 
 AMDResult AMDeviceStartSession(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceStartSession");
-    AMDeviceRef::State *s = device.state();
-    if (!s)
-        return AMDResult::failure(kAMDInvalidArgumentError, call);
-    std::lock_guard lock(s->mutex);
-    if (!s->lockdown)
-        return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
-    if (s->sessionId)
+    return withLockdown(device, call, [&call](AMDeviceRef::State *s) -> AMDResult {
+        if (s->sessionId)
+            return AMDResult::success(call, s->udid);
+        const std::optional<QByteArray> hostId = pairRecordHostId(s->udid);
+        if (!hostId)
+            return AMDResult::failure(kAMDNotPairedError, call, s->udid);
+        char *session = nullptr;
+        int sslEnabled = 0;
+        const lockdownd_error_t err =
+            lockdownd_start_session(s->lockdown.get(), hostId->constData(), &session, &sslEnabled);
+        CStringPtr sessionId(session);
+        if (err == LOCKDOWN_E_INVALID_HOST_ID) {
+            // The device no longer knows this host: drop the stale record so that the next
+            // connect pairs afresh (and the device asks its user to trust this host).
+            const int rc = usbmuxd_delete_pair_record(s->udid.toUtf8().constData());
+            qCInfo(lcMobileDevice) << "pair record of" << s->udid << "rejected by the device; deleted:" << rc;
+        }
+        if (err != LOCKDOWN_E_SUCCESS)
+            return lockdownResult(err, call, s->udid);
+        // The library does not always hand out a session id; keep a marker then.
+        s->sessionId = sessionId ? std::move(sessionId) : CStringPtr(strdup(""));
         return AMDResult::success(call, s->udid);
-    const std::optional<QByteArray> hostId = pairRecordHostId(s->udid);
-    if (!hostId)
-        return AMDResult::failure(kAMDNotPairedError, call, s->udid);
-    char *session = nullptr;
-    int sslEnabled = 0;
-    const lockdownd_error_t err = lockdownd_start_session(s->lockdown.get(), hostId->constData(), &session, &sslEnabled);
-    CStringPtr sessionId(session);
-    if (err == LOCKDOWN_E_INVALID_HOST_ID) {
-        // The device no longer knows this host: drop the stale record so that the next
-        // connect pairs afresh (and the device asks its user to trust this host).
-        const int rc = usbmuxd_delete_pair_record(s->udid.toUtf8().constData());
-        qCInfo(lcMobileDevice) << "pair record of" << s->udid << "rejected by the device; deleted:" << rc;
-    }
-    if (err != LOCKDOWN_E_SUCCESS)
-        return lockdownResult(err, call, s->udid);
-    // The library does not always hand out a session id; keep a marker then.
-    s->sessionId = sessionId ? std::move(sessionId) : CStringPtr(strdup(""));
-    return AMDResult::success(call, s->udid);
+    });
 }
 
 AMDResult AMDeviceStopSession(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceStopSession");
-    AMDeviceRef::State *s = device.state();
-    if (!s)
-        return AMDResult::failure(kAMDInvalidArgumentError, call);
-    std::lock_guard lock(s->mutex);
-    if (!s->lockdown)
-        return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
-    if (!s->sessionId)
-        return AMDResult::failure(kAMDSessionInactiveError, call, s->udid);
-    const lockdownd_error_t err = lockdownd_stop_session(s->lockdown.get(), s->sessionId.get());
-    s->sessionId.reset();
-    return lockdownResult(err, call, s->udid);
+    return withLockdown(device, call, [&call](AMDeviceRef::State *s) -> AMDResult {
+        if (!s->sessionId)
+            return AMDResult::failure(kAMDSessionInactiveError, call, s->udid);
+        const lockdownd_error_t err = lockdownd_stop_session(s->lockdown.get(), s->sessionId.get());
+        s->sessionId.reset();
+        return lockdownResult(err, call, s->udid);
+    });
 }
 
 std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QString &domain, const QString &key,
