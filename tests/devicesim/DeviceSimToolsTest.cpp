@@ -91,7 +91,7 @@ TEST(DeviceSimToolsTest, RejectsBadArguments)
 
 TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
 {
-    enum class Media { Empty, HasLibrary, Unwritable };
+    enum class Media { Empty, HasLibrary, Unwritable, DatabaseFails };
     struct Case {
         const char *name;
         Media media;
@@ -101,6 +101,7 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
         {"empty folder gets the demo library", Media::Empty, -1},
         {"an existing library is kept", Media::HasLibrary, -1},
         {"a folder the library cannot go into", Media::Unwritable, 1},
+        {"a database that cannot be finished is not left behind", Media::DatabaseFails, 1},
     };
     const QByteArray existing = "not touched";
     for (const Case &c : cases) {
@@ -118,6 +119,8 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
         } else if (c.media == Media::Unwritable) {
             QFile f(media + "/PhotoData");   // a file where the folder must go
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        } else if (c.media == Media::DatabaseFails) {
+            ASSERT_TRUE(QDir().mkpath(library + "-wal"));   // a folder where the log must go
         }
 
         QProcess sim;
@@ -136,6 +139,7 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
             EXPECT_EQ(sim.exitCode(), c.exitCode) << output.toStdString();
             EXPECT_TRUE(output.contains("cannot write the demo library")) << output.toStdString();
             EXPECT_FALSE(output.contains("corvo-devicesim: listening"));
+            EXPECT_FALSE(QFile::exists(library));
             continue;
         }
         EXPECT_TRUE(output.contains("corvo-devicesim: listening")) << output.toStdString();

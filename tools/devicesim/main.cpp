@@ -10,6 +10,7 @@
 #include "Simulator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,11 @@ bool prepareDemoLibrary(const QString &mediaDir)
     }
     QString error;
     if (!photolibgen::writeDemoLibrary(mediaDir, &error)) {
+        // There was no database before: a half-written one must not pass for a library on
+        // the next run.
+        const QString database = QDir(mediaDir).filePath(QStringLiteral("PhotoData/Photos.sqlite"));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(database + QLatin1String(suffix));
         std::fprintf(stderr, "corvo-devicesim: cannot write the demo library into %s: %s\n", qPrintable(mediaDir),
                      qPrintable(error.isEmpty() ? QStringLiteral("unknown error") : error));
         return false;
