@@ -15,5 +15,101 @@
         <source>MainButton_Back</source>
         <translation>Back</translation>
     </message>
+    <message id="MSG_Transfer_Success">
+        <source>MSG_Transfer_Success</source>
+        <translation>Transferred</translation>
+    </message>
+    <message id="MSG_PlaylistResult_Success">
+        <source>MSG_PlaylistResult_Success</source>
+        <translation>Added to the album</translation>
+    </message>
+    <message id="MSG_TranResult_Failed_Copy">
+        <source>MSG_TranResult_Failed_Copy</source>
+        <translation>The file could not be copied.</translation>
+    </message>
+    <message id="MSG_TranResult_Failed_Convert">
+        <source>MSG_TranResult_Failed_Convert</source>
+        <translation>The video could not be converted.</translation>
+    </message>
+    <message id="MSG_TranResult_Failed_Invalid_Name">
+        <source>MSG_TranResult_Failed_Invalid_Name</source>
+        <translation>The file name is not valid.</translation>
+    </message>
+    <message id="MSG_TranResult_Failed_Create_Folder">
+        <source>MSG_TranResult_Failed_Create_Folder</source>
+        <translation>The destination folder could not be created.</translation>
+    </message>
+    <message id="MSG_TranResult_Failed_Not_Existed">
+        <source>MSG_TranResult_Failed_Not_Existed</source>
+        <translation>The file no longer exists on the device.</translation>
+    </message>
+    <message id="GRVTransResult_SuccessAndSkip_Content3">
+        <source>GRVTransResult_SuccessAndSkip_Content3</source>
+        <translation>Skipped because the transfer was stopped.</translation>
+    </message>
+    <message id="MSG_SystemError_Unknown_Error">
+        <source>MSG_SystemError_Unknown_Error</source>
+        <translation>An unknown error occurred.</translation>
+    </message>
+    <message id="MSG_COM_Detect_Data">
+        <source>MSG_COM_Detect_Data</source>
+        <translation>Reading data from the device...</translation>
+    </message>
+    <message id="MSG_COM_Transfer_Completed">
+        <source>MSG_COM_Transfer_Completed</source>
+        <translation>Transfer complete.</translation>
+    </message>
+    <message id="Export_Transfer_Txt_1">
+        <source>Export_Transfer_Txt_1</source>
+        <translation>Exporting your photos / videos...</translation>
+    </message>
+    <message id="Convert_Transfer_Txt2">
+        <source>Convert_Transfer_Txt2</source>
+        <translation>Converting your photos / videos...</translation>
+    </message>
+    <message id="ImportSync_id_1">
+        <source>ImportSync_id_1</source>
+        <translation>Preparing to sync with the device...</translation>
+    </message>
+    <message id="ImportSync_id_2">
+        <source>ImportSync_id_2</source>
+        <translation>Syncing photos with the device...</translation>
+    </message>
+    <message id="Show_CameraRoll_Btn">
+        <source>Show_CameraRoll_Btn</source>
+        <translation>Camera Roll</translation>
+    </message>
+    <message id="Show_PhotoLibrary_Btn">
+        <source>Show_PhotoLibrary_Btn</source>
+        <translation>Photo Library</translation>
+    </message>
+    <message id="TransResDetail_State_Success">
+        <source>TransResDetail_State_Success</source>
+        <translation>Succeeded</translation>
+    </message>
+    <message id="TransResDetail_State_Failed">
+        <source>TransResDetail_State_Failed</source>
+        <translation>Failed</translation>
+    </message>
+    <message id="TransResDetail_State_Exist">
+        <source>TransResDetail_State_Exist</source>
+        <translation>Already exists</translation>
+    </message>
+    <message id="TransResDetail_State_NotExist">
+        <source>TransResDetail_State_NotExist</source>
+        <translation>Not found</translation>
+    </message>
+    <message id="TransResDetail_State_Ignore">
+        <source>TransResDetail_State_Ignore</source>
+        <translation>Skipped</translation>
+    </message>
+    <message id="TransResDetail_State_Error">
+        <source>TransResDetail_State_Error</source>
+        <translation>Error</translation>
+    </message>
+    <message id="TransResDetail_State_TransNotSupport">
+        <source>TransResDetail_State_TransNotSupport</source>
+        <translation>Not supported</translation>
+    </message>
 </context>
 </TS>

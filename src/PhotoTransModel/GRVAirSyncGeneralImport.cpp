@@ -4,6 +4,7 @@
 #include "GRVPhotoEntity.h"
 #include "GRVProgressCounter.h"
 #include "GRVResultSingleton.h"
+#include "GRVIPodSyncDevice.h"
 #include "GRVSyncDevice.h"
 #include "GRVTransResultState.h"
 #include "PhotoTransModelLog.h"
@@ -58,6 +59,24 @@ GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> 
     athSync_->setListener(this);
     GRVProgressCounter::singleton().reInit();
     qCInfo(lcPhotoModel).noquote() << "des ipod key" << iPodKey() << "(Album Rename)";
+}
+
+GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(const QString &iPodKey, const QStringList &importFiles,
+                                                 std::shared_ptr<GRVPhotoEntity> album)
+    : GRVAirSyncGeneralImport(GRVIPodSyncDevice::fromIPodKey(iPodKey), importFiles, std::move(album))
+{
+}
+
+GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(const QString &iPodKey,
+                                                 const QList<std::shared_ptr<GRVPhotoEntity>> &deleteArray)
+    : GRVAirSyncGeneralImport(GRVIPodSyncDevice::fromIPodKey(iPodKey), deleteArray)
+{
+}
+
+GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(const QString &rename, std::shared_ptr<GRVPhotoEntity> album,
+                                                 const QString &iPodKey)
+    : GRVAirSyncGeneralImport(GRVIPodSyncDevice::fromIPodKey(iPodKey), rename, std::move(album))
+{
 }
 
 GRVAirSyncGeneralImport::~GRVAirSyncGeneralImport()

@@ -31,6 +31,11 @@ public:
     GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QList<std::shared_ptr<GRVPhotoEntity>> &deleteArray);
     // initWithRename:WithAlbumUUID:withIPodkey:
     GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QString &rename, std::shared_ptr<GRVPhotoEntity> album);
+    // The same runs on the pool's device with that key (GRVIPodSyncDevice::fromIPodKey); with
+    // no such device the run has nothing to work on and does nothing.
+    GRVAirSyncGeneralImport(const QString &iPodKey, const QStringList &importFiles, std::shared_ptr<GRVPhotoEntity> album);
+    GRVAirSyncGeneralImport(const QString &iPodKey, const QList<std::shared_ptr<GRVPhotoEntity>> &deleteArray);
+    GRVAirSyncGeneralImport(const QString &rename, std::shared_ptr<GRVPhotoEntity> album, const QString &iPodKey);
     ~GRVAirSyncGeneralImport() override;
 
     // Stops the run and its session.

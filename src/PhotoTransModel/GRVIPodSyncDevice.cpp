@@ -4,6 +4,9 @@
 #include "AthServiceTransport.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
+#include "GRVIPod.h"
+#include "GRVIpodPool.h"
+#include "GRVSession.h"
 #include "PhotoTransModelLog.h"
 
 #include <QFile>
@@ -13,6 +16,25 @@ GRVIPodSyncDevice::GRVIPodSyncDevice(std::shared_ptr<AMDevice> device, std::shar
     : device_(std::move(device)), info_(std::move(deviceInfo)), fileSystem_(std::move(fileSystem)),
       sessionFolder_(sessionFolder)
 {
+}
+
+std::shared_ptr<GRVSyncDevice> GRVIPodSyncDevice::fromIPodKey(const QString &key)
+{
+    if (key.isEmpty())
+        return nullptr;
+    return fromIPod(GRVIpodPool::singleton().getIPodByKey(key));
+}
+
+std::shared_ptr<GRVSyncDevice> GRVIPodSyncDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)
+{
+    if (!ipod)
+        return nullptr;
+    // The properties and the file system live as long as the device object; the sync
+    // device keeps it.
+    std::shared_ptr<GRVDeviceBaseInfo> info(ipod, &ipod->deviceInfo());
+    std::shared_ptr<GRVFileSystem> fileSystem(ipod, &ipod->fileSystem());
+    return std::make_shared<GRVIPodSyncDevice>(ipod->deviceHandle(), std::move(info), std::move(fileSystem),
+                                               ipod->session().sessionFolderPath().value_or(QString()));
 }
 
 QString GRVIPodSyncDevice::uniqueKey() const

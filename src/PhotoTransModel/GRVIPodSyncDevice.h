@@ -8,6 +8,7 @@
 class AMDevice;
 class GRVDeviceBaseInfo;
 class GRVFileSystem;
+class GRVIPod;
 
 // The photo sync's view of a connected device: its identity values, its file system (with
 // the sync lock) and its "com.apple.atc" service.
@@ -15,6 +16,11 @@ class GRVIPodSyncDevice final : public GRVSyncDevice {
 public:
     GRVIPodSyncDevice(std::shared_ptr<AMDevice> device, std::shared_ptr<GRVDeviceBaseInfo> deviceInfo,
                       std::shared_ptr<GRVFileSystem> fileSystem, const QString &sessionFolder);
+
+    // The sync device of a loaded device of the pool; none when no device has that key.
+    static std::shared_ptr<GRVSyncDevice> fromIPodKey(const QString &key);
+    // The sync device over a device object (kept alive by it); none without one.
+    static std::shared_ptr<GRVSyncDevice> fromIPod(const std::shared_ptr<GRVIPod> &ipod);
 
     QString uniqueKey() const override;
     QString productVersion() const override;

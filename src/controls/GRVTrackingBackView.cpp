@@ -1,5 +1,7 @@
 #include "GRVTrackingBackView.h"
 
+#include "NotificationCenter.h"
+
 #include <QMouseEvent>
 
 GRVTrackingBackView::GRVTrackingBackView(QWidget *parent)
@@ -10,6 +12,10 @@ GRVTrackingBackView::GRVTrackingBackView(QWidget *parent)
 
 void GRVTrackingBackView::mouseMoveEvent(QMouseEvent *event)
 {
-    Q_EMIT mouseMoved(event->position().toPoint());
+    const QPoint position = event->position().toPoint();
+    Q_EMIT mouseMoved(position);
+    // The event does not outlive this call; observers get where it happened.
+    NotificationCenter::defaultCenter().postNotification(kMouseMoveOutNotification, QVariant(),
+                                                         {{kMouseEventKey, QVariant(position)}});
     QWidget::mouseMoveEvent(event);
 }

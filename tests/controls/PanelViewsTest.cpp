@@ -9,6 +9,7 @@
 #include "GRVTileBackgroundView.h"
 #include "GRVTrackingBackView.h"
 #include "GRVWhiteView.h"
+#include "NotificationCenter.h"
 #include "Theme.h"
 
 #include <QMouseEvent>
@@ -198,13 +199,22 @@ TEST_F(PanelViews, ScreenClickViewSwallowsPressesAndTrackingViewReportsMoves)
     auto *tracker = new GRVTrackingBackView(below);
     tracker->setGeometry(100, 100, 100, 100);
     QSignalSpy moves(tracker, &GRVTrackingBackView::mouseMoved);
+    QList<Notification> posted;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const NotificationCenter::Token token = center.addObserver(
+        QStringLiteral("mouse_move_out_back_view"), [&](const Notification &n) { posted.append(n); });
     show();
     QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(below->presses, 0);
     QTest::mouseMove(tracker, QPoint(10, 10));
     QTest::mouseMove(tracker, QPoint(20, 20));
+    center.removeObserver(token);
     ASSERT_FALSE(moves.isEmpty());
     EXPECT_EQ(moves.last().first().toPoint(), QPoint(20, 20));
+    // Every move is also posted, without an object, with where it happened.
+    ASSERT_EQ(posted.size(), moves.size());
+    EXPECT_FALSE(posted.last().object.isValid());
+    EXPECT_EQ(posted.last().userInfo.value(QStringLiteral("mouseEvent")).toPoint(), QPoint(20, 20));
 }
 
 } // namespace

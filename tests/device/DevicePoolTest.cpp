@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -177,22 +180,38 @@ TEST_F(DevicePoolTest, UnsafeSerialNumberNamesNoFolder)
 
 TEST_F(DevicePoolTest, UnplugWhileLoadingLeavesNoGhost)
 {
-    // A slow link keeps the build (dozens of value reads) running while the
-    // watcher reports the device gone, as it does on an unplug.
-    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"), false);
-    center.addObserver(QStringLiteral("Device_Connected"), [&](const Notification &) {
-        dev.controls().setThrottle(0, std::chrono::milliseconds(200));
+    // The build starts the notification proxy after reading the device's values and making
+    // its session folder (the watcher never starts it): hold that request until the watcher
+    // has reported the device gone, as on an unplug, so the device leaves mid-build.
+    struct Gate {
+        std::promise<void> building;
+        std::promise<void> gone;
+        std::shared_future<void> goneFuture = gone.get_future().share();
+        std::atomic<bool> hit{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    std::future<void> building = gate->building.get_future();
+    sim().requestLog().setSink([gate](const QString &line) {
+        if (!line.contains(QStringLiteral("StartService com.apple.mobile.notification_proxy ")) || gate->hit.exchange(true))
+            return;
+        gate->building.set_value();
+        (void)gate->goneFuture.wait_for(std::chrono::milliseconds(kWaitMs));
     });
+    sim().requestLog().setEnabled(true);
+
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"));
     const QString serial = serialOf(dev);
-    dev.attach();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("Device_Connected")) == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return building.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kWaitMs));
+    EXPECT_EQ(recorder->count(QStringLiteral("Device_Connected")), 1);
     const QList<std::shared_ptr<AMDevice>> devices = watcher->devices();
     ASSERT_EQ(devices.size(), 1);
     pool->deviceDisconnected(devices.first());
+    gate->gone.set_value();
     EXPECT_EQ(recorder->count(QStringLiteral("Device_DisConnected")), 1);
-    dev.controls().clearFaults();
 
     ASSERT_TRUE(pool->waitUntilIdle(kWaitMs));
+    sim().requestLog().setEnabled(false);
     EXPECT_EQ(recorder->count(QStringLiteral("ipod_load_complete")), 0);
     EXPECT_FALSE(pool->getIPodByKey(serial));
     EXPECT_FALSE(QDir(sessionFolder(serial)).exists());

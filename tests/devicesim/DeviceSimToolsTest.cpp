@@ -1,4 +1,8 @@
-// corvo-devicesim as a program, queried with the Debian tools idevice_id and ideviceinfo.
+// corvo-devicesim as a program: its demo library, and queried with the Debian tools idevice_id
+// and ideviceinfo.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,9 +47,9 @@ TEST(DeviceSimToolsTest, DebianToolsTalkToTheSimulatorProgram)
                            "--profile", "iphone-9.3.5", "--media", dir.filePath("media2"), "--demo", "--log"});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray output;
-    while (!output.contains("listening") && sim.waitForReadyRead(10000))
+    while (!output.contains("corvo-devicesim: listening") && sim.waitForReadyRead(10000))
         output += sim.readAll();
-    ASSERT_TRUE(output.contains("listening")) << output.toStdString();
+    ASSERT_TRUE(output.contains("corvo-devicesim: listening")) << output.toStdString();
 
     int exitCode = 0;
     const QString ids = runTool(socket, ideviceId, {"-l"}, &exitCode);
@@ -82,5 +86,75 @@ TEST(DeviceSimToolsTest, RejectsBadArguments)
         sim.start(kSimulator, arguments);
         ASSERT_TRUE(sim.waitForFinished(10000));
         EXPECT_EQ(sim.exitCode(), 2);
+    }
+}
+
+TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
+{
+    enum class Media { Empty, HasLibrary, Unwritable, DatabaseFails };
+    struct Case {
+        const char *name;
+        Media media;
+        int exitCode;   // -1: keeps serving until terminated
+    };
+    const Case cases[] = {
+        {"empty folder gets the demo library", Media::Empty, -1},
+        {"an existing library is kept", Media::HasLibrary, -1},
+        {"a folder the library cannot go into", Media::Unwritable, 1},
+        {"a database that cannot be finished is not left behind", Media::DatabaseFails, 1},
+    };
+    const QByteArray existing = "not touched";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir("/tmp/devicesim-demo-XXXXXX");
+        ASSERT_TRUE(dir.isValid());
+        const QString media = dir.filePath("media");
+        const QString library = media + "/PhotoData/Photos.sqlite";
+        ASSERT_TRUE(QDir().mkpath(media));
+        if (c.media == Media::HasLibrary) {
+            ASSERT_TRUE(QDir().mkpath(media + "/PhotoData"));
+            QFile f(library);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(existing);
+        } else if (c.media == Media::Unwritable) {
+            QFile f(media + "/PhotoData");   // a file where the folder must go
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        } else if (c.media == Media::DatabaseFails) {
+            ASSERT_TRUE(QDir().mkpath(library + "-wal"));   // a folder where the log must go
+        }
+
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::MergedChannels);
+        sim.start(kSimulator, {"--socket", dir.filePath("usbmuxd.sock"), "--media", media, "--demo"});
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        QByteArray output;
+        QDeadlineTimer deadline(60000);
+        while (!output.contains("corvo-devicesim: listening") && sim.state() == QProcess::Running && !deadline.hasExpired()) {
+            sim.waitForReadyRead(1000);
+            output += sim.readAll();
+        }
+        if (c.exitCode >= 0) {
+            ASSERT_TRUE(sim.state() == QProcess::NotRunning || sim.waitForFinished(10000)) << output.toStdString();
+            output += sim.readAll();
+            EXPECT_EQ(sim.exitCode(), c.exitCode) << output.toStdString();
+            EXPECT_TRUE(output.contains("cannot write the demo library")) << output.toStdString();
+            EXPECT_FALSE(output.contains("corvo-devicesim: listening"));
+            EXPECT_FALSE(QFile::exists(library));
+            continue;
+        }
+        EXPECT_TRUE(output.contains("corvo-devicesim: listening")) << output.toStdString();
+        sim.terminate();
+        ASSERT_TRUE(sim.waitForFinished(10000));
+        EXPECT_EQ(sim.exitCode(), 0);
+
+        QFile f(library);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << library.toStdString();
+        const QByteArray head = f.read(16);
+        if (c.media == Media::HasLibrary)
+            EXPECT_EQ(head + f.readAll(), existing);
+        else
+            EXPECT_TRUE(head.startsWith("SQLite format 3")) << head.toStdString();
+        if (c.media == Media::Empty)
+            EXPECT_TRUE(QDir(media + "/DCIM").exists());
     }
 }

@@ -6,9 +6,12 @@
 // The n-th --profile goes with the n-th --media. Runs until SIGINT or SIGTERM.
 #include "DeviceProfile.h"
 #include "AtcServiceHost.h"
+#include "PhotoLibraryGenerator.h"
 #include "Simulator.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +33,32 @@ void usage()
                  "  --profile NAME       a device profile (default iphone-9.3.5): %s\n"
                  "  --pair-records DIR   keep pair records in DIR across runs\n"
                  "  --log                print one line per request\n"
-                 "  --demo               serve the demo library (for now: --media as it is)\n",
+                 "  --demo               write the demo library into each --media folder that has\n"
+                 "                       no PhotoData/Photos.sqlite yet (an existing library is kept)\n",
                  qPrintable(devicesim::profileNames().join(QStringLiteral(", "))));
+}
+
+// Writes the demo library into mediaDir unless it already holds a library.
+bool prepareDemoLibrary(const QString &mediaDir)
+{
+    if (QFileInfo::exists(QDir(mediaDir).filePath(QStringLiteral("PhotoData/Photos.sqlite")))) {
+        std::fprintf(stderr, "corvo-devicesim: %s already has a photo library; kept as it is\n",
+                     qPrintable(mediaDir));
+        return true;
+    }
+    QString error;
+    if (!photolibgen::writeDemoLibrary(mediaDir, &error)) {
+        // There was no database before: a half-written one must not pass for a library on
+        // the next run.
+        const QString database = QDir(mediaDir).filePath(QStringLiteral("PhotoData/Photos.sqlite"));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(database + QLatin1String(suffix));
+        std::fprintf(stderr, "corvo-devicesim: cannot write the demo library into %s: %s\n", qPrintable(mediaDir),
+                     qPrintable(error.isEmpty() ? QStringLiteral("unknown error") : error));
+        return false;
+    }
+    std::fprintf(stderr, "corvo-devicesim: wrote the demo library into %s\n", qPrintable(mediaDir));
+    return true;
 }
 
 } // namespace
@@ -43,6 +70,7 @@ int main(int argc, char **argv)
     QStringList media;
     QStringList profiles;
     bool log = false;
+    bool demo = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -57,7 +85,7 @@ int main(int argc, char **argv)
         } else if (arg == QLatin1String("--log")) {
             log = true;
         } else if (arg == QLatin1String("--demo")) {
-            // Reserved for the generated demo library; the media folder is served as is.
+            demo = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             usage();
             return 0;
@@ -108,6 +136,8 @@ int main(int argc, char **argv)
                 profile->setUdid(udid + QStringLiteral("%1").arg(i, 4, 16, QLatin1Char('0')));
             }
             devicesim::SimulatedDevice &device = sim.addDevice(*profile, QDir(media[i]).absolutePath());
+            if (demo && !prepareDemoLibrary(device.mediaPath()))
+                return 1;
             device.attach();
             std::fprintf(stderr, "corvo-devicesim: %s %s (%s) serving %s\n", qPrintable(profiles[i]),
                          qPrintable(device.udid()), qPrintable(profile->deviceName()),
