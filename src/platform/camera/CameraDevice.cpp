@@ -152,13 +152,16 @@ void CameraDevice::requestCloseSession()
     std::lock_guard lock(m_mutex);
     if (!m_session)
         return;
-    const CameraCancel none;
-    Session::CallScope scope(*m_session, none);
-    const int rc = gp_camera_exit(m_session->camera.get(), m_session->context.get());
-    if (rc < GP_OK)
-        qCWarning(lcCamera).noquote() << "gp_camera_exit failed:" << rc << m_port;
-    else
-        qCInfo(lcCamera).noquote() << "session closed:" << m_model << m_port;
+    {
+        // The scope must end before the session it points into goes.
+        const CameraCancel none;
+        Session::CallScope scope(*m_session, none);
+        const int rc = gp_camera_exit(m_session->camera.get(), m_session->context.get());
+        if (rc < GP_OK)
+            qCWarning(lcCamera).noquote() << "gp_camera_exit failed:" << rc << m_port;
+        else
+            qCInfo(lcCamera).noquote() << "session closed:" << m_model << m_port;
+    }
     m_session.reset();
 }
 
