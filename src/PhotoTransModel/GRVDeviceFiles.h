@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+// Reading files off a device's media area, the part every user of a device shares: the photo
+// model (GRVDeviceFileAccess) and the transfer runs (GRVTransferFiles) add what each needs.
+// Device paths are relative to the media root ("DCIM/100APPLE/IMG_0001.JPG"); a leading "/" is allowed.
+class GRVDeviceFiles
+{
+public:
+    virtual ~GRVDeviceFiles() = default;
+
+    virtual bool fileExists(const QString &devicePath) = 0;
+    // Copies every byte or nothing: on failure no file is left at hostPath and error says why.
+    [[nodiscard]] virtual bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) = 0;
+};
