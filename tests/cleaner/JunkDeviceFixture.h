@@ -18,6 +18,17 @@
 #include <mutex>
 #include <set>
 
+// Two snapshots of files hold the same names with the same bytes (failures name the files).
+inline void expectSameFiles(const QMap<QString, QByteArray> &actual, const QMap<QString, QByteArray> &expected)
+{
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (actual.contains(it.key())) {
+            EXPECT_TRUE(actual.value(it.key()) == it.value()) << "changed: " << it.key().toStdString();
+        }
+    }
+}
+
 // The junk cleaner's device operations with faults turned on by the test: an operation on a
 // given path refused, or the device "unplugged" (every later operation fails).
 class FaultyJunkDevice : public GRVJunkDeviceFiles {
@@ -88,7 +99,7 @@ private:
 // One simulated device with a junk library of the chosen system version, reached through the
 // real device layer (file service, sync lock), and the junk cleaner's view of it.
 class JunkDeviceFixture : public devicesim::DeviceSimFixture {
-protected:
+public:
     void SetUp() override
     {
         DeviceSimFixture::SetUp();
