@@ -2,6 +2,7 @@
 
 #include "CleanerLog.h"
 #include "GRVCleanerNotifications.h"
+#include "GRVJunkPaths.h"
 #include "NotificationCenter.h"
 
 #include <QFileInfo>
@@ -50,6 +51,30 @@ std::optional<QString> GRVAbstractScanClean::copyPhotoSqliteToTemp()
         return std::nullopt;
     }
     return copy_->databasePath();
+}
+
+bool GRVAbstractScanClean::openFreshCopy()
+{
+    const std::optional<QString> copy = copyPhotoSqliteToTemp();
+    if (!copy) {
+        qCInfo(lcCleaner) << "photo sqlite is empty";
+        return false;
+    }
+    if (!openDataBase(*copy)) {
+        scanError_ = QStringLiteral("the copy of the photo database does not open");
+        return false;
+    }
+    return true;
+}
+
+QString GRVAbstractScanClean::firstThumbnail(const QString &directory, const QString &fileName)
+{
+    // Only from a folder the database text cannot steer elsewhere.
+    const std::optional<QString> path = GRVJunkPaths::photoPath(directory, fileName);
+    if (!path)
+        return {};
+    const auto entries = device_.files->items(QStringLiteral("PhotoData/Thumbnails/V2/") + *path);
+    return entries && !entries->isEmpty() ? entries->first().FilePath : QString();
 }
 
 void GRVAbstractScanClean::addFileItem(const GRVFileDataPtr &item)

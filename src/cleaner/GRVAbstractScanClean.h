@@ -61,6 +61,8 @@ public:
     // A fresh private copy of the device's photo database; the local path of "Photos.sqlite",
     // or none (scanError() says why). The copy lives until the next copy or the scanner goes.
     std::optional<QString> copyPhotoSqliteToTemp();
+    // copyPhotoSqliteToTemp, then openDataBase; false (scanError() says why) when either fails.
+    bool openFreshCopy();
 
     // The clean notifications (see GRVCleanerNotifications.h). The Complete carries the result.
     static void postStartClean(NotificationCenter &center, int type);
@@ -76,6 +78,10 @@ protected:
     void addFileItem(const GRVFileDataPtr &item);
     void addPhotoItem(const GRVPhotoEntityPtr &photo, qint64 foundCount, qint64 foundSize, qint64 checkedCount,
                       qint64 checkedSize);
+
+    // The first entry of a photo's thumbnail folder ("PhotoData/Thumbnails/V2/<dir>/<name>/"),
+    // or empty when there is none or the database path is not safe.
+    QString firstThumbnail(const QString &directory, const QString &fileName);
 
     void postStartScan(int type);
     // Progress, then the short pause that lets observers keep up.

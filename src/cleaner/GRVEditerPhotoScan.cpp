@@ -12,9 +12,6 @@
 
 namespace {
 
-// A rendering larger than this is not read whole to learn its size.
-constexpr qint64 kMaxRenderingBytes = qint64(256) << 20;
-
 const QString kSubstandard = QStringLiteral("SubstandardFullSizeRender.jpg");
 const QString kMedium = QStringLiteral(".medium.JPG");
 
@@ -61,10 +58,7 @@ QList<int> GRVEditerPhotoScan::queryEditerPhoto()
 void GRVEditerPhotoScan::startScanWithPathArray(const QStringList &)
 {
     postStartScan(scanType_);
-    const std::optional<QString> copy = copyPhotoSqliteToTemp();
-    if (!copy || !openDataBase(*copy)) {
-        if (copy)
-            setScanError(QStringLiteral("the copy of the photo database does not open"));
+    if (!openFreshCopy()) {
         postCompleteScan(scanType_);
         return;
     }
@@ -166,14 +160,12 @@ GRVPhotoEntityPtr GRVEditerPhotoScan::recordFor(SqliteStatement &row, bool eight
         return nullptr;
 
     QSize size;
-    if (info->size <= kMaxRenderingBytes) {
-        if (const auto bytes = files.read(rendering, 0, info->size)) {
-            QBuffer buffer;
-            buffer.setData(*bytes);
-            QImageReader reader(&buffer);
-            reader.setAutoTransform(false);
-            size = reader.size();
-        }
+    if (const auto bytes = files.readWhole(rendering)) {
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(false);
+        size = reader.size();
     }
     if (size.isValid()) {
         const QSize stored = orientedSize(size, photo->orientation());

@@ -15,6 +15,17 @@ int GRVJunkDevice::majorVersion() const
     return GRVDeviceBaseInfo::iOSVersionNumber(productVersion);
 }
 
+std::optional<QByteArray> GRVJunkDeviceFiles::readWhole(const QString &path, qint64 maxBytes)
+{
+    const std::optional<GRVJunkFileInfo> info = fileInfo(path);
+    if (!info || !info->isFile() || info->size > maxBytes)
+        return std::nullopt;
+    std::optional<QByteArray> bytes = read(path, 0, info->size);
+    if (!bytes || bytes->size() != info->size)
+        return std::nullopt;
+    return bytes;
+}
+
 GRVJunkDevice GRVJunkDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)
 {
     GRVJunkDevice d;

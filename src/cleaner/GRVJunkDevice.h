@@ -40,6 +40,10 @@ public:
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] virtual std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) = 0;
 
+    // The whole file when it is a regular file of at most maxBytes; none otherwise.
+    [[nodiscard]] std::optional<QByteArray> readWhole(const QString &path, qint64 maxBytes = kMaxWholeRead);
+    static constexpr qint64 kMaxWholeRead = qint64(256) << 20;
+
     // Device to computer; refuses nothing on the computer side (the caller picks a fresh path).
     virtual DeviceFileResult download(const QString &devicePath, const QString &localPath) = 0;
     // Computer (or bytes) to a device path that must not exist yet.

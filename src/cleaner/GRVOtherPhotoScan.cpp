@@ -48,8 +48,7 @@ GRVOtherPhotoScan::GRVOtherPhotoScan(GRVJunkDevice device, GRVScanControlPtr con
 void GRVOtherPhotoScan::startScanWithPathArray(const QStringList &)
 {
     postStartScan(GRVScanTypeOtherPhoto);
-    const std::optional<QString> copy = copyPhotoSqliteToTemp();
-    if (copy && openDataBase(*copy)) {
+    if (openFreshCopy()) {
         const QString saved = savedCondition(iOSVersion_);
         const QString shots = screenshotCondition(iOSVersion_);
         totalCount_ = (saved.isEmpty() ? 0 : count(saved)) + count(shots);
@@ -59,8 +58,6 @@ void GRVOtherPhotoScan::startScanWithPathArray(const QStringList &)
             list(shots, false);
         }
         closeDataBase();
-    } else if (copy) {
-        setScanError(QStringLiteral("the copy of the photo database does not open"));
     }
     postCompleteScan(GRVScanTypeOtherPhoto);
 }
@@ -98,13 +95,11 @@ void GRVOtherPhotoScan::list(const QString &condition, bool savedPhotos)
         photo->setAsset(s->int32(QStringLiteral("ASSETkEY")));
         photo->setAddtionZPK(s->int32(QStringLiteral("ADDKEY")));
         photo->setCheckState(0);
-        if (path) {
-            const auto entries = device().files->items(QStringLiteral("PhotoData/Thumbnails/V2/") + *path);
-            if (entries && !entries->isEmpty())
-                photo->setThumbPath(entries->first().FilePath);
-            if (device().files->fileInfo(*path))
-                photo->setAllPath(*path);
-        }
+        const QString thumb = firstThumbnail(dir, name);
+        if (!thumb.isEmpty())
+            photo->setThumbPath(thumb);
+        if (path && device().files->fileInfo(*path))
+            photo->setAllPath(*path);
         addPhotoItem(photo, 1, photo->originalFileSize(), 0, 0);
         curIndex_ = std::min(curIndex_, totalCount_);
         postProgressScan(GRVScanTypeOtherPhoto, totalCount_ > 0 ? double(curIndex_) / totalCount_ : 1.0);

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <map>
+
 #include <sqlite3.h>
 
 using Action = GRVCleanItemResult::Action;
@@ -25,8 +27,6 @@ namespace {
 
 // Keys per delete statement.
 constexpr int kBatch = 100;
-// A rendering larger than this is not read whole to check that it decodes.
-constexpr qint64 kMaxRenderingBytes = qint64(256) << 20;
 
 // An identifier for SQL text: double quotes, inner ones doubled.
 QString quoted(const QString &identifier)
@@ -48,6 +48,21 @@ struct Failure {
     QString text;
 };
 struct Nothing {};
+
+// Runs one statement with its values bound in order; the rows it changed. Throws on an error.
+int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values)
+{
+    SqliteStatement *s = db.prepare(sql);
+    if (!s)
+        throw Failure{db.lastError()};
+    for (int i = 0; i < values.size(); ++i)
+        s->bind(i + 1, values[i]);
+    const bool ok = s->exec();
+    s->reset();
+    if (!ok)
+        throw Failure{QStringLiteral("%1: %2").arg(sql, db.lastError())};
+    return db.changes();
+}
 
 } // namespace
 
@@ -108,7 +123,15 @@ struct GRVPhotoClean::Impl {
     void removeBatch(SqliteDatabase &db, const std::vector<const Work *> &batch, bool trashed);
     QStringList joinTables(SqliteDatabase &db);
     void swapDatabase(const QString &localPath);
-    void fileWork();
+    // Carries out the file work of each item still pending (when doWork), in the order of the
+    // items, posting each item's progress and, between the two kinds, the edited kind's Complete
+    // and the trashed kind's Start.
+    void finish(bool cleanEdited, bool cleanTrash, bool doWork);
+    void perform(Work &w);
+    qint64 freedSoFar() const;
+    // A copy of the result as it stands, for a Complete posted before the end.
+    GRVCleanResultPtr snapshot() const;
+    bool switchedKinds = false;
     void keepEditedFiles(Work &w);
     void keepOriginalFiles(Work &w);
     void removeFiles(Work &w);
@@ -302,9 +325,8 @@ void GRVPhotoClean::Impl::stage()
             drop(w, Outcome::Dropped, QStringLiteral("the edited rendering is missing or empty"));
             continue;
         }
-        const std::optional<QByteArray> bytes =
-            info->size <= kMaxRenderingBytes ? files().read(w.rendering, 0, info->size) : std::nullopt;
-        if (!bytes || bytes->size() != info->size || QImage::fromData(*bytes).isNull()) {
+        const std::optional<QByteArray> bytes = files().readWhole(w.rendering);
+        if (!bytes || QImage::fromData(*bytes).isNull()) {
             drop(w, Outcome::Dropped, QStringLiteral("the edited rendering does not decode"));
             continue;
         }
@@ -364,17 +386,9 @@ void GRVPhotoClean::Impl::removeBatch(SqliteDatabase &db, const std::vector<cons
         attributes << w->photo->addtionZPK();
     }
     const auto run = [&](const QString &sql, const QVariantList &values, int expected) {
-        SqliteStatement *s = db.prepare(sql);
-        if (!s)
-            throw Failure{db.lastError()};
-        for (int i = 0; i < values.size(); ++i)
-            s->bind(i + 1, values[i]);
-        const bool ok = s->exec();
-        s->reset();
-        if (!ok)
-            throw Failure{QStringLiteral("%1: %2").arg(sql, db.lastError())};
-        if (expected >= 0 && db.changes() != expected)
-            throw Failure{QStringLiteral("%1 removed %2 rows instead of %3").arg(sql).arg(db.changes()).arg(expected)};
+        const int changed = execBound(db, sql, values);
+        if (expected >= 0 && changed != expected)
+            throw Failure{QStringLiteral("%1 removed %2 rows instead of %3").arg(sql).arg(changed).arg(expected)};
     };
     const QString in = placeholders(batch.size());
     run(QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK IN (%1)%2")
@@ -394,17 +408,7 @@ void GRVPhotoClean::Impl::removeBatch(SqliteDatabase &db, const std::vector<cons
 
 void GRVPhotoClean::Impl::writeDatabase(SqliteDatabase &db)
 {
-    const auto exec = [&](const QString &sql, const QVariantList &values) {
-        SqliteStatement *s = db.prepare(sql);
-        if (!s)
-            throw Failure{db.lastError()};
-        for (int i = 0; i < values.size(); ++i)
-            s->bind(i + 1, values[i]);
-        const bool ok = s->exec();
-        s->reset();
-        if (!ok)
-            throw Failure{QStringLiteral("%1: %2").arg(sql, db.lastError())};
-    };
+    const auto exec = [&](const QString &sql, const QVariantList &values) { execBound(db, sql, values); };
     std::vector<const Work *> whole, trashed;
     for (const Work &w : work) {
         if (!pending(w))
@@ -589,10 +593,9 @@ void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w)
 {
     const QString folder = QStringLiteral("PhotoData/Thumbnails/V2/") + w.original;
     const std::optional<GRVJunkFileInfo> info = files().fileInfo(folder);
-    const std::optional<GRVJunkFileInfo> photo = files().fileInfo(w.original);
-    if (!info || !info->isFolder() || !photo || photo->size <= 0 || photo->size > kMaxRenderingBytes)
+    if (!info || !info->isFolder())
         return;
-    const std::optional<QByteArray> bytes = files().read(w.original, 0, photo->size);
+    const std::optional<QByteArray> bytes = files().readWhole(w.original);
     const std::optional<QImage> image = bytes ? MyHelper::imageFromData(*bytes) : std::nullopt;
     const std::optional<QByteArray> thumb = image ? MyHelper::scalingImage1(*image, 256) : std::nullopt;
     if (!thumb) {
@@ -639,18 +642,59 @@ void GRVPhotoClean::Impl::removeFiles(Work &w)
     r.outcome = Outcome::Cleaned;
 }
 
-void GRVPhotoClean::Impl::fileWork()
+void GRVPhotoClean::Impl::perform(Work &w)
 {
-    for (Work &w : work) {
-        if (!pending(w))
-            continue;
-        switch (w.action) {
-        case Action::KeepEdited: keepEditedFiles(w); break;
-        case Action::KeepOriginal: keepOriginalFiles(w); break;
-        case Action::RemoveWhole:
-        case Action::RemoveTrashed: removeFiles(w); break;
-        case Action::CacheFile: break;
+    switch (w.action) {
+    case Action::KeepEdited: keepEditedFiles(w); break;
+    case Action::KeepOriginal: keepOriginalFiles(w); break;
+    case Action::RemoveWhole:
+    case Action::RemoveTrashed: removeFiles(w); break;
+    case Action::CacheFile: break;
+    }
+}
+
+qint64 GRVPhotoClean::Impl::freedSoFar() const
+{
+    qint64 freed = 0;
+    for (const GRVCleanItemResult &i : result->items)
+        freed += i.outcome == Outcome::Cleaned ? i.bytesFreed : 0;
+    return freed;
+}
+
+GRVCleanResultPtr GRVPhotoClean::Impl::snapshot() const
+{
+    auto copy = std::make_shared<GRVCleanResult>(*result);
+    copy->bytesFreed = freedSoFar();
+    return copy;
+}
+
+void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
+{
+    std::map<size_t, Work *> workOf;
+    for (Work &w : work)
+        workOf[w.index] = &w;
+    const auto isTrash = [](const GRVCleanItemResult &i) { return i.action == Action::RemoveTrashed; };
+    const qsizetype trashTotal = std::count_if(result->items.begin(), result->items.end(), isTrash);
+    const qsizetype editedTotal = qsizetype(result->items.size()) - trashTotal;
+    int n = 0;
+    qint64 running = 0;
+    for (size_t index = 0; index < result->items.size(); ++index) {
+        const bool trash = isTrash(result->items[index]);
+        if (trash && !switchedKinds && cleanEdited && cleanTrash) {
+            GRVAbstractScanClean::postCompleteClean(center, GRVScanTypeEditerPhoto, snapshot());
+            GRVAbstractScanClean::postStartClean(center, GRVScanTypePhotoTrash);
+            switchedKinds = true;
+            n = 0;
+            running = 0;
         }
+        if (const auto it = workOf.find(index); doWork && it != workOf.end() && pending(*it->second))
+            perform(*it->second);
+        const GRVCleanItemResult &done = result->items[index];
+        ++n;
+        running += done.outcome == Outcome::Cleaned ? done.bytesFreed : 0;
+        GRVAbstractScanClean::postProgressClean(center, trash ? GRVScanTypePhotoTrash : GRVScanTypeEditerPhoto, n,
+                                                running, double(n) / double(trash ? trashTotal : editedTotal));
+        QThread::usleep(100);
     }
 }
 
@@ -752,13 +796,17 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             changedDevice = true;
 
             x.step(QStringLiteral("files"));
-            x.fileWork();
+            x.result->success = true;
+            x.finish(request.cleanEdited, request.cleanTrash, true);
+        } else {
+            x.result->success = true;
+            x.finish(request.cleanEdited, request.cleanTrash, false);
         }
-        x.result->success = true;
     } catch (const Nothing &) {
         // Every record was dropped on the way: the device is not written at all.
         x.result->success = true;
         x.unstage();
+        x.finish(request.cleanEdited, request.cleanTrash, false);
     } catch (const Failure &f) {
         x.result->success = false;
         x.result->error = f.text;
@@ -770,34 +818,12 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
         x.files().unlockSync();
     x.copy.reset();
 
-    // Progress in the order of the items, per kind; Clean_Size is the bytes freed so far.
-    qint64 freed = 0;
-    for (const GRVCleanItemResult &i : x.result->items)
-        freed += i.outcome == Outcome::Cleaned ? i.bytesFreed : 0;
-    x.result->bytesFreed = freed;
+    x.result->bytesFreed = x.freedSoFar();
     const GRVCleanResultPtr result = x.result;
-    const auto report = [&](int type, bool edited) {
-        int n = 0, total = 0;
-        for (const GRVCleanItemResult &i : result->items)
-            total += (i.action != Action::RemoveTrashed) == edited ? 1 : 0;
-        qint64 running = 0;
-        for (const GRVCleanItemResult &i : result->items) {
-            if ((i.action != Action::RemoveTrashed) != edited)
-                continue;
-            ++n;
-            running += i.outcome == Outcome::Cleaned ? i.bytesFreed : 0;
-            GRVAbstractScanClean::postProgressClean(x.center, type, n, running, double(n) / double(total));
-            QThread::usleep(100);
-        }
-    };
-    if (request.cleanEdited)
-        report(GRVScanTypeEditerPhoto, true);
-    if (both) {
+    if (both && !x.switchedKinds) {
         GRVAbstractScanClean::postCompleteClean(x.center, GRVScanTypeEditerPhoto, result);
         GRVAbstractScanClean::postStartClean(x.center, GRVScanTypePhotoTrash);
     }
-    if (request.cleanTrash)
-        report(GRVScanTypePhotoTrash, false);
     GRVAbstractScanClean::postCompleteClean(x.center, request.cleanTrash ? GRVScanTypePhotoTrash : firstType, result);
     return result;
 }

@@ -13,12 +13,7 @@ GRVPhotoTrashScan::GRVPhotoTrashScan(GRVJunkDevice device, GRVScanControlPtr con
 void GRVPhotoTrashScan::startScanWithPathArray(const QStringList &)
 {
     postStartScan(GRVScanTypePhotoTrash);
-    const std::optional<QString> copy = copyPhotoSqliteToTemp();
-    if (!copy) {
-        qCInfo(lcCleaner) << "photo sqlite is empty";
-    } else if (!openDataBase(*copy)) {
-        setScanError(QStringLiteral("the copy of the photo database does not open"));
-    } else {
+    if (openFreshCopy()) {
         qCInfo(lcCleaner) << "scan photoTrash start";
         if (!checkSupportTrashedPhoto()) {
             qCInfo(lcCleaner) << "photoTrash is not supported";
@@ -96,12 +91,9 @@ void GRVPhotoTrashScan::assignmentConfusedPhotoData(const QString &query)
         photo->setAllPath(dir + u'/' + name);
         if (photo->photoKind() == 1)
             photo->setVideoPath(QStringLiteral("/PhotoData/Metadata/%1/%2.THM").arg(dir, GRVJunkPaths::stem(name)));
-        // Thumbnails only from a folder the database text cannot steer elsewhere.
-        if (const auto path = GRVJunkPaths::photoPath(dir, name)) {
-            const auto entries = device().files->items(QStringLiteral("PhotoData/Thumbnails/V2/") + *path);
-            if (entries && !entries->isEmpty())
-                photo->setThumbPath(entries->first().FilePath);
-        }
+        const QString thumb = firstThumbnail(dir, name);
+        if (!thumb.isEmpty())
+            photo->setThumbPath(thumb);
         addPhotoItem(photo, 1, size, 1, size);
         curIndex_ = std::min(curIndex_, totalCount_);
         postProgressScan(GRVScanTypePhotoTrash, totalCount_ > 0 ? double(curIndex_) / totalCount_ : 1.0);
