@@ -128,6 +128,10 @@ DeviceFileResult GRVJunkDeviceOnFileSystem::unlinkFolder(const QString &path)
 
 DeviceFileResult GRVJunkDeviceOnFileSystem::lockSync(const std::atomic<bool> *stop)
 {
+    // The file system answers "taken" again while a photo sync of this program holds the lock;
+    // the clean would then release that sync's lock when it ends.
+    if (fs_.isSyncing())
+        return DeviceFileResult::failure(AFCStatus::Busy, QStringLiteral("a photo sync is running on the device"));
     return fs_.startSync(true, stop);
 }
 

@@ -133,12 +133,18 @@ TEST_F(JunkDeviceFixture, CacheScanNeverFollowsALinkAndTheCleanDeletesOnlyWhatIt
     library->put("DCIM/100APPLE/x.bin", "photo-side file");
     QFile::remove(library->path("PhotoData/Backup/x.bin"));
     library->link("PhotoData/Backup/x.bin", "../../DCIM/100APPLE/x.bin");
+    // And one the device refuses to delete: not counted as cleaned.
+    faulty->refuse("unlink", "Books/Backup/z.bin");
     scan.cleanScanItem();
 
     const GRVCleanResultPtr result = scan.lastCleanResult();
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->count(GRVCleanItemResult::Outcome::Cleaned), 4);
+    EXPECT_FALSE(result->success);
+    EXPECT_EQ(result->count(GRVCleanItemResult::Outcome::Cleaned), 3);
     EXPECT_EQ(result->count(GRVCleanItemResult::Outcome::Dropped), 1);
+    EXPECT_EQ(result->count(GRVCleanItemResult::Outcome::Failed), 1);
+    EXPECT_EQ(scan.getScanResult().cleanFileCount, 3);
+    EXPECT_TRUE(QFile::exists(library->path("Books/Backup/z.bin")));
     const auto after = deviceFiles();
     for (auto it = before.begin(); it != before.end(); ++it) {
         if (it.key().startsWith(QLatin1String("DCIM/100APPLE"))) {

@@ -128,6 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const ::testing::TestParamInfo<ProtocolFault> &info) { return std::string(info.param.name); });
 
+TEST_F(PhotoClean, APhotoSyncOfThisProgramKeepsItsLock)
+{
+    scan("9.3");
+    ASSERT_TRUE(fileSystem->startSync());   // an import holds the device's lock through the same file system
+    const auto before = deviceFiles();
+    const GRVCleanResultPtr result = clean();
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(fileSystem->isSyncing());
+    expectSameFiles(deviceFiles(), before);
+    fileSystem->endSync();
+}
+
 TEST_F(PhotoClean, AChangedDeviceDatabaseIsNeverOverwritten)
 {
     scan("9.3");
