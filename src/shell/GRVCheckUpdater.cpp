@@ -80,8 +80,7 @@ GRVCheckUpdater::GRVCheckUpdater(bool isManual, Environment environment, QObject
     if (m_env.tempFolder.isEmpty())
         m_env.tempFolder = MyHelper::getAppTempPath();
 
-    m_updateFileName = MyHelper::safePathComponent(StringTable::localizedString(QStringLiteral("url_configfileName")))
-                           .value_or(QLatin1String(kFallbackFileName));
+    m_updateFileName = safeUpdateFileName(StringTable::localizedString(QStringLiteral("url_configfileName")));
     m_updateFileLocalPath = m_env.tempFolder + QLatin1Char('/') + m_updateFileName;
 
     m_timeout.setSingleShot(true);
@@ -98,6 +97,11 @@ GRVCheckUpdater::~GRVCheckUpdater()
         m_reply->abort();
         m_reply->deleteLater();
     }
+}
+
+QString GRVCheckUpdater::safeUpdateFileName(const QString &name)
+{
+    return MyHelper::safePathComponent(name).value_or(QLatin1String(kFallbackFileName));
 }
 
 bool GRVCheckUpdater::isAllowedAddress(const QUrl &url)
@@ -193,6 +197,12 @@ void GRVCheckUpdater::onFinished()
     if (m_finished)
         return;
     const QVariant httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (httpStatus.isValid() && httpStatus.toInt() >= 300 && httpStatus.toInt() <= 399) {
+        // The network layer itself declined to follow (a scheme it never redirects to).
+        fail(GRVUpdateStatus::DownloadFailed,
+             QStringLiteral("the update description's redirect (%1) was not followed").arg(httpStatus.toInt()));
+        return;
+    }
     if (httpStatus.isValid() && (httpStatus.toInt() < 200 || httpStatus.toInt() > 299)) {
         fail(GRVUpdateStatus::Unusable,
              QStringLiteral("the server answered %1 instead of the update description").arg(httpStatus.toInt()));

@@ -57,6 +57,9 @@ public:
     // addresses that are not https are replaced by the "url_pc_download" page.
     std::shared_ptr<GRVUpdateInfo> parsePlistContent(const QString &path, QString *reason = nullptr) const;
 
+    // The local file name for the string table's text: that text when it is one safe path
+    // component, else a fixed name.
+    static QString safeUpdateFileName(const QString &name);
     // https with a host; http only to a loopback host.
     static bool isAllowedAddress(const QUrl &url);
 
