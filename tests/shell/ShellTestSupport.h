@@ -21,6 +21,14 @@
 #include <memory>
 #include <optional>
 
+#include <ostream>
+
+// Readable texts in GoogleTest's messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace shelltest {
 
 inline QByteArray readAll(const QString &path)
