@@ -73,15 +73,10 @@ GRVCheckUpdater::GRVCheckUpdater(bool isManual, Environment environment, QObject
     , m_env(std::move(environment))
     , m_isManual(isManual)
 {
-    if (!m_env.software)
-        m_env.software = GRVSoftWareInfo::singleton();
-    if (!m_env.defaults)
-        m_env.defaults = &UserDefaults::standardUserDefaults();
-    if (m_env.tempFolder.isEmpty())
-        m_env.tempFolder = MyHelper::getAppTempPath();
+    m_env.services.resolve();
 
     m_updateFileName = safeUpdateFileName(StringTable::localizedString(QStringLiteral("url_configfileName")));
-    m_updateFileLocalPath = m_env.tempFolder + QLatin1Char('/') + m_updateFileName;
+    m_updateFileLocalPath = m_env.services.tempFolder + QLatin1Char('/') + m_updateFileName;
 
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
@@ -117,7 +112,12 @@ bool GRVCheckUpdater::isAllowedAddress(const QUrl &url)
 
 void GRVCheckUpdater::checkUpdate()
 {
-    const QString address = m_env.defaults->stringForKey(UpdateDescriptionURLKey).trimmed();
+    if (m_started) {
+        qCWarning(lcShell) << "an update checker serves one check; the second start is ignored";
+        return;
+    }
+    m_started = true;
+    const QString address = m_env.services.defaults->stringForKey(UpdateDescriptionURLKey).trimmed();
     if (address.isEmpty()) {
         QMetaObject::invokeMethod(this, [this] {
             fail(GRVUpdateStatus::DownloadFailed,
@@ -277,7 +277,7 @@ void GRVCheckUpdater::downloadDidFinish()
 
 std::optional<int> GRVCheckUpdater::evaluate(GRVUpdateInfo &info)
 {
-    GRVSoftWareInfo &software = *m_env.software;
+    GRVSoftWareInfo &software = *m_env.services.software;
     const QString publishDate = software.publishDate();
     if (ExtendTool::compareVersion(publishDate, info.buildDate()) >= 0) {
         // Up to date: forget a mandatory update in memory only; the file keeps what it had.
@@ -305,11 +305,11 @@ std::optional<int> GRVCheckUpdater::evaluate(GRVUpdateInfo &info)
     if (m_isManual)
         return GRVUpdateStatus::NewRelease;
 
-    const QString skipVersion = m_env.defaults->stringForKey(QStringLiteral("skip_version"));
+    const QString skipVersion = m_env.services.defaults->stringForKey(QStringLiteral("skip_version"));
     if (skipVersion.isEmpty())
         return GRVUpdateStatus::NewRelease;
     software.setSkipedVersion(skipVersion);
-    const QString skipBuild = m_env.defaults->stringForKey(QStringLiteral("skip_build_date"));
+    const QString skipBuild = m_env.services.defaults->stringForKey(QStringLiteral("skip_build_date"));
     if (ExtendTool::compareVersion(info.buildDate(), skipBuild) > 0)
         return std::nullopt;
     return GRVUpdateStatus::SkippedRelease;

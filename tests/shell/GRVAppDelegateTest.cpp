@@ -55,9 +55,9 @@ protected:
     {
         GRVAppDelegate::Environment env;
         env.desktop = &desktop;
-        env.log = log.get();
-        env.software = software.get();
-        env.defaults = defaults.get();
+        env.services.log = log.get();
+        env.services.software = software.get();
+        env.services.defaults = defaults.get();
         env.prepareLogBundle = [this](GRVSendLogFileEnvironment &bundle) {
             bundle.connectedDevices = [] { return QList<GRVDeviceFacts>(); };
             if (zipper)

@@ -48,9 +48,10 @@ protected:
     std::unique_ptr<GRVCheckUpdater> checker(bool manual = true)
     {
         GRVCheckUpdater::Environment env;
-        env.software = software.get();
-        env.defaults = defaults.get();
-        env.tempFolder = temp;
+        env.services.log = log.get();
+        env.services.software = software.get();
+        env.services.defaults = defaults.get();
+        env.services.tempFolder = temp;
         auto c = std::make_unique<GRVCheckUpdater>(manual, env);
         c->setListener(&listener);
         return c;

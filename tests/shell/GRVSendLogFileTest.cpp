@@ -16,11 +16,11 @@ protected:
     GRVSendLogFile::Environment environment()
     {
         GRVSendLogFile::Environment env;
-        env.tempFolder = temp;
+        env.services.tempFolder = temp;
         env.appSupportFolder = home;
-        env.log = log.get();
-        env.software = software.get();
-        env.defaults = defaults.get();
+        env.services.log = log.get();
+        env.services.software = software.get();
+        env.services.defaults = defaults.get();
         env.connectedDevices = [this] { return devices; };
         env.clock = [this] { return now; };
         return env;

@@ -89,9 +89,10 @@ protected:
     {
         defaults->setObject(address, GRVCheckUpdater::UpdateDescriptionURLKey);
         GRVCheckUpdater::Environment env;
-        env.software = software.get();
-        env.defaults = defaults.get();
-        env.tempFolder = temp;
+        env.services.log = log.get();
+        env.services.software = software.get();
+        env.services.defaults = defaults.get();
+        env.services.tempFolder = temp;
         env.network = &network;
         env.timeoutMs = timeoutMs;
         GRVCheckUpdater updater(true, env);
