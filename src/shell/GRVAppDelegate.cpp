@@ -13,6 +13,7 @@
 #include "StringTable.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,8 @@ GRVAppDelegate::GRVAppDelegate(Environment environment, QObject *parent)
     if (m_env.documentsFolder.isEmpty())
         m_env.documentsFolder = QDir::homePath() + QStringLiteral("/Documents");
     m_bundlePool.setMaxThreadCount(1);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &GRVAppDelegate::applicationWillTerminate);
 }
 
 GRVAppDelegate::~GRVAppDelegate()

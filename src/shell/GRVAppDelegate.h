@@ -1,8 +1,8 @@
 #pragma once
 
 #include "GRVSendLogFile.h"
-#include "ShellServices.h"
 #include "GRVUpdateListener.h"
+#include "ShellServices.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -86,7 +86,8 @@ public:
     QList<MenuTitle> loadToolBarTitle() const;
     bool applicationDidFinishLaunching();
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
-    // Stops the registered work (bounded), then removes the temporary folder.
+    // Stops the registered work (bounded), then removes the temporary folder. Runs on the
+    // application's aboutToQuit; calling it again does no harm.
     void applicationWillTerminate();
 
     void aboutMeneItem();

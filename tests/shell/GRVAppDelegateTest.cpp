@@ -305,3 +305,26 @@ TEST_F(AppDelegate, LaunchingAndAboutAreTheWindowSidesHooks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Desktop, OnlyWebAddressesLeaveTheProgram)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"https://www.example.org/page", true},
+        {"http://www.example.org/", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.org", false},
+        {"https://", false},
+        {"www.example.org", false},
+        {"", false},
+    };
+    for (const auto &[address, web] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(GRVDesktop::isWebAddress(QUrl(QString::fromUtf8(address))), web);
+    }
+}
+
+} // namespace
