@@ -1,10 +1,10 @@
 #include "GRVSystemDesktop.h"
 
+#include "DesktopServices.h"
 #include "ShellLog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileInfo>
 
 bool GRVSystemDesktop::openURL(const QUrl &url)
@@ -13,10 +13,7 @@ bool GRVSystemDesktop::openURL(const QUrl &url)
         qCWarning(lcShell) << "refused to open" << url.toString() << "- only web addresses are opened";
         return false;
     }
-    const bool opened = QDesktopServices::openUrl(url);
-    if (!opened)
-        qCWarning(lcShell) << "the desktop did not open" << url.toString();
-    return opened;
+    return DesktopServices::current().openUrl(url);
 }
 
 bool GRVSystemDesktop::revealFile(const QString &path)
@@ -38,5 +35,5 @@ bool GRVSystemDesktop::revealFile(const QString &path)
         qCInfo(lcShell) << "no file manager selected" << path << "-" << reply.errorMessage()
                         << "- opening its folder instead";
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    return DesktopServices::current().openFolder(info.absolutePath());
 }

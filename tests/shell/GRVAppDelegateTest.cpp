@@ -1,6 +1,8 @@
 // The application delegate without windows: the log-bundle command, quitting, the update
 // check's hand-over to the update window and the web links.
+#include "DesktopServices.h"
 #include "GRVAppDelegate.h"
+#include "GRVSystemDesktop.h"
 #include "GRVUpdateWindowHost.h"
 #include "LogBundleTree.h"
 #include "ZipReader.h"
@@ -325,6 +327,47 @@ TEST(Desktop, OnlyWebAddressesLeaveTheProgram)
         SCOPED_TRACE(address);
         EXPECT_EQ(GRVDesktop::isWebAddress(QUrl(QString::fromUtf8(address))), web);
     }
+}
+
+} // namespace
+
+namespace {
+
+class RecordingDesktopServices : public DesktopServices
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        urls.append(url);
+        return true;
+    }
+    bool openFolder(const QString &path) override
+    {
+        folders.append(path);
+        return true;
+    }
+    QList<QUrl> urls;
+    QStringList folders;
+};
+
+TEST(SystemDesktop, GoesThroughTheDesktopServiceAndOpensTheFolderWithoutAFileManager)
+{
+    // No session bus: nothing on this machine is asked to show anything.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvo-test-bus");
+    auto services = std::make_shared<RecordingDesktopServices>();
+    DesktopServices::setCurrent(services);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/bundle/LogFile.zip", "zip");
+
+    GRVSystemDesktop desktop;
+    EXPECT_TRUE(desktop.openURL(QUrl("https://www.example.org/help")));
+    EXPECT_FALSE(desktop.openURL(QUrl("file:///etc/passwd")));
+    EXPECT_FALSE(desktop.revealFile(dir.path() + "/missing.zip"));
+    EXPECT_TRUE(desktop.revealFile(dir.path() + "/bundle/LogFile.zip"));
+
+    EXPECT_EQ(services->urls, QList<QUrl>{QUrl("https://www.example.org/help")});
+    EXPECT_EQ(services->folders, QStringList{dir.path() + "/bundle"});
+    DesktopServices::setCurrent(nullptr);
 }
 
 } // namespace
