@@ -144,6 +144,7 @@ void GRVCheckUpdater::start(const QUrl &url)
         m_ownNetwork = std::make_unique<QNetworkAccessManager>();
         network = m_ownNetwork.get();
     }
+    // A server on this machine is reached directly, whatever proxy the environment names.
     if (isLoopbackHost(url.host()))
         network->setProxy(QNetworkProxy::NoProxy);
 
@@ -157,8 +158,11 @@ void GRVCheckUpdater::start(const QUrl &url)
     m_reply = network->get(request);
     qCInfo(lcShell) << "fetching the update description from" << url.toString();
     // SSL errors are left alone: Qt then fails the request, as it should.
-    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &target) {
-        if (!isAllowedAddress(target)) {
+    connect(m_reply, &QNetworkReply::redirected, this, [this, url](const QUrl &target) {
+        // A server elsewhere may not send the request to this machine's own services.
+        const bool allowed = isAllowedAddress(target)
+            && (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 || isLoopbackHost(url.host()));
+        if (!allowed) {
             fail(GRVUpdateStatus::DownloadFailed,
                  QStringLiteral("refused a redirect of the update description to \"%1\"").arg(target.toString()));
             return;
