@@ -4,7 +4,7 @@
 
 // The user's desktop: DesktopServices for web pages; the freedesktop file-manager interface
 // on the session bus to select a file, its folder opened instead where no file manager
-// answers. Needs a QGuiApplication; GUI thread only.
+// answers (revealFile returns before that answer). Needs a QGuiApplication; GUI thread only.
 class GRVSystemDesktop : public GRVDesktop
 {
 public:
