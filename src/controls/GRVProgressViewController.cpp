@@ -4,6 +4,7 @@
 #include "DesktopServices.h"
 #include "Dispatch.h"
 #include "GRVAnimateProgressBar.h"
+#include "GRVAnimation.h"
 #include "GRVIPod.h"
 #include "GRVInformation.h"
 #include "GRVInformationManager.h"
@@ -13,7 +14,6 @@
 #include "StringTable.h"
 #include "Theme.h"
 
-#include <QEasingCurve>
 #include <QLabel>
 #include <QPainter>
 #include <QUrl>
@@ -156,12 +156,17 @@ QString GRVProgressViewController::summaryHtml(const QString &summary, const QSt
 
 std::array<GRVProgressViewController::Arrow, 4> GRVProgressViewController::arrowsAt(double phase)
 {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    const double t = curve.valueForProgress(std::clamp(phase, 0.0, 1.0));
-    auto along = [t](double from, double to) { return from + (to - from) * t; };
-    return {{{along(-180, -90), 0.2}, {along(-90, 0), along(0.2, 1.0)}, {along(0, 90), along(1.0, 0.2)},
-             {along(90, 180), 0.2}}};
+    // The four copies of the picture: the outer two slide at a constant dimness, the middle two
+    // brighten and fade as they pass; each cycle lasts a second.
+    static const AnimationSpec moves[] = {GRVAnimation::moveX(1, -90.0, -180.0), GRVAnimation::moveX(1, 0.0, -90.0, 0),
+                                          GRVAnimation::moveX(1, 90.0, 0.0, 0), GRVAnimation::moveX(1, 180.0, 90.0)};
+    static const AnimationSpec brighten = GRVAnimation::opacityChange_Animation(0, 0.2, 1.0, 1);
+    static const AnimationSpec fade = GRVAnimation::opacityChange_Animation(0, 1.0, 0.2, 1);
+    auto dx = [phase](int i) { return GRVAnimation::valueAt(moves[i], phase).toDouble(); };
+    return {{{dx(0), 0.2},
+             {dx(1), GRVAnimation::valueAt(brighten, phase).toDouble()},
+             {dx(2), GRVAnimation::valueAt(fade, phase).toDouble()},
+             {dx(3), 0.2}}};
 }
 
 // ---- building -------------------------------------------------------------------------------
