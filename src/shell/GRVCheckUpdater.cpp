@@ -110,6 +110,13 @@ bool GRVCheckUpdater::isAllowedAddress(const QUrl &url)
     return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
+bool GRVCheckUpdater::isAllowedRedirect(const QUrl &from, const QUrl &to)
+{
+    // A server elsewhere may not send the request to this machine's own services.
+    return isAllowedAddress(to)
+        && (to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 || isLoopbackHost(from.host()));
+}
+
 void GRVCheckUpdater::checkUpdate()
 {
     if (m_started) {
@@ -159,10 +166,7 @@ void GRVCheckUpdater::start(const QUrl &url)
     qCInfo(lcShell) << "fetching the update description from" << url.toString();
     // SSL errors are left alone: Qt then fails the request, as it should.
     connect(m_reply, &QNetworkReply::redirected, this, [this, url](const QUrl &target) {
-        // A server elsewhere may not send the request to this machine's own services.
-        const bool allowed = isAllowedAddress(target)
-            && (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 || isLoopbackHost(url.host()));
-        if (!allowed) {
+        if (!isAllowedRedirect(url, target)) {
             fail(GRVUpdateStatus::DownloadFailed,
                  QStringLiteral("refused a redirect of the update description to \"%1\"").arg(target.toString()));
             return;

@@ -60,6 +60,9 @@ public:
     static QString safeUpdateFileName(const QString &name);
     // https with a host; http only to a loopback host.
     static bool isAllowedAddress(const QUrl &url);
+    // A redirect from one address to another: the target passes the same rule, and only a
+    // server on this machine may redirect to plain http.
+    static bool isAllowedRedirect(const QUrl &from, const QUrl &to);
 
     bool isManual() const { return m_isManual; }
     const QString &updateFileName() const { return m_updateFileName; }

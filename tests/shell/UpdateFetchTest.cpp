@@ -183,6 +183,30 @@ TEST_F(UpdateFetch, RedirectsMustPassTheSameRule)
     EXPECT_EQ(target.connections, 1);
 }
 
+TEST(UpdateAddressRule, RedirectsFromElsewhereNeverLeadToThisMachine)
+{
+    struct Case
+    {
+        const char *from;
+        const char *to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://updates.example.org/a.plist", "https://cdn.example.net/a.plist", true},
+        {"https://updates.example.org/a.plist", "http://127.0.0.1:8080/a.plist", false},
+        {"https://updates.example.org/a.plist", "http://localhost/a.plist", false},
+        {"https://updates.example.org/a.plist", "http://cdn.example.net/a.plist", false},
+        {"http://127.0.0.1:8080/a.plist", "http://127.0.0.1:9090/b.plist", true},
+        {"http://127.0.0.1:8080/a.plist", "https://cdn.example.net/a.plist", true},
+        {"http://127.0.0.1:8080/a.plist", "http://example.com/a.plist", false},
+        {"https://updates.example.org/a.plist", "file:///etc/passwd", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(GRVCheckUpdater::isAllowedRedirect(QUrl(c.from), QUrl(c.to)), c.allowed);
+    }
+}
+
 TEST_F(UpdateFetch, OnlyHttpsOrLoopbackHttpIsFetched)
 {
     const QString refused[] = {
