@@ -136,8 +136,8 @@ bool writeFile(const QString &path, qint64 size, int seed)
     return true;
 }
 
-// 2,000 photos of 2-5 MB in camera folders of 1,000, spread over four albums; one in five has a
-// side file (a video still) in the metadata area, which the export copies as well.
+// 2,000 photos of 2-5 MB in camera folders of 1,000, spread over four albums; one in five of the
+// first folder has a side file (a video still) in the metadata area, which the export copies as well.
 int realisticCase(int count, int rounds)
 {
     devicesim::SimulatorTestBed bed;
@@ -155,7 +155,8 @@ int realisticCase(int count, int rounds)
             return 1;
         paths << folder + "/" + name;
         bytes += size;
-        if (i % 5 == 0) {
+        // The export looks for side files of the first camera folder only.
+        if (i % 5 == 0 && folder == QLatin1String("DCIM/100APPLE")) {
             const qint64 side = 100'000 + qint64(next() % 200'001);
             if (!writeFile(dev.mediaPath() + "/PhotoData/Metadata/" + folder + "/" + name, side, i + 1))
                 return 1;
