@@ -25,6 +25,10 @@ public:
     // Starts a named service on the device (inside its connect and session
     // bracket); null when the device refused it.
     static std::unique_ptr<AMService> serviceWithName(const QString &name, AMDevice &device);
+    // The byte stream of a named service started on the device, plain or over the secure
+    // channel; null when the device refused it. `secureOut` tells what was started.
+    static std::unique_ptr<ServiceByteStream> openServiceStream(const QString &name, AMDevice &device,
+                                                                bool isSecure, bool *secureOut = nullptr);
     virtual ~AMService();
     AMService(const AMService &) = delete;
     AMService &operator=(const AMService &) = delete;
