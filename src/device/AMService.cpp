@@ -183,3 +183,10 @@ qint64 AMService::receiveRaw(char *data, qint64 length)
         return 0;
     return receiveAll(data, length);
 }
+
+qint64 AMService::receiveSome(char *data, qint64 length, int timeoutMs)
+{
+    if (!stream_ || !data || length <= 0)
+        return -1;
+    return stream_->receiveWithin(data, length, timeoutMs);
+}

@@ -51,6 +51,9 @@ public:
 
 protected:
     void setLastError(const QString &text);
+    // One receive of up to length bytes, waiting at most timeoutMs: the number received,
+    // 0 when the peer closed, -1 on failure, ServiceByteStream::kTimedOut when nothing came.
+    qint64 receiveSome(char *data, qint64 length, int timeoutMs);
 
 private:
     qint64 sendAll(const char *data, qint64 length);
