@@ -86,8 +86,10 @@ std::unique_ptr<AMMobileBackupRestore> AMMobileBackupRestore::initWithAMDevice(A
     std::unique_ptr<ServiceByteStream> stream = openServiceStream(name, device, true);
     if (!stream)
         return nullptr;
-    return std::make_unique<AMMobileBackupRestore>(std::move(stream), BackupDeviceIdentity::fromDevice(device),
-                                                   firstGeneration);
+    auto engine = std::make_unique<AMMobileBackupRestore>(std::move(stream), BackupDeviceIdentity::fromDevice(device),
+                                                          firstGeneration);
+    engine->setProductVersion(GRVSoftWareInfo::singleton()->productVersion());
+    return engine;
 }
 
 AMMobileBackupRestore::AMMobileBackupRestore(std::unique_ptr<ServiceByteStream> stream, BackupDeviceIdentity identity,
@@ -357,7 +359,7 @@ bool AMMobileBackupRestore::info_plist_new(const QString &path, AFCDirectoryAcce
     }
     put(QStringLiteral("Last Backup Date"), QDateTime::currentDateTimeUtc());
     put(QStringLiteral("Phone Number"), v.value(QStringLiteral("PhoneNumber")));
-    put(QStringLiteral("CorvoPhoto Version"), GRVSoftWareInfo::singleton()->productVersion());
+    put(QStringLiteral("CorvoPhoto Version"), productVersion_);
     put(QStringLiteral("Product Type"), v.value(QStringLiteral("ProductType")));
     put(QStringLiteral("Product Version"), v.value(QStringLiteral("ProductVersion")));
     put(QStringLiteral("Serial Number"), v.value(QStringLiteral("SerialNumber")));

@@ -87,6 +87,8 @@ public:
     void setRemoveNotRestoredItems(bool remove);
     std::optional<QString> backupPassword() const { return backupPassword_; }
     void setBackupPassword(const std::optional<QString> &password) { backupPassword_ = password; }
+    // This program's version, written into a new "Info.plist" (initWithAMDevice sets it).
+    void setProductVersion(const QString &version) { productVersion_ = version; }
 
     // Backup (kBackupCommand) or restore (kRestoreCommand) of this device under backupPath.
     // afc reads the device files of a new "Info.plist" (may be null).
@@ -179,6 +181,7 @@ private:
     bool restoreReboot_ = false;
     bool removeNotRestoredItems_ = false;
     std::optional<QString> backupPassword_;
+    QString productVersion_;
 
     std::atomic<bool> quitFlag_{false};
     mutable std::mutex pauseMutex_;
