@@ -1,6 +1,7 @@
 #include "DiagnosticsRelayConnection.h"
 
 #include "MobileDeviceLog.h"
+#include "ServiceClientFactory.h"
 
 namespace {
 // The bare request, nothing else asked of the device.
@@ -15,15 +16,10 @@ DiagnosticsRelayConnection::DiagnosticsRelayConnection(AMServiceRef service, Dia
 
 std::unique_ptr<DiagnosticsRelayConnection> DiagnosticsRelayConnection::open(AMServiceRef service)
 {
-    if (!service.isValid())
+    DiagnosticsRelayClientPtr client = newServiceClient<DiagnosticsRelayClientPtr>(
+        service, &diagnostics_relay_client_new, DIAGNOSTICS_RELAY_E_SUCCESS, "diagnostics_relay_client_new");
+    if (!client)
         return nullptr;
-    diagnostics_relay_client_t raw = nullptr;
-    const diagnostics_relay_error_t err = diagnostics_relay_client_new(service.device(), service.descriptor(), &raw);
-    DiagnosticsRelayClientPtr client(raw);
-    if (err != DIAGNOSTICS_RELAY_E_SUCCESS || !client) {
-        qCWarning(lcMobileDevice) << "diagnostics_relay_client_new failed:" << err;
-        return nullptr;
-    }
     return std::unique_ptr<DiagnosticsRelayConnection>(
         new DiagnosticsRelayConnection(std::move(service), std::move(client)));
 }

@@ -2,6 +2,7 @@
 
 #include "MobileDeviceLog.h"
 #include "PropertyList.h"
+#include "ServiceClientFactory.h"
 
 #include <plist/plist.h>
 
@@ -13,15 +14,10 @@ SpringboardConnection::SpringboardConnection(AMServiceRef service, SbservicesCli
 
 std::unique_ptr<SpringboardConnection> SpringboardConnection::open(AMServiceRef service)
 {
-    if (!service.isValid())
+    SbservicesClientPtr client =
+        newServiceClient<SbservicesClientPtr>(service, &sbservices_client_new, SBSERVICES_E_SUCCESS, "sbservices_client_new");
+    if (!client)
         return nullptr;
-    sbservices_client_t raw = nullptr;
-    const sbservices_error_t err = sbservices_client_new(service.device(), service.descriptor(), &raw);
-    SbservicesClientPtr client(raw);
-    if (err != SBSERVICES_E_SUCCESS || !client) {
-        qCWarning(lcMobileDevice) << "sbservices_client_new failed:" << err;
-        return nullptr;
-    }
     return std::unique_ptr<SpringboardConnection>(new SpringboardConnection(std::move(service), std::move(client)));
 }
 
