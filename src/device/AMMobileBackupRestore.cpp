@@ -3,6 +3,7 @@
 #include "AFCDirectoryAccess.h"
 #include "AFCFileReference.h"
 #include "AMDevice.h"
+#include "AMInstallationProxy.h"
 #include "DeviceLink.h"
 #include "DeviceLog.h"
 #include "ExtendTool.h"
@@ -76,6 +77,10 @@ BackupDeviceIdentity BackupDeviceIdentity::fromDevice(AMDevice &device)
     }
     if (std::optional<QVariant> settings = device.allDeviceValuesForDomain(QStringLiteral("com.apple.iTunes")))
         identity.iTunesSettings = settings->toMap();
+    if (std::unique_ptr<AMInstallationProxy> proxy = AMInstallationProxy::initWithAMDevice(device)) {
+        for (const AMApplication &app : proxy->browse().value_or(QList<AMApplication>()))
+            identity.installedApplications << app.bundleid();
+    }
     return identity;
 }
 
@@ -352,11 +357,8 @@ bool AMMobileBackupRestore::info_plist_new(const QString &path, AFCDirectoryAcce
     put(QStringLiteral("GUID"), ExtendTool::generateGUID().remove(QLatin1Char('-')));
     put(QStringLiteral("ICCID"), v.value(QStringLiteral("IntegratedCircuitCardIdentity")));
     put(QStringLiteral("IMEI"), v.value(QStringLiteral("InternationalMobileEquipmentIdentity")));
-    if (identity_.installedApplications) {
-        const QStringList apps = identity_.installedApplications();
-        if (!apps.isEmpty())
-            put(QStringLiteral("Installed Applications"), apps);
-    }
+    if (!identity_.installedApplications.isEmpty())
+        put(QStringLiteral("Installed Applications"), identity_.installedApplications);
     put(QStringLiteral("Last Backup Date"), QDateTime::currentDateTimeUtc());
     put(QStringLiteral("Phone Number"), v.value(QStringLiteral("PhoneNumber")));
     put(QStringLiteral("CorvoPhoto Version"), productVersion_);

@@ -30,8 +30,8 @@ struct BackupDeviceIdentity {
     QVariantMap values;
     // The lockdown domain "com.apple.iTunes".
     QVariantMap iTunesSettings;
-    // Bundle identifiers of the installed applications, asked only for a new "Info.plist".
-    std::function<QStringList()> installedApplications;
+    // Bundle identifiers of the installed applications.
+    QStringList installedApplications;
 
     // Reads the values from a connected device (blocks on it).
     static BackupDeviceIdentity fromDevice(AMDevice &device);

@@ -2,6 +2,7 @@
 // stack, against the simulated device.
 #include "AMDiagnosticsRelayServices.h"
 #include "AMInstallationProxy.h"
+#include "AMMobileBackupRestore.h"
 #include "AMSpringboardServices.h"
 #include "DeviceSimHelpers.h"
 #include "InstallationProxyService.h"
@@ -115,6 +116,18 @@ TEST_F(DeviceServicesSimTest, DiagnosticsReportWhetherTheDeviceTookTheRequest)
         EXPECT_EQ(c.restart ? diagnostics->restartDevice() : diagnostics->shutDownDevice(), c.answer);
     }
     EXPECT_EQ(requests, (QStringList{"Restart", "Shutdown", "Restart"}));
+}
+
+TEST_F(DeviceServicesSimTest, BackupIdentityCarriesTheDevicesValuesAndApplications)
+{
+    std::shared_ptr<AMDevice> dev = device();
+    ASSERT_TRUE(dev);
+    const BackupDeviceIdentity identity = BackupDeviceIdentity::fromDevice(*dev);
+    EXPECT_EQ(identity.udid, dev->udid());
+    EXPECT_EQ(identity.productVersion, dev->productVersion());
+    EXPECT_EQ(identity.values.value(QStringLiteral("UniqueDeviceID")).toString(), dev->udid());
+    EXPECT_EQ(identity.installedApplications.size(), devicesim::InstallationProxyService::defaultApplications().size());
+    EXPECT_FALSE(AMMobileBackupRestore::initWithAMDevice(*dev)) << "the simulator offers no backup service";
 }
 
 TEST_F(DeviceServicesSimTest, RefusedServicesGiveNoClient)
