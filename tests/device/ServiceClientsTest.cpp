@@ -112,6 +112,17 @@ TEST(AMInstallationProxyTest, BrowseWithoutAnyReplyGivesNothing)
     EXPECT_FALSE(proxy.browse());
 }
 
+TEST(AMInstallationProxyTest, ASilentDeviceEndsEveryWaitAtTheConnectionsTimeLimit)
+{
+    ScriptedPeer peer;   // reads nothing, answers nothing, stays connected
+    AMInstallationProxy proxy(peer.takeStream());
+    EXPECT_FALSE(proxy.browse());
+    EXPECT_FALSE(proxy.install(QStringLiteral("/p")));
+    EXPECT_FALSE(proxy.lookupType(std::nullopt, std::nullopt));
+    proxy.stop();
+    EXPECT_FALSE(proxy.uninstall(QStringLiteral("com.a"))) << "a stopped client waits for nothing";
+}
+
 struct RecordingDelegate : AMInstallationProxyDelegate {
     QStringList calls;
     void operationStarted(const QVariantMap &r) override { calls << "started " + r.value(QStringLiteral("Command")).toString(); }
