@@ -587,7 +587,7 @@ bool AMMobileBackupRestore::backup(const BackupFolder &folder, bool isFullBackup
             const QString name = dest.toString();
             const std::optional<QString> target =
                 isManifest ? folder.fileForName(name) : folder.fileForHash(name, QStringLiteral(".mddata"));
-            if (!target || (!isManifest && fileStatus == 1 && !folder.fileForHash(name, QStringLiteral(".mdinfo")))) {
+            if (!target) {
                 (void)mobilebackup_send_error(QStringLiteral("Invalid file name"));
                 return false;
             }
