@@ -36,6 +36,9 @@ private:
     void panelViews();
     void utilityViews();
     void scrollViews();
+    void operationDialog();
+    void progressWidgets();
+    void progressView();
 
     QDir m_folder;
     struct Shot
