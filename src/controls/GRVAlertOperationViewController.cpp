@@ -266,6 +266,11 @@ QWidget *GRVAlertOperationViewController::panel(Panel which) const
     return ui().panels.value(which).view;
 }
 
+QWidget *GRVAlertOperationViewController::outlet(const char *name) const
+{
+    return ui().view->findChild<QWidget *>(QLatin1String(name));
+}
+
 bool GRVAlertOperationViewController::isShown(Panel which) const
 {
     return ui().panels.value(which).shown;

@@ -153,6 +153,15 @@ public:
     bool isShown(Panel which) const;
     // True while a slide or the result's hold runs.
     bool isAnimating() const;
+    // The panels and their top lines by outlet name.
+    QWidget *alertOperationNoSelectBorderAndColor() const { return panel(Panel::Notice); }
+    QWidget *alertOperationBeforeBorderAndColor() const { return panel(Panel::Confirmation); }
+    QWidget *alertOperationDoingBorderAndColor() const { return panel(Panel::Progress); }
+    QWidget *alertOperationAfterBorderAndColor() const { return panel(Panel::Result); }
+    QWidget *topLine() const { return outlet("topLine"); }
+    QWidget *beforeTopLine() const { return outlet("beforeTopLine"); }
+    QWidget *doingTopLine() const { return outlet("doingTopLine"); }
+    QWidget *afterTopLine() const { return outlet("afterTopLine"); }
 
 public Q_SLOTS:
     // The button actions.
@@ -183,6 +192,7 @@ private:
     enum class Action;
 
     Ui &ui() const;
+    QWidget *outlet(const char *name) const;
     void buildView();
     void viewDestroyed();
     void attach(QWidget *host);
