@@ -787,9 +787,8 @@ void Gallery::operationDialog()
              d.getProgressBar()->reInit();
              d.getProgressBar()->setProgressWithOutAnimation(45);
          }},
-        {"result", -1,
+        {"result", 5,
          [&](GRVAlertOperationViewController &d) {
-             d.panel(GRVAlertOperationViewController::Panel::Result)->show();
              d.showCleanAfterStatus(QStringLiteral("1,284 photos were deleted from the device."));
          }},
         {"new-album", 14,
@@ -808,16 +807,16 @@ void Gallery::operationDialog()
         auto *host = new QWidget(card.get());
         host->setGeometry(0, 0, 560, 260);
         GRVAlertOperationViewController dialog;
-        if (c.code == 4)
+        if (c.code == 4 || c.code == 5)
             dialog.loadViewController(host, 3);
+        if (c.code == 5)
+            dialog.loadViewController(host, 4);
         dialog.loadViewController(host, c.code);
         c.fill(dialog);
-        // An attach-only code finishes the slide at once.
-        dialog.loadViewController(host, 8);
-        if (c.code == -1) {
-            QWidget *result = dialog.panel(GRVAlertOperationViewController::Panel::Result);
-            result->move((host->width() - result->width()) / 2, -8);
-        }
+        if (c.code == 5)
+            runFor(GRVAlertOperationViewController::SlideMs + 200);   // into the result's hold
+        else
+            dialog.loadViewController(host, 8);   // an attach-only code finishes the slide at once
         shootImage(card->grab().toImage(), QStringLiteral("GRVAlertOperationViewController-%1").arg(c.name));
     }
 }
