@@ -173,14 +173,8 @@ std::array<GRVProgressViewController::Arrow, 4> GRVProgressViewController::arrow
 // ---- building -------------------------------------------------------------------------------
 
 GRVProgressViewController::GRVProgressViewController(QWidget *parent)
-    : QWidget(parent)
-    , m_information(&GRVInformationManager::shareInstance())
-    , m_nc(&NotificationCenter::defaultCenter())
+    : GRVProgressViewController(QString(), nullptr, parent)
 {
-    setObjectName(QStringLiteral("GRVProgressViewController"));
-    build();
-    addCustomObserver();
-    Dispatch::after(0, this, [this] { move_Animation(); });
 }
 
 GRVProgressViewController::GRVProgressViewController(std::shared_ptr<GRVIPod> iPod, QObject *delegate,
@@ -191,10 +185,17 @@ GRVProgressViewController::GRVProgressViewController(std::shared_ptr<GRVIPod> iP
 }
 
 GRVProgressViewController::GRVProgressViewController(const QString &iPodKey, QObject *delegate, QWidget *parent)
-    : GRVProgressViewController(parent)
+    : QWidget(parent)
+    , m_iPodKey(iPodKey)
+    , m_delegate(delegate)
+    , m_information(&GRVInformationManager::shareInstance())
+    , m_nc(&NotificationCenter::defaultCenter())
 {
-    m_iPodKey = iPodKey;
-    m_delegate = delegate;
+    setObjectName(QStringLiteral("GRVProgressViewController"));
+    build();
+    // Last: from here on the runs' threads may call in.
+    addCustomObserver();
+    Dispatch::after(0, this, [this] { move_Animation(); });
 }
 
 GRVProgressViewController::~GRVProgressViewController()
