@@ -85,7 +85,8 @@ public:
     static constexpr int DefaultButtonWidth = 80;
 
     static CodePlan planFor(int code);
-    // How far a message of this height raises its text field.
+    // How far a message of this height raises the top of its text field (the field grows upwards
+    // from the buttons' row, so a longer message starts higher).
     static double ladderRaise(Ladder ladder, double messageHeight);
     // Shared width of a panel's buttons: 80, or, when a title is wider than the threshold,
     // ceil(widest title + 20) (never narrower than 80, so no title is clipped).
