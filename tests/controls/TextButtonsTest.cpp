@@ -1,4 +1,5 @@
 #include "ControlTestSupport.h"
+#include "GRVAddlineBtn.h"
 #include "GRVLinkButton.h"
 
 #include <QSignalSpy>
@@ -33,6 +34,47 @@ TEST_F(TextButtons, LinkActsOnThePressAndLosesItsUnderlineOnTheNextTurn)
     EXPECT_NE(link->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseMove(window.get(), link->geometry().center());
     EXPECT_TRUE(link->isUnderlined());
+}
+
+} // namespace
+
+namespace {
+
+TEST(AddlineGeometry, TitleKeepsItsPlaceOnTallerButtons)
+{
+    // Centred horizontally; vertically as on a 42-pixel button, (42 - 15) / 2 - 3, on a
+    // button of any height (the rectangle does not depend on it).
+    EXPECT_EQ(GRVAddlineBtn::titleRect(200, QSizeF(70, 15)), QRectF(65, 10.5, 70, 15));
+    EXPECT_EQ(GRVAddlineBtn::titleRect(120, QSizeF(40, 21)), QRectF(40, 7.5, 40, 21));
+}
+
+TEST_F(TextButtons, AddlineFollowsThePointerAndActsOnlyOnAReleaseInside)
+{
+    auto *add = new GRVAddlineBtn(window.get());
+    add->setGeometry(20, 20, 200, 60);
+    add->setBtnName(QStringLiteral("  Add  "));
+    add->setMouseUpColor(Qt::blue);
+    add->setMouseEnterColor(Qt::green);
+    add->setMouseDownColor(Qt::red);
+    QSignalSpy clicked(add, &QAbstractButton::clicked);
+    show();
+    QTest::mouseMove(window.get(), QPoint(390, 290));
+    EXPECT_EQ(add->lineColor(), QColor(Qt::blue));
+
+    QTest::mouseMove(window.get(), add->geometry().center());
+    EXPECT_EQ(add->lineColor(), QColor(Qt::green));
+    EXPECT_EQ(add->buttonType(), GRVAddlineBtn::Entered);
+    QTest::mousePress(add, Qt::LeftButton, {}, QPoint(100, 30));
+    EXPECT_EQ(add->lineColor(), QColor(Qt::red));
+    QTest::mouseRelease(add, Qt::LeftButton, {}, outside(add));
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(add->lineColor(), QColor(Qt::blue));
+    EXPECT_EQ(add->buttonType(), GRVAddlineBtn::Released);
+
+    QTest::mouseClick(add, Qt::LeftButton, {}, QPoint(100, 30));
+    EXPECT_EQ(clicked.count(), 1);
+    // The pill is filled with the current colour (sampled at the middle, clear of the title).
+    EXPECT_EQ(add->grab().toImage().pixelColor(10, 30), QColor(Qt::blue));
 }
 
 } // namespace
