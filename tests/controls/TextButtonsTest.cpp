@@ -57,10 +57,10 @@ TEST_F(TextButtons, AddlineFollowsThePointerAndActsOnlyOnAReleaseInside)
     add->setMouseEnterColor(Qt::green);
     add->setMouseDownColor(Qt::red);
     QSignalSpy clicked(add, &QAbstractButton::clicked);
-    show();
-    QTest::mouseMove(window.get(), QPoint(390, 290));
     EXPECT_EQ(add->lineColor(), QColor(Qt::blue));
+    show();
 
+    QTest::mouseMove(window.get(), add->geometry().center() + QPoint(1, 1));
     QTest::mouseMove(window.get(), add->geometry().center());
     EXPECT_EQ(add->lineColor(), QColor(Qt::green));
     EXPECT_EQ(add->buttonType(), GRVAddlineBtn::Entered);
