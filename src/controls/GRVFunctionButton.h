@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+// A borderless picture-and-title button of a function F: pictures "F_grv", "F_grv_hover",
+// "F_grv_click" (or a picture N with "N-hover", "N-click"), the title F in "Lucida Grande" 11,
+// blue (3, 122, 199) while highlighted and grey (112, 115, 116) otherwise. Qt's own press
+// tracking sends the action on a release inside.
+class GRVFunctionButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    static QColor titleColour(bool highlighted);
+    static QFont titleFont();
+
+    explicit GRVFunctionButton(QWidget *parent = nullptr);
+
+    void setImageAndFunctionName(const QString &function, const QRect &frame);
+    void setFunctionImageAndFunctionName(const QString &function, const QString &imageName, const QRect &frame);
+    void setImageWithPrefixImageName(const QString &function);
+    void setImageWithFunImageName(const QString &imageName);
+    void setIsEntered(bool entered);
+    bool isEntered() const { return m_isEntered; }
+    QString imageName() const { return m_imageName; }
+    QPixmap currentImage() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QString m_imageName;
+    QPixmap m_normal;
+    QPixmap m_hover;
+    QPixmap m_pressed;
+    bool m_isEntered = false;
+};
