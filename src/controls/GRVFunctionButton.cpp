@@ -20,9 +20,16 @@ QFont GRVFunctionButton::titleFont()
 }
 
 GRVFunctionButton::GRVFunctionButton(QWidget *parent)
-    : QAbstractButton(parent)
+    : QPushButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    setFlat(true);
+}
+
+void GRVFunctionButton::setFunctionName(const QString &function)
+{
+    m_imageName = function;
+    update();
 }
 
 void GRVFunctionButton::setImageAndFunctionName(const QString &function, const QRect &frame)
@@ -77,17 +84,27 @@ QPixmap GRVFunctionButton::currentImage() const
     return m_isEntered && !m_hover.isNull() ? m_hover : m_normal;
 }
 
+QPointF GRVFunctionButton::pictureOrigin(const QPixmap &) const
+{
+    return GRVFunctionButtonCell::imageOrigin(rect());
+}
+
+QRectF GRVFunctionButton::titleFrame(const QPixmap &picture) const
+{
+    QRectF title = GRVFunctionButtonCell::titleRect(rect());
+    // The picture stands left of the title.
+    title.setLeft(title.left() + ImageStore::naturalSize(picture).width() + 4);
+    return title;
+}
+
 void GRVFunctionButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRectF frame = rect();
     const QPixmap picture = currentImage();
-    DrawnButton::drawImage(painter, GRVFunctionButtonCell::imageOrigin(frame), picture);
+    DrawnButton::drawImage(painter, pictureOrigin(picture), picture);
     if (m_imageName.isEmpty())
         return;
-    QRectF title = GRVFunctionButtonCell::titleRect(frame);
-    // The picture stands left of the title.
-    title.setLeft(title.left() + ImageStore::naturalSize(picture).width() + 4);
+    const QRectF title = titleFrame(picture);
     painter.setFont(titleFont());
     painter.setPen(titleColour(m_isEntered || isDown()));
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_imageName);
@@ -96,17 +113,17 @@ void GRVFunctionButton::paintEvent(QPaintEvent *)
 void GRVFunctionButton::enterEvent(QEnterEvent *event)
 {
     setIsEntered(true);
-    QAbstractButton::enterEvent(event);
+    QPushButton::enterEvent(event);
 }
 
 void GRVFunctionButton::leaveEvent(QEvent *event)
 {
     setIsEntered(false);
-    QAbstractButton::leaveEvent(event);
+    QPushButton::leaveEvent(event);
 }
 
 void GRVFunctionButton::mousePressEvent(QMouseEvent *event)
 {
     setIsEntered(false);
-    QAbstractButton::mousePressEvent(event);
+    QPushButton::mousePressEvent(event);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QPixmap>
+#include <QPushButton>
 
 // A borderless picture-and-title button of a function F: pictures "F_grv", "F_grv_hover",
 // "F_grv_click" (or a picture N with "N-hover", "N-click"), the title F in "Lucida Grande" 11,
 // blue (3, 122, 199) while highlighted and grey (112, 115, 116) otherwise. Qt's own press
 // tracking sends the action on a release inside.
-class GRVFunctionButton : public QAbstractButton
+class GRVFunctionButton : public QPushButton
 {
     Q_OBJECT
 
@@ -23,10 +23,16 @@ public:
     void setImageWithFunImageName(const QString &imageName);
     void setIsEntered(bool entered);
     bool isEntered() const { return m_isEntered; }
+    // The title (the function's name).
+    void setFunctionName(const QString &function);
     QString imageName() const { return m_imageName; }
     QPixmap currentImage() const;
 
 protected:
+    // Where the picture and the title go; the menu button places them its own way.
+    virtual QPointF pictureOrigin(const QPixmap &picture) const;
+    virtual QRectF titleFrame(const QPixmap &picture) const;
+
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

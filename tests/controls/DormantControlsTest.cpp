@@ -216,3 +216,34 @@ TEST_F(OneKeyRow, DoubleClickActsOnceAndTheIconIsTheSenderOfItsClick)
 }
 
 } // namespace
+
+#include "GRVFunctionButton.h"
+#include "GRVMuneButton.h"
+
+#include <QMenu>
+
+namespace {
+
+TEST_F(DormantControls, FunctionAndMenuButtonsShowTheirTitleInTheStateColour)
+{
+    auto *function = new GRVFunctionButton(window.get());
+    function->setImageAndFunctionName(QStringLiteral("Export"), QRect(10, 10, 120, 24));
+    EXPECT_TRUE(function->currentImage().isNull()) << "missing pictures draw nothing; the title stays";
+    EXPECT_EQ(GRVFunctionButton::titleColour(true), Theme::rgb(3, 122, 199));
+    EXPECT_EQ(GRVFunctionButton::titleColour(false), Theme::rgb(112, 115, 116));
+
+    auto *menuButton = new GRVMuneButton(QRect(10, 50, 120, 24), QStringLiteral("Refresh"), QStringLiteral("refresh"),
+                                         window.get());
+    ASSERT_NE(menuButton->menu(), nullptr);
+    EXPECT_EQ(menuButton->menu()->actions().size(), 1);
+    EXPECT_EQ(menuButton->item()->text(), QStringLiteral("Refresh"));
+    show();
+    QTest::mouseMove(window.get(), QPoint(300, 250));
+    QTest::mouseMove(window.get(), QPoint(60, 20));
+    EXPECT_TRUE(function->isEntered());
+    QTest::mouseMove(window.get(), QPoint(60, 60));
+    EXPECT_FALSE(function->isEntered());
+    EXPECT_TRUE(menuButton->isEntered());
+}
+
+} // namespace
