@@ -2,15 +2,18 @@
 #include "GRVBackButton.h"
 #include "GRVBackRestoreBtnCell.h"
 #include "GRVBrowseBtn.h"
+#include "GRVFunctionButton.h"
 #include "GRVImageTableHeaderCell.h"
 #include "GRVImageTableHeaderView.h"
 #include "GRVImageTableView.h"
 #include "GRVListButton.h"
+#include "GRVMuneButton.h"
 #include "GRVMuneButtonCell.h"
 #include "GRVOneKeyButton.h"
 #include "GRVOneKeyImageView.h"
 #include "Theme.h"
 
+#include <QMenu>
 #include <QParallelAnimationGroup>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -216,11 +219,6 @@ TEST_F(OneKeyRow, DoubleClickActsOnceAndTheIconIsTheSenderOfItsClick)
 }
 
 } // namespace
-
-#include "GRVFunctionButton.h"
-#include "GRVMuneButton.h"
-
-#include <QMenu>
 
 namespace {
 
