@@ -112,6 +112,13 @@ void GRVCustomHeaderTableView::setColumnIdentifiers(const QStringList &identifie
     m_header->viewport()->update();
 }
 
+void GRVCustomHeaderTableView::doChangeLanguage()
+{
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        if (it.value() != m_checkBoxCell)
+            it.value()->setTitle(StringTable::localizedString(m_identifiers.value(it.key())));
+}
+
 int GRVCustomHeaderTableView::columnForIdentifier(const QString &identifier) const
 {
     return int(m_identifiers.indexOf(identifier));

@@ -63,6 +63,9 @@ public:
     // The column of an identifier, or -1.
     int columnForIdentifier(const QString &identifier) const;
 
+    // Titles every column again from the string table (after a language change).
+    void doChangeLanguage();
+
     // Header cell of a column (the check cell for "CheckCol"), or null.
     GRVCustomHeaderCell *headerCell(int column) const;
     GRVCustomHeaderCell *headerCell(const QString &identifier) const;
