@@ -85,7 +85,13 @@ void GRVCustomHeaderTableView::setColumnIdentifiers(const QStringList &identifie
 {
     for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
         setItemDelegateForColumn(it.key(), nullptr);
-        delete it.value();
+        // The old header box may be the one whose press led here: it goes once that is over.
+        disconnect(it.value(), nullptr, m_header->viewport(), nullptr);
+        it.value()->deleteLater();
+    }
+    if (m_checkBoxCell && m_checkBoxCell->checkButton()) {
+        m_checkBoxCell->checkButton()->disconnect(this);
+        m_checkBoxCell->checkButton()->hide();
     }
     m_cells.clear();
     m_checkBoxCell = nullptr;

@@ -8,6 +8,8 @@
 #include "RowRange.h"
 
 #include <QScrollBar>
+
+#include <functional>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -22,7 +24,14 @@ public:
     QList<int> states;
     QList<std::pair<RowRange, RowRange>> reports;
 
-    Q_INVOKABLE void setAllselectState(int state) { states.append(state); }
+    std::function<void(int)> onState;
+
+    Q_INVOKABLE void setAllselectState(int state)
+    {
+        states.append(state);
+        if (onState)
+            onState(state);
+    }
     Q_INVOKABLE void loadingThumbnilImage(RowRange oldRows, RowRange newRows)
     {
         reports.append({oldRows, newRows});
@@ -216,6 +225,22 @@ TEST_F(HeaderTable, MixedHeaderStateShowsTheHalfPicture)
     // A press from mixed checks everything.
     pressHeaderBox();
     EXPECT_EQ(listener.states, QList<int>{1});
+}
+
+TEST_F(HeaderTable, ListenerMayRebuildTheColumnsFromTheHeaderBoxAction)
+{
+    build();
+    listener.onState = [this](int) { table->setColumnIdentifiers({"CheckCol", "Name"}); };
+    pressHeaderBox();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(listener.states, QList<int>{1});
+    ASSERT_NE(table->checkBoxCell(), nullptr);
+    EXPECT_EQ(table->headerCell(1)->title(), QStringLiteral("Name"));
+    // The new header's box starts cleared and answers presses.
+    listener.onState = nullptr;
+    pressHeaderBox();
+    EXPECT_EQ(listener.states, (QList<int>{1, 1}));
 }
 
 TEST_F(HeaderTable, CheckColumnInSecondPlaceStillHitsItsBoxes)
