@@ -9,6 +9,8 @@
 GRVOneKeyPart::GRVOneKeyPart(QWidget *parent)
     : QLabel(parent)
 {
+    // Texts are shown as they are, never read as markup.
+    setTextFormat(Qt::PlainText);
 }
 
 void GRVOneKeyPart::setButton(GRVOneKeyButton *button)

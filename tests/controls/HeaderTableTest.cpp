@@ -174,6 +174,25 @@ TEST_F(HeaderTable, HeaderTitlesComeFromTheStringTableAndTheCheckColumnGetsTheBo
     EXPECT_TRUE(table->checkBoxCell()->checkButton()->isVisible());
 }
 
+TEST_F(HeaderTable, HeaderCellsShowTheTriangleOfTheirDirectionAtItsPlace)
+{
+    build();
+    GRVCustomHeaderCell *name = table->headerCell(QStringLiteral("Name"));
+    const ImageStore &images = ImageStore::shared();
+    EXPECT_EQ(name->currentTriangle().cacheKey(), images.named(QStringLiteral("triangle")).cacheKey());
+    name->setIsAscending(false);
+    EXPECT_EQ(name->currentTriangle().cacheKey(), images.named(QStringLiteral("triangle2")).cacheKey());
+    const QImage header = table->horizontalHeader()->grab().toImage();
+    const int column = table->columnForIdentifier(QStringLiteral("Name"));
+    const QRect section(table->horizontalHeader()->sectionViewportPosition(column), 0,
+                        table->horizontalHeader()->sectionSize(column), 24);
+    const QRect triangle = GRVCustomHeaderCell::triangleRect(section, QSize(14, 14));
+    EXPECT_EQ(header.pixelColor(triangle.center()), images.named(QStringLiteral("triangle2")).toImage().pixelColor(7, 7));
+    name->setIsShowTriangle(false);
+    EXPECT_TRUE(name->currentTriangle().isNull());
+    EXPECT_EQ(table->horizontalHeader()->grab().toImage().pixelColor(triangle.center()), QColor(Qt::white));
+}
+
 TEST_F(HeaderTable, WithoutSelectionNeitherMouseNorCodeSelectsButTheHeaderStillReports)
 {
     build();
