@@ -158,7 +158,8 @@ void GRVBackGroundView::track(QWidget *widget)
 void GRVBackGroundView::childEvent(QChildEvent *event)
 {
     QWidget::childEvent(event);
-    if (event->added() && event->child()->isWidgetType())
+    // Children are followed once polished: when they are added they may not be built yet.
+    if (event->polished() && event->child()->isWidgetType())
         track(static_cast<QWidget *>(event->child()));
 }
 
