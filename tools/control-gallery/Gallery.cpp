@@ -155,6 +155,10 @@ bool Gallery::renderAll()
     operationDialog();
     progressWidgets();
     progressView();
+    listTables();
+    categoryTiles();
+    textButtons();
+    idleControls();
     return writeSheet() && m_failures.isEmpty();
 }
 

@@ -39,6 +39,11 @@ private:
     void operationDialog();
     void progressWidgets();
     void progressView();
+    // GalleryListsAndTiles.cpp
+    void listTables();
+    void categoryTiles();
+    void textButtons();
+    void idleControls();
 
     QDir m_folder;
     struct Shot
