@@ -139,6 +139,22 @@
         <source>Show_PhotoLibrary_Btn</source>
         <translation>Photo Library</translation>
     </message>
+    <message id="Image">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="Name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="Time">
+        <source>Time</source>
+        <translation>Date</translation>
+    </message>
+    <message id="Size">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
     <message id="TransResDetail_State_Success">
         <source>TransResDetail_State_Success</source>
         <translation>Succeeded</translation>

@@ -36,6 +36,14 @@ private:
     void panelViews();
     void utilityViews();
     void scrollViews();
+    void operationDialog();
+    void progressWidgets();
+    void progressView();
+    // GalleryListsAndTiles.cpp
+    void listTables();
+    void categoryTiles();
+    void textButtons();
+    void idleControls();
 
     QDir m_folder;
     struct Shot
