@@ -1,0 +1,26 @@
+#include "GRVPhotoCollectionViewItem.h"
+
+#include "GRVPhotoImageView.h"
+#include "PhotoGridModel.h"
+
+#include <QPainter>
+
+GRVPhotoCollectionViewItem::GRVPhotoCollectionViewItem(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+void GRVPhotoCollectionViewItem::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    GRVPhotoImageView cell;
+    cell.thumbnail = index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>();
+    cell.badge = index.data(PhotoGridModel::BadgeRole).toString();
+    cell.checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    cell.hovered = option.state.testFlag(QStyle::State_MouseOver);
+    cell.paint(painter, option.rect, m_side);
+}
+
+QSize GRVPhotoCollectionViewItem::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return QSize(m_side + 20, m_side + 30);
+}
