@@ -23,11 +23,11 @@ GRVBlankDraggableCollectionView::GRVBlankDraggableCollectionView(QWidget *parent
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(600);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that comes and goes would change the columns under the pointer.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     setAcceptDrops(true);   // to refuse drops itself, never to take one
@@ -81,7 +81,8 @@ void GRVBlankDraggableCollectionView::setBackgroundImageName(const QString &name
 
 void GRVBlankDraggableCollectionView::updateGridSize()
 {
-    const int width = std::max(1, viewport()->width() / m_column);
+    // One pixel spare: the list wraps a row that would touch the right edge.
+    const int width = std::max(1, (viewport()->width() - 1) / m_column);
     setGridSize(QSize(width, m_cellHeight));
 }
 
@@ -232,6 +233,14 @@ void GRVBlankDraggableCollectionView::resizeEvent(QResizeEvent *event)
     QListView::resizeEvent(event);
     updateGridSize();
     showVisibleRextPhoto();
+}
+
+bool GRVBlankDraggableCollectionView::viewportEvent(QEvent *event)
+{
+    // The viewport narrows when the scroll bar appears: the columns follow.
+    if (event->type() == QEvent::Resize)
+        updateGridSize();
+    return QListView::viewportEvent(event);
 }
 
 void GRVBlankDraggableCollectionView::scrollContentsBy(int dx, int dy)

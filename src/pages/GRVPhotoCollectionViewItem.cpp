@@ -3,6 +3,7 @@
 #include "GRVPhotoImageView.h"
 #include "PhotoGridModel.h"
 
+#include <QListView>
 #include <QPainter>
 
 GRVPhotoCollectionViewItem::GRVPhotoCollectionViewItem(QObject *parent)
@@ -20,7 +21,15 @@ void GRVPhotoCollectionViewItem::paint(QPainter *painter, const QStyleOptionView
     cell.paint(painter, option.rect, m_side);
 }
 
-QSize GRVPhotoCollectionViewItem::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize GRVPhotoCollectionViewItem::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(m_side + 20, m_side + 30);
+    return cellSize(option, QSize(m_side + 20, m_side + 30));
+}
+
+QSize GRVPhotoCollectionViewItem::cellSize(const QStyleOptionViewItem &option, QSize fallback)
+{
+    // A cell is the view's whole grid cell, so its rectangle is where presses land.
+    if (const auto *view = qobject_cast<const QListView *>(option.widget); view && view->gridSize().isValid())
+        return view->gridSize();
+    return fallback;
 }

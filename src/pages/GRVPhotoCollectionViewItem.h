@@ -16,6 +16,8 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The grid cell of the view drawing the item, else the fallback.
+    static QSize cellSize(const QStyleOptionViewItem &option, QSize fallback);
 
 private:
     int m_side = 140;

@@ -1,5 +1,6 @@
 #include "GRVQuickListItem.h"
 
+#include "GRVPhotoCollectionViewItem.h"
 #include "QuickListModel.h"
 
 #include <GRVPhotoEntity.h>
@@ -40,4 +41,9 @@ void GRVQuickListItem::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawPixmap(closeRect(option.rect), store.named(QStringLiteral("close")));
     }
     painter->restore();
+}
+
+QSize GRVQuickListItem::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return GRVPhotoCollectionViewItem::cellSize(option, QSize(80, 80));
 }

@@ -34,6 +34,8 @@ public:
     static qint64 costOf(const QPixmap &pixmap);
     qint64 totalBytes() const { return m_cache.totalCost(); }
     qint64 limitBytes() const { return m_cache.maxCost(); }
+    // Evicts the least recently used thumbnails down to the new limit.
+    void setLimitBytes(qint64 limit) { m_cache.setMaxCost(qMax<qint64>(0, limit)); }
     // Highest totalBytes() seen since creation.
     qint64 peakBytes() const { return m_peak; }
     int count() const { return int(m_cache.count()); }
