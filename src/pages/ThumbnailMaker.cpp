@@ -31,34 +31,46 @@ bool exists(const QString &path, bool onHost, const ThumbnailContext &context)
 
 } // namespace
 
-ThumbnailMaker::Source ThumbnailMaker::chooseSource(const GRVPhotoEntity &record, const ThumbnailContext &context)
+std::vector<ThumbnailMaker::Source> ThumbnailMaker::candidates(const GRVPhotoEntity &record,
+                                                               const ThumbnailContext &context)
 {
-    const bool host = context.isImportloadImg;
-    const Origin origin = host ? Origin::Host : Origin::Device;
-    auto firstExisting = [&](std::initializer_list<QString> paths) -> Source {
-        for (const QString &p : paths)
-            if (exists(p, host, context))
-                return {p, origin};
-        return {};
+    const Origin origin = context.isImportloadImg ? Origin::Host : Origin::Device;
+    std::vector<Source> out;
+    auto add = [&](const QString &path, bool onlyIfPresent = true) {
+        if (!path.isEmpty())
+            out.push_back({path, origin, onlyIfPresent});
     };
     switch (record.photoKind()) {
     case 0:
-        if (context.ios7OrLater)
-            return firstExisting({record.thumbPath(), record.allPath(), record.icloudPath()});
-        return firstExisting({record.allPath()});
+        if (context.ios7OrLater) {
+            add(record.thumbPath());
+            add(record.allPath());
+            add(record.icloudPath());
+        } else {
+            add(record.allPath());
+        }
+        break;
     case 1:
         if (context.ios7OrLater) {
-            if (Source s = firstExisting({record.thumbPath()}); s.origin != Origin::None)
-                return s;
+            add(record.thumbPath());
             // The poster frame is taken on trust; a failed read just leaves the placeholder.
-            if (record.videoPath().isEmpty())
-                return {};
-            return {record.videoPath(), origin};
+            add(record.videoPath(), false);
+        } else {
+            add(record.videoPath());
         }
-        return firstExisting({record.videoPath()});
+        break;
     default:
-        return {};
+        break;
     }
+    return out;
+}
+
+ThumbnailMaker::Source ThumbnailMaker::chooseSource(const GRVPhotoEntity &record, const ThumbnailContext &context)
+{
+    for (const Source &s : candidates(record, context))
+        if (!s.onlyIfPresent || exists(s.path, s.origin == Origin::Host, context))
+            return s;
+    return {};
 }
 
 std::optional<QByteArray> ThumbnailMaker::read(const Source &source, const ThumbnailContext &context,
@@ -124,11 +136,14 @@ QImage ThumbnailMaker::squareThumbnail(const QByteArray &data, const ThumbnailLi
 QImage ThumbnailMaker::makeThumbnail(const GRVPhotoEntity &record, const ThumbnailContext &context,
                                      const ThumbnailLimits &limits)
 {
-    const Source source = chooseSource(record, context);
-    const std::optional<QByteArray> data = read(source, context, limits);
-    if (!data)
-        return {};
-    return squareThumbnail(*data, limits);
+    for (const Source &source : candidates(record, context)) {
+        const std::optional<QByteArray> data = read(source, context, limits);
+        if (data)
+            return squareThumbnail(*data, limits);
+        if (!source.onlyIfPresent)
+            break;
+    }
+    return {};
 }
 
 bool ThumbnailMaker::existsInCloud(const GRVPhotoEntity &record, const ThumbnailContext &context)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class GRVDeviceFileAccess;
 
@@ -41,7 +42,10 @@ public:
     {
         QString path;
         Origin origin = Origin::None;
+        bool onlyIfPresent = true;   // skipped when missing (else tried on trust)
     };
+    // The table below in order of preference.
+    static std::vector<Source> candidates(const GRVPhotoEntity &record, const ThumbnailContext &context);
 
     // The file a record's thumbnail is made from, by kind and system version:
     //   photo, 7 or later: thumbPath, else allPath, else icloudPath, each when it exists
@@ -56,7 +60,8 @@ public:
     // The centred square scaled to side x side, EXIF orientation applied; null when the data is
     // no picture, is damaged or would decode above the limit.
     static QImage squareThumbnail(const QByteArray &data, const ThumbnailLimits &limits);
-    // The three steps; null when any fails.
+    // The three steps; null when any fails. A candidate that must be present is simply read (a
+    // missing file fails its read, which costs the device no more than asking whether it exists).
     static QImage makeThumbnail(const GRVPhotoEntity &record, const ThumbnailContext &context,
                                 const ThumbnailLimits &limits = {});
     // True when the record's cloud copy exists (it shows the "icloud" badge).
