@@ -227,6 +227,16 @@ int main(int argc, char **argv)
     NotificationCenter quiet;
     media->setNotificationCenter(&quiet);
     auto fileSystem = std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr);
+    // The grid reads its thumbnails over a connection of its own; the model's lookups (the
+    // thumbnail folder listings) stay on the shared one.
+    auto readConnection = AFCConnection::AFCConnectionOpen(device->startService(AFCMediaDirectory::kServiceName));
+    if (!readConnection.ok()) {
+        std::fprintf(stderr, "could not open a second file-service connection\n");
+        return 1;
+    }
+    auto readMedia = std::make_unique<AFCMediaDirectory>(readConnection.value);
+    readMedia->setNotificationCenter(&quiet);
+    auto readFileSystem = std::make_shared<GRVAMFileSystem>(std::move(readMedia), nullptr, nullptr);
 
     QTemporaryDir work;
     GRVPhotoSource source;
@@ -241,6 +251,7 @@ int main(int argc, char **argv)
         GRVInformation info(s, work.filePath(QStringLiteral("config")));
         if (!info.loadphotoData().ok())
             return {s, nullptr};
+        s.files = std::make_shared<GRVFileSystemAccess>(readFileSystem);
         return {s, info.camerarollArray()};
     };
     auto first = loadModel();

@@ -299,7 +299,7 @@ void GRVPhotoCollectionViewController::loadingCollectionThumbnilImage(GRVVisible
     m_loader->cancelWaiting();
     const int end = std::min(newRange.end(), m_model->rowCount());
     for (int i = newRange.location; i < end; ++i)
-        m_loader->load(m_model->entityAt(i));
+        m_model->requestThumbnail(i);
 }
 
 void GRVPhotoCollectionViewController::thumbnailClicked(int position)

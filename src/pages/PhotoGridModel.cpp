@@ -22,15 +22,7 @@ void PhotoGridModel::setItems(GRVPhotoListPtr items)
     beginResetModel();
     m_items = std::move(items);
     m_currentIndex = 0;
-    m_indexOf.clear();
     m_rowOfKey.clear();
-    const GRVPhotoList &list = this->items();
-    m_indexOf.reserve(qsizetype(list.size()));
-    for (int i = 0; i < int(list.size()); ++i) {
-        m_indexOf.insert(list[i].get(), i);
-        if (m_loader)
-            m_rowOfKey.insert(m_loader->keyOf(*list[i]), i);
-    }
     endResetModel();
 }
 
@@ -42,7 +34,20 @@ GRVPhotoEntityPtr PhotoGridModel::entityAt(int index) const
 
 int PhotoGridModel::indexOf(const GRVPhotoEntity *record) const
 {
-    return m_indexOf.value(record, -1);
+    // Rare (a preview request, the strip's close button): a scan keeps opening a large
+    // category free of per-record bookkeeping.
+    const GRVPhotoList &list = items();
+    const auto it = std::find_if(list.begin(), list.end(), [record](const auto &e) { return e.get() == record; });
+    return it == list.end() ? -1 : int(it - list.begin());
+}
+
+void PhotoGridModel::requestThumbnail(int row)
+{
+    const GRVPhotoEntityPtr e = entityAt(row);
+    if (!m_loader || !e || row >= m_currentIndex)
+        return;
+    m_rowOfKey.insert(m_loader->keyOf(*e), row);
+    m_loader->load(e);
 }
 
 bool PhotoGridModel::loadItem()
@@ -73,13 +78,17 @@ void PhotoGridModel::setThumbnailLoader(ThumbnailLoader *loader)
         disconnect(m_loader, nullptr, this, nullptr);
     m_loader = loader;
     if (loader) {
-        connect(loader, &ThumbnailLoader::thumbnailReady, this, &PhotoGridModel::thumbnailArrived);
-        connect(loader, &ThumbnailLoader::inCloudFound, this, &PhotoGridModel::thumbnailArrived);
+        connect(loader, &ThumbnailLoader::inCloudFound, this, [this](const QString &key) { repaintKey(key); });
+        connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const QString &key) {
+            repaintKey(key);
+            m_rowOfKey.remove(key);
+        });
+        connect(loader, &ThumbnailLoader::thumbnailFailed, this, [this](const QString &key) { m_rowOfKey.remove(key); });
     }
     setItems(m_items);
 }
 
-void PhotoGridModel::thumbnailArrived(const QString &key)
+void PhotoGridModel::repaintKey(const QString &key)
 {
     const int row = m_rowOfKey.value(key, -1);
     if (row >= 0 && row < m_currentIndex) {

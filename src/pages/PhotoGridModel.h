@@ -44,6 +44,8 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
     void setThumbnailLoader(ThumbnailLoader *loader);
+    // Asks the loader for the thumbnail of a shown row; its arrival repaints that row.
+    void requestThumbnail(int row);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -71,11 +73,10 @@ public:
     static QString titleText(const GRVPhotoList &items);
 
 private:
-    void thumbnailArrived(const QString &key);
+    void repaintKey(const QString &key);
 
     GRVPhotoListPtr m_items;
-    QHash<const GRVPhotoEntity *, int> m_indexOf;
-    QHash<QString, int> m_rowOfKey;
+    QHash<QString, int> m_rowOfKey;   // rows asked for, until their thumbnail arrives
     int m_currentIndex = 0;
     QPointer<ThumbnailLoader> m_loader;
 };
