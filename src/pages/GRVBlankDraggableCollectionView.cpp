@@ -58,6 +58,12 @@ void GRVBlankDraggableCollectionView::setCellHeight(int height)
     updateGridSize();
 }
 
+void GRVBlankDraggableCollectionView::setSquareCells(bool square)
+{
+    m_squareCells = square;
+    updateGridSize();
+}
+
 void GRVBlankDraggableCollectionView::setIsShowBgVeiw(bool hoverMode)
 {
     m_hoverMode = hoverMode;
@@ -83,7 +89,17 @@ void GRVBlankDraggableCollectionView::updateGridSize()
 {
     // One pixel spare: the list wraps a row that would touch the right edge.
     const int width = std::max(1, (viewport()->width() - 1) / m_column);
+    if (m_squareCells) {
+        m_cellHeight = width;
+        verticalScrollBar()->setSingleStep(std::max(1, m_cellHeight / 4));
+    }
     setGridSize(QSize(width, m_cellHeight));
+}
+
+QRect GRVBlankDraggableCollectionView::cellRect(const QModelIndex &index) const
+{
+    const QRect r = visualRect(index);
+    return r.isValid() ? QRect(r.topLeft(), gridSize()) : QRect();
 }
 
 int GRVBlankDraggableCollectionView::visibleTop() const
@@ -119,7 +135,7 @@ QList<int> GRVBlankDraggableCollectionView::positionsIn(const QRect &viewportRec
     const int rows = model() ? model()->rowCount() : 0;
     const GRVVisibleRange range = rangeIndexAtVisibleRect(visibleTop(), viewport()->height(), m_cellHeight, m_column, rows);
     for (int row = range.location; row < range.end(); ++row) {
-        const QRect cell = visualRect(model()->index(row, 0));
+        const QRect cell = cellRect(model()->index(row, 0));
         if (GRVPhotoImageView::thumbnailRect(cell, m_thumbnailSide).intersects(viewportRect))
             out << row;
     }
@@ -139,7 +155,7 @@ void GRVBlankDraggableCollectionView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_pressedAt = at;
-    if (index.isValid() && GRVCollectionItemView::isOnThumbnail(visualRect(index), at, m_thumbnailSide)) {
+    if (index.isValid() && GRVCollectionItemView::isOnThumbnail(cellRect(index), at, m_thumbnailSide)) {
         m_press = Press::Thumbnail;
         m_pressedRow = index.row();
     } else {
@@ -194,7 +210,7 @@ void GRVBlankDraggableCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(at);
     m_press = Press::None;   // the release that follows clicks nothing
     if (event->button() == Qt::LeftButton && index.isValid()
-        && GRVCollectionItemView::isOnThumbnail(visualRect(index), at, m_thumbnailSide) && m_listener)
+        && GRVCollectionItemView::isOnThumbnail(cellRect(index), at, m_thumbnailSide) && m_listener)
         m_listener->thumbnailDoubleClicked(index.row());
 }
 

@@ -31,6 +31,8 @@ public:
     void setColumn(int column);
     int column() const { return m_column; }
     void setCellHeight(int height);
+    // Cells as high as they are wide (the strip), following the view's width.
+    void setSquareCells(bool square);
     int cellHeight() const { return m_cellHeight; }
     void setThumbnailSide(int side) { m_thumbnailSide = side; }
     void setTotalCount(int count) { m_totalCount = count; }
@@ -47,6 +49,9 @@ public:
     void setBackgroundImageName(const QString &name);
 
     GRVVisibleRange visibleRange() const { return m_range; }
+    // The whole grid cell of a row in viewport coordinates (visualRect() may lag behind a
+    // resize, as the list keeps the first item's size).
+    QRect cellRect(const QModelIndex &index) const;
     // The range of the positions on screen now; reports it when it changed or refresh is set.
     Q_INVOKABLE void showVisibleRextPhoto();
     // Scroll position of the top of the visible part, and the heights the paging rule needs.
@@ -89,6 +94,7 @@ private:
     bool m_hoverMode = false;
     bool m_isAlbumPhoto = false;
     bool m_topBorder = false;
+    bool m_squareCells = false;
     QString m_backgroundImage;
     GRVVisibleRange m_range;
     Press m_press = Press::None;

@@ -376,7 +376,7 @@ void GRVPhotoCollectionViewController::dragOutStarted(int position)
         return;
     // A promised-file drop (the file manager telling us its folder) does not exist on Linux:
     // the drag carries only our own type, so no other program takes it.
-    QImage cell(m_grid->visualRect(index).size(), QImage::Format_ARGB32_Premultiplied);
+    QImage cell(m_grid->cellRect(index).size(), QImage::Format_ARGB32_Premultiplied);
     cell.fill(Qt::transparent);
     {
         QPainter painter(&cell);

@@ -31,14 +31,15 @@ void GRVQuickListItem::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QPixmap picture = index.data(QuickListModel::ThumbnailRole).value<QPixmap>();
     if (picture.isNull())
         picture = store.named(GRVPhotoEntity::placeholderImageName());
-    const QRect rect = pictureRect(option.rect);
+    const QRect cell(option.rect.topLeft(), GRVPhotoCollectionViewItem::cellSize(option, option.rect.size()));
+    const QRect rect = pictureRect(cell);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawPixmap(rect, picture);
     if (option.state.testFlag(QStyle::State_MouseOver)) {
         painter->setPen(QPen(QColor(49, 105, 187), 2));
         painter->drawRect(rect.adjusted(0, 0, -1, -1));
-        painter->drawPixmap(closeRect(option.rect), store.named(QStringLiteral("close")));
+        painter->drawPixmap(closeRect(cell), store.named(QStringLiteral("close")));
     }
     painter->restore();
 }

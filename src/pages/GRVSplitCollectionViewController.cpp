@@ -29,6 +29,7 @@ GRVSplitCollectionViewController::GRVSplitCollectionViewController(GRVPhotoSourc
     m_view->setObjectName(QStringLiteral("collectionView"));
     m_view->setIsShowBgVeiw(true);
     m_view->setColumn(kColumns);
+    m_view->setSquareCells(true);
     m_view->setItemDelegate(new GRVQuickListItem(m_view));
     m_view->setListener(this);
 
@@ -46,7 +47,7 @@ GRVSplitCollectionViewController::GRVSplitCollectionViewController(GRVPhotoSourc
     layout->addWidget(m_view, 1);
 
     connect(m_view, &GRVBlankDraggableCollectionView::hoverPressed, this, [this](const QModelIndex &index, const QPoint &at) {
-        const QRect cell = m_view->visualRect(index);
+        const QRect cell = m_view->cellRect(index);
         if (index.isValid() && GRVQuickListItem::closeRect(cell).contains(at))
             cancelSelectPhoto(cell.translated(0, m_view->visibleTop()));
     });
@@ -138,12 +139,6 @@ void GRVSplitCollectionViewController::loadingCollectionThumbnilImage(GRVVisible
     m_loader->cancelWaiting();
     for (int i = newRange.location; i < std::min(newRange.end(), m_model->rowCount()); ++i)
         m_loader->load(m_model->entityAt(i));
-}
-
-void GRVSplitCollectionViewController::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_view->setCellHeight(std::max(40, m_view->viewport()->width() / kColumns));
 }
 
 void GRVSplitCollectionViewController::contentChanged()

@@ -53,9 +53,6 @@ public:
     void addImageToQuickList(const QList<int> &) override {}
     void dragOutStarted(int) override {}
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void contentChanged();
 

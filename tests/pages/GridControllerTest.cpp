@@ -64,13 +64,13 @@ protected:
 
     static QPoint thumbnailCentre(GRVPhotoCollectionViewController &grid, int row)
     {
-        const QRect cell = grid.collectionView()->visualRect(grid.model()->index(row));
+        const QRect cell = grid.collectionView()->cellRect(grid.model()->index(row));
         return GRVPhotoImageView::thumbnailRect(cell).center();
     }
     // Inside the cell, below its thumbnail.
     static QPoint gapBelow(GRVPhotoCollectionViewController &grid, int row)
     {
-        const QRect cell = grid.collectionView()->visualRect(grid.model()->index(row));
+        const QRect cell = grid.collectionView()->cellRect(grid.model()->index(row));
         return QPoint(cell.center().x(), GRVPhotoImageView::thumbnailRect(cell).bottom() + 6);
     }
     static QWidget *viewport(GRVPhotoCollectionViewController &grid) { return grid.collectionView()->viewport(); }
@@ -276,7 +276,7 @@ TEST_F(GridTest, StripFollowsTheGridAndItsCloseButton)
     // Hover mode: a press on a cell is not a click.
     QWidget *sv = strip.collectionView()->viewport();
     ASSERT_TRUE(QTest::qWaitFor([&] { return strip.collectionView()->visualRect(strip.model()->index(0)).isValid(); }, 5000));
-    const QRect cell = strip.collectionView()->visualRect(strip.model()->index(1));
+    const QRect cell = strip.collectionView()->cellRect(strip.model()->index(1));
     const size_t done = named(R::kNotifyDone).size();
     QTest::mouseClick(sv, Qt::LeftButton, {}, GRVQuickListItem::pictureRect(cell).center());
     EXPECT_EQ(strip.model()->rowCount(), 3);

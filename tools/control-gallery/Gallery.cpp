@@ -142,6 +142,7 @@ bool Gallery::renderAll()
     panelViews();
     utilityViews();
     scrollViews();
+    photoGrids();
     return writeSheet() && m_failures.isEmpty();
 }
 

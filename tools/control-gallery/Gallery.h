@@ -36,6 +36,7 @@ private:
     void panelViews();
     void utilityViews();
     void scrollViews();
+    void photoGrids();   // GalleryPhotoGrids.cpp
 
     QDir m_folder;
     struct Shot
