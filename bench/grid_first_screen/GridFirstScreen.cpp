@@ -218,25 +218,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not connect to the simulated device\n");
         return 1;
     }
-    auto connection = AFCConnection::AFCConnectionOpen(device->startService(AFCMediaDirectory::kServiceName));
-    if (!connection.ok()) {
+    NotificationCenter quiet;
+    auto openFileSystem = [&]() -> std::shared_ptr<GRVAMFileSystem> {
+        auto connection = AFCConnection::AFCConnectionOpen(device->startService(AFCMediaDirectory::kServiceName));
+        if (!connection.ok())
+            return nullptr;
+        auto media = std::make_unique<AFCMediaDirectory>(connection.value);
+        media->setNotificationCenter(&quiet);
+        return std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr);
+    };
+    // The grid reads its thumbnails over a connection of its own; the model's lookups (the
+    // thumbnail folder listings) stay on the shared one.
+    const auto fileSystem = openFileSystem();
+    const auto readFileSystem = openFileSystem();
+    if (!fileSystem || !readFileSystem) {
         std::fprintf(stderr, "could not open the file service of the simulated device\n");
         return 1;
     }
-    auto media = std::make_unique<AFCMediaDirectory>(connection.value);
-    NotificationCenter quiet;
-    media->setNotificationCenter(&quiet);
-    auto fileSystem = std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr);
-    // The grid reads its thumbnails over a connection of its own; the model's lookups (the
-    // thumbnail folder listings) stay on the shared one.
-    auto readConnection = AFCConnection::AFCConnectionOpen(device->startService(AFCMediaDirectory::kServiceName));
-    if (!readConnection.ok()) {
-        std::fprintf(stderr, "could not open a second file-service connection\n");
-        return 1;
-    }
-    auto readMedia = std::make_unique<AFCMediaDirectory>(readConnection.value);
-    readMedia->setNotificationCenter(&quiet);
-    auto readFileSystem = std::make_shared<GRVAMFileSystem>(std::move(readMedia), nullptr, nullptr);
 
     QTemporaryDir work;
     GRVPhotoSource source;

@@ -28,7 +28,7 @@ QRect GRVQuickListItem::closeRect(const QRect &cell)
 void GRVQuickListItem::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     ImageStore &store = ImageStore::shared();
-    QPixmap picture = index.data(QuickListModel::ThumbnailRole).value<QPixmap>();
+    QPixmap picture = index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>();
     if (picture.isNull())
         picture = store.named(GRVPhotoEntity::placeholderImageName());
     const QRect cell(option.rect.topLeft(), GRVPhotoCollectionViewItem::cellSize(option, option.rect.size()));

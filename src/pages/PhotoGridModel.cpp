@@ -106,7 +106,11 @@ QVariant PhotoGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_currentIndex)
         return {};
-    const GRVPhotoEntityPtr &e = items()[index.row()];
+    return recordData(items()[index.row()], role, m_loader);
+}
+
+QVariant PhotoGridModel::recordData(const GRVPhotoEntityPtr &e, int role, const ThumbnailLoader *loader)
+{
     switch (role) {
     case Qt::CheckStateRole:
         return GRVPhotoRecords::isChecked(*e) ? Qt::Checked : Qt::Unchecked;
@@ -116,9 +120,9 @@ QVariant PhotoGridModel::data(const QModelIndex &index, int role) const
     case EntityRole:
         return QVariant::fromValue(e);
     case ThumbnailRole:
-        return m_loader ? m_loader->cache().object(m_loader->keyOf(*e)) : QPixmap();
+        return loader ? loader->cache().object(loader->keyOf(*e)) : QPixmap();
     case BadgeRole:
-        if (m_loader && m_loader->isInCloud(m_loader->keyOf(*e)))
+        if (loader && loader->isInCloud(loader->keyOf(*e)))
             return QStringLiteral("icloud");
         return badgeName(e->photoType());
     default:

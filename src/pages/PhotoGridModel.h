@@ -49,6 +49,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    // The roles above (and check, name) of one record; shared with the strip's model.
+    static QVariant recordData(const GRVPhotoEntityPtr &record, int role, const ThumbnailLoader *loader);
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 

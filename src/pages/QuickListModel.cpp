@@ -1,6 +1,7 @@
 #include "QuickListModel.h"
 
 #include "GRVPhotoRecords.h"
+#include "PhotoGridModel.h"
 #include "ThumbnailCache.h"
 #include "ThumbnailLoader.h"
 
@@ -15,7 +16,7 @@ void QuickListModel::setThumbnailLoader(ThumbnailLoader *loader)
     connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const QString &key) {
         for (int i = 0; i < int(m_records.size()); ++i)
             if (m_loader->keyOf(*m_records[i]) == key)
-                Q_EMIT dataChanged(index(i), index(i), {ThumbnailRole});
+                Q_EMIT dataChanged(index(i), index(i), {PhotoGridModel::ThumbnailRole});
     });
 }
 
@@ -91,15 +92,5 @@ QVariant QuickListModel::data(const QModelIndex &index, int role) const
     const GRVPhotoEntityPtr e = entityAt(index.row());
     if (!index.isValid() || !e)
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return e->photoName();
-    case EntityRole:
-        return QVariant::fromValue(e);
-    case ThumbnailRole:
-        return m_loader ? m_loader->cache().object(m_loader->keyOf(*e)) : QPixmap();
-    default:
-        return {};
-    }
+    return PhotoGridModel::recordData(e, role, m_loader);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "PhotoGridModel.h"
+
 #include <GRVPhotoEntity.h>
 
 #include <QAbstractListModel>
@@ -13,7 +15,7 @@ class QuickListModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Role { EntityRole = Qt::UserRole + 1, ThumbnailRole };
+    // PhotoGridModel's roles.
 
     explicit QuickListModel(QObject *parent = nullptr);
 

@@ -1,4 +1,4 @@
-#include "NotificationRecorder.h"
+#include "../PhotoTransModel/NotificationRecorder.h"
 #include "PagesTestSupport.h"
 
 #include <GRVBaseViewController.h>
