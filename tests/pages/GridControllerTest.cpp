@@ -342,3 +342,18 @@ TEST_F(GridTest, ListThumbnailIsJpegOfTheSquare)
     files->files.insert(other->thumbPath(), smallPicture());
     EXPECT_FALSE(base.createImageToTableView(*other));
 }
+
+TEST_F(GridTest, TakingTheLastPhotoOutCountsZero)
+{
+    const GRVPhotoEntityPtr only = makeRecord(1);
+    R::setChecked(*only, true);
+    GRVSplitCollectionViewController strip(source(), {only});
+    strip.cancelSelectPhoto(QRect(0, 0, 80, 80));
+    EXPECT_EQ(strip.model()->rowCount(), 0);
+    EXPECT_EQ(only->checkState(), 0);
+    EXPECT_TRUE(only->isHiddenSelectImage());
+    ASSERT_FALSE(named(R::kStatisticsCount).empty());
+    EXPECT_EQ(named(R::kStatisticsCount).back().userInfo.value(R::kTotalCount).toInt(), 0);
+    strip.cancelSelectPhoto(QRect(0, 0, 80, 80));   // nothing there any more: nothing happens
+    EXPECT_EQ(named(R::kStatisticsCount).size(), 1u);
+}
