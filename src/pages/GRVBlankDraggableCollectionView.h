@@ -2,7 +2,6 @@
 #include "GRVImageRefreshCollectionListener.h"
 
 #include <QListView>
-#include <QPointer>
 
 class QRubberBand;
 
@@ -41,6 +40,7 @@ public:
     bool refresh() const { return m_refresh; }
     void setIsShowBgVeiw(bool hoverMode);
     bool isShowBgVeiw() const { return m_hoverMode; }
+    // An album-tile grid: its listener counts tiles, not photos (the view itself posts no counts).
     void setIsAlbumPhoto(bool album) { m_isAlbumPhoto = album; }
     bool isAlbumPhoto() const { return m_isAlbumPhoto; }
     void setTopBorder(bool border);
@@ -84,7 +84,6 @@ private:
     void updateGridSize();
     QList<int> positionsIn(const QRect &viewportRect) const;
 
-    QPointer<QObject> m_listenerGuard;
     GRVImageRefreshCollectionListener *m_listener = nullptr;
     int m_column = 5;
     int m_cellHeight = 170;

@@ -117,7 +117,7 @@ void ThumbnailLoader::finish(const std::shared_ptr<Job> &job, const Result &resu
     const bool current = job->generation == m_generation && job->wanted;
     if (current) {
         if (result.inCloud) {
-            m_inCloud.insert(job->key, true);
+            m_inCloud.insert(job->key);
             Q_EMIT inCloudFound(job->key);
         }
         if (!result.image.isNull()) {

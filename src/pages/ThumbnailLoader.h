@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 
@@ -77,6 +78,6 @@ private:
     std::unique_ptr<OperationQueue> m_queue;
     std::shared_ptr<Link> m_link;
     QHash<QString, std::shared_ptr<Job>> m_jobs;
-    QHash<QString, bool> m_inCloud;
+    QSet<QString> m_inCloud;
     quint64 m_generation = 0;
 };
