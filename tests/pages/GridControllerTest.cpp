@@ -357,3 +357,14 @@ TEST_F(GridTest, TakingTheLastPhotoOutCountsZero)
     strip.cancelSelectPhoto(QRect(0, 0, 80, 80));   // nothing there any more: nothing happens
     EXPECT_EQ(named(R::kStatisticsCount).size(), 1u);
 }
+
+TEST_F(GridTest, PointerEnteringAndLeavingIsAnnounced)
+{
+    auto grid = makeGrid(makeRecords(3));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(grid->collectionView(), &enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(grid->collectionView(), &leave);
+    EXPECT_EQ(named(R::kMouseEnter).size(), 1u);
+    EXPECT_EQ(named(R::kMouseExit).size(), 1u);
+}
