@@ -36,6 +36,11 @@ private:
     void panelViews();
     void utilityViews();
     void scrollViews();
+    // GalleryListsAndTiles.cpp
+    void listTables();
+    void categoryTiles();
+    void textButtons();
+    void idleControls();
     void photoGrids();   // GalleryPhotoGrids.cpp
 
     QDir m_folder;
