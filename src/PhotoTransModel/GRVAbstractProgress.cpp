@@ -84,6 +84,12 @@ void GRVAbstractProgress::setTransResult(GRVResultSingleton *log)
 
 void GRVAbstractProgress::post(const QString &name, const QVariant &object, const QVariantMap &userInfo) const
 {
+    if (name == GRVTransferNotification::Complete && !userInfo.contains(GRVTransferNotification::DeviceKey)) {
+        QVariantMap withKey = userInfo;
+        withKey.insert(GRVTransferNotification::DeviceKey, m_iPodKey);
+        m_nc->postNotification(name, object, withKey);
+        return;
+    }
     m_nc->postNotification(name, object, userInfo);
 }
 
