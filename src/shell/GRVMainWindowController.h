@@ -145,6 +145,8 @@ public:
     QString shownKey() const { return m_shownKey; }
     QString uniqKey() const { return m_uniqKey; }
     QString deviceButtonTitle() const { return m_deviceButtonTitle; }
+    // The device's class ("iPhone", "iPad", "iPod"): the chooser's picture.
+    QString deviceClass(const QString &key) const { return m_devices.deviceClass(key); }
     bool isDeviceButtonDisabled() const { return m_deviceButtonDisabled; }
     bool isNavigationEnabled() const { return m_navigationEnabled; }
     bool isNavigationDown(int page) const { return m_navDown[page]; }

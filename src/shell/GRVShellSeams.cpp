@@ -1,5 +1,6 @@
 #include "GRVShellSeams.h"
 
+#include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
 #include "GRVInformation.h"
 #include "GRVInformationManager.h"
@@ -19,6 +20,12 @@ std::shared_ptr<GRVIPod> GRVShellPoolDevices::getIPodByKey(const QString &key) c
 bool GRVShellPoolDevices::isConnected(const QString &key) const
 {
     return GRVIpodPool::singleton().checkIPodExsit(key);
+}
+
+QString GRVShellPoolDevices::deviceClass(const QString &key) const
+{
+    const std::shared_ptr<GRVIPod> ipod = getIPodByKey(key);
+    return ipod ? ipod->deviceInfo().deviceClass() : QString();
 }
 
 void GRVShellPoolDevices::resConnectDevice(const QString &udid)

@@ -35,6 +35,8 @@ public:
     virtual void startListen() = 0;
     virtual std::shared_ptr<GRVIPod> getIPodByKey(const QString &key) const = 0;
     virtual bool isConnected(const QString &key) const = 0;
+    // "iPhone", "iPad" or "iPod"; empty when unknown.
+    virtual QString deviceClass(const QString &key) const { Q_UNUSED(key) return {}; }
     // Asks the pool to connect a device again after it was reported locked.
     virtual void resConnectDevice(const QString &udid) = 0;
 
@@ -84,6 +86,7 @@ public:
     void startListen() override;
     std::shared_ptr<GRVIPod> getIPodByKey(const QString &key) const override;
     bool isConnected(const QString &key) const override;
+    QString deviceClass(const QString &key) const override;
     void resConnectDevice(const QString &udid) override;
     GRVPhotoLoadResult loadImage(const QString &key) override;
     std::optional<GRVSpaceFigures> loadFreeSize(const QString &key) override;
