@@ -7,6 +7,50 @@
         <source>Window_Title_Pro</source>
         <translation>CorvoPhoto</translation>
     </message>
+    <message id="Menu_About">
+        <source>Menu_About</source>
+        <translation>About CorvoPhoto</translation>
+    </message>
+    <message id="Menu_Updates">
+        <source>Menu_Updates</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="SendLogWindow_sendLog_Title">
+        <source>SendLogWindow_sendLog_Title</source>
+        <translation>Save Log Bundle for Support</translation>
+    </message>
+    <message id="Menu_HomePage">
+        <source>Menu_HomePage</source>
+        <translation>CorvoPhoto Home Page</translation>
+    </message>
+    <message id="Menu_ContactUs">
+        <source>Menu_ContactUs</source>
+        <translation>Contact Us</translation>
+    </message>
+    <message id="Menu_Facebook">
+        <source>Menu_Facebook</source>
+        <translation>CorvoPhoto on Facebook</translation>
+    </message>
+    <message id="url_velnor_home">
+        <source>url_velnor_home</source>
+        <translation>https://www.velnor.example/</translation>
+    </message>
+    <message id="ContactUs_url">
+        <source>ContactUs_url</source>
+        <translation>https://www.velnor.example/contact</translation>
+    </message>
+    <message id="url_facebook">
+        <source>url_facebook</source>
+        <translation>https://www.facebook.com/velnor.example</translation>
+    </message>
+    <message id="url_pc_download">
+        <source>url_pc_download</source>
+        <translation>https://www.velnor.example/corvophoto/download</translation>
+    </message>
+    <message id="url_configfileName">
+        <source>url_configfileName</source>
+        <translation>CorvoPhotoUpdate.plist</translation>
+    </message>
     <message id="MainButton_Export">
         <source>MainButton_Export</source>
         <translation>Export to PC</translation>

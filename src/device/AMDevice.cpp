@@ -1,5 +1,8 @@
 #include "AMDevice.h"
 
+#include "AFCCrashLogDirectory.h"
+#include "AFCMediaDirectory.h"
+#include "AMNotificationProxy.h"
 #include "DeviceLog.h"
 
 #include <QStringList>
@@ -450,4 +453,19 @@ void AMDevice::applicationWillTerminate()
         (void)stopSession();
     if (m_connected.load())
         (void)deviceDisconnect();
+}
+
+std::unique_ptr<AFCMediaDirectory> AMDevice::newAFCMediaDirectory()
+{
+    return AFCMediaDirectory::initWithAMDevice(*this);
+}
+
+std::unique_ptr<AFCCrashLogDirectory> AMDevice::newAFCCrashLogDirectory()
+{
+    return AFCCrashLogDirectory::initWithAMDevice(*this);
+}
+
+std::unique_ptr<AMNotificationProxy> AMDevice::newAMNotificationProxy()
+{
+    return AMNotificationProxy::initWithAMDevice(*this);
 }

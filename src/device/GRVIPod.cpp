@@ -23,9 +23,8 @@ std::shared_ptr<GRVIPod> GRVIPod::initWithDevice(const std::shared_ptr<AMDevice>
 {
     auto info = std::make_unique<GRVDeviceBaseInfo>(device);
     auto session = std::make_unique<GRVSession>(info->serialNumber(), appSupportPath);
-    auto fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*device),
-                                                        AMNotificationProxy::initWithAMDevice(*device),
-                                                        AFCCrashLogDirectory::initWithAMDevice(*device));
+    auto fileSystem = std::make_unique<GRVAMFileSystem>(device->newAFCMediaDirectory(), device->newAMNotificationProxy(),
+                                                        device->newAFCCrashLogDirectory());
     return std::make_shared<GRVIPod>(device, std::move(info), std::move(session), std::move(fileSystem));
 }
 

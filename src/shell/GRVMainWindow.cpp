@@ -3,6 +3,7 @@
 #include "GRVBaseInfo.h"
 #include "GRVBottomUpFrame.h"
 #include "GRVDeviceView.h"
+#include "GRVSystemDesktop.h"
 #include "GRVGeneralButton.h"
 #include "GRVMainWindowDialogs.h"
 #include "GRVPageFactory.h"
@@ -74,6 +75,8 @@ GRVMainWindow::GRVMainWindow(const Services &services, QWidget *parent)
     buildNoDeviceView();
 
     m_dialogs = std::make_unique<GRVMainWindowDialogs>(this, m_rightRootView);
+    if (!services.desktop)
+        m_systemDesktop = std::make_unique<GRVSystemDesktop>();
     GRVShellDevices *devices = services.devices;
     if (!devices) {
         m_poolDevices = std::make_unique<GRVShellPoolDevices>();
@@ -81,7 +84,7 @@ GRVMainWindow::GRVMainWindow(const Services &services, QWidget *parent)
     }
     m_controller = new GRVMainWindowController(services.center ? *services.center : NotificationCenter::defaultCenter(),
                                                *devices, services.questions ? *services.questions : *m_dialogs,
-                                               services.desktop ? *services.desktop : *m_dialogs,
+                                               services.desktop ? *services.desktop : *m_systemDesktop,
                                                services.pages ? *services.pages : GRVPageFactory::shared(), this);
     m_controller->setObjectName(QStringLiteral("GRVMainWindowController"));
 

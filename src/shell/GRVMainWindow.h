@@ -8,6 +8,7 @@
 #include <memory>
 
 class GRVBackgroundBorderView;
+class GRVDesktop;
 class GRVDeviceView;
 class GRVGeneralButton;
 class GRVMainWindowDialogs;
@@ -41,7 +42,7 @@ public:
         GRVShellDevices *devices = nullptr;          // the device pool when null
         const GRVPageFactory *pages = nullptr;       // the shared factory when null
         GRVShellQuestions *questions = nullptr;      // the window's own dialogs when null
-        GRVShellDesktop *desktop = nullptr;          // the window's own desktop when null
+        GRVDesktop *desktop = nullptr;               // the system's desktop when null
     };
 
     explicit GRVMainWindow(QWidget *parent = nullptr);
@@ -83,6 +84,7 @@ private:
 
     std::unique_ptr<GRVShellPoolDevices> m_poolDevices;
     std::unique_ptr<GRVMainWindowDialogs> m_dialogs;
+    std::unique_ptr<GRVDesktop> m_systemDesktop;
     GRVMainWindowController *m_controller = nullptr;
     bool m_animated = true;
     bool m_closing = false;

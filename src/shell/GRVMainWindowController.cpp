@@ -2,6 +2,7 @@
 
 #include "GRVAbstractProgress.h"
 #include "GRVBaseInfo.h"
+#include "GRVDesktop.h"
 #include "GRVInformation.h"
 #include "GRVPageFactory.h"
 #include "MyHelper.h"
@@ -73,7 +74,7 @@ QString htmlPart(const QString &text, int pixelSize, const QColor &colour)
 } // namespace
 
 GRVMainWindowController::GRVMainWindowController(NotificationCenter &center, GRVShellDevices &devices,
-                                                 GRVShellQuestions &questions, GRVShellDesktop &desktop,
+                                                 GRVShellQuestions &questions, GRVDesktop &desktop,
                                                  const GRVPageFactory &pages, QObject *parent)
     : QObject(parent)
     , m_nc(center)
@@ -1182,10 +1183,10 @@ QUrl GRVMainWindowController::unrecognisedDeviceSupportUrl()
 
 void GRVMainWindowController::toguideBtn()
 {
-    m_desktop.openUrl(QUrl(localized("url_corvo_guide")));
+    m_desktop.openURL(QUrl(localized("url_corvo_guide")));
 }
 
 void GRVMainWindowController::textViewClickedOnLink()
 {
-    m_desktop.openUrl(unrecognisedDeviceSupportUrl());
+    m_desktop.openURL(unrecognisedDeviceSupportUrl());
 }

@@ -16,6 +16,7 @@
 #include <optional>
 
 class GRVBaseInfo;
+class GRVDesktop;
 class GRVPageFactory;
 class NotificationCenter;
 struct Notification;
@@ -60,7 +61,7 @@ public:
     using WorkerRunner = std::function<void(std::function<void()>)>;
 
     GRVMainWindowController(NotificationCenter &center, GRVShellDevices &devices, GRVShellQuestions &questions,
-                            GRVShellDesktop &desktop, const GRVPageFactory &pages, QObject *parent = nullptr);
+                            GRVDesktop &desktop, const GRVPageFactory &pages, QObject *parent = nullptr);
     ~GRVMainWindowController() override;
 
     void setTimings(const Timings &timings) { m_timings = timings; }
@@ -230,7 +231,7 @@ private:
     NotificationCenter &m_nc;
     GRVShellDevices &m_devices;
     GRVShellQuestions &m_questions;
-    GRVShellDesktop &m_desktop;
+    GRVDesktop &m_desktop;
     const GRVPageFactory &m_pages;
     Timings m_timings;
     WorkerRunner m_runWorker;

@@ -6,7 +6,6 @@
 #include "StringTable.h"
 #include "Theme.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -124,13 +123,4 @@ void GRVMainWindowDialogs::showWarningAlert(const QString &message)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("CorvoPhoto"), message, QMessageBox::Ok, m_window);
     box.exec();
-}
-
-void GRVMainWindowDialogs::openUrl(const QUrl &url)
-{
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-        qCWarning(lcShell) << "not opening" << url;
-        return;
-    }
-    QDesktopServices::openUrl(url);
 }

@@ -10,8 +10,8 @@ class GRVWhiteView;
 
 // The main window's own answers to its controller's questions: a question panel inside the
 // window for ejecting, message boxes for closing and for locked devices, the system's folder
-// chooser and a text question for album names, and the desktop's browser.
-class GRVMainWindowDialogs : public GRVShellQuestions, public GRVShellDesktop
+// chooser and a text question for album names.
+class GRVMainWindowDialogs : public GRVShellQuestions
 {
 public:
     // window: the main window; panelHost: where the in-window question panel goes.
@@ -24,7 +24,6 @@ public:
     std::optional<QString> askNewAlbumName() override;
     std::optional<QString> chooseFolder() override;
     void showWarningAlert(const QString &message) override;
-    void openUrl(const QUrl &url) override;
 
     // The close question as a box, for callers that show it themselves (the tour).
     QMessageBox *makeCloseQuestion(const QString &question);

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the main window needs of the world around it, as small interfaces: the device pool and
-// the photo-model store, the user's answers to questions, and the desktop (browser, file
-// manager). The application uses the real ones (GRVShellPoolDevices here, the dialog and
-// desktop implementations of the window); tests hand in fakes.
+// the photo-model store, and the user's answers to questions (the desktop is GRVDesktop). The
+// application uses the real ones (GRVShellPoolDevices here, the window's dialogs); tests hand
+// in fakes.
 
 #include "GRVPhotoLoadResult.h"
 
@@ -69,14 +69,6 @@ public:
     // Blocks until answered: a folder chosen for exports, nothing when cancelled.
     virtual std::optional<QString> chooseFolder() = 0;
     virtual void showWarningAlert(const QString &message) = 0;
-};
-
-// The desktop: the browser and the file manager.
-class GRVShellDesktop
-{
-public:
-    virtual ~GRVShellDesktop() = default;
-    virtual void openUrl(const QUrl &url) = 0;
 };
 
 // The real devices: the process-wide pool and photo-model store.

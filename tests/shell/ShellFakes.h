@@ -4,6 +4,7 @@
 // desktop, pages and the worker pool.
 
 #include "GRVBaseInfo.h"
+#include "GRVDesktop.h"
 #include "GRVInformation.h"
 #include "GRVMainWindowController.h"
 #include "GRVPage.h"
@@ -116,10 +117,15 @@ public:
     QStringList warnings;
 };
 
-class FakeDesktop : public GRVShellDesktop
+class FakeDesktop : public GRVDesktop
 {
 public:
-    void openUrl(const QUrl &url) override { opened << url; }
+    bool openURL(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+    bool revealFile(const QString &) override { return true; }
     QList<QUrl> opened;
 };
 
