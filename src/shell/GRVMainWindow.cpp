@@ -121,6 +121,11 @@ GRVMainWindow::~GRVMainWindow()
     m_controller = nullptr;
 }
 
+GRVPopoverViewController *GRVMainWindow::chooser() const
+{
+    return m_chooser;
+}
+
 void GRVMainWindow::loadToolBarTitle(const QString &productTitle)
 {
     QMenu *items = menu();

@@ -56,7 +56,7 @@ public:
     // Animations of view changes (off in tests and the tour, which want the final state).
     void setAnimated(bool animated) { m_animated = animated; }
 
-    GRVPopoverViewController *chooser() const { return m_chooser; }
+    GRVPopoverViewController *chooser() const;
     GRVSelecedDeviceBtn *deviceBtn() const { return m_deviceBtn; }
     GRVDeviceView *deviceView() const { return m_deviceView; }
     GRVSignOutButton *signBtnView() const { return m_signBtn; }
