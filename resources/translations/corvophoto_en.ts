@@ -53,7 +53,7 @@
     </message>
     <message id="MainButton_Export">
         <source>MainButton_Export</source>
-        <translation>Export to PC</translation>
+        <translation>Export</translation>
     </message>
     <message id="MainButton_Back">
         <source>MainButton_Back</source>

@@ -214,7 +214,7 @@ void GRVMainWindow::buildDeviceView()
 
     m_leftView = new GRVWhiteView(QRect(1, 1, kLeftWidth - 1, kHeight - 2), m_connectView);
     m_leftView->setObjectName(QStringLiteral("leftView"));
-    m_leftView->setBackgroundColor(Theme::rgb(247, 247, 247));
+    m_leftView->setBackgroundColor(QColor(Qt::white));
     auto *leftLineView = new GRVWhiteView(QRect(kLeftWidth, 0, 1, kHeight), m_connectView);
     leftLineView->setObjectName(QStringLiteral("leftLineView"));
     leftLineView->setBackgroundColor(Theme::panelLine());
@@ -250,7 +250,7 @@ void GRVMainWindow::loadLeftBtn()
         button->setEnabledImage(normal);
         button->setMouseDownImage(store.named(QString::fromLatin1(images[i][1])));
         button->setIsDownBackgroundImg(store.named(QStringLiteral("bg_menu")));
-        button->setBackGroudCol(Theme::rgb(247, 247, 247));
+        button->setBackGroudCol(QColor(Qt::white));
         button->setTitleStr(localized(QStringLiteral("Left_OperateType_Navigation_%1").arg(i + 1).toLatin1().constData()));
         connect(button, &QAbstractButton::clicked, this, [this, i] {
             switch (i) {
@@ -378,6 +378,7 @@ void GRVMainWindow::renderWindowMode(bool animate)
 {
     using Mode = GRVMainWindowController::WindowMode;
     const Mode mode = m_controller->windowMode();
+    renderAll();
     if (mode == Mode::Device) {
         m_disConntectView->hide();
         m_connectView->show();

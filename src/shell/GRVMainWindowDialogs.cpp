@@ -70,6 +70,8 @@ void GRVMainWindowDialogs::askToEject(const QString &question, std::function<voi
     auto *yes = new GRVGeneralButton(QRect(200, 100, 100, 30), QStringLiteral("btn_smallBlun"),
                                      localized("Confirm_Window_Yes"), panel);
     yes->setIsDrawWhiteColor(true);
+    yes->setAttributedTitle(localized("Confirm_Window_Yes"), Theme::helveticaNeue(13), Qt::white);
+    no->setAttributedTitle(localized("Confirm_Window_No"), Theme::helveticaNeue(13), Qt::black);
     no->setObjectName(QStringLiteral("ejectNo"));
     yes->setObjectName(QStringLiteral("ejectYes"));
     auto finish = [this, shade, answer](bool result) {
