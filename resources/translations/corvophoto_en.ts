@@ -155,6 +155,86 @@
         <source>TransResDetail_State_TransNotSupport</source>
         <translation>Not supported</translation>
     </message>
+    <message id="TransComplete_Text_2">
+        <source>TransComplete_Text_2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message id="Transfer_Import_complete">
+        <source>Transfer_Import_complete</source>
+        <translation>Transfer complete</translation>
+    </message>
+    <message id="Transfer_Conversion_complete">
+        <source>Transfer_Conversion_complete</source>
+        <translation>Conversion complete</translation>
+    </message>
+    <message id="Transfer_endBtn_success">
+        <source>Transfer_endBtn_success</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message id="Transfer_Import_endBtn_success">
+        <source>Transfer_Import_endBtn_success</source>
+        <translation>View the imported photos</translation>
+    </message>
+    <message id="Transfer_Export_success">
+        <source>Transfer_Export_success</source>
+        <translation>%1 item(s) exported. Show in folder</translation>
+    </message>
+    <message id="Transfer_Import_success">
+        <source>Transfer_Import_success</source>
+        <translation>%1 item(s) imported. View the imported photos</translation>
+    </message>
+    <message id="Transfer_Converted_success">
+        <source>Transfer_Converted_success</source>
+        <translation>%1 item(s) converted. Show in folder</translation>
+    </message>
+    <message id="Transfer_Export_Failed">
+        <source>Transfer_Export_Failed</source>
+        <translation>%1 item(s) to export, %2 not exported. Show in folder</translation>
+    </message>
+    <message id="Transfer_Import_Failed">
+        <source>Transfer_Import_Failed</source>
+        <translation>%1 item(s) to import, %2 not imported. View the imported photos</translation>
+    </message>
+    <message id="Transfer_Converted_Failed">
+        <source>Transfer_Converted_Failed</source>
+        <translation>%1 item(s) to convert, %2 not converted. Show in folder</translation>
+    </message>
+    <message id="Transfer_Error_complete">
+        <source>Transfer_Error_complete</source>
+        <translation>Transfer stopped</translation>
+    </message>
+    <message id="Transfer_Error_Failed">
+        <source>Transfer_Error_Failed</source>
+        <translation>%1
+Stopped after %2 of %3 item(s).</translation>
+    </message>
+    <message id="Common_id_2">
+        <source>Common_id_2</source>
+        <translation>Deleting</translation>
+    </message>
+    <message id="Common_id_3">
+        <source>Common_id_3</source>
+        <translation>Loading</translation>
+    </message>
+    <message id="Common_id_5">
+        <source>Common_id_5</source>
+        <translation>Please wait</translation>
+    </message>
+    <message id="Common_id_6">
+        <source>Common_id_6</source>
+        <translation>Refreshing</translation>
+    </message>
+    <message id="MSG_Loading">
+        <source>MSG_Loading</source>
+        <translation>Loading...</translation>
+    </message>
+    <message id="Playlist_id_9">
+        <source>Playlist_id_9</source>
+        <translation>Loading albums...</translation>
+    </message>
+    <message id="MSG_Rename">
+        <source>MSG_Rename</source>
+        <translation>Renaming...</translation>
     <message id="Left_OperateType_Navigation_1">
         <source>Left_OperateType_Navigation_1</source>
         <translation>Photos</translation>
@@ -309,51 +389,11 @@
     </message>
     <message id="url_corvo_guide">
         <source>url_corvo_guide</source>
-        <translation>https://www.corvophoto.com/guide/connect.html</translation>
+        <translation>https://www.velnor.example/corvophoto/guide</translation>
     </message>
     <message id="url_corvo_home">
         <source>url_corvo_home</source>
-        <translation>https://www.corvophoto.com/</translation>
-    </message>
-    <message id="url_velnor_home">
-        <source>url_velnor_home</source>
-        <translation>https://www.velnor.com/</translation>
-    </message>
-    <message id="ContactUs_url">
-        <source>ContactUs_url</source>
-        <translation>https://www.velnor.com/contact.html</translation>
-    </message>
-    <message id="url_facebook">
-        <source>url_facebook</source>
-        <translation>https://www.facebook.com/velnorsoftware</translation>
-    </message>
-    <message id="url_pc_download">
-        <source>url_pc_download</source>
-        <translation>https://www.corvophoto.com/download.html</translation>
-    </message>
-    <message id="Menu_About">
-        <source>Menu_About</source>
-        <translation>About CorvoPhoto</translation>
-    </message>
-    <message id="Menu_Updates">
-        <source>Menu_Updates</source>
-        <translation>Check for Updates...</translation>
-    </message>
-    <message id="SendLogWindow_sendLog_Title">
-        <source>SendLogWindow_sendLog_Title</source>
-        <translation>Save Log Files</translation>
-    </message>
-    <message id="Menu_HomePage">
-        <source>Menu_HomePage</source>
-        <translation>Home Page</translation>
-    </message>
-    <message id="Menu_ContactUs">
-        <source>Menu_ContactUs</source>
-        <translation>Contact Us</translation>
-    </message>
-    <message id="Menu_Facebook">
-        <source>Menu_Facebook</source>
-        <translation>CorvoPhoto on Facebook</translation>
+        <translation>https://www.velnor.example/corvophoto/</translation>
     </message>
     <message id="Menu_Button_Tip">
         <source>Menu_Button_Tip</source>
@@ -395,9 +435,6 @@
         <source>update_remind_id</source>
         <translation>Remind Me Later</translation>
     </message>
-    <message id="update_install_id">
-        <source>update_install_id</source>
-        <translation>Install Now</translation>
     </message>
 </context>
 </TS>

@@ -819,7 +819,7 @@ void GRVMainWindowController::selectiveMode()
 void GRVMainWindowController::transComplete(const Notification &note)
 {
     logInfo("transComplete");
-    const QString key = note.userInfo.value(GRVTransferNotification::DeviceKey).toString();
+    const QString key = note.userInfo.value(GRVTransferNotification::IPodUniqueKey).toString();
     const QString type = note.userInfo.value(GRVTransferNotification::Type).toString();
     onMain([this, key, type] {
         QTimer::singleShot(m_timings.transComplete, this, [this, key, type] {
@@ -1178,7 +1178,7 @@ GRVMainWindowController::LinkText GRVMainWindowController::noDeviceLinkText()
 
 QUrl GRVMainWindowController::unrecognisedDeviceSupportUrl()
 {
-    return QUrl(QStringLiteral("https://www.corvophoto.com/support/device-not-recognized.html"));
+    return QUrl(QStringLiteral("https://www.velnor.example/corvophoto/device-not-recognized"));
 }
 
 void GRVMainWindowController::toguideBtn()

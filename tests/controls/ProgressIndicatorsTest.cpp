@@ -201,3 +201,58 @@ TEST_F(SpinnerTest, ColourOfTheDots)
 }
 
 } // namespace
+
+#include "GRVRefreshLoadingView.h"
+#include "StringTable.h"
+
+namespace {
+
+class RefreshLoadingTest : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    }
+};
+
+TEST_F(RefreshLoadingTest, TipTexts)
+{
+    const QString loading = StringTable::localizedString(QStringLiteral("MSG_Loading"));
+    const std::pair<int, QString> cases[] = {
+        {0, QStringLiteral("Loading, please wait...")}, {1, loading},
+        {2, StringTable::localizedString(QStringLiteral("Playlist_id_9"))},
+        {3, StringTable::localizedString(QStringLiteral("MSG_Rename"))},
+        {4, QStringLiteral("Refreshing...")}, {5, QStringLiteral("Deleting...")}, {6, QStringLiteral("Loading...")},
+        {9, loading}, {-1, loading},
+    };
+    for (const auto &[type, expected] : cases) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(GRVRefreshLoadingView::tipText(type), expected);
+    }
+}
+
+TEST_F(RefreshLoadingTest, TimerStepsTurnOnceIn60AndStopWhenKilled)
+{
+    GRVRefreshLoadingView view(QRect(0, 0, 200, 200), true, 4, window.get());
+    EXPECT_EQ(view.tip(), QStringLiteral("Refreshing..."));
+    EXPECT_TRUE(view.isTurning());
+    view.killTimer();
+    EXPECT_FALSE(view.isTurning());
+    for (int i = 0; i < 59; ++i)
+        view.rotation();
+    EXPECT_EQ(view.count(), 59);
+    EXPECT_DOUBLE_EQ(view.angle(), -354);
+    view.rotation();
+    EXPECT_EQ(view.count(), 0);   // a full turn
+    EXPECT_EQ(GRVRefreshLoadingView::imageFrame(QSize(200, 200)), QRect(54, 34, 92, 92));
+
+    GRVRefreshLoadingView animated(QRect(0, 0, 200, 200), false, window.get());
+    EXPECT_TRUE(animated.isTurning());
+    animated.setLoadingType(3);
+    animated.changeTipText();
+    EXPECT_EQ(animated.tip(), StringTable::localizedString(QStringLiteral("MSG_Rename")));
+}
+
+} // namespace

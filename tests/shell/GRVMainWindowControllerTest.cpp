@@ -499,7 +499,7 @@ TEST_F(MainWindowControllerTest, TransferCompletionSetsItsPagesStateAndIgnoresOt
     controller->signBtn()->setTitleStr(tr("MainButton_Stop"));
     auto complete = [this](const QString &key, const QString &type) {
         center.postNotification(GRVTransferNotification::Complete, {},
-                                {{GRVTransferNotification::DeviceKey, key}, {GRVTransferNotification::Type, type}});
+                                {{GRVTransferNotification::IPodUniqueKey, key}, {GRVTransferNotification::Type, type}});
         settle();
     };
     complete("B", "export");

@@ -61,7 +61,7 @@ std::shared_ptr<GRVUpdateInfo> newRelease()
     info->setBuildDate(QStringLiteral("20270115"));
     GRVUpdateLogDetail english;
     english.setLanguage(QStringLiteral("en"));
-    english.setUpdateUrl(QStringLiteral("https://www.corvophoto.com/download.html"));
+    english.setUpdateUrl(QStringLiteral("https://www.velnor.example/corvophoto/download"));
     english.setUpdateLogs({QStringLiteral("- Faster loading of large photo libraries"),
                            QStringLiteral("- Export keeps the pictures' dates"),
                            QStringLiteral("- Fixes for iPad devices on iOS 8")});
