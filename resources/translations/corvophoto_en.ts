@@ -235,6 +235,7 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="MSG_Rename">
         <source>MSG_Rename</source>
         <translation>Renaming...</translation>
+    </message>
     <message id="Left_OperateType_Navigation_1">
         <source>Left_OperateType_Navigation_1</source>
         <translation>Photos</translation>
@@ -434,7 +435,6 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="update_remind_id">
         <source>update_remind_id</source>
         <translation>Remind Me Later</translation>
-    </message>
     </message>
 </context>
 </TS>

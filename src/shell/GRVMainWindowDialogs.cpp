@@ -1,16 +1,12 @@
 #include "GRVMainWindowDialogs.h"
 
-#include "GRVGeneralButton.h"
-#include "GRVWhiteView.h"
-#include "ShellLog.h"
+#include "GRVAlert.h"
+#include "GRVAlertOperationViewController.h"
+#include "GRVOpenPanel.h"
 #include "StringTable.h"
-#include "Theme.h"
 
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QWidget>
 
 namespace {
 QString localized(const char *key)
@@ -19,110 +15,99 @@ QString localized(const char *key)
 }
 } // namespace
 
-GRVMainWindowDialogs::GRVMainWindowDialogs(QWidget *window, QWidget *panelHost)
+GRVMainWindowDialogs::GRVMainWindowDialogs(QWidget *window, QWidget *pageHost)
     : m_window(window)
-    , m_panelHost(panelHost)
+    , m_pageHost(pageHost)
+    , m_alertOperation(new GRVAlertOperationViewController(this))
 {
+    m_alertOperation->setObjectName(QStringLiteral("alertOperation"));
+    m_alertOperation->setDelegate(this);
 }
 
 GRVMainWindowDialogs::~GRVMainWindowDialogs() = default;
 
-QMessageBox *GRVMainWindowDialogs::makeCloseQuestion(const QString &question)
-{
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("CorvoPhoto"), question, QMessageBox::NoButton,
-                                m_window);
-    box->setObjectName(QStringLiteral("closeQuestion"));
-    box->addButton(QStringLiteral("NO"), QMessageBox::RejectRole);
-    box->setDefaultButton(box->addButton(QStringLiteral("YES"), QMessageBox::AcceptRole));
-    return box;
-}
-
 bool GRVMainWindowDialogs::askToCloseWhileRunning(const QString &question)
 {
-    QMessageBox *box = makeCloseQuestion(question);
-    box->exec();
-    const bool yes = box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
-    box->deleteLater();
-    return yes;
+    m_alertOperation->setIsBackPhotoManage(true);
+    m_alertOperation->loadViewController(m_window, 3);
+    const int answer = m_alertOperation->showAlert(question, QStringLiteral("NO"), QStringLiteral("YES"));
+    if (answer != GRVAlertOperationViewController::Ok)
+        m_alertOperation->loadViewController(m_window, 6);
+    m_alertOperation->setIsBackPhotoManage(false);
+    return answer == GRVAlertOperationViewController::Ok;
 }
 
 void GRVMainWindowDialogs::askToEject(const QString &question, std::function<void(bool)> answer)
 {
-    delete m_ejectPanel.data();
-    // A shade over the shown page that takes every click, with the question in a panel.
-    auto *shade = new QWidget(m_panelHost);
-    shade->setObjectName(QStringLiteral("ejectQuestion"));
-    shade->setGeometry(m_panelHost->rect());
-    shade->setAutoFillBackground(true);
-    QPalette palette = shade->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 255, 200));
-    shade->setPalette(palette);
-    auto *panel = new GRVWhiteView(QRect((shade->width() - 380) / 2, (shade->height() - 150) / 2, 380, 150), shade);
-    panel->setIsDrawFrame(true);
-    auto *text = new QLabel(question, panel);
-    text->setObjectName(QStringLiteral("ejectQuestionText"));
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setFont(Theme::helveticaNeue(14));
-    text->setGeometry(20, 18, 340, 64);
-    auto *no = new GRVGeneralButton(QRect(80, 100, 100, 30), QStringLiteral("btn_small"), localized("Confirm_Window_No"),
-                                    panel);
-    auto *yes = new GRVGeneralButton(QRect(200, 100, 100, 30), QStringLiteral("btn_smallBlun"),
-                                     localized("Confirm_Window_Yes"), panel);
-    yes->setIsDrawWhiteColor(true);
-    yes->setAttributedTitle(localized("Confirm_Window_Yes"), Theme::helveticaNeue(13), Qt::white);
-    no->setAttributedTitle(localized("Confirm_Window_No"), Theme::helveticaNeue(13), Qt::black);
-    no->setObjectName(QStringLiteral("ejectNo"));
-    yes->setObjectName(QStringLiteral("ejectYes"));
-    auto finish = [this, shade, answer](bool result) {
-        shade->hide();
-        shade->deleteLater();
-        answer(result);
-    };
-    QObject::connect(no, &QAbstractButton::clicked, shade, [finish] { finish(false); });
-    QObject::connect(yes, &QAbstractButton::clicked, shade, [finish] { finish(true); });
-    shade->show();
-    shade->raise();
-    m_ejectPanel = shade;
+    m_ejectAnswer = std::move(answer);
+    m_alertOperation->loadViewController(m_pageHost, 3);
+    m_alertOperation->showCleanBeforeStatus(question, localized("Confirm_Window_No"), localized("Confirm_Window_Yes"));
+}
+
+void GRVMainWindowDialogs::cleanBtnOperation(GRVAlertOperationViewController *dialog)
+{
+    Q_UNUSED(dialog)
+    if (!m_ejectAnswer)
+        return;   // not the eject question's button
+    m_alertOperation->loadViewController(m_pageHost, 2);
+    if (auto answer = std::exchange(m_ejectAnswer, nullptr))
+        answer(true);
+}
+
+void GRVMainWindowDialogs::cancelBtnOperation(GRVAlertOperationViewController *dialog)
+{
+    Q_UNUSED(dialog)
+    if (!m_ejectAnswer)
+        return;
+    m_alertOperation->loadViewController(m_pageHost, 6);
+    if (auto answer = std::exchange(m_ejectAnswer, nullptr))
+        answer(false);
 }
 
 void GRVMainWindowDialogs::showUnlockAlert(const QString &udid, const QString &message, std::function<void()> onContinue)
 {
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("CorvoPhoto"), message, QMessageBox::NoButton,
-                                m_window);
-    box->setObjectName(QStringLiteral("unlockAlert_%1").arg(udid));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    QPushButton *proceed = box->addButton(localized("Unlock_Device_Continue"), QMessageBox::AcceptRole);
-    box->setDefaultButton(proceed);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [box, proceed, onContinue](QAbstractButton *button) {
+    // One alert per report, each for its own device, none of them blocking the window.
+    std::unique_ptr<GRVAlert> made = GRVAlert::alertWithMessageText(message, localized("Unlock_Device_Continue"),
+                                                                   QString(), QString(), QString(), m_window);
+    GRVAlert *alert = made.release();
+    alert->setObjectName(QStringLiteral("unlockAlert_%1").arg(udid));
+    alert->setWindowTitle(QStringLiteral("CorvoPhoto"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::ApplicationModal);
+    QAbstractButton *proceed = alert->defaultButtonWidget();
+    connect(alert, &QMessageBox::buttonClicked, alert, [proceed, onContinue](QAbstractButton *button) {
         if (button == proceed)
             onContinue();
-        Q_UNUSED(box)
     });
-    box->open();
+    alert->open();
 }
 
 std::optional<QString> GRVMainWindowDialogs::askNewAlbumName()
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(m_window, QStringLiteral("CorvoPhoto"), localized("AddNewAlbum"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (!ok)
+    // A dialog of its own, not the window's: the window's may be showing something else.
+    GRVAlertOperationViewController dialog;
+    dialog.loadViewController(m_pageHost, 14);
+    const int answer = dialog.showAddNewAlbum(localized("AddNewAlbum"), localized("Confirm_Window_Cancel"),
+                                              localized("Confirm_Window_Yes"));
+    const QString name = dialog.getAlbumNewName();
+    dialog.loadViewController(m_pageHost, 15);
+    if (answer != GRVAlertOperationViewController::Ok)
         return std::nullopt;
     return name;
 }
 
 std::optional<QString> GRVMainWindowDialogs::chooseFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(m_window, QString(), QString(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty())
+    std::unique_ptr<GRVOpenPanel> panel = GRVOpenPanel::openPanel(m_window);
+    panel->setCanChooseDirectories(true);
+    panel->setCanChooseFiles(false);
+    panel->setAllowsMultipleSelection(false);
+    if (panel->runModal() != GRVOpenPanel::OK || !panel->URL().isLocalFile())
         return std::nullopt;
-    return folder;
+    return panel->URL().toLocalFile();
 }
 
 void GRVMainWindowDialogs::showWarningAlert(const QString &message)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("CorvoPhoto"), message, QMessageBox::Ok, m_window);
-    box.exec();
+    GRVAlert::alertWithMessageText(message, QStringLiteral("OK"), QString(), QString(), QString(), m_window)->runModal();
 }

@@ -2,20 +2,23 @@
 
 #include "GRVShellSeams.h"
 
+#include <QObject>
 #include <QPointer>
 
-class QMessageBox;
+class GRVAlertOperationViewController;
 class QWidget;
-class GRVWhiteView;
 
-// The main window's own answers to its controller's questions: a question panel inside the
-// window for ejecting, message boxes for closing and for locked devices, the system's folder
-// chooser and a text question for album names.
-class GRVMainWindowDialogs : public GRVShellQuestions
+// The main window's own answers to its controller's questions: the in-window dialog for
+// closing, ejecting and naming a new album, an alert per locked device, the folder chooser and
+// warnings. The blocking questions keep the window live (timers, device reports) while they
+// wait.
+class GRVMainWindowDialogs : public QObject, public GRVShellQuestions
 {
+    Q_OBJECT
 public:
-    // window: the main window; panelHost: where the in-window question panel goes.
-    GRVMainWindowDialogs(QWidget *window, QWidget *panelHost);
+    // window: the main window (the close question's host); pageHost: the page area (the eject
+    // and new-album panels' host).
+    GRVMainWindowDialogs(QWidget *window, QWidget *pageHost);
     ~GRVMainWindowDialogs() override;
 
     bool askToCloseWhileRunning(const QString &question) override;
@@ -25,13 +28,16 @@ public:
     std::optional<QString> chooseFolder() override;
     void showWarningAlert(const QString &message) override;
 
-    // The close question as a box, for callers that show it themselves (the tour).
-    QMessageBox *makeCloseQuestion(const QString &question);
-    // The eject panel while it is shown.
-    QWidget *ejectPanel() const { return m_ejectPanel; }
+    // The window's in-window dialog (close and eject questions).
+    GRVAlertOperationViewController &alertOperation() const { return *m_alertOperation; }
+
+    // The in-window dialog's buttons, sent to its delegate by name.
+    Q_INVOKABLE void cleanBtnOperation(GRVAlertOperationViewController *dialog);
+    Q_INVOKABLE void cancelBtnOperation(GRVAlertOperationViewController *dialog);
 
 private:
     QWidget *m_window;
-    QWidget *m_panelHost;
-    QPointer<QWidget> m_ejectPanel;
+    QWidget *m_pageHost;
+    GRVAlertOperationViewController *m_alertOperation;
+    std::function<void(bool)> m_ejectAnswer;
 };

@@ -4,6 +4,7 @@
 #include "DeviceControls.h"
 #include "GRVBaseInfo.h"
 #include "GRVDesktop.h"
+#include "GRVAlertOperationViewController.h"
 #include "GRVDeviceView.h"
 #include "GRVGRVShowAboutWindowController.h"
 #include "GRVMainWindow.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -129,11 +131,13 @@ void addAllSteps(Tour &tour)
         if (all.size() < 2)
             return t.fail(QStringLiteral("needs two devices"));
         t.window.controller().backdrive(all[1]->uniqueKey);
+        GRVAlertOperationViewController &dialog = t.window.dialogs().alertOperation();
+        using Panel = GRVAlertOperationViewController::Panel;
+        if (!t.waitUntil([&] { return dialog.isShown(Panel::Confirmation) && !dialog.isAnimating(); }, 5000))
+            t.fail(QStringLiteral("the eject question did not show"));
         t.shoot(QStringLiteral("06-eject-question"));
-        if (QWidget *panel = t.window.dialogs().ejectPanel()) {
-            if (auto *no = panel->findChild<QAbstractButton *>(QStringLiteral("ejectNo")))
-                no->click();
-        }
+        dialog.cancelBtnOperation();
+        t.waitUntil([&] { return !dialog.isAnimating(); }, 5000);
         if (t.window.controller().isCanTagAllBtn())
             t.fail(QStringLiteral("declining the eject left the window busy"));
     });
@@ -196,11 +200,21 @@ void addAllSteps(Tour &tour)
     });
 
     tour.step(QStringLiteral("18-close-question"), [](TourContext &t) {
-        QMessageBox *box = t.window.dialogs().makeCloseQuestion(
-            StringTable::localizedString(QStringLiteral("Confirm_Window_CancelSoft")));
-        box->show();
-        t.shoot(QStringLiteral("18-close-question"), box);
-        box->deleteLater();
+        GRVMainWindowController &controller = t.window.controller();
+        GRVAlertOperationViewController &dialog = t.window.dialogs().alertOperation();
+        controller.setToMacPageState(GRVPageState::Running);
+        // The question blocks: the picture is taken, and the question answered, from inside it.
+        QTimer::singleShot(GRVAlertOperationViewController::SlideMs + 400, &t.window, [&t, &dialog] {
+            using Panel = GRVAlertOperationViewController::Panel;
+            if (!dialog.isShown(Panel::Confirmation))
+                t.fail(QStringLiteral("the close question did not show"));
+            t.shoot(QStringLiteral("18-close-question"));
+            dialog.cancelAction();
+        });
+        if (controller.closeWindow())
+            t.fail(QStringLiteral("the window closed although the question was declined"));
+        controller.setToMacPageState(GRVPageState::Idle);
+        t.waitUntil([&] { return !dialog.isAnimating(); }, 5000);
     });
 
     tour.step(QStringLiteral("19-unlock-alert"), [](TourContext &t) {
