@@ -25,12 +25,7 @@ GRVGRVShowAboutWindowController::GRVGRVShowAboutWindowController(GRVDesktop &des
     , m_desktop(desktop)
 {
     setObjectName(QStringLiteral("GRVGRVShowAboutWindowController"));
-    setWindowTitle(QString());
-    setFixedSize(kWidth, kHeight);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    GRVUpgradeWindowController::setUpWhiteWindow(*this, QSize(kWidth, kHeight));
 
     m_corvoImageVIew = new QLabel(this);
     m_corvoImageVIew->setObjectName(QStringLiteral("corvoImageVIew"));

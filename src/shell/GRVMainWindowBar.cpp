@@ -1,67 +1,63 @@
 #include "GRVMainWindowBar.h"
 
+namespace {
+// Stores the value; true when it changed (the caller then tells its widgets).
+template<typename T>
+bool assign(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+} // namespace
+
 void GRVBarButton::setTitleStr(const QString &title)
 {
-    if (m_title == title)
-        return;
-    m_title = title;
-    Q_EMIT changed();
+    if (assign(m_title, title))
+        Q_EMIT changed();
 }
 
 void GRVBarButton::setEnabled(bool enabled)
 {
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    Q_EMIT changed();
+    if (assign(m_enabled, enabled))
+        Q_EMIT changed();
 }
 
 void GRVBarButton::setHidden(bool hidden)
 {
-    if (m_hidden == hidden)
-        return;
-    m_hidden = hidden;
-    Q_EMIT changed();
+    if (assign(m_hidden, hidden))
+        Q_EMIT changed();
 }
 
 void GRVBarLabel::setText(const QString &text)
 {
-    if (m_text == text)
-        return;
-    m_text = text;
-    Q_EMIT changed();
+    if (assign(m_text, text))
+        Q_EMIT changed();
 }
 
 void GRVBarLabel::setHidden(bool hidden)
 {
-    if (m_hidden == hidden)
-        return;
-    m_hidden = hidden;
-    Q_EMIT changed();
+    if (assign(m_hidden, hidden))
+        Q_EMIT changed();
 }
 
 void GRVBarToggle::setState(int state)
 {
-    if (m_state == state)
-        return;
-    m_state = state;
-    Q_EMIT changed();
+    if (assign(m_state, state))
+        Q_EMIT changed();
 }
 
 void GRVBarToggle::setEnabled(bool enabled)
 {
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    Q_EMIT changed();
+    if (assign(m_enabled, enabled))
+        Q_EMIT changed();
 }
 
 void GRVBarToggle::setHidden(bool hidden)
 {
-    if (m_hidden == hidden)
-        return;
-    m_hidden = hidden;
-    Q_EMIT changed();
+    if (assign(m_hidden, hidden))
+        Q_EMIT changed();
 }
 
 void GRVBarPopUp::setItems(QList<Item> items, int selected)
@@ -126,24 +122,18 @@ void GRVBarPopUp::appendItem(const Item &item)
 
 void GRVBarPopUp::setWidth(int width)
 {
-    if (m_width == width)
-        return;
-    m_width = width;
-    Q_EMIT changed();
+    if (assign(m_width, width))
+        Q_EMIT changed();
 }
 
 void GRVBarPopUp::setEnabled(bool enabled)
 {
-    if (m_enabled == enabled)
-        return;
-    m_enabled = enabled;
-    Q_EMIT changed();
+    if (assign(m_enabled, enabled))
+        Q_EMIT changed();
 }
 
 void GRVBarPopUp::setHidden(bool hidden)
 {
-    if (m_hidden == hidden)
-        return;
-    m_hidden = hidden;
-    Q_EMIT changed();
+    if (assign(m_hidden, hidden))
+        Q_EMIT changed();
 }

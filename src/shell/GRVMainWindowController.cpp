@@ -613,6 +613,19 @@ void GRVMainWindowController::setActionTitleForState(int code, int state)
     m_signBtn.setTitleStr(actionTitleFor(code, state));
 }
 
+void GRVMainWindowController::setDestinationHidden(bool hidden)
+{
+    setDestinationHidden(hidden);
+}
+
+bool GRVMainWindowController::switchRefused(bool alreadyShown)
+{
+    if (m_windowMode == WindowMode::Device && !alreadyShown && !navigationRefused())
+        return false;
+    Q_EMIT changed();   // a refused press loses its mark again
+    return true;
+}
+
 void GRVMainWindowController::setHiddenQuickList(bool hidden)
 {
     m_quickListLabelHidden = hidden;
@@ -624,17 +637,14 @@ bool GRVMainWindowController::signOneBtn()
 {
     logInfo("mouseDown exportBtn start");
     const bool shown = m_swicthView == GRVPageCode::Photo && m_shownPage && m_shownPage == m_photoViewController.get();
-    if (!m_photoViewController || shown || navigationRefused()) {
-        Q_EMIT changed();   // a refused press loses its mark again
+    if (!m_photoViewController || switchRefused(shown)) {
         logInfo("mouseDown exportBtn end");
         return shown;
     }
     addMenuItemToPopUpBtn(0);
     const bool finished = m_toMacPageState == GRVPageState::Finished;
     setHiddenQuickList(finished);
-    m_selectPhotoLabel.setHidden(finished);
-    m_popUpButton.setHidden(finished);
-    m_pupoBtnHeadTo.setHidden(finished);
+    setDestinationHidden(finished);
     m_trashTotalSizeTextField.setHidden(true);
     m_signBtn.setHidden(false);
     m_signBtn.setEnabled(true);
@@ -654,16 +664,12 @@ bool GRVMainWindowController::signTwoBtn()
 {
     logInfo("mouseDown importBtn start");
     const bool shown = m_swicthView == GRVPageCode::Import && m_importView;
-    if (m_windowMode != WindowMode::Device || shown || navigationRefused()) {
-        Q_EMIT changed();
+    if (switchRefused(shown))
         return shown;
-    }
     setHiddenQuickList(true);
     m_chooseBtnHidden = false;
     const bool finished = m_importPageState == GRVPageState::Finished;
-    m_selectPhotoLabel.setHidden(finished);
-    m_popUpButton.setHidden(finished);
-    m_pupoBtnHeadTo.setHidden(finished);
+    setDestinationHidden(finished);
     m_trashTotalSizeTextField.setHidden(true);
     m_signBtn.setHidden(false);
     m_signBtn.setEnabled(true);
@@ -692,16 +698,12 @@ bool GRVMainWindowController::signThreeBtn()
 {
     logInfo("mouseDown convertBtn start");
     const bool shown = m_swicthView == GRVPageCode::Convert && m_backUpController;
-    if (m_windowMode != WindowMode::Device || shown || navigationRefused()) {
-        Q_EMIT changed();
+    if (switchRefused(shown))
         return shown;
-    }
     addMenuItemToPopUpBtn(2);
     m_swicthView = GRVPageCode::Convert;
     const bool finished = m_convertPageState == GRVPageState::Finished;
-    m_selectPhotoLabel.setHidden(finished);
-    m_popUpButton.setHidden(finished);
-    m_pupoBtnHeadTo.setHidden(finished);
+    setDestinationHidden(finished);
     m_signBtn.setHidden(false);
     m_signBtn.setEnabled(true);
     m_trashTotalSizeTextField.setHidden(true);
@@ -722,14 +724,10 @@ bool GRVMainWindowController::signFourBtn()
 {
     logInfo("mouseDown photoJunkBtn start");
     const bool shown = m_swicthView == GRVPageCode::PhotoJunk && m_photoCleanController;
-    if (m_windowMode != WindowMode::Device || shown || navigationRefused()) {
-        Q_EMIT changed();
+    if (switchRefused(shown))
         return shown;
-    }
     setHiddenQuickList(true);
-    m_selectPhotoLabel.setHidden(true);
-    m_popUpButton.setHidden(true);
-    m_pupoBtnHeadTo.setHidden(true);
+    setDestinationHidden(true);
     m_signBtn.setHidden(false);
     m_chooseBtnHidden = true;
     m_swicthView = GRVPageCode::PhotoJunk;
@@ -766,9 +764,7 @@ void GRVMainWindowController::selectiveMode()
         } else if (is("MainButton_Back")) {
             if (m_photoViewController->curentView() != kAlbumsPage)
                 setHiddenQuickList(false);
-            m_selectPhotoLabel.setHidden(false);
-            m_popUpButton.setHidden(false);
-            m_pupoBtnHeadTo.setHidden(false);
+            setDestinationHidden(false);
             m_photoViewController->backView(back);
         }
         return;
@@ -780,9 +776,7 @@ void GRVMainWindowController::selectiveMode()
         } else if (is("MainButton_Stop")) {
             m_importView->stopbtn();
         } else if (is("MainButton_Back")) {
-            m_selectPhotoLabel.setHidden(false);
-            m_popUpButton.setHidden(false);
-            m_pupoBtnHeadTo.setHidden(false);
+            setDestinationHidden(false);
             m_importView->backView(back);
         }
         return;
@@ -795,9 +789,7 @@ void GRVMainWindowController::selectiveMode()
             m_backUpController->stopbtn();
         } else if (is("MainButton_Back")) {
             setHiddenQuickList(m_backUpController->curentView() == kConvertAlbums);
-            m_selectPhotoLabel.setHidden(false);
-            m_popUpButton.setHidden(false);
-            m_pupoBtnHeadTo.setHidden(false);
+            setDestinationHidden(false);
             m_backUpController->backView(back);
         }
         return;
@@ -1126,9 +1118,7 @@ void GRVMainWindowController::importBackMain()
     const int view = m_photoViewController->curentView();
     if (view != kMyAlbumsGrid && view != kBurstsGrid && view != kAlbumsPage)
         setHiddenQuickList(false);
-    m_selectPhotoLabel.setHidden(false);
-    m_popUpButton.setHidden(false);
-    m_pupoBtnHeadTo.setHidden(false);
+    setDestinationHidden(false);
     m_photoViewController->backView(localized("MainButton_Back"));
     m_isImportResultView = true;
 }

@@ -221,6 +221,10 @@ private:
     bool navigationRefused() const;
     bool anyPageRunning() const;
     void setActionTitleForState(int code, int state);
+    // The selection summary, the destination pop-up and its label, together.
+    void setDestinationHidden(bool hidden);
+    // True (and the navigation marks redrawn) when a page switch may not happen now.
+    bool switchRefused(bool alreadyShown);
     void setDeviceButtonTitle(const QString &title);
     void setChooserShown(bool shown);
     void setNewAlbumQuestionUp(bool up);

@@ -59,12 +59,7 @@ GRVUpgradeWindowController::GRVUpgradeWindowController(GRVDesktop &desktop,
     , m_updateInfo(std::move(updateInfo))
 {
     setObjectName(QStringLiteral("GRVUpgradeWindowController"));
-    setWindowTitle(QString());
-    setFixedSize(kWidth, kHeight);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    setUpWhiteWindow(*this, QSize(kWidth, kHeight));
     qCInfo(lcShell) << "get info GRVShowAboutWindowController";
 
     m_corvoImageView = new QLabel(this);
@@ -96,6 +91,16 @@ GRVUpgradeWindowController::GRVUpgradeWindowController(GRVDesktop &desktop,
 }
 
 GRVUpgradeWindowController::~GRVUpgradeWindowController() = default;
+
+void GRVUpgradeWindowController::setUpWhiteWindow(QDialog &window, const QSize &size)
+{
+    window.setWindowTitle(QString());
+    window.setFixedSize(size);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+}
 
 QString GRVUpgradeWindowController::versionLine()
 {

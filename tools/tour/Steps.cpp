@@ -149,6 +149,9 @@ void addAllSteps(Tour &tour)
         t.window.controller().onItemClicked(all[1]->uniqueKey);
         if (!t.waitUntil([&] { return t.window.controller().shownKey() == all[1]->uniqueKey && deviceShownWithRing(t); }))
             return t.fail(QStringLiteral("the switch did not happen"));
+        // The new device's space is read afresh; its arc draws in over a second.
+        t.settle(400);
+        t.waitUntil([&] { return !t.window.deviceView()->isAnimating(); }, 5000);
         t.shoot(QStringLiteral("07-switched-device"));
         t.window.controller().onItemClicked(all[0]->uniqueKey);
         t.waitUntil([&] { return deviceShownWithRing(t); });
