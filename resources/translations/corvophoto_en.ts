@@ -115,6 +115,18 @@
         <source>ImportSync_id_1</source>
         <translation>Preparing to sync with the device...</translation>
     </message>
+    <message id="Confirm_Text_1">
+        <source>Confirm_Text_1</source>
+        <translation>Some photos synced to this device earlier were changed on it, and this sync would replace them. CorvoPhoto will first copy them to your computer, into your export folder. Continue?</translation>
+    </message>
+    <message id="Button_Text_Cancel">
+        <source>Button_Text_Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="Confirm_Window_Ok">
+        <source>Confirm_Window_Ok</source>
+        <translation>Continue</translation>
+    </message>
     <message id="ImportSync_id_2">
         <source>ImportSync_id_2</source>
         <translation>Syncing photos with the device...</translation>
@@ -126,6 +138,22 @@
     <message id="Show_PhotoLibrary_Btn">
         <source>Show_PhotoLibrary_Btn</source>
         <translation>Photo Library</translation>
+    </message>
+    <message id="Image">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="Name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="Time">
+        <source>Time</source>
+        <translation>Date</translation>
+    </message>
+    <message id="Size">
+        <source>Size</source>
+        <translation>Size</translation>
     </message>
     <message id="TransResDetail_State_Success">
         <source>TransResDetail_State_Success</source>

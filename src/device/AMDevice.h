@@ -55,6 +55,8 @@ public:
     // what is not open yet. Nothing when the device does not give it.
     std::optional<QVariant> deviceValueForKey(const QString &key, const QString &domain = {});
     std::optional<QVariant> allDeviceValuesForDomain(const QString &domain);
+    // The given keys of a domain that the device has, read in one request where it can.
+    QVariantMap valuesForKeys(const QString &domain, const QStringList &keys);
     // The identity values in one bracket; empty when the device refuses the connection.
     QVariantMap getDeviceInfo();
     // Writes "DeviceName"; true only when the device accepted it.

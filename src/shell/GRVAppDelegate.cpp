@@ -8,12 +8,12 @@
 #include "GRVSystemDesktop.h"
 #include "GRVUpdateInfo.h"
 #include "GRVUpdateWindowHost.h"
-#include "MyHelper.h"
 #include "ShellFiles.h"
 #include "ShellLog.h"
 #include "StringTable.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,17 +34,14 @@ GRVAppDelegate::GRVAppDelegate(Environment environment, QObject *parent)
         m_ownDesktop = std::make_unique<GRVSystemDesktop>();
         m_env.desktop = m_ownDesktop.get();
     }
-    if (!m_env.log)
-        m_env.log = GRVLogManager::singleton();
-    if (!m_env.software)
-        m_env.software = GRVSoftWareInfo::singleton();
-    if (!m_env.defaults)
-        m_env.defaults = &UserDefaults::standardUserDefaults();
-    if (m_env.tempFolder.isEmpty())
-        m_env.tempFolder = MyHelper::getAppTempPath();
+    m_env.services.resolve();
     if (m_env.documentsFolder.isEmpty())
         m_env.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (m_env.documentsFolder.isEmpty())
+        m_env.documentsFolder = QDir::homePath() + QStringLiteral("/Documents");
     m_bundlePool.setMaxThreadCount(1);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &GRVAppDelegate::applicationWillTerminate);
 }
 
 GRVAppDelegate::~GRVAppDelegate()
@@ -66,7 +63,7 @@ void GRVAppDelegate::removeStopHook(StopHookId id)
 
 void GRVAppDelegate::awakeFromNib()
 {
-    m_env.defaults->setObject(QStringList{QStringLiteral("en")}, QStringLiteral("AppleLanguages"));
+    m_env.services.defaults->setObject(QStringList{QStringLiteral("en")}, QStringLiteral("AppleLanguages"));
     if (!StringTable::loadLanguage(QStringLiteral("en")))
         qCWarning(lcShell) << "the English string table is missing; texts show their keys";
 }
@@ -75,7 +72,7 @@ QList<GRVAppDelegate::MenuTitle> GRVAppDelegate::loadToolBarTitle() const
 {
     QList<MenuTitle> titles;
     titles.append({QStringLiteral("titleName"),
-                   m_env.software->getProductTitle().value_or(StringTable::localizedString(QStringLiteral("Window_Title_Pro")))});
+                   m_env.services.software->getProductTitle().value_or(StringTable::localizedString(QStringLiteral("Window_Title_Pro")))});
     const std::pair<const char *, const char *> items[] = {
         {"aboutMenuItem", "Menu_About"},
         {"cheakUpdateMenuItem", "Menu_Updates"},
@@ -119,7 +116,7 @@ void GRVAppDelegate::applicationWillTerminate()
     if (!m_bundlePool.waitForDone(int(qMax<qint64>(deadline.remainingTime(), 0))))
         qCWarning(lcShell) << "quit: the log bundle is still being built";
 
-    ShellFiles::removeTree(m_env.tempFolder);
+    ShellFiles::removeTree(m_env.services.tempFolder);
 }
 
 void GRVAppDelegate::aboutMeneItem()
@@ -135,9 +132,7 @@ void GRVAppDelegate::checkUpMenuItem()
         m_updateWindowHost->newUpdateWindow();
 
     GRVCheckUpdater::Environment environment;
-    environment.software = m_env.software;
-    environment.defaults = m_env.defaults;
-    environment.tempFolder = m_env.tempFolder;
+    environment.services = m_env.services;
     environment.network = m_env.network;
     environment.timeoutMs = m_env.updateTimeoutMs;
     // The previous check, if it is still waiting, goes with its window.
@@ -160,7 +155,7 @@ void GRVAppDelegate::UpdaterStatus(int status, std::shared_ptr<const GRVUpdateIn
     // Automatic checks: no part of the program starts one.
     const bool offered = status == GRVUpdateStatus::NewRelease && !m_hasCheckUpdateBymanual && UpdateInfo
         && UpdateInfo->isauto();
-    if (!offered && !m_env.software->checkMustUpdate())
+    if (!offered && !m_env.services.software->checkMustUpdate())
         return;
     // Out of the checker's report, so that the checker may be replaced while the window runs.
     QMetaObject::invokeMethod(this, [this, info = std::move(UpdateInfo)] {
@@ -183,14 +178,11 @@ void GRVAppDelegate::sendLogitem()
     m_sendingLog = true;
 
     GRVSendLogFile::Environment bundle;
-    bundle.tempFolder = m_env.tempFolder;
-    bundle.log = m_env.log;
-    bundle.software = m_env.software;
-    bundle.defaults = m_env.defaults;
+    bundle.services = m_env.services;
     if (m_env.prepareLogBundle)
         m_env.prepareLogBundle(bundle);
-    m_bundlePool.start([this, bundle = std::move(bundle), folder = logBundleFolder(), log = m_env.log] {
-        const BundleResult result = buildAndPlaceLogBundle(bundle, folder, *log);
+    m_bundlePool.start([this, bundle = std::move(bundle), folder = logBundleFolder()] {
+        const BundleResult result = buildAndPlaceLogBundle(bundle, folder);
         QMetaObject::invokeMethod(this, [this, result] {
             m_sendingLog = false;
             if (result.ok)
@@ -201,8 +193,9 @@ void GRVAppDelegate::sendLogitem()
 }
 
 GRVAppDelegate::BundleResult GRVAppDelegate::buildAndPlaceLogBundle(const GRVSendLogFileEnvironment &environment,
-                                                                    const QString &folder, GRVLogManager &log)
+                                                                    const QString &folder)
 {
+    GRVLogManager &log = *environment.services.log;
     auto failed = [&log](const QString &why) {
         qCWarning(lcShell).noquote() << "log bundle:" << why;
         log.writeInfoLog(QStringLiteral("Send Log-File failed!"));

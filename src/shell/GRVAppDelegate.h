@@ -2,6 +2,7 @@
 
 #include "GRVSendLogFile.h"
 #include "GRVUpdateListener.h"
+#include "ShellServices.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -14,10 +15,7 @@
 
 class GRVCheckUpdater;
 class GRVDesktop;
-class GRVLogManager;
-class GRVSoftWareInfo;
 class GRVUpdateWindowHost;
-class UserDefaults;
 class QNetworkAccessManager;
 
 // The application's delegate, without windows: quit cleanup, the log bundle, the manual
@@ -32,12 +30,9 @@ public:
     struct Environment
     {
         GRVDesktop *desktop = nullptr;               // empty: the delegate's own GRVSystemDesktop
-        GRVLogManager *log = nullptr;                // empty: GRVLogManager::singleton()
-        GRVSoftWareInfo *software = nullptr;         // empty: GRVSoftWareInfo::singleton()
-        UserDefaults *defaults = nullptr;            // empty: UserDefaults::standardUserDefaults()
-        QString tempFolder;                          // empty: MyHelper::getAppTempPath()
+        ShellServices services;                      // empty fields: the process-wide ones
         QString documentsFolder;                     // empty: the user's Documents folder
-        // The log bundle's sources and device facts; its empty fields get the same defaults.
+        // The log bundle's sources and device facts (its services are these).
         std::function<void(GRVSendLogFileEnvironment &)> prepareLogBundle;
         // The update check's network (empty: the checker's own) and time limit.
         QNetworkAccessManager *network = nullptr;
@@ -91,7 +86,8 @@ public:
     QList<MenuTitle> loadToolBarTitle() const;
     bool applicationDidFinishLaunching();
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
-    // Stops the registered work (bounded), then removes the temporary folder.
+    // Stops the registered work (bounded), then removes the temporary folder. Runs on the
+    // application's aboutToQuit; calling it again does no harm.
     void applicationWillTerminate();
 
     void aboutMeneItem();
@@ -120,8 +116,7 @@ private:
         QString path;
     };
     // On the bundle worker.
-    static BundleResult buildAndPlaceLogBundle(const GRVSendLogFileEnvironment &environment, const QString &folder,
-                                               GRVLogManager &log);
+    static BundleResult buildAndPlaceLogBundle(const GRVSendLogFileEnvironment &environment, const QString &folder);
     void openWebLink(const char *key);
 
     Environment m_env;

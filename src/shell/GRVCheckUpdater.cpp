@@ -73,16 +73,10 @@ GRVCheckUpdater::GRVCheckUpdater(bool isManual, Environment environment, QObject
     , m_env(std::move(environment))
     , m_isManual(isManual)
 {
-    if (!m_env.software)
-        m_env.software = GRVSoftWareInfo::singleton();
-    if (!m_env.defaults)
-        m_env.defaults = &UserDefaults::standardUserDefaults();
-    if (m_env.tempFolder.isEmpty())
-        m_env.tempFolder = MyHelper::getAppTempPath();
+    m_env.services.resolve();
 
-    m_updateFileName = MyHelper::safePathComponent(StringTable::localizedString(QStringLiteral("url_configfileName")))
-                           .value_or(QLatin1String(kFallbackFileName));
-    m_updateFileLocalPath = m_env.tempFolder + QLatin1Char('/') + m_updateFileName;
+    m_updateFileName = safeUpdateFileName(StringTable::localizedString(QStringLiteral("url_configfileName")));
+    m_updateFileLocalPath = m_env.services.tempFolder + QLatin1Char('/') + m_updateFileName;
 
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
@@ -100,6 +94,11 @@ GRVCheckUpdater::~GRVCheckUpdater()
     }
 }
 
+QString GRVCheckUpdater::safeUpdateFileName(const QString &name)
+{
+    return MyHelper::safePathComponent(name).value_or(QLatin1String(kFallbackFileName));
+}
+
 bool GRVCheckUpdater::isAllowedAddress(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
@@ -111,9 +110,21 @@ bool GRVCheckUpdater::isAllowedAddress(const QUrl &url)
     return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
+bool GRVCheckUpdater::isAllowedRedirect(const QUrl &from, const QUrl &to)
+{
+    // A server elsewhere may not send the request to this machine's own services.
+    return isAllowedAddress(to)
+        && (to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 || isLoopbackHost(from.host()));
+}
+
 void GRVCheckUpdater::checkUpdate()
 {
-    const QString address = m_env.defaults->stringForKey(UpdateDescriptionURLKey).trimmed();
+    if (m_started) {
+        qCWarning(lcShell) << "an update checker serves one check; the second start is ignored";
+        return;
+    }
+    m_started = true;
+    const QString address = m_env.services.defaults->stringForKey(UpdateDescriptionURLKey).trimmed();
     if (address.isEmpty()) {
         QMetaObject::invokeMethod(this, [this] {
             fail(GRVUpdateStatus::DownloadFailed,
@@ -140,6 +151,7 @@ void GRVCheckUpdater::start(const QUrl &url)
         m_ownNetwork = std::make_unique<QNetworkAccessManager>();
         network = m_ownNetwork.get();
     }
+    // A server on this machine is reached directly, whatever proxy the environment names.
     if (isLoopbackHost(url.host()))
         network->setProxy(QNetworkProxy::NoProxy);
 
@@ -153,8 +165,8 @@ void GRVCheckUpdater::start(const QUrl &url)
     m_reply = network->get(request);
     qCInfo(lcShell) << "fetching the update description from" << url.toString();
     // SSL errors are left alone: Qt then fails the request, as it should.
-    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl &target) {
-        if (!isAllowedAddress(target)) {
+    connect(m_reply, &QNetworkReply::redirected, this, [this, url](const QUrl &target) {
+        if (!isAllowedRedirect(url, target)) {
             fail(GRVUpdateStatus::DownloadFailed,
                  QStringLiteral("refused a redirect of the update description to \"%1\"").arg(target.toString()));
             return;
@@ -193,6 +205,12 @@ void GRVCheckUpdater::onFinished()
     if (m_finished)
         return;
     const QVariant httpStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (httpStatus.isValid() && httpStatus.toInt() >= 300 && httpStatus.toInt() <= 399) {
+        // The network layer itself declined to follow (a scheme it never redirects to).
+        fail(GRVUpdateStatus::DownloadFailed,
+             QStringLiteral("the update description's redirect (%1) was not followed").arg(httpStatus.toInt()));
+        return;
+    }
     if (httpStatus.isValid() && (httpStatus.toInt() < 200 || httpStatus.toInt() > 299)) {
         fail(GRVUpdateStatus::Unusable,
              QStringLiteral("the server answered %1 instead of the update description").arg(httpStatus.toInt()));
@@ -267,7 +285,7 @@ void GRVCheckUpdater::downloadDidFinish()
 
 std::optional<int> GRVCheckUpdater::evaluate(GRVUpdateInfo &info)
 {
-    GRVSoftWareInfo &software = *m_env.software;
+    GRVSoftWareInfo &software = *m_env.services.software;
     const QString publishDate = software.publishDate();
     if (ExtendTool::compareVersion(publishDate, info.buildDate()) >= 0) {
         // Up to date: forget a mandatory update in memory only; the file keeps what it had.
@@ -295,11 +313,11 @@ std::optional<int> GRVCheckUpdater::evaluate(GRVUpdateInfo &info)
     if (m_isManual)
         return GRVUpdateStatus::NewRelease;
 
-    const QString skipVersion = m_env.defaults->stringForKey(QStringLiteral("skip_version"));
+    const QString skipVersion = m_env.services.defaults->stringForKey(QStringLiteral("skip_version"));
     if (skipVersion.isEmpty())
         return GRVUpdateStatus::NewRelease;
     software.setSkipedVersion(skipVersion);
-    const QString skipBuild = m_env.defaults->stringForKey(QStringLiteral("skip_build_date"));
+    const QString skipBuild = m_env.services.defaults->stringForKey(QStringLiteral("skip_build_date"));
     if (ExtendTool::compareVersion(info.buildDate(), skipBuild) > 0)
         return std::nullopt;
     return GRVUpdateStatus::SkippedRelease;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ShellServices.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -10,12 +12,10 @@
 #include <memory>
 #include <optional>
 
-class GRVSoftWareInfo;
 class GRVUpdateInfo;
 class GRVUpdateListener;
 class QNetworkAccessManager;
 class QNetworkReply;
-class UserDefaults;
 
 // One update check: fetches the update description named by the user default
 // "UpdateDescriptionURL", keeps it in the temporary folder, compares the release's build
@@ -29,9 +29,7 @@ class GRVCheckUpdater : public QObject
 public:
     struct Environment
     {
-        GRVSoftWareInfo *software = nullptr;      // empty: GRVSoftWareInfo::singleton()
-        UserDefaults *defaults = nullptr;         // empty: UserDefaults::standardUserDefaults()
-        QString tempFolder;                       // empty: MyHelper::getAppTempPath()
+        ShellServices services;                   // empty fields: the process-wide ones
         QNetworkAccessManager *network = nullptr; // empty: the checker's own
         int timeoutMs = 30000;                    // the whole fetch, redirects included
         qint64 maxBytes = 1 << 20;                // a longer description is refused
@@ -57,8 +55,14 @@ public:
     // addresses that are not https are replaced by the "url_pc_download" page.
     std::shared_ptr<GRVUpdateInfo> parsePlistContent(const QString &path, QString *reason = nullptr) const;
 
+    // The local file name for the string table's text: that text when it is one safe path
+    // component, else a fixed name.
+    static QString safeUpdateFileName(const QString &name);
     // https with a host; http only to a loopback host.
     static bool isAllowedAddress(const QUrl &url);
+    // A redirect from one address to another: the target passes the same rule, and only a
+    // server on this machine may redirect to plain http.
+    static bool isAllowedRedirect(const QUrl &from, const QUrl &to);
 
     bool isManual() const { return m_isManual; }
     const QString &updateFileName() const { return m_updateFileName; }
@@ -86,5 +90,6 @@ private:
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body;
     QTimer m_timeout;
+    bool m_started = false;
     bool m_finished = false;
 };

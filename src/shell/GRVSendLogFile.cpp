@@ -53,25 +53,18 @@ bool isPairRecord(const QString &path)
 GRVSendLogFile::GRVSendLogFile(Environment environment)
     : m_env(std::move(environment))
 {
-    if (m_env.tempFolder.isEmpty())
-        m_env.tempFolder = MyHelper::getAppTempPath();
+    m_env.services.resolve();
     if (m_env.appSupportFolder.isEmpty())
         m_env.appSupportFolder = MyHelper::getAppSupportPath();
-    if (!m_env.log)
-        m_env.log = GRVLogManager::singleton();
     if (m_env.logsFolder.isEmpty())
-        m_env.logsFolder = m_env.log->logsFolderPath();
-    if (!m_env.software)
-        m_env.software = GRVSoftWareInfo::singleton();
-    if (!m_env.defaults)
-        m_env.defaults = &UserDefaults::standardUserDefaults();
+        m_env.logsFolder = m_env.services.log->logsFolderPath();
     if (m_env.bundleInfo.isEmpty()) {
         m_env.bundleInfo = {
             {QStringLiteral("CFBundleDevelopmentRegion"), QStringLiteral("en")},
             {QStringLiteral("CFBundleIdentifier"), QStringLiteral("org.corvophoto.CorvoPhoto")},
-            {QStringLiteral("CFBundleName"), m_env.software->productName()},
-            {QStringLiteral("CFBundleShortVersionString"), m_env.software->productVersion()},
-            {QStringLiteral("CFBundleVersion"), m_env.software->publishDate()},
+            {QStringLiteral("CFBundleName"), m_env.services.software->productName()},
+            {QStringLiteral("CFBundleShortVersionString"), m_env.services.software->productVersion()},
+            {QStringLiteral("CFBundleVersion"), m_env.services.software->publishDate()},
         };
     }
     if (!m_env.connectedDevices)
@@ -83,8 +76,8 @@ GRVSendLogFile::GRVSendLogFile(Environment environment)
             return GRVZipHelper::zipByPath(zipPath, folder, error, clock());
         };
     }
-    m_logFolderPath = m_env.tempFolder + QStringLiteral("/LogFile");
-    m_sendLogZipPath = m_env.tempFolder + QStringLiteral("/LogFile.zip");
+    m_logFolderPath = m_env.services.tempFolder + QStringLiteral("/LogFile");
+    m_sendLogZipPath = m_env.services.tempFolder + QStringLiteral("/LogFile.zip");
 }
 
 QList<GRVDeviceFacts> GRVSendLogFile::connectedDeviceFacts()
@@ -114,7 +107,7 @@ bool GRVSendLogFile::sendLogFile(QString *error)
 
     copyNamedFile(m_env.appSupportFolder, QStringLiteral("GRVSoftware-Info.plist"));
     for (const char *name : {"PhotoLibrary.plist", "Photos.sqlite", "Photos.sqlite-shm", "Photos.sqlite-wal"})
-        copyNamedFile(m_env.tempFolder, QLatin1String(name));
+        copyNamedFile(m_env.services.tempFolder, QLatin1String(name));
     copyLogFileToFolder();
 
     QString zipError;
@@ -132,7 +125,7 @@ bool GRVSendLogFile::sendLogFile(QString *error)
 
 void GRVSendLogFile::writeFacts()
 {
-    GRVLogManager &log = *m_env.log;
+    GRVLogManager &log = *m_env.services.log;
     log.writeInfoLog(QStringLiteral("--------- SoftWare Info ---------"));
     const QVariantMap &bundle = m_env.bundleInfo;
     auto bundleLine = [&](const char *key, const char *format) {
@@ -150,7 +143,7 @@ void GRVSendLogFile::writeFacts()
     bundleLine("LSMinimumSystemVersion", "Software MinimumSystemVersion is %1");
 
     log.writeInfoLog(QStringLiteral("--------- GRVSofeWare Info ---------"));
-    log.writeInfoLog(QStringLiteral("Software build Date is %1").arg(m_env.software->buildDate()));
+    log.writeInfoLog(QStringLiteral("Software build Date is %1").arg(m_env.services.software->buildDate()));
 
     log.writeInfoLog(QStringLiteral("--------- System Info ---------"));
     log.writeInfoLog(QStringLiteral("OS SystemName is %1").arg(QSysInfo::prettyProductName()));
@@ -179,7 +172,7 @@ void GRVSendLogFile::writeFacts()
 
 bool GRVSendLogFile::isExcluded(const QString &path) const
 {
-    const QString token = m_env.defaults->stringForKey(QLatin1String(kHostTokenKey));
+    const QString token = m_env.services.defaults->stringForKey(QLatin1String(kHostTokenKey));
     if (!token.isEmpty() && ShellFiles::isSameFile(path, token))
         return true;
     return isPairRecord(path);

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "ShellServices.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
-
-class GRVLogManager;
-class GRVSoftWareInfo;
-class UserDefaults;
 
 // What the log bundle tells about one connected device.
 struct GRVDeviceFacts
@@ -25,12 +23,9 @@ struct GRVDeviceFacts
 
 struct GRVSendLogFileEnvironment
 {
-    QString tempFolder;                      // empty: MyHelper::getAppTempPath()
+    ShellServices services;                  // empty fields: the process-wide ones
     QString appSupportFolder;                // empty: MyHelper::getAppSupportPath()
-    GRVLogManager *log = nullptr;            // empty: GRVLogManager::singleton()
     QString logsFolder;                      // empty: the log's own folder
-    GRVSoftWareInfo *software = nullptr;     // empty: GRVSoftWareInfo::singleton()
-    UserDefaults *defaults = nullptr;        // empty: UserDefaults::standardUserDefaults()
     // CFBundle... keys of the facts block; empty: this program's.
     QVariantMap bundleInfo;
     // The connected devices, in the pool's order; empty: the device pool's.

@@ -1,10 +1,11 @@
 #include "GRVSystemDesktop.h"
 
+#include "DesktopServices.h"
 #include "ShellLog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
+#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 
 bool GRVSystemDesktop::openURL(const QUrl &url)
@@ -13,10 +14,7 @@ bool GRVSystemDesktop::openURL(const QUrl &url)
         qCWarning(lcShell) << "refused to open" << url.toString() << "- only web addresses are opened";
         return false;
     }
-    const bool opened = QDesktopServices::openUrl(url);
-    if (!opened)
-        qCWarning(lcShell) << "the desktop did not open" << url.toString();
-    return opened;
+    return DesktopServices::current().openUrl(url);
 }
 
 bool GRVSystemDesktop::revealFile(const QString &path)
@@ -26,17 +24,23 @@ bool GRVSystemDesktop::revealFile(const QString &path)
         qCWarning(lcShell) << "nothing to show at" << path;
         return false;
     }
+    const QString folder = info.absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return true;
-        qCInfo(lcShell) << "no file manager selected" << path << "-" << reply.errorMessage()
-                        << "- opening its folder instead";
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    if (!bus.isConnected())
+        return DesktopServices::current().openFolder(folder);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+    // Asked without waiting: a file manager that is slow to start never holds the GUI.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher *done) {
+        if (done->isError()) {
+            qCInfo(lcShell) << "no file manager selected the file -" << done->error().message()
+                            << "- opening its folder instead";
+            DesktopServices::current().openFolder(folder);
+        }
+        done->deleteLater();
+    });
+    return true;
 }

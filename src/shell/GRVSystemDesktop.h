@@ -2,9 +2,9 @@
 
 #include "GRVDesktop.h"
 
-// The user's desktop: QDesktopServices for web pages; the freedesktop file-manager interface
+// The user's desktop: DesktopServices for web pages; the freedesktop file-manager interface
 // on the session bus to select a file, its folder opened instead where no file manager
-// answers. Needs a QGuiApplication; GUI thread only.
+// answers (revealFile returns before that answer). Needs a QGuiApplication; GUI thread only.
 class GRVSystemDesktop : public GRVDesktop
 {
 public:
