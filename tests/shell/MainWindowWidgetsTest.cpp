@@ -5,6 +5,7 @@
 #include "GRVDeviceView.h"
 #include "GRVGRVShowAboutWindowController.h"
 #include "GRVGeneralButton.h"
+#include "GRVLinkButton.h"
 #include "GRVMainWindow.h"
 #include "GRVNoTitleBarWindow.h"
 #include "GRVPopoverViewController.h"
