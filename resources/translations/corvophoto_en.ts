@@ -464,5 +464,9 @@ Stopped after %2 of %3 item(s).</translation>
         <source>update_remind_id</source>
         <translation>Remind Me Later</translation>
     </message>
+    <message id="MainWindow_CheckUpdate">
+        <source>MainWindow_CheckUpdate</source>
+        <translation>Check for Updates</translation>
+    </message>
 </context>
 </TS>
