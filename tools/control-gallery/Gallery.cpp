@@ -146,6 +146,7 @@ bool Gallery::renderAll()
     categoryTiles();
     textButtons();
     idleControls();
+    photoGrids();
     return writeSheet() && m_failures.isEmpty();
 }
 
