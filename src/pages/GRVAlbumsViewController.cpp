@@ -191,10 +191,14 @@ void GRVAlbumsViewController::checkBtn(int row, int clickCount)
         return;
     m_model->setChecked(row, !m_model->isChecked(row));
     Q_EMIT checksChanged();
-    if (clickCount == 2) {
-        if (const std::optional<Opening> opening = openingFor(row))
-            Q_EMIT openAlbum(*opening);
-    }
+    if (clickCount == 2)
+        openAlbumAt(row);
+}
+
+void GRVAlbumsViewController::openAlbumAt(int row)
+{
+    if (const std::optional<Opening> opening = openingFor(row))
+        Q_EMIT openAlbum(*opening);
 }
 
 std::optional<GRVAlbumsViewController::Opening> GRVAlbumsViewController::openingFor(int row) const
@@ -222,11 +226,17 @@ bool GRVAlbumsViewController::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;
+        // Qt delivers a double click as press, release, press, double click: each press flips
+        // the check, so the tile ends as it was, and the double click opens.
         const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
-        if (index.isValid())
-            checkBtn(index.row(), event->type() == QEvent::MouseButtonDblClick ? 2 : 1);
-        else
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (index.isValid())
+                openAlbumAt(index.row());
+        } else if (index.isValid()) {
+            checkBtn(index.row(), 1);
+        } else {
             clearChecks();
+        }
         return true;
     }
     return GRVBaseViewController::eventFilter(watched, event);

@@ -68,6 +68,8 @@ public:
     void selectAllIte(bool flag);
     // A press on a tile (clickCount 2 for the second press of a double click).
     void checkBtn(int row, int clickCount);
+    // Opens the tile's album (a double click).
+    void openAlbumAt(int row);
     // A press on no tile.
     void clearChecks();
     // The photos, code and album record a double click on a tile opens; nothing for view
