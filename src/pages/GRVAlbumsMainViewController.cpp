@@ -72,6 +72,7 @@ GRVAlbumsMainViewController::GRVAlbumsMainViewController(std::shared_ptr<GRVInfo
     setObjectName(QStringLiteral("GRVAlbumsMainViewController"));
     m_scroll = new GRVNoteScrollView(this);
     m_scroll->setObjectName(QStringLiteral("albumScrollView"));
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_document = new GRVFlippedView(QRect(0, 0, kDocumentWidth, kDocumentHeight));
     m_document->setObjectName(QStringLiteral("documentView"));
     m_scroll->setDocumentView(m_document);

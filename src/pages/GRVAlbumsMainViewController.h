@@ -2,15 +2,15 @@
 #include "AlbumsHost.h"
 #include "GRVAlbumsViewController.h"
 #include "GRVBaseViewController.h"
+#include "GRVCameraRollViewController.h"
+#include "GRVPhotoCollectionViewController.h"
 
 #include <QPointer>
 
-class GRVCameraRollViewController;
 class GRVFlippedView;
 class GRVIndicatorView;
 class GRVNoDataView;
 class GRVNoteScrollView;
-class GRVPhotoCollectionViewController;
 class QLabel;
 
 // The albums page. By its mode (the view code it is made with):
