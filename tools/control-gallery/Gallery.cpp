@@ -160,6 +160,7 @@ bool Gallery::renderAll()
     textButtons();
     idleControls();
     photoGrids();
+    albumsAndPreview();
     return writeSheet() && m_failures.isEmpty();
 }
 

@@ -45,6 +45,7 @@ private:
     void textButtons();
     void idleControls();
     void photoGrids();   // GalleryPhotoGrids.cpp
+    void albumsAndPreview();   // GalleryAlbumsAndPreview.cpp
 
     QDir m_folder;
     struct Shot

@@ -1,6 +1,7 @@
 // The photo grid and the quick-list strip with made-up records: thumbnails drawn here and put
 // straight into the device's thumbnail cache, so nothing is read from a device.
 #include "Gallery.h"
+#include "GalleryPhotoRecords.h"
 
 #include "GRVBlankDraggableCollectionView.h"
 #include "GRVPhotoCollectionViewController.h"
@@ -15,7 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 
-namespace {
+namespace gallery {
 
 QPixmap thumbnail(int i)
 {
@@ -54,7 +55,9 @@ GRVPhotoListPtr demoRecords(int count, const QString &device)
     return list;
 }
 
-} // namespace
+} // namespace gallery
+
+using gallery::demoRecords;
 
 void Gallery::photoGrids()
 {
