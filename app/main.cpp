@@ -1,6 +1,9 @@
 // CorvoPhoto: the application's entry.
 #include "GRVAppDelegate.h"
 #include "GRVAppWindowSide.h"
+#include "GRVPageFactory.h"
+#include "GRVPhotoClassViewController.h"
+#include "GRVRunOperationDialog.h"
 
 #include <QApplication>
 
@@ -9,6 +12,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Closing the main window quits.
     QApplication::setQuitOnLastWindowClosed(GRVAppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+
+    // The runs' own questions (damaged photos before a photo-sync change) use the in-window dialog.
+    GRVRunOperationDialog::install();
+    GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
 
     GRVAppDelegate delegate;
     delegate.awakeFromNib();

@@ -1,0 +1,993 @@
+#include "GRVPhotoClassViewController.h"
+
+#include "GRVAlbumsMainViewController.h"
+#include "GRVAlbumsViewController.h"
+#include "GRVCameraRollViewController.h"
+#include "GRVPhotoCollectionViewController.h"
+#include "GRVPhotoRecords.h"
+#include "GRVPhotoSplitView.h"
+#include "GRVPhotosPreviewWindowController.h"
+#include "GRVSplitCollectionViewController.h"
+#include "PagesLog.h"
+#include "PhotoExportMap.h"
+
+#include <AlbumTileModel.h>
+#include <GRVAlertOperationViewController.h>
+#include <GRVIndicatorView.h>
+#include <GRVInformationManager.h>
+#include <GRVMainWindowBar.h>
+#include <GRVProgressViewController.h>
+#include <GRVSelectedAllBtn.h>
+#include <GRVSignOutButton.h>
+#include <GRVToolBarButton.h>
+#include <GRVWhiteView.h>
+#include <ImageStore.h>
+#include <NotificationCenter.h>
+#include <StringTable.h>
+
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QThreadPool>
+
+namespace R = GRVPhotoRecords;
+using State = PhotoPageState;
+using Category = PhotoPageState::Category;
+
+namespace {
+
+constexpr int kPageWidth = 795;
+constexpr int kPageHeight = 572;
+constexpr int kTopHeight = 40;
+constexpr int kSplitTop = 42;
+constexpr int kSmallButtonY = 13;
+
+QString localized(const char *key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+QColor deviceGrey(int value)
+{
+    return QColor(value, value, value);
+}
+
+void loadImages(GRVSignOutButton *button, const char *normal, const char *hover)
+{
+    ImageStore &images = ImageStore::shared();
+    const QPixmap face = images.named(QString::fromLatin1(normal));
+    button->setMouseEnteredImage(images.named(QString::fromLatin1(hover)));
+    button->setMouseDownImage(images.named(QString::fromLatin1(hover)));
+    button->setMouseExitedImage(face);
+    button->setEnabledImage(face);
+}
+
+// The selected tiles of an album grid, in grid order.
+GRVPhotoList selectedTiles(const GRVAlbumsViewController *grid)
+{
+    GRVPhotoList tiles;
+    if (!grid || !grid->model())
+        return tiles;
+    for (const GRVAlbumTile &tile : grid->model()->tiles()) {
+        if (tile.checked && tile.record)
+            tiles.push_back(tile.record);
+    }
+    return tiles;
+}
+
+} // namespace
+
+GRVPhotoClassViewController::GRVPhotoClassViewController(std::shared_ptr<GRVIPod> ipod,
+                                                         std::shared_ptr<GRVInformation> information,
+                                                         GRVMainWindowDelegate *delegate, QObject *parent)
+    : QObject(parent)
+    , m_iPod(std::move(ipod))
+    , m_information(std::move(information))
+    , m_delegate(delegate)
+{
+    m_runner.startCategorised = [](const std::shared_ptr<GRVPhotoFileExport> &run) { run->startProgress(); };
+    m_runner.startFlat = [](const std::shared_ptr<GRVPhotoFileExport> &run) {
+        QThreadPool::globalInstance()->start([run] { run->CarmerdoProgress(); });
+    };
+    awakeFromNib();
+}
+
+GRVPhotoClassViewController::~GRVPhotoClassViewController()
+{
+    teardown();
+    delete m_preview.data();
+    delete m_rootView.data();
+}
+
+std::shared_ptr<GRVPhotoPage> GRVPhotoClassViewController::make(const std::shared_ptr<GRVIPod> &ipod,
+                                                                const GRVPhotoLoadResult &load,
+                                                                GRVMainWindowDelegate *delegate)
+{
+    Q_UNUSED(load)
+    const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
+    auto information = GRVInformationManager::shareInstance().information(key);
+    if (!information)
+        information = GRVInformation::initWith(ipod);
+    return std::make_shared<GRVPhotoClassViewController>(ipod, information, delegate);
+}
+
+QString GRVPhotoClassViewController::uniqueKey() const
+{
+    return m_information ? m_information->source().uniqueKey : QString();
+}
+
+QWidget *GRVPhotoClassViewController::view()
+{
+    return m_rootView;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+void GRVPhotoClassViewController::awakeFromNib()
+{
+    auto *root = new GRVWhiteView(QRect(0, 0, kPageWidth, kPageHeight));
+    root->setObjectName(QStringLiteral("GRVPhotoClassViewController"));
+    root->setBackgroundColor(Qt::white);
+    m_rootView = root;
+
+    m_swithView = new QWidget(root);
+    m_swithView->setObjectName(QStringLiteral("swithView"));
+    m_swithView->setGeometry(0, 0, kPageWidth, kPageHeight);
+
+    m_topView = new GRVWhiteView(QRect(0, 0, kPageWidth, kTopHeight), m_swithView);
+    m_topView->setObjectName(QStringLiteral("topView"));
+    m_topView->setIsRegistedTextView(true);
+
+    m_leftHornView = new GRVWhiteView(QRect(0, 0, 10, kTopHeight), m_topView);
+    m_rigthHornView = new GRVWhiteView(QRect(kPageWidth - 10, 0, 10, kTopHeight), m_topView);
+    m_leftHornView->setIsBommt(true);
+    m_rigthHornView->setIsBommt(true);
+
+    m_operation = new GRVAlertOperationViewController(this);
+    m_operation->setDelegate(this);
+    m_operation1 = new GRVAlertOperationViewController(this);
+    m_operation1->setDelegate(this);
+
+    if (m_information)
+        m_state.setIsQuickList(m_information->isQuickList());
+
+    m_splitView = new GRVPhotoSplitView(m_swithView);
+    m_splitView->setObjectName(QStringLiteral("splitView"));
+    m_splitView->setGeometry(0, kSplitTop, kPageWidth, kPageHeight - kSplitTop);
+    m_topCustomView = new QWidget;
+    m_topCustomView->setObjectName(QStringLiteral("topCustomView"));
+    m_bottomCustomView = new QWidget;
+    m_bottomCustomView->setObjectName(QStringLiteral("bottomCustomView"));
+    m_splitView->addWidget(m_topCustomView);
+    m_splitView->addWidget(m_bottomCustomView);
+    connect(m_splitView, &QSplitter::splitterMoved, this, [this](int position) { dividerMoved(position); });
+
+    m_lineView = new GRVWhiteView(QRect(0, kTopHeight, kPageWidth, 1), m_swithView);
+    m_lineView->setObjectName(QStringLiteral("lineView"));
+    m_lineView->setBackgroundColor(deviceGrey(213));
+
+    loadTopViewBtn();
+    m_backBtn->hide();
+    m_topVIewLineView->hide();
+
+    m_loadingView = new QWidget(root);
+    m_loadingView->setObjectName(QStringLiteral("loadingView"));
+    m_loadingView->setGeometry(0, 0, kPageWidth, kPageHeight);
+    m_loadingView->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 180);"));
+    m_loadAnimaView = new GRVIndicatorView(QRect(kPageWidth / 2 - 20, kPageHeight / 2 - 20, 40, 40), m_loadingView);
+    m_loadingView->hide();
+
+    switchDevice();
+    placeDivider(m_state.dividerPosition());
+    if (m_delegate)
+        m_delegate->addMenuItemToPopUpBtn(0);
+}
+
+void GRVPhotoClassViewController::loadTopViewBtn()
+{
+    auto tab = [this](const char *key, int x, const char *name) {
+        auto *button = new GRVToolBarButton(QRect(x, 0, 110, kTopHeight), m_topView);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setTitleStr(localized(key));
+        button->setColor(deviceGrey(51));
+        button->setPointColor(QColor(49, 105, 187));
+        return button;
+    };
+    const int tabsLeft = (kPageWidth - 3 * 110) / 2;
+    m_cameraBtn = tab("Show_CameraRoll_Btn", tabsLeft, "cameraBtn");
+    m_libraryBtn = tab("Show_PhotoLibrary_Btn", tabsLeft + 110, "libraryBtn");
+    m_albumsBtn = tab("Show_Albums_Btn", tabsLeft + 220, "albumsBtn");
+    connect(m_cameraBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::cameraClickBtn);
+    connect(m_libraryBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::photoLibraryBtn);
+    connect(m_albumsBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::albumsBtn);
+
+    auto imageButton = [this](const QRect &frame, const char *name, const char *normal, const char *hover) {
+        auto *button = new GRVSignOutButton(frame, m_topView);
+        button->setObjectName(QString::fromLatin1(name));
+        loadImages(button, normal, hover);
+        button->setBackGroudCol(Qt::white);
+        return button;
+    };
+    m_backBtn = imageButton(QRect(0, 0, 40, 40), "backBtn", "backAllBtn", "backAllBtn3");
+    m_topVIewLineView = new GRVWhiteView(QRect(40, 8, 1, 24), m_topView);
+    m_topVIewLineView->setBackgroundColor(deviceGrey(213));
+    m_relodDataBtn = imageButton(QRect(20, kSmallButtonY, 14, 14), "relodDataBtn", "refresh-def", "refresh-hover");
+    m_removeBtn = imageButton(QRect(42, kSmallButtonY, 14, 14), "removeBtn", "delete-def", "delete-hover");
+    m_listBtn = imageButton(QRect(kPageWidth - 70, 10, 20, 20), "listBtn", "list_def", "list_down");
+    m_collectionBtn =
+        imageButton(QRect(kPageWidth - 42, 10, 20, 20), "collectionBtn", "conntectionView_def", "conntectionView_hover");
+    m_listBtn->setIsPhoto(true);
+    m_collectionBtn->setIsPhoto(true);
+    m_collectionBtn->setIsDown(true);
+    connect(m_backBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::backBtn);
+    connect(m_relodDataBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::relodData);
+    connect(m_removeBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::deleted);
+    connect(m_listBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::tolistView);
+    connect(m_collectionBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::toCollectionView);
+
+    m_selectedAll = new GRVSelectedAllBtn(QRect(64, kSmallButtonY, 14, 14), m_topView);
+    m_selectedAll->setObjectName(QStringLiteral("selectedAll"));
+    m_selectedAll->setEmptyImgName(QStringLiteral("sel-none"));
+    m_selectedAll->setHalfBtnImgName(QStringLiteral("sel-half"));
+    m_selectedAll->setSelectedAllImgName(QStringLiteral("sel-true"));
+    m_selectedAll->setButtonType(0);
+    connect(m_selectedAll, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::selectAllItem);
+
+    applyToolBar(State::photoTabToolBar(currentToolBar()));
+    applyTabs();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs, tool bar, list and grid
+
+void GRVPhotoClassViewController::applyTabs()
+{
+    m_cameraBtn->setIsDown(m_state.isTabDown(State::Tab::CameraRoll));
+    m_libraryBtn->setIsDown(m_state.isTabDown(State::Tab::PhotoLibrary));
+    m_albumsBtn->setIsDown(m_state.isTabDown(State::Tab::Albums));
+}
+
+PhotoPageState::ToolBar GRVPhotoClassViewController::currentToolBar() const
+{
+    State::ToolBar bar;
+    bar.back = m_backBtn->geometry();
+    bar.refresh = m_relodDataBtn->geometry();
+    bar.trash = m_removeBtn->geometry();
+    bar.selectAll = m_selectedAll->geometry();
+    bar.backHidden = m_backBtn->isHidden();
+    bar.refreshHidden = m_relodDataBtn->isHidden();
+    bar.trashHidden = m_removeBtn->isHidden();
+    bar.selectAllHidden = m_selectedAll->isHidden();
+    bar.listButtonsHidden = m_listBtn->isHidden();
+    bar.lineViewHidden = m_lineView->isHidden();
+    return bar;
+}
+
+void GRVPhotoClassViewController::applyToolBar(const PhotoPageState::ToolBar &bar)
+{
+    m_backBtn->setGeometry(bar.back);
+    m_relodDataBtn->setGeometry(bar.refresh);
+    m_removeBtn->setGeometry(bar.trash);
+    m_selectedAll->setGeometry(bar.selectAll);
+    m_backBtn->setHidden(bar.backHidden);
+    m_topVIewLineView->setHidden(bar.backHidden);
+    m_topVIewLineView->move(bar.back.right() + 1, m_topVIewLineView->y());
+    m_relodDataBtn->setHidden(bar.refreshHidden);
+    m_removeBtn->setHidden(bar.trashHidden);
+    m_selectedAll->setHidden(bar.selectAllHidden);
+    m_listBtn->setHidden(bar.listButtonsHidden);
+    m_collectionBtn->setHidden(bar.listButtonsHidden);
+    m_lineView->setHidden(bar.lineViewHidden);
+    if (bar.hideQuickList)
+        setQuickList(true);
+}
+
+void GRVPhotoClassViewController::cameraClickBtn()
+{
+    qCInfo(lcPages) << "getinto cameraController";
+    photoTabClicked(State::Tab::CameraRoll);
+}
+
+void GRVPhotoClassViewController::photoLibraryBtn()
+{
+    qCInfo(lcPages) << "getinto photoLibrary";
+    photoTabClicked(State::Tab::PhotoLibrary);
+}
+
+void GRVPhotoClassViewController::photoTabClicked(PhotoPageState::Tab tab)
+{
+    const State::TabClick click = m_state.clickTab(tab);
+    applyTabs();
+    if (!click.accepted)
+        return;
+    if (m_delegate)
+        m_delegate->setHiddenQuickList(false);
+    applyToolBar(State::photoTabToolBar(currentToolBar()));
+    if (click.rebuild)
+        switchDevice();
+    placeDivider(m_state.dividerPosition());
+}
+
+void GRVPhotoClassViewController::albumsBtn()
+{
+    qCInfo(lcPages) << "getinto albums";
+    const State::TabClick click = m_state.clickTab(State::Tab::Albums);
+    applyTabs();
+    if (!click.accepted)
+        return;
+    if (click.enterAlbums) {
+        postCount(0, QStringLiteral("album"));
+        m_listBtn->setHidden(!click.keepListButton);
+        m_collectionBtn->hide();
+        m_removeBtn->hide();
+        m_selectedAll->setGeometry(m_removeBtn->geometry());
+        switchDevice();
+    }
+    if (m_delegate)
+        m_delegate->setHiddenQuickList(true);
+}
+
+void GRVPhotoClassViewController::changeBtnRext()
+{
+    const int view = m_state.curentView();
+    if (view != State::kBurst && view != State::kAlbums && view != State::kAlbum)
+        return;
+    applyToolBar(State::changeBtnRext(currentToolBar(), view, m_state.isListView()));
+    if (!m_albumMainView)
+        return;
+    if (view == State::kBurst) {
+        if (auto *burst = m_albumMainView->continuousShootingViewMainAlbum())
+            burst->selectAllCollectItem();
+    } else if (view == State::kAlbums) {
+        m_albumMainView->selectAllCollectItem();
+    }
+}
+
+void GRVPhotoClassViewController::tolistView()
+{
+    qCInfo(lcPages) << "tolistView";
+    switchListView(true);
+}
+
+void GRVPhotoClassViewController::toCollectionView()
+{
+    qCInfo(lcPages) << "toCollectionView";
+    switchListView(false);
+}
+
+void GRVPhotoClassViewController::switchListView(bool list)
+{
+    setHornBottomLines(!list);
+    m_selectedAll->setHidden(list);
+    m_listBtn->setIsDown(list);
+    m_collectionBtn->setIsDown(!list);
+    switch (m_state.setListView(list)) {
+    case State::ListSwitch::RedrawAlbum: {
+        m_lineView->setHidden(list);
+        GRVAlbumsMainViewController *album = m_albumMainView;
+        if (album && m_state.curentView() == State::kBurst)
+            album = album->continuousShootingViewMainAlbum();
+        if (album)
+            album->swicthView(list, nullptr, true);
+        break;
+    }
+    case State::ListSwitch::Rebuild:
+    case State::ListSwitch::Nothing:
+        switchDevice();
+        break;
+    }
+}
+
+void GRVPhotoClassViewController::backBtn()
+{
+    if (!m_albumMainView)
+        return;
+    m_albumMainView->resize(m_albumMainView->width(), State::kDividerNoQuickList);
+    m_albumMainView->backmainBtn();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Category view
+
+void GRVPhotoClassViewController::releaseControllers()
+{
+    for (QWidget *controller : std::initializer_list<QWidget *>{m_cameraRollView, m_libRollView, m_cameraCollectionView,
+                                                                 m_libCollectionView, m_albumMainView,
+                                                                 m_splitCollectionView}) {
+        delete controller;
+    }
+}
+
+void GRVPhotoClassViewController::switchDevice()
+{
+    qCInfo(lcPages) << "switchDevice start";
+    for (QWidget *controller : std::initializer_list<QWidget *>{m_cameraRollView, m_libRollView, m_cameraCollectionView,
+                                                                 m_libCollectionView, m_albumMainView}) {
+        if (controller)
+            controller->hide();
+    }
+    m_backBtn->hide();
+    m_topVIewLineView->hide();
+
+    const int view = m_state.curentView();
+    const QRect pane(QPoint(0, 0), m_topCustomView->size());
+    if (State::isPhotoCategory(view) && m_information) {
+        if (m_state.isListView()) {
+            m_lineView->hide();
+            setHornBottomLines(false);
+            m_selectedAll->hide();
+            auto &list = view == State::kCameraRoll ? m_cameraRollView : m_libRollView;
+            if (!list)
+                list = new GRVCameraRollViewController(m_information, view, this, m_topCustomView);
+            list->setGeometry(pane);
+            list->show();
+            list->setTableViewHeaderState();
+            if (list->isFree())
+                m_lineView->show();
+        } else {
+            m_selectedAll->show();
+            setHornBottomLines(true);
+            m_lineView->show();
+            auto &grid = view == State::kCameraRoll ? m_cameraCollectionView : m_libCollectionView;
+            if (!grid)
+                grid = new GRVPhotoCollectionViewController(m_information, view, this, m_topCustomView);
+            grid->setGeometry(pane);
+            grid->show();
+            grid->setTableViewHeaderState();
+        }
+        showQuickListView();
+    } else if (view == State::kAlbums) {
+        m_selectedAll->setButtonType(0);
+        delete m_albumMainView.data();
+        m_albumMainView = new GRVAlbumsMainViewController(m_information, this, State::kAlbums, m_topCustomView);
+        placeDivider(State::kDividerNoQuickList);
+        removeSplitCollectionView();
+        m_albumMainView->setGeometry(pane);
+        m_albumMainView->show();
+        m_albumMainView->loadselfView();
+        changeBtnRext();
+    }
+    qCInfo(lcPages) << "switchDevice end";
+}
+
+void GRVPhotoClassViewController::releaseView()
+{
+    if (m_progress) {
+        m_progress->setIsCloseView(true);
+        m_progress->setThreadBreak(true);
+    }
+    m_progress.reset();
+    if (m_progressController) {
+        delete m_progressController.data();
+        m_swithView->show();
+    }
+    releaseControllers();
+}
+
+void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIPod> &ipod, const GRVPhotoLoadResult &load)
+{
+    Q_UNUSED(load)
+    ++m_generation;
+    releaseView();
+    m_iPod = ipod;
+    const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
+    if (auto information = GRVInformationManager::shareInstance().information(key))
+        m_information = information;
+    else if (ipod)
+        m_information = GRVInformation::initWith(ipod);
+    if (m_information)
+        m_state.setIsQuickList(m_information->isQuickList());
+    m_state.setBusy(false);
+    m_loadingView->hide();
+    m_loadAnimaView->stopAnimating();
+    switchDevice();
+    placeDivider(m_state.dividerPosition());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quick list and split view
+
+GRVBaseViewController *GRVPhotoClassViewController::shownPhotoController() const
+{
+    const bool list = m_state.isListView();
+    switch (m_state.curentView()) {
+    case State::kCameraRoll:
+        return list ? static_cast<GRVBaseViewController *>(m_cameraRollView.data()) : m_cameraCollectionView.data();
+    case State::kPhotoLibrary:
+        return list ? static_cast<GRVBaseViewController *>(m_libRollView.data()) : m_libCollectionView.data();
+    case State::kAlbum:
+    case State::kBurst: {
+        GRVAlbumsMainViewController *album = m_albumMainView;
+        if (album && m_state.curentView() == State::kBurst)
+            album = album->continuousShootingViewMainAlbum();
+        if (!album)
+            return nullptr;
+        return list ? static_cast<GRVBaseViewController *>(album->camerRollView()) : album->photoCollection();
+    }
+    default:
+        return nullptr;
+    }
+}
+
+GRVPhotoList GRVPhotoClassViewController::chosenRecords() const
+{
+    const GRVBaseViewController *controller = shownPhotoController();
+    return controller ? controller->selectedItems() : GRVPhotoList{};
+}
+
+void GRVPhotoClassViewController::showQuickListView()
+{
+    qCInfo(lcPages) << "show quicklistview";
+    GRVBaseViewController *controller = shownPhotoController();
+    const GRVPhotoList chosen = controller ? controller->selectedItems() : GRVPhotoList{};
+    if (m_state.isQuickList() && m_state.curentView() != State::kAlbums && m_information) {
+        if (m_splitCollectionView) {
+            m_splitCollectionView->addObjectToCollectionView(chosen);
+        } else {
+            m_splitCollectionView = new GRVSplitCollectionViewController(m_information->source(), chosen,
+                                                                         m_bottomCustomView);
+        }
+        m_splitCollectionView->setGeometry(QRect(QPoint(0, 0), m_bottomCustomView->size()));
+        m_splitCollectionView->show();
+        m_splitCollectionView->setBaseViewController(controller);
+    } else {
+        removeSplitCollectionView();
+    }
+    postCount(int(chosen.size()), QStringLiteral("other"));
+}
+
+void GRVPhotoClassViewController::hiddenQuickListVeiw(int state)
+{
+    qCInfo(lcPages) << "hidden quicklistview";
+    m_state.setIsQuickList(state == 1);
+    if (m_information)
+        m_information->setIsQuickList(state == 1);
+    placeDivider(m_state.dividerPosition());
+    showQuickListView();
+}
+
+void GRVPhotoClassViewController::setQuickList(bool hidden)
+{
+    if (m_delegate)
+        m_delegate->setHiddenQuickList(hidden);
+    placeDivider(hidden ? State::kDividerNoQuickList : m_state.dividerPosition());
+}
+
+void GRVPhotoClassViewController::removeSplitCollectionView()
+{
+    if (m_splitCollectionView)
+        m_splitCollectionView->hide();
+}
+
+int GRVPhotoClassViewController::dividerPosition() const
+{
+    const QList<int> sizes = m_splitView->sizes();
+    return sizes.isEmpty() ? 0 : sizes.first();
+}
+
+void GRVPhotoClassViewController::placeDivider(int position)
+{
+    const int total = m_splitView->height() - m_splitView->handleWidth();
+    m_placingDivider = true;
+    m_splitView->setSizes({position, std::max(0, total - position)});
+    m_placingDivider = false;
+    layoutPanes();
+}
+
+void GRVPhotoClassViewController::dividerMoved(int position)
+{
+    if (m_placingDivider)
+        return;
+    const int clamped = m_state.clampDivider(position);
+    if (clamped != position)
+        placeDivider(clamped);
+    else
+        layoutPanes();
+}
+
+void GRVPhotoClassViewController::layoutPanes()
+{
+    const QRect top(QPoint(0, 0), m_topCustomView->size());
+    for (QWidget *controller : std::initializer_list<QWidget *>{m_cameraRollView, m_libRollView, m_cameraCollectionView,
+                                                                 m_libCollectionView}) {
+        if (controller)
+            controller->setGeometry(top);
+    }
+    if (m_albumMainView && m_state.panesResizeWithSplitView())
+        m_albumMainView->setGeometry(top);
+    if (m_splitCollectionView)
+        m_splitCollectionView->setGeometry(QRect(QPoint(0, 0), m_bottomCustomView->size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// AlbumsHost
+
+void GRVPhotoClassViewController::setControlHidden(Control control, bool hidden)
+{
+    switch (control) {
+    case Control::Back: m_backBtn->setHidden(hidden); break;
+    case Control::BackLine: m_topVIewLineView->setHidden(hidden); break;
+    case Control::Refresh: m_relodDataBtn->setHidden(hidden); break;
+    case Control::SelectAll: m_selectedAll->setHidden(hidden); break;
+    case Control::ListButtons:
+        m_listBtn->setHidden(hidden);
+        m_collectionBtn->setHidden(hidden);
+        break;
+    case Control::Separator: m_lineView->setHidden(hidden); break;
+    }
+}
+
+QRect GRVPhotoClassViewController::controlFrame(Control control) const
+{
+    switch (control) {
+    case Control::Back: return m_backBtn->geometry();
+    case Control::BackLine: return m_topVIewLineView->geometry();
+    case Control::Refresh: return m_relodDataBtn->geometry();
+    case Control::SelectAll: return m_selectedAll->geometry();
+    case Control::ListButtons: return m_listBtn->geometry();
+    case Control::Separator: return m_lineView->geometry();
+    }
+    return {};
+}
+
+void GRVPhotoClassViewController::setControlFrame(Control control, const QRect &frame)
+{
+    switch (control) {
+    case Control::Back: m_backBtn->setGeometry(frame); break;
+    case Control::BackLine: m_topVIewLineView->setGeometry(frame); break;
+    case Control::Refresh: m_relodDataBtn->setGeometry(frame); break;
+    case Control::SelectAll: m_selectedAll->setGeometry(frame); break;
+    case Control::ListButtons: m_listBtn->setGeometry(frame); break;
+    case Control::Separator: m_lineView->setGeometry(frame); break;
+    }
+}
+
+void GRVPhotoClassViewController::setHornBottomLines(bool on)
+{
+    m_leftHornView->setIsBommt(on);
+    m_rigthHornView->setIsBommt(on);
+}
+
+QRect GRVPhotoClassViewController::topViewFrame() const
+{
+    return m_topCustomView->geometry();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void GRVPhotoClassViewController::changeSelectBtnCheckState(int state)
+{
+    m_selectedAll->setButtonType(state);
+    m_selectedAll->update();
+}
+
+void GRVPhotoClassViewController::selectAllItem()
+{
+    const int state = m_selectedAll->buttonType();
+    const int view = m_state.curentView();
+    if (view == State::kBursts || view == State::kAlbums) {
+        m_selectedAll->setState(state);
+        if (m_albumMainView)
+            m_albumMainView->selectAllItem(view, state == 1);
+        return;
+    }
+    if (auto *grid = qobject_cast<GRVPhotoCollectionViewController *>(shownPhotoController()))
+        grid->changeCollectionViewCheckState(state);
+}
+
+void GRVPhotoClassViewController::memuChangeSelectBtnCheckState(int state)
+{
+    changeSelectBtnCheckState(state);
+    if (m_state.curentView() == State::kAlbums) {
+        if (m_albumMainView)
+            m_albumMainView->selectAllItem(State::kAlbums, state == 1);
+        return;
+    }
+    if (auto *grid = qobject_cast<GRVPhotoCollectionViewController *>(shownPhotoController()))
+        grid->changeCollectionViewCheckState(state);
+}
+
+void GRVPhotoClassViewController::postCount(int count, const QString &tagType)
+{
+    NotificationCenter::defaultCenter().postNotification(R::kStatisticsCount, {},
+                                                         {{R::kTotalCount, count}, {R::kTagType, tagType}});
+}
+
+void GRVPhotoClassViewController::showPhotoPreview(const GRVPhotoList &photos, const GRVPhotoEntityPtr &entity)
+{
+    if (!m_information)
+        return;
+    delete m_preview.data();
+    m_preview = new GRVPhotosPreviewWindowController(m_information->source(), photos, entity);
+    m_preview->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview->show();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refresh
+
+void GRVPhotoClassViewController::setBusy(bool busy)
+{
+    m_state.setBusy(busy);
+    if (m_delegate)
+        m_delegate->setIsCanTagAllBtn(busy);
+}
+
+void GRVPhotoClassViewController::relodData()
+{
+    qCInfo(lcPages) << "relodData GRVPhotoClassViewController";
+    const std::optional<Category> category = m_state.beginRefresh();
+    if (!category)
+        return;
+    setBusy(true);
+    relodView({*category});
+}
+
+void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> categories)
+{
+    qCInfo(lcPages) << "relodView";
+    m_loadingView->show();
+    m_loadingView->raise();
+    m_loadAnimaView->stopAnimating();
+    m_loadAnimaView->startAnimating();
+    releaseControllers();
+    if (m_state.isListView()) {
+        m_lineView->show();
+        setHornBottomLines(false);
+    }
+
+    const quint64 generation = m_generation;
+    QPointer<GRVPhotoClassViewController> self(this);
+    auto information = m_information;
+    QThreadPool::globalInstance()->start([self, information, categories, generation] {
+        if (information) {
+            for (Category category : categories) {
+                switch (category) {
+                case Category::CameraRoll: information->refreshCameraRoll(); break;
+                case Category::PhotoLibrary: information->refreshPhotoLibrary(); break;
+                case Category::Albums: information->refreshMyAlbum(); break;
+                }
+            }
+            GRVInformationManager::shareInstance().setInformation(information->source().uniqueKey, information);
+        }
+        QMetaObject::invokeMethod(qApp, [self, generation] {
+            if (!self || self->m_closed || self->m_generation != generation)
+                return;
+            self->switchDevice();
+            self->placeDivider(self->m_state.dividerPosition());
+            self->m_loadingView->hide();
+            self->m_loadAnimaView->stopAnimating();
+            self->m_selectedAll->update();
+            self->m_state.endRefresh();
+            self->setBusy(false);
+            if (self->m_state.isListView())
+                self->setHornBottomLines(false);
+            Q_EMIT self->reloaded();
+        });
+    });
+}
+
+void GRVPhotoClassViewController::jumpView(bool toPhotoLibrary)
+{
+    qCInfo(lcPages) << "import complete Controller to corresponding View GRVPhotoClassViewController";
+    if (m_delegate)
+        m_delegate->importBackMain();
+    if (toPhotoLibrary)
+        photoLibraryBtn();
+    else
+        albumsBtn();
+    const std::optional<Category> category = m_state.beginReloadAfterImport(toPhotoLibrary);
+    if (!category)
+        return;
+    applyTabs();
+    setBusy(true);
+    // An import adds to the photo library and, for an album, to that album.
+    relodView({Category::PhotoLibrary, Category::Albums});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+QString GRVPhotoClassViewController::exportFolder() const
+{
+    if (!m_information)
+        return {};
+    const QString current = m_information->currentExportPath();
+    return current.isEmpty() ? m_information->defautExportPath() : current;
+}
+
+GRVPhotoTracks GRVPhotoClassViewController::gatherExportMap() const
+{
+    const int view = m_state.curentView();
+    switch (view) {
+    case State::kCameraRoll:
+        return PhotoExportMap::forChosen(QStringLiteral("CameraRoll"), chosenRecords());
+    case State::kPhotoLibrary:
+        return PhotoExportMap::forChosen(QStringLiteral("PhotoLibrary"), chosenRecords());
+    case State::kAlbum:
+    case State::kBurst: {
+        const GRVBaseViewController *controller = shownPhotoController();
+        if (!controller)
+            return {};
+        const GRVPhotoEntityPtr entity = controller->curPhotoEntity();
+        QString title;
+        if (entity)
+            title = view == State::kAlbum ? entity->photoName() : entity->albumTitle();
+        return PhotoExportMap::forChosen(PhotoExportMap::titleOrUnknown(title), controller->selectedItems());
+    }
+    case State::kBursts: {
+        if (!m_albumMainView || !m_information)
+            return {};
+        const GRVAlbumsMainViewController *burst = m_albumMainView->continuousShootingViewMainAlbum();
+        const GRVAlbumsViewController *grid = burst ? burst->continuousShootingViewController()
+                                                    : m_albumMainView->continuousShootingViewController();
+        return PhotoExportMap::forBursts(selectedTiles(grid), *m_information);
+    }
+    case State::kAlbums:
+        if (!m_albumMainView || !m_information)
+            return {};
+        return PhotoExportMap::forAlbums(selectedTiles(m_albumMainView->albumViewController()),
+                                         selectedTiles(m_albumMainView->photoShareViewController()), *m_information);
+    default:
+        return {};
+    }
+}
+
+void GRVPhotoClassViewController::showNotice(GRVAlertOperationViewController *dialog, const QString &text,
+                                             const QString &button)
+{
+    dialog->showNoSelectStatus(text, button);
+    dialog->loadViewController(m_rootView, 1);
+}
+
+void GRVPhotoClassViewController::raiseSignBtn()
+{
+    if (m_delegate && m_delegate->signBtn())
+        m_delegate->signBtn()->raise();
+}
+
+void GRVPhotoClassViewController::exportToMac()
+{
+    qCInfo(lcPages) << "exportToMac start GRVPhotoClassViewController";
+    const GRVPhotoTracks map = gatherExportMap();
+    if (map.isEmpty()) {
+        // Fixed texts: the notice predates the string table.
+        showNotice(m_operation, QStringLiteral("Please select at least one picture."), QStringLiteral("OK"));
+    } else {
+        if (m_delegate) {
+            m_delegate->setHiddenQuickList(true);
+            m_delegate->getPopUpButton()->setHidden(true);
+            m_delegate->getPupoBtnHeadTo()->setHidden(true);
+            m_delegate->getSelectPhotoLabel()->setHidden(true);
+        }
+        auto run = std::make_shared<GRVPhotoFileExport>(uniqueKey(), map, exportFolder());
+        startExportView(run);
+        m_runner.startCategorised(run);
+    }
+    raiseSignBtn();
+    qCInfo(lcPages) << "exportToMac end GRVPhotoClassViewController";
+}
+
+void GRVPhotoClassViewController::toMac(const QString &folder, const GRVPhotoList &records)
+{
+    if (records.empty() || folder.isEmpty())
+        return;
+    if (m_delegate)
+        m_delegate->getPupoBtnHeadTo()->setHidden(false);
+    auto run = std::make_shared<GRVPhotoFileExport>(uniqueKey(), records, folder);
+    startExportView(run);
+    m_runner.startFlat(run);
+}
+
+void GRVPhotoClassViewController::startExportView(const std::shared_ptr<GRVPhotoFileExport> &run)
+{
+    if (m_progress)
+        m_progress->setIsCloseView(true);
+    m_progress = run;
+    delete m_progressController.data();
+    m_progressController = m_iPod ? new GRVProgressViewController(m_iPod, this, m_rootView)
+                                  : new GRVProgressViewController(uniqueKey(), this, m_rootView);
+    m_progressController->setObjectName(QStringLiteral("progressController"));
+    if (m_delegate) {
+        m_delegate->signBtn()->setTitleStr(localized("MainButton_Stop"));
+        m_delegate->setToMacPageState(GRVPageState::Running);
+        m_delegate->getPopUpButton()->setEnabled(false);
+        m_delegate->getQuickListBtn()->setEnabled(false);
+        m_delegate->signBtn()->setNeedsDisplay();
+    }
+    m_swithView->hide();
+    m_progressController->setGeometry(0, 0, kPageWidth, kPageHeight);
+    m_progressController->show();
+}
+
+void GRVPhotoClassViewController::stopbtn()
+{
+    qCInfo(lcPages) << "Down StopBtn";
+    if (m_progress)
+        m_progress->setThreadBreak(true);
+}
+
+void GRVPhotoClassViewController::backView(const std::optional<QString> &title)
+{
+    Q_UNUSED(title)
+    qCInfo(lcPages) << "Export backView GRVPhotoClassViewController";
+    if (m_delegate) {
+        m_delegate->signBtn()->setTitleStr(localized("MainButton_Export"));
+        m_delegate->setToMacPageState(GRVPageState::Idle);
+        m_delegate->signBtn()->setNeedsDisplay();
+    }
+    delete m_progressController.data();
+    m_swithView->show();
+    applyToolBar(State::backViewToolBar(currentToolBar(), m_state.curentView()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog answers and delete
+
+void GRVPhotoClassViewController::deleted()
+{
+    qCInfo(lcPages) << "deleted start GRVPhotoClassViewController";
+    if (m_state.isBusy())
+        return;
+    if (!chosenRecords().empty()) {
+        // Deleting from the device is not offered on this page yet: nothing is touched.
+        qCInfo(lcPages) << "delete from the device is not available";
+        return;
+    }
+    setBusy(true);
+    if (m_delegate) {
+        m_delegate->getPopUpButton()->setEnabled(false);
+        m_delegate->getQuickListBtn()->setEnabled(false);
+    }
+    showNotice(m_operation1, localized("Show_No_Item_Selected"), localized("Confirm_Window_Ok"));
+    raiseSignBtn();
+    qCInfo(lcPages) << "deleted end GRVPhotoClassViewController";
+}
+
+void GRVPhotoClassViewController::okBtnOperation(GRVAlertOperationViewController *)
+{
+    setBusy(false);
+    if (m_delegate) {
+        m_delegate->getPopUpButton()->setEnabled(true);
+        m_delegate->getQuickListBtn()->setEnabled(true);
+    }
+    m_operation->loadViewController(m_rootView, 2);
+    m_operation1->loadViewController(m_rootView, 2);
+}
+
+void GRVPhotoClassViewController::cancelBtnOperation(GRVAlertOperationViewController *)
+{
+    setBusy(false);
+    if (m_delegate) {
+        m_delegate->getPopUpButton()->setEnabled(true);
+        m_delegate->getQuickListBtn()->setEnabled(true);
+    }
+    m_operation->loadViewController(m_rootView, 6);
+    m_operation1->loadViewController(m_rootView, 6);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifetime
+
+void GRVPhotoClassViewController::teardown()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    ++m_generation;
+    if (m_progress) {
+        m_progress->setIsCloseView(true);
+        m_progress->setThreadBreak(true);
+    }
+    if (m_operation)
+        m_operation->setDelegate(nullptr);
+    if (m_operation1)
+        m_operation1->setDelegate(nullptr);
+}
+
+bool GRVPhotoClassViewController::waitUntilSafe(int timeoutMs)
+{
+    return !m_progress || m_progress->waitUntilFinished(timeoutMs);
+}
