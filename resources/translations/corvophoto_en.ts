@@ -528,5 +528,33 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Show_Share</source>
         <translation>Shared Albums</translation>
     </message>
+    <message id="Show_Albums_Btn">
+        <source>Show_Albums_Btn</source>
+        <translation>Albums</translation>
+    </message>
+    <message id="Show_No_Item_Selected">
+        <source>Show_No_Item_Selected</source>
+        <translation>Please select at least one item.</translation>
+    </message>
+    <message id="Delete_Transfer_prompt_Txt">
+        <source>Delete_Transfer_prompt_Txt</source>
+        <translation>Delete %1 item(s) from the device? This cannot be undone.</translation>
+    </message>
+    <message id="Delete_Transfer_Txt2">
+        <source>Delete_Transfer_Txt2</source>
+        <translation>Deleting...</translation>
+    </message>
+    <message id="Delete_Report_Txt">
+        <source>Delete_Report_Txt</source>
+        <translation>%1 of %2 item(s) deleted.</translation>
+    </message>
+    <message id="Delete_Report_Still_Txt">
+        <source>Delete_Report_Still_Txt</source>
+        <translation>%1 item(s) are still on the device (%2).</translation>
+    </message>
+    <message id="Delete_Report_Unchecked_Txt">
+        <source>Delete_Report_Unchecked_Txt</source>
+        <translation>%1 item(s) could not be checked; reconnect the device and refresh to see them.</translation>
+    </message>
 </context>
 </TS>

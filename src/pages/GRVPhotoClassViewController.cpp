@@ -4,6 +4,7 @@
 #include "GRVAlbumsViewController.h"
 #include "GRVCameraRollViewController.h"
 #include "GRVPhotoCollectionViewController.h"
+#include "GRVPhotoDeleteDevice.h"
 #include "GRVPhotoRecords.h"
 #include "GRVPhotoSplitView.h"
 #include "GRVPhotosPreviewWindowController.h"
@@ -89,7 +90,20 @@ GRVPhotoClassViewController::GRVPhotoClassViewController(std::shared_ptr<GRVIPod
     m_runner.startFlat = [](const std::shared_ptr<GRVPhotoFileExport> &run) {
         QThreadPool::globalInstance()->start([run] { run->CarmerdoProgress(); });
     };
+    setRunner(m_runner);
     awakeFromNib();
+}
+
+void GRVPhotoClassViewController::setRunner(Runner runner)
+{
+    m_runner = std::move(runner);
+    if (!m_runner.deleteDevice) {
+        m_runner.deleteDevice = [this]() -> std::shared_ptr<PhotoDelete::Device> {
+            if (!m_information)
+                return nullptr;
+            return std::make_shared<GRVPhotoDeleteDevice>(m_iPod, m_information->source(), exportFolder());
+        };
+    }
 }
 
 GRVPhotoClassViewController::~GRVPhotoClassViewController()
@@ -478,7 +492,15 @@ void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIP
         m_information = GRVInformation::initWith(ipod);
     if (m_information)
         m_state.setIsQuickList(m_information->isQuickList());
-    m_state.setBusy(false);
+    if (m_deleteDevice)
+        m_deleteDevice->stop();
+    m_deleteDevice.reset();
+    m_deleting = false;
+    m_reloading = false;
+    m_deleteAry.clear();
+    m_operation->loadViewController(m_rootView, 6);
+    m_operation1->loadViewController(m_rootView, 6);
+    setBusy(false);
     m_loadingView->hide();
     m_loadAnimaView->stopAnimating();
     switchDevice();
@@ -728,6 +750,7 @@ void GRVPhotoClassViewController::relodData()
 void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> categories)
 {
     qCInfo(lcPages) << "relodView";
+    m_reloading = true;
     m_loadingView->show();
     m_loadingView->raise();
     m_loadAnimaView->stopAnimating();
@@ -760,6 +783,7 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
             self->m_loadingView->hide();
             self->m_loadAnimaView->stopAnimating();
             self->m_selectedAll->update();
+            self->m_reloading = false;
             self->m_state.endRefresh();
             self->setBusy(false);
             if (self->m_state.isListView())
@@ -931,39 +955,110 @@ void GRVPhotoClassViewController::deleted()
     qCInfo(lcPages) << "deleted start GRVPhotoClassViewController";
     if (m_state.isBusy())
         return;
-    if (!chosenRecords().empty()) {
-        // Deleting from the device is not offered on this page yet: nothing is touched.
-        qCInfo(lcPages) << "delete from the device is not available";
-        return;
-    }
     setBusy(true);
     if (m_delegate) {
         m_delegate->getPopUpButton()->setEnabled(false);
+        m_delegate->getPupoBtnHeadTo()->setHidden(false);
         m_delegate->getQuickListBtn()->setEnabled(false);
     }
-    showNotice(m_operation1, localized("Show_No_Item_Selected"), localized("Confirm_Window_Ok"));
+    const GRVPhotoList chosen = chosenRecords();
+    if (chosen.empty()) {
+        showNotice(m_operation1, localized("Show_No_Item_Selected"), localized("Confirm_Window_Ok"));
+    } else {
+        m_deleteAry = chosen;
+        m_operation->showCleanBeforeStatus2(localized("Delete_Transfer_prompt_Txt").arg(chosen.size()),
+                                            localized("Confirm_Window_No"), localized("Confirm_Window_Yes"));
+        m_operation->loadViewController(m_rootView, 3);
+    }
     raiseSignBtn();
     qCInfo(lcPages) << "deleted end GRVPhotoClassViewController";
 }
 
-void GRVPhotoClassViewController::okBtnOperation(GRVAlertOperationViewController *)
+void GRVPhotoClassViewController::removePhoto()
 {
-    setBusy(false);
+    qCInfo(lcPages) << "remove Photo start";
+    // Only the confirmed records, once: a second answer of the same dialog does nothing.
+    if (m_deleting || !m_state.isBusy() || m_deleteAry.empty())
+        return;
+    m_deleteDevice = m_runner.deleteDevice ? m_runner.deleteDevice() : nullptr;
+    if (!m_deleteDevice) {
+        closeDialogs();
+        return;
+    }
+    m_deleting = true;
+    m_operation->showCleanDoingStatus(localized("Delete_Transfer_Txt2"), nullptr, QString(), localized("MainButton_Stop"),
+                                      QString());
+    m_operation->loadViewController(m_rootView, 4);
+    raiseSignBtn();
+
+    const PhotoDelete::Plan plan = PhotoDelete::plan(m_deleteAry);
+    qCInfo(lcPages) << "delete:" << plan.camera.size() << "through the camera," << plan.photoSync.size()
+                    << "through the photo sync";
+    const quint64 generation = m_generation;
+    QPointer<GRVPhotoClassViewController> self(this);
+    QPointer<QWidget> host = m_rootView;
+    std::shared_ptr<PhotoDelete::Device> device = m_deleteDevice;
+    QThreadPool::globalInstance()->start([self, host, device, plan, generation] {
+        // The photo sync goes first: its damaged-photo question comes before anything is deleted.
+        const std::vector<PhotoDelete::Attempt> synced = device->deleteSyncedPhotos(plan.photoSync, host.data());
+        const std::vector<PhotoDelete::Attempt> camera = device->deleteCameraPhotos(plan.camera);
+        const PhotoDelete::Report report = PhotoDelete::verify(camera, synced, *device);
+        QMetaObject::invokeMethod(qApp, [self, report, generation] {
+            if (!self || self->m_closed || self->m_generation != generation)
+                return;
+            self->finishDelete(report);
+        });
+    });
+}
+
+void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report)
+{
+    m_deleting = false;
+    m_deleteDevice.reset();
+    m_lastDeleteReport = report;
+    m_operation->loadViewController(m_rootView, 6);
+    if (m_delegate) {
+        m_delegate->loadDeviceSize();
+        m_delegate->getPopUpButton()->setEnabled(true);
+        m_delegate->getPupoBtnHeadTo()->setHidden(true);
+        m_delegate->getQuickListBtn()->setEnabled(true);
+    }
+    showNotice(m_operation1, PhotoDelete::summary(report), localized("Confirm_Window_Ok"));
+    raiseSignBtn();
+    // A delete may touch every category: reload them all, so no list shows a photo that is gone.
+    relodView({Category::CameraRoll, Category::PhotoLibrary, Category::Albums});
+    qCInfo(lcPages) << "remove Photo end";
+    Q_EMIT deleteFinished();
+}
+
+void GRVPhotoClassViewController::doingStopBtnOperation(GRVAlertOperationViewController *)
+{
+    if (m_deleteDevice)
+        m_deleteDevice->stop();
+}
+
+void GRVPhotoClassViewController::closeDialogs()
+{
+    if (!m_reloading && !m_deleting)
+        setBusy(false);
     if (m_delegate) {
         m_delegate->getPopUpButton()->setEnabled(true);
         m_delegate->getQuickListBtn()->setEnabled(true);
     }
+}
+
+void GRVPhotoClassViewController::okBtnOperation(GRVAlertOperationViewController *)
+{
+    closeDialogs();
     m_operation->loadViewController(m_rootView, 2);
     m_operation1->loadViewController(m_rootView, 2);
 }
 
 void GRVPhotoClassViewController::cancelBtnOperation(GRVAlertOperationViewController *)
 {
-    setBusy(false);
-    if (m_delegate) {
-        m_delegate->getPopUpButton()->setEnabled(true);
-        m_delegate->getQuickListBtn()->setEnabled(true);
-    }
+    if (m_deleting)
+        return;
+    closeDialogs();
     m_operation->loadViewController(m_rootView, 6);
     m_operation1->loadViewController(m_rootView, 6);
 }
@@ -981,6 +1076,8 @@ void GRVPhotoClassViewController::teardown()
         m_progress->setIsCloseView(true);
         m_progress->setThreadBreak(true);
     }
+    if (m_deleteDevice)
+        m_deleteDevice->stop();
     if (m_operation)
         m_operation->setDelegate(nullptr);
     if (m_operation1)

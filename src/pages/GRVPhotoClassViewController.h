@@ -3,6 +3,7 @@
 #include "GRVAlbumsMainViewController.h"
 #include "GRVPhotosPreviewWindowController.h"
 #include "GRVSplitCollectionViewController.h"
+#include "PhotoDelete.h"
 #include "PhotoPageState.h"
 
 #include <GRVAlertOperationViewController.h>
@@ -45,6 +46,8 @@ public:
     {
         std::function<void(const std::shared_ptr<GRVPhotoFileExport> &run)> startCategorised;
         std::function<void(const std::shared_ptr<GRVPhotoFileExport> &run)> startFlat;
+        // The device behind a delete; the connected device unless set.
+        std::function<std::shared_ptr<PhotoDelete::Device>()> deleteDevice;
     };
 
     // ipod may be null (tests): the device's progress view then follows the key alone.
@@ -56,7 +59,7 @@ public:
     static std::shared_ptr<GRVPhotoPage> make(const std::shared_ptr<GRVIPod> &ipod, const GRVPhotoLoadResult &load,
                                               GRVMainWindowDelegate *delegate);
 
-    void setRunner(Runner runner) { m_runner = std::move(runner); }
+    void setRunner(Runner runner);
     const PhotoPageState &state() const { return m_state; }
     std::shared_ptr<GRVInformation> information() const { return m_information; }
     QString uniqueKey() const;
@@ -141,15 +144,23 @@ public:
     GRVSplitCollectionViewController *splitCollectionView() const { return m_splitCollectionView; }
     std::shared_ptr<GRVPhotoFileExport> progress() const { return m_progress; }
     int dividerPosition() const;
+    GRVPhotoList deleteAry() const { return m_deleteAry; }
+    const PhotoDelete::Report &lastDeleteReport() const { return m_lastDeleteReport; }
 
 Q_SIGNALS:
     // A reload started by the refresh, an import or a delete has been rebuilt.
     void reloaded();
+    // A delete ended; lastDeleteReport() tells what became of each record.
+    void deleteFinished();
 
 public Q_SLOTS:
     // Dialog answers (the in-window dialogs call these by name).
     void okBtnOperation(GRVAlertOperationViewController *dialog);
     void cancelBtnOperation(GRVAlertOperationViewController *dialog);
+    // The delete confirmation's confirm button.
+    void removePhoto();
+    // Stop on the delete's progress panel.
+    void doingStopBtnOperation(GRVAlertOperationViewController *dialog);
 
 private:
     void awakeFromNib();
@@ -173,6 +184,8 @@ private:
     void raiseSignBtn();
     void postCount(int count, const QString &tagType);
     void setBusy(bool busy);
+    void finishDelete(const PhotoDelete::Report &report);
+    void closeDialogs();
 
     std::shared_ptr<GRVIPod> m_iPod;
     std::shared_ptr<GRVInformation> m_information;
@@ -213,5 +226,10 @@ private:
 
     QPointer<GRVAlertOperationViewController> m_operation, m_operation1;
     std::shared_ptr<GRVPhotoFileExport> m_progress;
+    GRVPhotoList m_deleteAry;
+    std::shared_ptr<PhotoDelete::Device> m_deleteDevice;
+    PhotoDelete::Report m_lastDeleteReport;
+    bool m_deleting = false;
+    bool m_reloading = false;
     QPointer<GRVProgressViewController> m_progressController;
 };

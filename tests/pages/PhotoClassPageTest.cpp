@@ -63,12 +63,100 @@ public:
 
 int deviceCounter = 0;
 
+// Both delete back-ends over one set of device files and one synced library. Deletes remove
+// what they were asked to unless told to refuse; a gate can hold the photo sync until stopped.
+class FakeDeleteDevice : public PhotoDelete::Device
+{
+public:
+    QSet<QString> files;
+    QSet<int> synced;
+    bool refuseCamera = false;
+    bool cameraClaimsSuccess = false;   // reports deleted without deleting
+    QString syncFailure;                // non-empty: the sync deletes nothing (declined, backup failed)
+    bool unplugAfterDelete = false;
+    bool holdSync = false;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> cameraCalls{0}, syncCalls{0};
+    QObject *dialogHost = nullptr;
+
+    std::vector<PhotoDelete::Attempt> deleteCameraPhotos(const GRVPhotoList &records) override
+    {
+        if (!records.empty())
+            ++cameraCalls;
+        std::vector<PhotoDelete::Attempt> attempts;
+        std::lock_guard lock(m_mutex);
+        for (const auto &r : records) {
+            if (refuseCamera) {
+                attempts.push_back({r, cameraClaimsSuccess, QStringLiteral("the camera refused the delete")});
+                continue;
+            }
+            files.remove(r->allPath());
+            attempts.push_back({r, true, {}});
+        }
+        return attempts;
+    }
+    std::vector<PhotoDelete::Attempt> deleteSyncedPhotos(const GRVPhotoList &records, QObject *host) override
+    {
+        if (records.empty())
+            return {};
+        ++syncCalls;
+        dialogHost = host;
+        for (int i = 0; holdSync && !stopped && i < 1000; ++i)
+            QThread::msleep(10);   // a sync session in progress, bounded
+        std::vector<PhotoDelete::Attempt> attempts;
+        std::lock_guard lock(m_mutex);
+        for (const auto &r : records) {
+            if (!syncFailure.isEmpty() || stopped) {
+                attempts.push_back({r, false, stopped ? QStringLiteral("stopped") : syncFailure});
+                continue;
+            }
+            files.remove(r->allPath());
+            synced.remove(r->photoZpk());
+            attempts.push_back({r, true, {}});
+        }
+        return attempts;
+    }
+    void stop() override { stopped = true; }
+    std::optional<bool> fileExists(const QString &path) override
+    {
+        if (unplugAfterDelete)
+            return std::nullopt;
+        std::lock_guard lock(m_mutex);
+        return files.contains(path);
+    }
+    std::optional<QSet<int>> syncedPhotoKeys() override
+    {
+        if (unplugAfterDelete)
+            return std::nullopt;
+        std::lock_guard lock(m_mutex);
+        return synced;
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+GRVPhotoListPtr syncedRecords(int count)
+{
+    auto list = std::make_shared<GRVPhotoList>();
+    for (int i = 0; i < count; ++i) {
+        auto r = makeRecord(500 + i);
+        r->setPhotoPath(QStringLiteral("PhotoData/Sync/100SYNCD"));
+        r->setAllPath(QStringLiteral("PhotoData/Sync/100SYNCD/") + r->photoName());
+        r->setPhotoZpk(500 + i);
+        list->push_back(r);
+    }
+    return list;
+}
+
 class PhotoClassPageTest : public testing::Test
 {
 protected:
     std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
     FakeWindow window;
     QList<std::shared_ptr<GRVPhotoFileExport>> categorised, flat;
+    std::shared_ptr<FakeDeleteDevice> device = std::make_shared<FakeDeleteDevice>();
+    int devicesMade = 0;
 
     void SetUp() override { files->serveAnyPath = true; }
 
@@ -80,7 +168,13 @@ protected:
         source.files = files;
         auto info = std::make_shared<GRVInformation>(source);
         info->setCamerarollArray(makeRecords(12));
-        info->setPhotolibraryArray(makeRecords(5, 2));
+        info->setPhotolibraryArray(syncedRecords(5));
+        for (const auto &r : *info->camerarollArray())
+            device->files.insert(r->allPath());
+        for (const auto &r : *info->photolibraryArray()) {
+            device->files.insert(r->allPath());
+            device->synced.insert(r->photoZpk());
+        }
         info->setMyAlbumsArray(std::make_shared<const GRVPhotoList>());
         info->setIsQuickList(quickList);
         return info;
@@ -89,7 +183,11 @@ protected:
     std::unique_ptr<Page> makePage(bool quickList = false)
     {
         auto page = std::make_unique<Page>(nullptr, library(quickList), &window);
-        page->setRunner({[this](const auto &run) { categorised << run; }, [this](const auto &run) { flat << run; }});
+        page->setRunner({[this](const auto &run) { categorised << run; }, [this](const auto &run) { flat << run; },
+                         [this] {
+                             ++devicesMade;
+                             return device;
+                         }});
         page->view()->resize(795, 572);
         page->view()->show();
         return page;
@@ -260,6 +358,147 @@ TEST_F(PhotoClassPageTest, TeardownDetachesTheDialogsAndStopsTheExport)
     EXPECT_TRUE(categorised.front()->threadBreak());
     EXPECT_TRUE(categorised.front()->isCloseView());
     EXPECT_EQ(page->operation()->delegate(), nullptr);
+}
+
+// Deletes the chosen photos of the shown category and waits for the page to settle.
+struct DeleteRun
+{
+    Page &page;
+    FakeWindow &window;
+
+    bool confirmAndWait()
+    {
+        QSignalSpy finished(&page, &Page::deleteFinished);
+        QSignalSpy reloaded(&page, &Page::reloaded);
+        page.deleted();
+        if (!page.operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation))
+            return false;
+        page.removePhoto();
+        return finished.wait(10000) && reloaded.wait(10000);
+    }
+};
+
+TEST_F(PhotoClassPageTest, ConfirmedDeleteRemovesExactlyTheChosenRecordsAndVerifiesThem)
+{
+    auto page = makePage();
+    page->cameraCollectionView()->changeCollectionViewCheckState(1);
+    const GRVPhotoList chosen = page->chosenRecords();
+    ASSERT_EQ(chosen.size(), 12u);
+    const int before = int(device->files.size());
+    ASSERT_TRUE((DeleteRun{*page, window}.confirmAndWait()));
+    EXPECT_EQ(page->deleteAry().size(), chosen.size());
+    EXPECT_EQ(int(device->files.size()), before - 12) << "the library's photos are untouched";
+    EXPECT_EQ(device->syncCalls, 0);
+    const auto &report = page->lastDeleteReport();
+    EXPECT_EQ(report.count(PhotoDelete::Outcome::Deleted), 12);
+    EXPECT_TRUE(window.calls.contains(QStringLiteral("loadDeviceSize")));
+    EXPECT_TRUE(page->operation1()->isShown(GRVAlertOperationViewController::Panel::Notice));
+    EXPECT_FALSE(page->state().isBusy());
+    EXPECT_FALSE(window.busy);
+}
+
+TEST_F(PhotoClassPageTest, CancelTouchesNothingAndClearsBusy)
+{
+    auto page = makePage();
+    page->cameraCollectionView()->changeCollectionViewCheckState(1);
+    page->deleted();
+    EXPECT_TRUE(page->state().isBusy());
+    page->cancelBtnOperation(page->operation());
+    EXPECT_FALSE(page->state().isBusy());
+    EXPECT_FALSE(window.busy);
+    EXPECT_TRUE(window.popUp.isEnabled());
+    page->removePhoto();   // a late confirm of a closed dialog
+    EXPECT_EQ(devicesMade, 0);
+    EXPECT_EQ(device->cameraCalls, 0);
+}
+
+TEST_F(PhotoClassPageTest, PhotoLibraryDeleteGoesThroughThePhotoSyncWithThePageAsDialogHost)
+{
+    auto page = makePage();
+    page->photoLibraryBtn();
+    page->libCollectionView()->changeCollectionViewCheckState(1);
+    ASSERT_TRUE((DeleteRun{*page, window}.confirmAndWait()));
+    EXPECT_EQ(device->syncCalls, 1);
+    EXPECT_EQ(device->cameraCalls, 0);
+    EXPECT_EQ(device->dialogHost, page->view());
+    EXPECT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::Deleted), 5);
+    EXPECT_TRUE(device->synced.isEmpty());
+}
+
+TEST_F(PhotoClassPageTest, FailuresAreReportedPerItemAndNeverCalledDeleted)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(FakeDeleteDevice &)> setUp;
+        bool library;
+        PhotoDelete::Outcome outcome;
+    } cases[] = {
+        {"camera refuses", [](FakeDeleteDevice &d) { d.refuseCamera = true; }, false,
+         PhotoDelete::Outcome::StillOnDevice},
+        {"camera claims success but the file stays",
+         [](FakeDeleteDevice &d) {
+             d.refuseCamera = true;
+             d.cameraClaimsSuccess = true;
+         },
+         false, PhotoDelete::Outcome::StillOnDevice},
+        {"backup failed or question declined",
+         [](FakeDeleteDevice &d) { d.syncFailure = QStringLiteral("the damaged photos could not be copied"); }, true,
+         PhotoDelete::Outcome::StillOnDevice},
+        {"unplugged", [](FakeDeleteDevice &d) { d.unplugAfterDelete = true; }, false, PhotoDelete::Outcome::NotChecked},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        device = std::make_shared<FakeDeleteDevice>();
+        auto page = makePage();
+        c.setUp(*device);
+        if (c.library)
+            page->photoLibraryBtn();
+        auto *grid = c.library ? page->libCollectionView() : page->cameraCollectionView();
+        grid->changeCollectionViewCheckState(1);
+        const size_t chosen = page->chosenRecords().size();
+        ASSERT_TRUE((DeleteRun{*page, window}.confirmAndWait()));
+        const auto &report = page->lastDeleteReport();
+        EXPECT_EQ(report.items.size(), chosen);
+        EXPECT_EQ(report.count(PhotoDelete::Outcome::Deleted), 0);
+        EXPECT_EQ(report.count(c.outcome), int(chosen));
+        EXPECT_FALSE(page->state().isBusy());
+    }
+}
+
+TEST_F(PhotoClassPageTest, StopReachesARunningPhotoSyncDelete)
+{
+    auto page = makePage();
+    device->holdSync = true;
+    page->photoLibraryBtn();
+    page->libCollectionView()->changeCollectionViewCheckState(1);
+    QSignalSpy finished(page.get(), &Page::deleteFinished);
+    page->deleted();
+    page->removePhoto();
+    page->removePhoto();   // a second confirm starts nothing
+    EXPECT_EQ(devicesMade, 1);
+    page->doingStopBtnOperation(page->operation());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(device->stopped);
+    EXPECT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::StillOnDevice), 5);
+}
+
+TEST_F(PhotoClassPageTest, DeviceSwitchDuringADeleteDropsItsResultAndClearsBusy)
+{
+    auto page = makePage();
+    device->holdSync = true;
+    page->photoLibraryBtn();
+    page->libCollectionView()->changeCollectionViewCheckState(1);
+    QSignalSpy finished(page.get(), &Page::deleteFinished);
+    page->deleted();
+    page->removePhoto();
+    page->retLoadNewDataiPod(nullptr, GRVPhotoLoadResult{});
+    EXPECT_TRUE(device->stopped);
+    EXPECT_FALSE(page->state().isBusy());
+    EXPECT_FALSE(window.busy);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 0);
 }
 
 } // namespace

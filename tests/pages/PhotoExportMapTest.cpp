@@ -122,3 +122,4 @@ TEST(PhotoExportMap, BurstsWithoutPhotosAddNothing)
 }
 
 } // namespace
+

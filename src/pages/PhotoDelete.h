@@ -1,0 +1,75 @@
+#pragma once
+#include <GRVPhotoEntity.h>
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QObject;
+
+// The delete from the photo page, apart from its dialogs: which path each record takes, the
+// two device back-ends behind one interface, and the check afterwards that tells, per record,
+// whether it is really gone.
+namespace PhotoDelete {
+
+// Files in the camera's folders ("DCIM/": camera roll, user albums, bursts, panoramas, virtual
+// albums) go through the camera interface; synced photos through the photo sync.
+enum class Path { Camera, PhotoSync };
+Path pathOf(const GRVPhotoEntity &record);
+
+struct Plan
+{
+    GRVPhotoList camera;
+    GRVPhotoList photoSync;
+};
+Plan plan(const GRVPhotoList &records);
+
+// What a back-end says of one record it was asked to delete.
+struct Attempt
+{
+    GRVPhotoEntityPtr record;
+    bool reportedDeleted = false;
+    QString reason;   // why not, when not
+};
+
+enum class Outcome { Deleted, StillOnDevice, NotChecked };
+struct ItemReport
+{
+    GRVPhotoEntityPtr record;
+    Outcome outcome = Outcome::NotChecked;
+    QString reason;
+};
+struct Report
+{
+    std::vector<ItemReport> items;
+    int count(Outcome outcome) const;
+};
+
+// The device as the delete needs it. Every call blocks, is bounded, and runs on a worker.
+class Device
+{
+public:
+    virtual ~Device() = default;
+    // The camera path: one attempt per record, in order.
+    virtual std::vector<Attempt> deleteCameraPhotos(const GRVPhotoList &records) = 0;
+    // The photo-sync path. The run asks the damaged-photo question itself in a dialog over
+    // dialogHost and deletes nothing when the user declines or the backup fails.
+    virtual std::vector<Attempt> deleteSyncedPhotos(const GRVPhotoList &records, QObject *dialogHost) = 0;
+    // Reaches a running photo-sync delete (any thread).
+    virtual void stop() = 0;
+    // Whether the device still holds the file; nullopt when the device does not answer.
+    virtual std::optional<bool> fileExists(const QString &devicePath) = 0;
+    // The synced photos' keys in a fresh read of the device's database; nullopt when unread.
+    virtual std::optional<QSet<int>> syncedPhotoKeys() = 0;
+};
+
+// Checks every attempted record on the device. A record is called deleted only when its file
+// is gone and, for the photo-sync path, it is absent from a fresh database read.
+Report verify(const std::vector<Attempt> &camera, const std::vector<Attempt> &photoSync, Device &device);
+
+// The notice after a delete; the full list goes to the log.
+QString summary(const Report &report);
+
+} // namespace PhotoDelete

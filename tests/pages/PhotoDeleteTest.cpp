@@ -1,0 +1,107 @@
+#include <PhotoDelete.h>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+GRVPhotoEntityPtr devicePhoto(const QString &folder, int n)
+{
+    auto p = std::make_shared<GRVPhotoEntity>();
+    p->setPhotoPath(folder);
+    p->setPhotoName(QStringLiteral("IMG_%1.JPG").arg(n));
+    p->setAllPath(folder + QStringLiteral("/IMG_%1.JPG").arg(n));
+    p->setPhotoZpk(n);
+    return p;
+}
+
+class TableDevice : public PhotoDelete::Device
+{
+public:
+    QSet<QString> files;
+    std::optional<QSet<int>> synced = QSet<int>{};
+    bool answers = true;
+    int syncedReads = 0;
+
+    std::vector<PhotoDelete::Attempt> deleteCameraPhotos(const GRVPhotoList &) override { return {}; }
+    std::vector<PhotoDelete::Attempt> deleteSyncedPhotos(const GRVPhotoList &, QObject *) override { return {}; }
+    void stop() override {}
+    std::optional<bool> fileExists(const QString &path) override
+    {
+        if (!answers)
+            return std::nullopt;
+        return files.contains(path);
+    }
+    std::optional<QSet<int>> syncedPhotoKeys() override
+    {
+        ++syncedReads;
+        return synced;
+    }
+};
+
+TEST(PhotoDelete, PathByWhereTheRecordLives)
+{
+    struct Case
+    {
+        QString folder;
+        PhotoDelete::Path path;
+    } cases[] = {
+        {QStringLiteral("DCIM/100APPLE"), PhotoDelete::Path::Camera},
+        {QStringLiteral("DCIM/101APPLE"), PhotoDelete::Path::Camera},
+        {QStringLiteral("PhotoData/Sync/100SYNCD"), PhotoDelete::Path::PhotoSync},
+        {QStringLiteral("DCIMX/100APPLE"), PhotoDelete::Path::PhotoSync},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        auto record = devicePhoto(c.folder, 1);
+        // The album key no longer decides: a user album's photo (positive key) is a camera file.
+        record->setAlbumZpk(5);
+        EXPECT_EQ(PhotoDelete::pathOf(*record), c.path);
+    }
+    const PhotoDelete::Plan plan =
+        PhotoDelete::plan({devicePhoto(QStringLiteral("DCIM/100APPLE"), 1),
+                           devicePhoto(QStringLiteral("PhotoData/Sync/100SYNCD"), 2), nullptr,
+                           devicePhoto(QStringLiteral("DCIM/100APPLE"), 3)});
+    EXPECT_EQ(plan.camera.size(), 2u);
+    EXPECT_EQ(plan.photoSync.size(), 1u);
+}
+
+TEST(PhotoDelete, OnlyWhatIsGoneFromTheDeviceIsCalledDeleted)
+{
+    const QString dcim = QStringLiteral("DCIM/100APPLE");
+    const QString sync = QStringLiteral("PhotoData/Sync/100SYNCD");
+    auto gone = devicePhoto(dcim, 1), kept = devicePhoto(dcim, 2), syncGone = devicePhoto(sync, 3),
+         syncListed = devicePhoto(sync, 4), noPath = std::make_shared<GRVPhotoEntity>();
+    TableDevice device;
+    device.files = {kept->allPath()};
+    device.synced = QSet<int>{4};
+    const PhotoDelete::Report report =
+        PhotoDelete::verify({{gone, true, {}}, {kept, true, {}}, {noPath, true, {}}},
+                            {{syncGone, true, {}}, {syncListed, true, {}}}, device);
+    ASSERT_EQ(report.items.size(), 5u);
+    EXPECT_EQ(report.items[0].outcome, PhotoDelete::Outcome::Deleted);
+    EXPECT_EQ(report.items[1].outcome, PhotoDelete::Outcome::StillOnDevice) << "reported deleted, file still there";
+    EXPECT_EQ(report.items[2].outcome, PhotoDelete::Outcome::NotChecked);
+    EXPECT_EQ(report.items[3].outcome, PhotoDelete::Outcome::Deleted);
+    EXPECT_EQ(report.items[4].outcome, PhotoDelete::Outcome::StillOnDevice) << "the library still lists it";
+    EXPECT_EQ(device.syncedReads, 1) << "one fresh read for the whole check";
+    EXPECT_EQ(report.count(PhotoDelete::Outcome::Deleted), 2);
+}
+
+TEST(PhotoDelete, AnUnansweringDeviceOrLibraryLeavesRecordsUnchecked)
+{
+    auto camera = devicePhoto(QStringLiteral("DCIM/100APPLE"), 1);
+    auto synced = devicePhoto(QStringLiteral("PhotoData/Sync/100SYNCD"), 2);
+    TableDevice gone;
+    gone.answers = false;
+    PhotoDelete::Report report = PhotoDelete::verify({{camera, true, {}}}, {{synced, true, {}}}, gone);
+    EXPECT_EQ(report.count(PhotoDelete::Outcome::NotChecked), 2);
+
+    TableDevice unread;
+    unread.synced = std::nullopt;
+    report = PhotoDelete::verify({}, {{synced, true, {}}}, unread);
+    EXPECT_EQ(report.items.at(0).outcome, PhotoDelete::Outcome::NotChecked);
+    EXPECT_FALSE(PhotoDelete::summary(report).isEmpty());
+}
+
+} // namespace
