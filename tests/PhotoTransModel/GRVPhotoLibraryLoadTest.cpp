@@ -389,3 +389,23 @@ TEST(LibraryLoadFailure, StaleCompanionsOfAnEarlierCopyAreNotReplayed)
 }
 
 } // namespace
+
+namespace {
+
+// The demo devices each get the demo library in their own schema, and it loads.
+TEST(DemoLibrary, LoadsOnTheDemoDevicesOfEverySupportedVersion)
+{
+    for (const char *version : {"9.3.5", "8.1.2", "7.1.2"}) {
+        SCOPED_TRACE(version);
+        PhotoLibraryFixture fx;
+        QString error;
+        const auto manifest = photolibgen::writeDemoLibrary(fx.media, &error, QString::fromLatin1(version));
+        ASSERT_TRUE(manifest) << error.toStdString();
+        GRVInformation info(fx.source(QString::fromLatin1(version)), fx.config);
+        const GRVPhotoLoadResult result = info.loadphotoData();
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        EXPECT_EQ(pathsOf(info.camerarollArray()), manifest->cameraRoll);
+    }
+}
+
+} // namespace
