@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include <plist/plist.h>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -96,4 +98,141 @@ TEST(PropertyList, FilesAreWrittenWholeAndReadBack)
     EXPECT_FALSE(PropertyList::readFile(dir.filePath(QStringLiteral("missing.plist")), &error).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("missing.plist")));
     EXPECT_FALSE(PropertyList::writeFile(dir.filePath(QStringLiteral("no/such/folder/x.plist")), value));
+}
+
+// ---- hostile shapes ------------------------------------------------------------------------
+
+namespace {
+
+void appendBigEndian(QByteArray &out, quint64 value, int width)
+{
+    for (int i = width - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+// A binary list of `count` objects built from each object's encoded body; references are
+// 4 bytes wide, offsets 8.
+QByteArray binaryList(const QList<QByteArray> &objects, quint64 top = 0)
+{
+    QByteArray out("bplist00");
+    QList<quint64> offsets;
+    for (const QByteArray &object : objects) {
+        offsets.append(quint64(out.size()));
+        out += object;
+    }
+    const quint64 table = quint64(out.size());
+    for (quint64 offset : offsets)
+        appendBigEndian(out, offset, 8);
+    out += QByteArray(6, '\0');
+    out.append(char(8));   // offset size
+    out.append(char(4));   // reference size
+    appendBigEndian(out, quint64(objects.size()), 8);
+    appendBigEndian(out, top, 8);
+    appendBigEndian(out, table, 8);
+    return out;
+}
+
+// An array holding the given references.
+QByteArray arrayOf(const QList<quint64> &refs)
+{
+    QByteArray body;
+    if (refs.size() < 15) {
+        body.append(char(0xA0 | refs.size()));
+    } else {
+        body.append(char(0xAF));
+        body.append(char(0x13));
+        appendBigEndian(body, quint64(refs.size()), 8);
+    }
+    for (quint64 ref : refs)
+        appendBigEndian(body, ref, 4);
+    return body;
+}
+
+// `depth` arrays, each holding the next.
+QByteArray nestedBinary(int depth)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < depth; ++i)
+        objects.append(i + 1 < depth ? arrayOf({quint64(i + 1)}) : arrayOf({}));
+    return binaryList(objects);
+}
+
+QByteArray nestedXml(int depth)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(depth)
+           + QByteArray("</array>").repeated(depth) + "</plist>";
+}
+
+} // namespace
+
+TEST(PropertyListShape, DeepNestingIsRefusedBeforeParsingInBothEncodings)
+{
+    struct Case {
+        const char *name;
+        QByteArray data;
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {"xml, 100 levels", nestedXml(100), true},
+        {"binary, 100 levels", nestedBinary(100), true},
+        {"xml, 300 levels", nestedXml(300), false},
+        {"binary, 300 levels", nestedBinary(300), false},
+        // Deep enough to overflow the stack inside libplist (binary reader, free).
+        {"xml, a million levels", nestedXml(1000000), false},
+        {"binary, 200000 levels", nestedBinary(200000), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto value = PropertyList::fromData(c.data, &error);
+        EXPECT_EQ(value.has_value(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_TRUE(error.contains(QStringLiteral("nested deeper"))) << error.toStdString();
+        }
+    }
+}
+
+TEST(PropertyListShape, LibraryReadersRefuseDeepNestingToo)
+{
+    // libimobiledevice hands device replies straight to these.
+    const QByteArray binary = nestedBinary(200000);
+    plist_t node = reinterpret_cast<plist_t>(0x1);
+    plist_from_bin(binary.constData(), uint32_t(binary.size()), &node);
+    EXPECT_EQ(node, nullptr);
+    const QByteArray xml = nestedXml(1000000);
+    node = reinterpret_cast<plist_t>(0x1);
+    plist_from_xml(xml.constData(), uint32_t(xml.size()), &node);
+    EXPECT_EQ(node, nullptr);
+    plist_from_memory(xml.constData(), uint32_t(xml.size()), &node);
+    EXPECT_EQ(node, nullptr);
+
+    const QByteArray fine = nestedBinary(10);
+    plist_from_bin(fine.constData(), uint32_t(fine.size()), &node);
+    PlistPtr owned(node);
+    EXPECT_NE(owned, nullptr);
+}
+
+TEST(PropertyListShape, SharedReferencesThatUnfoldAreRefused)
+{
+    // 40 levels, each an array holding the next level twice: 2^40 values from 400 bytes.
+    QList<QByteArray> objects;
+    for (int i = 0; i < 40; ++i)
+        objects.append(i + 1 < 40 ? arrayOf({quint64(i + 1), quint64(i + 1)}) : arrayOf({}));
+    QString error;
+    EXPECT_FALSE(PropertyList::fromData(binaryList(objects), &error).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("too many values"))) << error.toStdString();
+
+    // A string shared by many entries, as writers do with equal strings, is fine.
+    QList<QByteArray> shared{QByteArray()};
+    QList<quint64> refs;
+    for (int i = 0; i < 1000; ++i)
+        refs.append(1);
+    shared[0] = arrayOf(refs);
+    shared.append(QByteArray("\x5f\x10\x20", 3) + QByteArray(32, 'x'));
+    const auto value = PropertyList::fromData(binaryList(shared), &error);
+    ASSERT_TRUE(value.has_value()) << error.toStdString();
+    EXPECT_EQ(value->toList().size(), 1000);
+
+    // An array that holds itself.
+    EXPECT_FALSE(PropertyList::fromData(binaryList({arrayOf({0})}), &error).has_value());
 }
