@@ -189,8 +189,12 @@ public:
         }
         // The temporary file is private to us; the export is an ordinary file.
         temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        if (::rename(QFile::encodeName(temp_.fileName()).constData(), QFile::encodeName(path_).constData()) != 0) {
-            error_ = QStringLiteral("Can't write output file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        // Never over a file that appeared meanwhile (another run exporting into the same folder).
+        QString why;
+        bool exists = false;
+        if (!MyHelper::moveIntoPlace(temp_.fileName(), path_, &why, &exists)) {
+            status_ = exists ? AFCStatus::Exists : AFCStatus::WriteFailed;
+            error_ = exists ? kWontOverwrite : QStringLiteral("Can't write output file: %1").arg(why);
             return false;
         }
         temp_.setAutoRemove(false);
@@ -205,11 +209,13 @@ public:
         temp_.remove();
     }
     QString error() const override { return error_; }
+    AFCStatus status() const override { return status_; }
 
 private:
     QString path_;
     QTemporaryFile temp_;
     QString error_;
+    AFCStatus status_ = AFCStatus::WriteFailed;
     bool committed_ = false;
 };
 
@@ -433,7 +439,7 @@ std::shared_ptr<AFCConnection> AFCDirectoryAccess::openServiceConnection(AMDevic
 
 // ---------------------------------------------------------------- information
 
-std::optional<QVariantMap> AFCDirectoryAccess::infoFrom(const AFCKeyValues &pairs, const QString *path)
+QVariantMap AFCDirectoryAccess::fileInfoFrom(const AFCKeyValues &pairs)
 {
     QVariantMap info;
     for (const auto &[key, value] : pairs) {
@@ -447,8 +453,6 @@ std::optional<QVariantMap> AFCDirectoryAccess::infoFrom(const AFCKeyValues &pair
             info.insert(key, value);
         }
     }
-    if (path)
-        info.insert(QStringLiteral("path"), *path);
     return info;
 }
 
@@ -462,7 +466,9 @@ std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCFileInfoOpen", path);
         return std::nullopt;
     }
-    return infoFrom(r.value, &path);
+    QVariantMap info = fileInfoFrom(r.value);
+    info.insert(QStringLiteral("path"), path);
+    return info;
 }
 
 bool AFCDirectoryAccess::fileExistsAtPath(const QString &path)
@@ -485,7 +491,7 @@ std::optional<QVariantMap> AFCDirectoryAccess::deviceInfo()
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDeviceInfoOpen", QStringLiteral("/"));
         return std::nullopt;
     }
-    return infoFrom(r.value, nullptr);
+    return fileInfoFrom(r.value);
 }
 
 AFCStatus AFCDirectoryAccess::listOneLevel(const QString &path, QStringList *paths)
@@ -832,6 +838,13 @@ DeviceFileResult AFCDirectoryAccess::runCopy(AFCCopySource &source, AFCCopyTarge
         }
         if (n == 0)
             break;
+        // A device file that goes on past the size it announced is not copied on: whatever
+        // it sends would go to the computer's disk without limit.
+        if (source.size >= 0 && n > source.size - total) {
+            target.discard();
+            return fail(AFCStatus::ReadFailed, QStringLiteral("Read failed: the file sent more than its %1 bytes")
+                                                   .arg(source.size));
+        }
         if (!target.write(buffer.constData(), n)) {
             target.discard();
             return fail(target.status(),
@@ -879,12 +892,15 @@ DeviceFileResult AFCDirectoryAccess::copyRemoteFile(const QString &devicePath, c
         return fail(AFCStatus::ConnectionLost, kNotOpen);
     if (QFileInfo::exists(localPath))
         return fail(AFCStatus::Exists, kWontOverwrite);
+    // The size the device announces bounds what is read: no size, no copy.
     const std::optional<QVariantMap> info = getFileInfo(devicePath);
+    if (!info)
+        return fail(AFCStatus::NotFound, lasterror());
     std::optional<AFCFileReference> file = openForRead(devicePath);
     if (!file)
         return fail(AFCStatus::NotFound, lasterror());
     DeviceFileSource source(std::move(*file));
-    source.size = info ? sizeOf(info) : -1;
+    source.size = sizeOf(info);
     LocalFileTarget target(localPath);
     if (!target.open())
         return fail(AFCStatus::WriteFailed, kCantOpenOutput);
@@ -957,11 +973,13 @@ DeviceFileResult AFCDirectoryAccess::copyDeviceToDevice(AFCDirectoryAccess &from
     if (!replace && fileExistsAtPath(targetPath))
         return fail(AFCStatus::Exists, kWontOverwrite);
     const std::optional<QVariantMap> info = from.getFileInfo(sourcePath);
+    if (!info)
+        return fail(AFCStatus::NotFound, replace ? kCantOpenInput : from.lasterror());
     std::optional<AFCFileReference> file = from.openForRead(sourcePath);
     if (!file)
         return fail(AFCStatus::NotFound, replace ? kCantOpenInput : from.lasterror());
     DeviceFileSource source(std::move(*file));
-    source.size = info ? sizeOf(info) : -1;
+    source.size = sizeOf(info);
     const auto c = connection();
     DeviceFileTarget target(c, targetPath, replace);
     if (!target.open())
@@ -1132,9 +1150,12 @@ struct ZipCloser {
 bool AFCDirectoryAccess::zipAddFile(void *zip, const QString &devicePath, const QString &entryName, qint64 &total,
                                  qint64 fileSize)
 {
-    std::optional<AFCFileReference> file = openForRead(devicePath);
+    const std::optional<QVariantMap> info = getFileInfo(devicePath);
+    std::optional<AFCFileReference> file = info ? openForRead(devicePath) : std::nullopt;
     if (!file)
         return false;
+    const qint64 announced = sizeOf(info);
+    qint64 read = 0;
     zip_fileinfo zi{};
     const QDateTime when = QDateTime::currentDateTime().addSecs(-86400);
     zi.tmz_date.tm_sec = static_cast<uInt>(when.time().second());
@@ -1162,6 +1183,12 @@ bool AFCDirectoryAccess::zipAddFile(void *zip, const QString &devicePath, const 
         }
         if (n == 0)
             break;
+        read += n;
+        if (read > announced) {
+            setLastError(QStringLiteral("%1 sent more than its %2 bytes").arg(devicePath).arg(announced));
+            ok = false;
+            break;
+        }
         if (zipWriteInFileInZip(static_cast<zipFile>(zip), buffer.constData(), static_cast<unsigned>(n)) != ZIP_OK) {
             setLastError(QStringLiteral("Can't write to the archive"));
             ok = false;
@@ -1202,9 +1229,13 @@ DeviceFileResult AFCDirectoryAccess::exportZipFile(const QString &zipPath, const
         return fail(AFCStatus::NotFound, lasterror());
     const bool isFolder = info->value(QStringLiteral("st_ifmt")).toString() == QLatin1String("S_IFDIR");
 
-    // Built under a temporary name and renamed over the target only when complete.
-    const QString temp = zipPath + QStringLiteral(".partial");
-    QFile::remove(temp);
+    // Built under a random name created exclusively beside the target (never another run's
+    // file) and renamed over the target only when complete.
+    const QFileInfo target(zipPath);
+    QTemporaryFile reserved(target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX.partial")));
+    if (!reserved.open())
+        return fail(AFCStatus::WriteFailed, kCantOpenOutput);
+    const QString temp = reserved.fileName();
     std::unique_ptr<void, ZipCloser> zip(zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE));
     if (!zip)
         return fail(AFCStatus::WriteFailed, kCantOpenOutput);
@@ -1222,15 +1253,12 @@ DeviceFileResult AFCDirectoryAccess::exportZipFile(const QString &zipPath, const
     const bool ok = isFolder ? zipAddFolder(zip.get(), remoteFilePath, QString(), total, size)
                              : zipAddFile(zip.get(), remoteFilePath, lastComponent(remoteFilePath), total, size);
     const int closed = zipClose(static_cast<zipFile>(zip.release()), nullptr);
-    if (!ok || closed != ZIP_OK) {
-        QFile::remove(temp);
+    if (!ok || closed != ZIP_OK)
         return fail(AFCStatus::ReadFailed, QStringLiteral("Zip export failed: %1").arg(lasterror()));
-    }
-    QFile::remove(zipPath);
-    if (!QFile::rename(temp, zipPath)) {
-        QFile::remove(temp);
+    // The archive replaces a file of the chosen name: the user picked that path for it.
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(zipPath).constData()) != 0)
         return fail(AFCStatus::WriteFailed, kCantOpenOutput);
-    }
+    reserved.setAutoRemove(false);
     begin.insert(QStringLiteral("TotalCopiedSize"), total);
     begin.insert(QStringLiteral("CurState"), kDone);
     nc.postNotification(kDone, sender, begin);

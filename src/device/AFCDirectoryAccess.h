@@ -109,6 +109,8 @@ public:
                                  ScanCondition &condition, float rate, ScanStatus &status);
 
     static uint32_t fileTypeFromIfmt(const QString &ifmt);
+    // A file's information as the service lists it: times as dates, numbers as numbers.
+    static QVariantMap fileInfoFrom(const AFCKeyValues &pairs);
 
     // Starts a file service on the device (inside its connect and session
     // bracket) and opens a connection on it; null when the device refused.
@@ -127,7 +129,6 @@ private:
     DeviceFileResult linkPath(AFCLinkType type, const QString &path, const QString &target);
     DeviceFileResult fail(AFCStatus status, const QString &text);
     DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path);
-    std::optional<QVariantMap> infoFrom(const AFCKeyValues &pairs, const QString *path);
     // One level: the listed paths ("%1/%2"); NotADirectory gives the path itself.
     AFCStatus listOneLevel(const QString &path, QStringList *paths);
     std::optional<QList<AMFileEntity>> entitiesFor(const QStringList &paths, const QString &skipFolder, bool withName);

@@ -142,6 +142,7 @@ struct OpenFile
     qint64 bytesWritten = 0;
     std::optional<qint64> readLimit;
     std::optional<qint64> writeLimit;
+    bool endless = false;
 };
 
 class AfcSession
@@ -510,6 +511,7 @@ bool AfcSession::open(quint64 mode, const QString &afcPath)
     f.devicePath = r.devicePath;
     f.readLimit = controls_.readLimit(r.devicePath);
     f.writeLimit = controls_.writeLimit(r.devicePath);
+    f.endless = controls_.isFileEndless(r.devicePath);
     c_.log(QStringLiteral("OPEN %1 mode %2 -> handle %3").arg(afcPath).arg(mode).arg(handle));
     return reply(OpFileOpenResult, u64(handle));
 }
@@ -538,6 +540,10 @@ bool AfcSession::read(quint64 handle, quint64 length)
         if (n == 0)
             break;
         got += n;
+    }
+    if (f->endless) {
+        std::fill(data.begin() + got, data.end(), '\0');
+        got = data.size();
     }
     data.truncate(got);
     f->bytesRead += got;

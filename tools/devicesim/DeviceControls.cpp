@@ -53,6 +53,12 @@ void DeviceControls::failWriteAfter(qint64 bytes, const QString &devicePath)
     writeLimit_ = {bytes, devicePath.isEmpty() ? QString() : normalizePath(devicePath)};
 }
 
+void DeviceControls::makeFileEndless(const QString &devicePath)
+{
+    std::lock_guard lock(mutex_);
+    endlessPath_ = devicePath.isEmpty() ? QString() : normalizePath(devicePath);
+}
+
 void DeviceControls::dropAfcConnectionAfter(int requests)
 {
     std::lock_guard lock(mutex_);
@@ -85,6 +91,7 @@ void DeviceControls::clearFaults()
     refusedPaths_.clear();
     readLimit_ = {};
     writeLimit_ = {};
+    endlessPath_.reset();
     afcDropAfter_ = -1;
     throttle_ = {};
 }
@@ -168,6 +175,13 @@ std::optional<qint64> DeviceControls::writeLimit(const QString &devicePath) cons
     if (!matches(writeLimit_, path))
         return std::nullopt;
     return writeLimit_.bytes;
+}
+
+bool DeviceControls::isFileEndless(const QString &devicePath) const
+{
+    const QString path = normalizePath(devicePath);
+    std::lock_guard lock(mutex_);
+    return endlessPath_ && (endlessPath_->isEmpty() || *endlessPath_ == path);
 }
 
 bool DeviceControls::takeAfcDrop()

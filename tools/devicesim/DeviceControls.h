@@ -69,6 +69,11 @@ public:
     // while it stays attached.
     void dropConnections();
 
+    // Reading a file opened after this call never reaches its end: past its last byte the
+    // device goes on sending zeros, while its information still gives the real size (a file
+    // announced as 0 bytes that never ends). An empty path means any file.
+    void makeFileEndless(const QString &devicePath = {});
+
     // Mimics a slow link (USB 2 is about 30-35 MB/s in practice).
     void setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest = {});
 
@@ -86,6 +91,7 @@ public:
     [[nodiscard]] bool isPathRefused(const QString &devicePath) const;
     [[nodiscard]] std::optional<qint64> readLimit(const QString &devicePath) const;
     [[nodiscard]] std::optional<qint64> writeLimit(const QString &devicePath) const;
+    [[nodiscard]] bool isFileEndless(const QString &devicePath) const;
     // True when the AFC request now arriving must close its connection.
     [[nodiscard]] bool takeAfcDrop();
     [[nodiscard]] Throttle throttle() const;
@@ -109,6 +115,7 @@ private:
     QStringList refusedPaths_;
     Limit readLimit_;
     Limit writeLimit_;
+    std::optional<QString> endlessPath_;
     int afcDropAfter_ = -1;
     Throttle throttle_;
     std::function<void()> dropHandler_;

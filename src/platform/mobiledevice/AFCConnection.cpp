@@ -19,15 +19,6 @@ AFCResult<void> voidResult(afc_error_t err, const char *call, const QString &pat
     return AFCResult<void>::failure(status, err);
 }
 
-AFCKeyValues pairsFrom(char **list)
-{
-    AFCKeyValues pairs;
-    // A list of key, value, key, value, ...; an odd last key has no value and is dropped.
-    for (int i = 0; list && list[i] && list[i + 1]; i += 2)
-        pairs.append({QString::fromUtf8(list[i]), QString::fromUtf8(list[i + 1])});
-    return pairs;
-}
-
 QByteArray pathBytes(const QString &path)
 {
     return path.toUtf8();
@@ -45,6 +36,14 @@ afc_file_mode_t libraryMode(AFCFileMode mode)
     return AFC_FOPEN_RDONLY;
 }
 } // namespace
+
+AFCKeyValues AFCKeyValuesFromList(char **list)
+{
+    AFCKeyValues pairs;
+    for (int i = 0; list && list[i] && list[i + 1]; i += 2)
+        pairs.append({QString::fromUtf8(list[i]), QString::fromUtf8(list[i + 1])});
+    return pairs;
+}
 
 AFCConnection::AFCConnection(std::shared_ptr<afc_client_private> client) : client_(std::move(client)) {}
 
@@ -96,7 +95,7 @@ AFCResult<AFCKeyValues> AFCConnection::AFCDeviceInfoOpen()
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
         return AFCResult<AFCKeyValues>::failure(status, err);
-    return AFCResult<AFCKeyValues>::success(pairsFrom(list.get()));
+    return AFCResult<AFCKeyValues>::success(AFCKeyValuesFromList(list.get()));
 }
 
 AFCResult<AFCKeyValues> AFCConnection::AFCFileInfoOpen(const QString &path)
@@ -107,7 +106,7 @@ AFCResult<AFCKeyValues> AFCConnection::AFCFileInfoOpen(const QString &path)
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
         return AFCResult<AFCKeyValues>::failure(status, err);
-    return AFCResult<AFCKeyValues>::success(pairsFrom(list.get()));
+    return AFCResult<AFCKeyValues>::success(AFCKeyValuesFromList(list.get()));
 }
 
 AFCResult<QStringList> AFCConnection::AFCDirectoryOpen(const QString &path)

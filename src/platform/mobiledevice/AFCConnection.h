@@ -26,6 +26,10 @@ enum class AFCLinkType { Hard, Symbolic };
 // Key/value pairs as the file service lists them ("st_size", "st_ifmt", ...).
 using AFCKeyValues = QList<QPair<QString, QString>>;
 
+// The pairs of a NULL-ended list of key, value, key, value, ... strings as the library hands
+// out the service's answers; an odd last key has no value and is dropped.
+AFCKeyValues AFCKeyValuesFromList(char **list);
+
 // One connection to the device's file service. Owns the library client; open
 // files keep it alive until they are closed. Every call is serialised by the
 // library on the client, so one connection may be used from several threads.

@@ -1,0 +1,112 @@
+// A device that lies or breaks, and runs that share a folder: every fault ends in a clear
+// error, nothing unbounded reaches the disk and no file the run did not write is touched.
+#include "MediaDirectoryFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readHost(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeHost(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class HostileDeviceTest : public MediaDirectoryFixture {
+protected:
+    void SetUp() override
+    {
+        MediaDirectoryFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        media->setNotificationCenter(&center);
+    }
+    void put(const QString &devicePath, const QByteArray &bytes) { writeMediaFile(*dev, devicePath, bytes); }
+    QStringList hostEntries() const
+    {
+        return QDir(host.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir host;
+};
+
+TEST_F(HostileDeviceTest, AFileThatDoesNotEndStopsAtItsAnnouncedSize)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;   // what the file really holds; the device then sends zeros forever
+    };
+    const Case cases[] = {
+        {"announced as 0 bytes", QByteArray()},
+        {"announced as 3000 bytes", QByteArray(3000, 'x')},
+        {"announced as two pieces", QByteArray(2 * AFCDirectoryAccess::kCopyChunkSize, 'y')},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(QStringLiteral("DCIM/endless%1.JPG").arg(round), c.content);
+        dev->controls().makeFileEndless(QStringLiteral("/DCIM/endless%1.JPG").arg(round));
+        const QString local = host.filePath(QStringLiteral("endless%1.JPG").arg(round));
+        const DeviceFileResult r = media->copyRemoteFile(QStringLiteral("/DCIM/endless%1.JPG").arg(round), local);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.status, AFCStatus::ReadFailed);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("more than its %1 bytes").arg(c.content.size())))
+            << r.error.toStdString();
+        EXPECT_TRUE(hostEntries().isEmpty()) << hostEntries().join(QLatin1Char(' ')).toStdString();
+        ++round;
+    }
+
+    // The zip export reads the same way.
+    dev->controls().makeFileEndless(QStringLiteral("/Export/endless.JPG"));
+    put(QStringLiteral("Export/endless.JPG"), QByteArray());
+    const QString zip = host.filePath(QStringLiteral("export.zip"));
+    EXPECT_FALSE(media->exportZipFile(zip, QStringLiteral("/Export")));
+    EXPECT_TRUE(media->lasterror().contains(QStringLiteral("more than its 0 bytes"))) << media->lasterror().toStdString();
+    EXPECT_TRUE(hostEntries().isEmpty()) << hostEntries().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(HostileDeviceTest, AFinishedCopyNeverReplacesAFileThatAppearedMeanwhile)
+{
+    // Another run finishes a file of the same name while this copy is under way.
+    const QByteArray theirs("their finished photo");
+    const QString local = host.filePath(QStringLiteral("IMG_0001.JPG"));
+    bool written = false;
+    center.addObserver(QStringLiteral("AFCFileCopyProgress"), [&](const Notification &) {
+        if (!std::exchange(written, true))
+            writeHost(local, theirs);
+    });
+    struct Case {
+        const char *name;
+        bool failRead;
+    };
+    for (const Case c : {Case{"the copy succeeds", false}, Case{"the copy fails", true}}) {
+        SCOPED_TRACE(c.name);
+        written = false;
+        QFile::remove(local);
+        put(QStringLiteral("DCIM/100APPLE/IMG_0001.JPG"), QByteArray(2 * AFCDirectoryAccess::kCopyChunkSize, 'm'));
+        if (c.failRead)
+            dev->controls().failReadAfter(AFCDirectoryAccess::kCopyChunkSize + 10);
+        const DeviceFileResult r = media->copyRemoteFile(QStringLiteral("/DCIM/100APPLE/IMG_0001.JPG"), local);
+        dev->controls().clearFaults();
+        EXPECT_FALSE(r);
+        if (!c.failRead) {
+            EXPECT_EQ(r.status, AFCStatus::Exists);
+            EXPECT_EQ(r.error, QStringLiteral("Won't overwrite existing file"));
+        }
+        EXPECT_EQ(readHost(local), theirs);
+        EXPECT_EQ(hostEntries(), QStringList{QStringLiteral("IMG_0001.JPG")});
+    }
+}
+
+} // namespace
