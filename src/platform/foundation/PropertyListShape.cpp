@@ -30,6 +30,7 @@ private:
         std::size_t refsAt = 0;      // where its references start
         std::uint64_t refCount = 0;  // references it holds (a dictionary: keys and values)
         std::uint64_t payload = 0;   // bytes of its own content
+        bool textHoldsNul = false;
     };
     struct Measure {
         int depth = 0;
@@ -109,6 +110,14 @@ std::optional<BinaryShape::Object> BinaryShape::object(std::uint64_t index) cons
         o.payload = 8;
         break;
     }
+    if (kind == 0x5 || kind == 0x6) {
+        // libplist keeps text NUL-terminated and aborts on reading text whose length differs.
+        if (o.payload > m_size - at)
+            return std::nullopt;
+        const unsigned unit = kind == 0x5 ? 1 : 2;
+        for (std::size_t i = 0; i + unit <= o.payload && !o.textHoldsNul; i += unit)
+            o.textHoldsNul = m_data[at + i] == 0 && (unit == 1 || m_data[at + i + 1] == 0);
+    }
     if (o.refCount > 0) {
         if (o.refCount > (m_size - at) / m_refSize)
             return std::nullopt;
@@ -151,6 +160,8 @@ std::optional<QString> BinaryShape::refusal()
             measured[std::size_t(index)] = {1, 1, 0, Measure::Done};
             return std::nullopt;
         }
+        if (o->textHoldsNul)
+            return QStringLiteral("property list text holds a NUL character");
         measured[std::size_t(index)].state = Measure::Open;
         stack.push_back(Frame{index, *o, 0, Measure{1, 1, o->payload, Measure::Open}});
         return std::nullopt;

@@ -236,3 +236,24 @@ TEST(PropertyListShape, SharedReferencesThatUnfoldAreRefused)
     // An array that holds itself.
     EXPECT_FALSE(PropertyList::fromData(binaryList({arrayOf({0})}), &error).has_value());
 }
+
+TEST(PropertyListShape, TextHoldingANulIsRefusedRatherThanAbortingLibplist)
+{
+    // libplist asserts that a string's length is its C length: found by fuzzing.
+    const QList<QPair<const char *, QByteArray>> cases = {
+        {"ASCII string", binaryList({QByteArray("\x53" "a\0b", 4)})},
+        {"UTF-16 string", binaryList({QByteArray("\x62\x00\x41\x00\x00", 5)})},
+        {"dictionary key", binaryList({QByteArray("\xd1\x00\x00\x00\x01\x00\x00\x00\x02", 9), QByteArray("\x52k\0", 3),
+                                       QByteArray("\x51v", 2)})},
+    };
+    for (const auto &[name, data] : cases) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(data, &error).has_value());
+        EXPECT_TRUE(error.contains(QStringLiteral("NUL"))) << error.toStdString();
+    }
+    // The same text without the NUL is read.
+    const auto fine = PropertyList::fromData(binaryList({QByteArray("\x53" "a-b", 4)}));
+    ASSERT_TRUE(fine.has_value());
+    EXPECT_EQ(fine->toString(), QStringLiteral("a-b"));
+}
