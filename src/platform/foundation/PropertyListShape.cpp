@@ -12,6 +12,8 @@ namespace {
 // offset-table position (all big-endian).
 constexpr std::size_t kTrailerSize = 32;
 constexpr char kBinaryMagic[] = "bplist00";
+// Whatever this reader cannot follow is not handed to libplist, which would read it its own way.
+const QString kMalformed = QStringLiteral("malformed binary property list");
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b)
 {
@@ -139,7 +141,7 @@ std::optional<QString> BinaryShape::refusal()
     if (m_offsetSize == 0 || m_offsetSize > 8 || m_refSize == 0 || m_refSize > 8 || !objectCount || !top
         || !offsetTable || *objectCount == 0 || *top >= *objectCount || *offsetTable >= m_size
         || *objectCount > (m_size - *offsetTable) / m_offsetSize)
-        return std::nullopt;   // malformed: the parser says so
+        return kMalformed;
     m_objectCount = *objectCount;
     m_offsetTable = std::size_t(*offsetTable);
 
@@ -156,10 +158,8 @@ std::optional<QString> BinaryShape::refusal()
         if (int(stack.size()) >= kMaxNestingDepth)
             return QStringLiteral("property list nested deeper than %1 levels").arg(kMaxNestingDepth);
         const std::optional<Object> o = object(index);
-        if (!o) {
-            measured[std::size_t(index)] = {1, 1, 0, Measure::Done};
-            return std::nullopt;
-        }
+        if (!o)
+            return kMalformed;
         if (o->textHoldsNul)
             return QStringLiteral("property list text holds a NUL character");
         measured[std::size_t(index)].state = Measure::Open;
@@ -188,7 +188,7 @@ std::optional<QString> BinaryShape::refusal()
         const auto child = number(frame.object.refsAt + std::size_t(frame.next) * m_refSize, m_refSize);
         ++frame.next;
         if (!child || *child >= m_objectCount)
-            continue;   // a dangling reference: the parser refuses it
+            return kMalformed;
         const Measure &m = measured[std::size_t(*child)];
         if (m.state == Measure::Open)
             return QStringLiteral("property list refers to itself");

@@ -16,7 +16,7 @@ namespace PropertyListShape {
 inline constexpr int kMaxNestingDepth = 256;
 
 // Nothing when the encoded list (XML or binary, told apart by the content) is within bounds;
-// otherwise why it is refused. Malformed input within bounds is left for the parser to refuse.
+// otherwise why it is refused (a binary list whose structure cannot be followed included).
 [[nodiscard]] std::optional<QString> refusal(const char *data, std::size_t size);
 
 } // namespace PropertyListShape

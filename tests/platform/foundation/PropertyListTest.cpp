@@ -257,3 +257,21 @@ TEST(PropertyListShape, TextHoldingANulIsRefusedRatherThanAbortingLibplist)
     ASSERT_TRUE(fine.has_value());
     EXPECT_EQ(fine->toString(), QStringLiteral("a-b"));
 }
+
+TEST(PropertyListShape, InputsFuzzingFoundAreRefusedWithoutAborting)
+{
+    // Each made libplist abort (a string whose length is not its C length) before the check.
+    const char *const found[] = {
+        "YnBsaXN0MDDTAQMSAgQTV0NvbW1hbmRbU3luY0FsbG93ZWRWUIJIU1VhcmFtc9QFBwsQBggMEVVCeXRlc0MAAQJfEBBEYXRhY2xhc3NBbmNob3Jz0Q"
+        "kKVU1lZGlhEABZU3luY1R5cGVzow0OD1VQaG90byJBSAAACVRXaGVuM0G9WeEgAAAAV1Nlc3Npb24QBwgPFyMqMzk9UFNZW2Vpb3R1eoOLAAAAAAAA"
+        "AQEAAAAAAAAAFAAAAAAAAAAAAAAAAAAAAI0=",
+        "YnBsaXN0MDDTAQMSAgQTV0NvbS5hkJCQkJCQkJCQkJCQkJCQkJCQkJCQbmRbUyd5bmNBbGxvd2VkVm5jaDwhW0NEQVRBW2RpYRAAWVN3bmNUeXBlc6"
+        "MNDg9VUGhvdHAiQUgAAAlUV2hlvVluQTPhIAcAAFdTZXNzaW9uEAcIDxcjKjM5PVBTSAAACVRXaGVuM0G9WeEgAABAAFdTZXNzaVNZW2UJAAAAaW90"
+        "dXqDiwAAAAAAAAEBmwAAAAAAAAAEAAAAAAAAAAAAAAAAAAAAjQ==",
+    };
+    for (const char *base64 : found) {
+        QString error;
+        EXPECT_FALSE(PropertyList::fromData(QByteArray::fromBase64(base64), &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
