@@ -116,6 +116,14 @@ public:
     // 5, 6, 7 for the 5.x, 6.x, 7.x families, 8 from 8.0 on, otherwise 1.
     static int judgeVersion(const QString &version);
 
+    // ---- Numbers from a device or its database --------------------------------------
+    // Sums of sizes, counts and times stop at the ends of the 64-bit range instead of wrapping.
+    static qint64 saturatingAdd(qint64 a, qint64 b);
+    static qint64 saturatingSubtract(qint64 a, qint64 b);
+    // A real number as a whole one (truncated): nothing for NaN, infinity or a value outside the
+    // 64-bit range, which a cast would turn into anything.
+    static std::optional<qint64> wholeNumber(double value);
+
     // ---- Images -----------------------------------------------------------------------
     // All work on private QImage canvases (no screen, no QPixmap): any thread, several at once.
 

@@ -647,7 +647,7 @@ qint64 AFCDirectoryAccess::getFolderSize(const QString &path)
     qint64 total = 0;
     for (const QString &p : paths)
         if (!p.endsWith(QLatin1Char('/')))
-            total += sizeOf(getFileInfo(p));
+            total = MyHelper::saturatingAdd(total, sizeOf(getFileInfo(p)));
     return total;
 }
 
@@ -1320,13 +1320,13 @@ bool AFCDirectoryAccess::walkStep(const QString &path, GRVResultList &scanResult
         data->fileName = lastComponent(path);
         if (data->checkState != 0) {
             scanResult.checkFileCount += 1;
-            scanResult.checkFileSize += data->fileSize;
+            scanResult.checkFileSize = MyHelper::saturatingAdd(scanResult.checkFileSize, data->fileSize);
         }
         scanResult.allCheckedFileCount += 1;
-        scanResult.allCheckedFileSize += data->fileSize;
+        scanResult.allCheckedFileSize = MyHelper::saturatingAdd(scanResult.allCheckedFileSize, data->fileSize);
         scanResult.scanItems.append(data);
         subFileCount += 1;
-        subFileSize += data->fileSize;
+        subFileSize = MyHelper::saturatingAdd(subFileSize, data->fileSize);
         subFileList.append(data);
         nc.postNotification(QStringLiteral("Photo_Junks_Progress_Scan"), QVariant(),
                             {{QStringLiteral("Scan_Count"), scanResult.allCheckedFileCount},

@@ -390,3 +390,21 @@ TEST(LibraryLoadFailure, AHostileDatabaseEndsWithinItsBounds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LibraryTotals, SizesAndSpaceFromTheDeviceSaturateInsteadOfWrapping)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 5, 40, false));
+    ASSERT_TRUE(execOn(fx.media + QStringLiteral("/PhotoData/Photos.sqlite"),
+                       "UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALFILESIZE = 9223372036854775807"));
+    GRVPhotoSource source = fx.source(QStringLiteral("9.3"));
+    source.diskUsage = [] { return GRVDiskUsage{qint64(64) << 30, std::numeric_limits<qint64>::min()}; };
+    GRVInformation info(source, fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    EXPECT_EQ(info.calulatePhotoSize(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(info.occupySize(), std::numeric_limits<qint64>::max());
+}
+
+} // namespace
