@@ -213,6 +213,13 @@ std::optional<QString> BinaryShape::refusal()
 // sections do not nest.
 std::optional<QString> xmlRefusal(const char *data, std::size_t size)
 {
+    // XML holds no NUL character; libplist would keep one inside a string and then abort on
+    // reading it. Trailing NULs (a sender counting the terminator) are harmless.
+    std::size_t text = size;
+    while (text > 0 && data[text - 1] == '\0')
+        --text;
+    if (std::memchr(data, 0, text))
+        return QStringLiteral("property list text holds a NUL character");
     const char *p = data;
     const char *end = data + size;
     const auto skipPast = [&](const char *from, const char *terminator) {
