@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     source.productVersion = QString::fromLatin1(kVersions[data[0] % std::size(kVersions)]);
     source.sessionFolderPath = dir.filePath(QStringLiteral("session"));
     source.files = std::make_shared<GRVFolderFileAccess>(media);
+    // Tighter than a user's limits, so that a hostile input ends in milliseconds.
+    source.statementTimeLimit = std::chrono::milliseconds(500);
+    source.maxRecords = 100000;
     GRVInformation information(source, dir.filePath(QStringLiteral("config")));
     (void)information.loadphotoData();
     (void)information.calulatePhotoSize();
