@@ -109,4 +109,22 @@ TEST_F(HostileDeviceTest, AFinishedCopyNeverReplacesAFileThatAppearedMeanwhile)
     }
 }
 
+TEST_F(HostileDeviceTest, TheZipExportBuildsUnderARandomNameOfItsOwn)
+{
+    // A file that happens to have the old fixed temporary name is not the export's to touch.
+    put(QStringLiteral("Export/a.txt"), QByteArray(3000, 'a'));
+    const QString zip = host.filePath(QStringLiteral("out.zip"));
+    const QString bystander = zip + QStringLiteral(".partial");
+    writeHost(bystander, "someone else's file");
+    QStringList seen;
+    center.addObserver(QStringLiteral("AFCFileCopyProgress"), [&](const Notification &) { seen = hostEntries(); });
+    ASSERT_TRUE(media->exportZipFile(zip, QStringLiteral("/Export")));
+    EXPECT_EQ(readHost(bystander), QByteArray("someone else's file"));
+    EXPECT_EQ(hostEntries(), (QStringList{QStringLiteral("out.zip"), QStringLiteral("out.zip.partial")}));
+    // While it was written: one more, hidden, randomly named file beside the target.
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.first().startsWith(QStringLiteral(".out.zip.")) && seen.first().endsWith(QStringLiteral(".partial")))
+        << seen.join(QLatin1Char(' ')).toStdString();
+}
+
 } // namespace
