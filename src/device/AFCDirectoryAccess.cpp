@@ -389,8 +389,18 @@ void AFCDirectoryAccess::setLastError(const QString &text)
     lasterror_ = text;
 }
 
+AFCStatus AFCDirectoryAccess::lastStatus() const
+{
+    std::lock_guard lock(mutex_);
+    return lastStatus_;
+}
+
 DeviceFileResult AFCDirectoryAccess::fail(AFCStatus status, const QString &text)
 {
+    {
+        std::lock_guard lock(mutex_);
+        lastStatus_ = status;
+    }
     setLastError(text);
     return DeviceFileResult::failure(status, text);
 }

@@ -48,6 +48,8 @@ public:
     [[nodiscard]] bool ensureConnectionIsOpen();
     void close();
     QString lasterror() const;
+    // The status of the last failure (Success before any).
+    AFCStatus lastStatus() const;
 
     // --- information and listings
     [[nodiscard]] std::optional<QVariantMap> getFileInfo(const QString &path);
@@ -154,5 +156,6 @@ private:
     std::shared_ptr<AFCConnection> connection_;
     mutable std::mutex mutex_;
     QString lasterror_;
+    AFCStatus lastStatus_ = AFCStatus::Success;
     NotificationCenter *center_ = nullptr;
 };

@@ -343,6 +343,8 @@ bool AfcSession::handle(quint64 op, const QByteArray &args)
         return status(AFC_E_SUCCESS);
     }
     case OpFileLock: {
+        if (controls_.fileLocksUnsupported())
+            return status(AFC_E_OP_NOT_SUPPORTED);
         OpenFile *f = need(16) ? file(readU64(args, 0)) : nullptr;
         const quint64 operation = need(16) ? readU64(args, 8) : 0;
         // The wire values are flock()'s: shared 1, exclusive 2, non-blocking 4, unlock 8.

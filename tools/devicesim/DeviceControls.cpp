@@ -59,6 +59,18 @@ void DeviceControls::makeFileEndless(const QString &devicePath)
     endlessPath_ = devicePath.isEmpty() ? QString() : normalizePath(devicePath);
 }
 
+void DeviceControls::setFileLocksUnsupported(bool unsupported)
+{
+    std::lock_guard lock(mutex_);
+    fileLocksUnsupported_ = unsupported;
+}
+
+bool DeviceControls::fileLocksUnsupported() const
+{
+    std::lock_guard lock(mutex_);
+    return fileLocksUnsupported_;
+}
+
 void DeviceControls::dropAfcConnectionAfter(int requests)
 {
     std::lock_guard lock(mutex_);
@@ -92,6 +104,7 @@ void DeviceControls::clearFaults()
     readLimit_ = {};
     writeLimit_ = {};
     endlessPath_.reset();
+    fileLocksUnsupported_ = false;
     afcDropAfter_ = -1;
     throttle_ = {};
 }

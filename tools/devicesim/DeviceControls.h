@@ -74,6 +74,9 @@ public:
     // announced as 0 bytes that never ends). An empty path means any file.
     void makeFileEndless(const QString &devicePath = {});
 
+    // File locks (the sync lock) answer AFC_E_OP_NOT_SUPPORTED, as on a device without them.
+    void setFileLocksUnsupported(bool unsupported);
+
     // Mimics a slow link (USB 2 is about 30-35 MB/s in practice).
     void setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest = {});
 
@@ -92,6 +95,7 @@ public:
     [[nodiscard]] std::optional<qint64> readLimit(const QString &devicePath) const;
     [[nodiscard]] std::optional<qint64> writeLimit(const QString &devicePath) const;
     [[nodiscard]] bool isFileEndless(const QString &devicePath) const;
+    [[nodiscard]] bool fileLocksUnsupported() const;
     // True when the AFC request now arriving must close its connection.
     [[nodiscard]] bool takeAfcDrop();
     [[nodiscard]] Throttle throttle() const;
@@ -116,6 +120,7 @@ private:
     Limit readLimit_;
     Limit writeLimit_;
     std::optional<QString> endlessPath_;
+    bool fileLocksUnsupported_ = false;
     int afcDropAfter_ = -1;
     Throttle throttle_;
     std::function<void()> dropHandler_;
