@@ -409,9 +409,11 @@ DeviceFileResult AFCDirectoryAccess::checkStatus(const AFCResult<void> &r, const
 {
     if (r)
         return DeviceFileResult::success();
-    const QString text = QStringLiteral("%1 failed: Return code = 0x%2")
-                             .arg(QLatin1String(call))
-                             .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    QString text = QStringLiteral("%1 failed: Return code = 0x%2")
+                       .arg(QLatin1String(call))
+                       .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    if (r.status == AFCStatus::TimedOut)
+        text = QStringLiteral("The device stopped answering (%1)").arg(text);
     qCDebug(lcDevice) << text << path;
     return fail(r.status, text);
 }

@@ -2,6 +2,8 @@
 // error, nothing unbounded reaches the disk and no file the run did not write is touched.
 #include "MediaDirectoryFixture.h"
 
+#include "DeviceControls.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -125,6 +127,82 @@ TEST_F(HostileDeviceTest, TheZipExportBuildsUnderARandomNameOfItsOwn)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_TRUE(seen.first().startsWith(QStringLiteral(".out.zip.")) && seen.first().endsWith(QStringLiteral(".partial")))
         << seen.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(HostileDeviceTest, ADeviceThatStopsAnsweringFailsOnceThenAtOnceUntilConnectedAgain)
+{
+    put(QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+    dev->controls().setFrozen(true);
+    // The first call waits the library's whole limit, then fails and marks the device.
+    EXPECT_FALSE(media->getFileInfo(QStringLiteral("/DCIM/a.JPG")));
+    EXPECT_EQ(media->lastStatus(), AFCStatus::TimedOut);
+    EXPECT_TRUE(media->lasterror().contains(QStringLiteral("stopped answering"))) << media->lasterror().toStdString();
+
+    // Later calls, on the file service and on lockdown, fail without asking the device.
+    sim().requestLog().setEnabled(true);
+    const DeviceFileResult copy = media->copyRemoteFile(QStringLiteral("/DCIM/a.JPG"), host.filePath(QStringLiteral("a.JPG")));
+    EXPECT_EQ(copy.status, AFCStatus::NotFound);
+    EXPECT_TRUE(copy.error.contains(QStringLiteral("stopped answering"))) << copy.error.toStdString();
+    EXPECT_FALSE(media->fileExistsAtPath(QStringLiteral("/DCIM/a.JPG")));
+    EXPECT_FALSE(device->deviceValueForKey(QStringLiteral("ProductVersion")).has_value());
+    EXPECT_TRUE(sim().requestLog().lines().isEmpty()) << sim().requestLog().lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(hostEntries().isEmpty());
+
+    // Connected again, it is asked again.
+    dev->controls().setFrozen(false);
+    media.reset();
+    device.reset();
+    dev->detach();
+    dev->attach();
+    device = connectedDevice(*dev);
+    ASSERT_TRUE(device);
+    media = AFCMediaDirectory::initWithAMDevice(*device);
+    ASSERT_TRUE(media);
+    EXPECT_TRUE(media->copyRemoteFile(QStringLiteral("/DCIM/a.JPG"), host.filePath(QStringLiteral("a.JPG"))));
+}
+
+TEST_F(HostileDeviceTest, MalformedRepliesGiveAClearErrorAndTheHostKeepsRunning)
+{
+    using devicesim::MalformedReply;
+    put(QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+    const struct {
+        const char *name;
+        MalformedReply kind;
+        bool lockdown;
+    } cases[] = {
+        {"AFC header with a wrong length", MalformedReply::AfcWrongLength, false},
+        {"AFC garbage", MalformedReply::AfcGarbage, false},
+        {"lockdown values of the wrong type", MalformedReply::LockdownWrongTypes, true},
+        {"lockdown garbage", MalformedReply::LockdownGarbage, true},
+        {"lockdown reply nested 200000 levels", MalformedReply::LockdownDeepNesting, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->controls().sendMalformedReplies(c.kind);
+        if (c.lockdown) {
+            QString error;
+            const std::shared_ptr<AMDevice> other = AMDevice::deviceFrom(AMDeviceRef(dev->udid()), &error);
+            if (other) {
+                // Values of the wrong type are not taken for the ones asked.
+                const std::optional<QVariant> version = other->deviceValueForKey(QStringLiteral("ProductVersion"));
+                EXPECT_TRUE(!version || version->typeId() != QMetaType::QString);
+            } else {
+                EXPECT_FALSE(error.isEmpty());
+            }
+        } else {
+            EXPECT_FALSE(media->getFileInfo(QStringLiteral("/DCIM/a.JPG")));
+            EXPECT_FALSE(media->lasterror().isEmpty());
+            EXPECT_FALSE(media->copyRemoteFile(QStringLiteral("/DCIM/a.JPG"), host.filePath(QStringLiteral("a.JPG"))));
+            EXPECT_TRUE(hostEntries().isEmpty());
+        }
+        // The host goes on: a well-behaved device is served as before.
+        dev->controls().clearFaults();
+        device = connectedDevice(*dev);
+        ASSERT_TRUE(device);
+        media = AFCMediaDirectory::initWithAMDevice(*device);
+        ASSERT_TRUE(media);
+        EXPECT_TRUE(media->getFileInfo(QStringLiteral("/DCIM/a.JPG")));
+    }
 }
 
 } // namespace

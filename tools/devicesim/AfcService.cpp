@@ -212,6 +212,17 @@ bool AfcSession::reply(quint64 op, const QByteArray &headerData, const QByteArra
     packet.reserve(packet.size() + headerData.size() + payload.size());
     packet += headerData;
     packet += payload;
+    switch (controls_.malformedReplies()) {
+    case MalformedReply::AfcWrongLength:
+        qToLittleEndian(quint64(8), packet.data() + 8);
+        qToLittleEndian(quint64(8), packet.data() + 16);
+        break;
+    case MalformedReply::AfcGarbage:
+        packet = ServiceConnection::randomBytes(packet.size());
+        break;
+    default:
+        break;
+    }
     if (!payload.isEmpty() && !c_.applyThrottle(payload.size(), false))
         return false;
     return c_.writeAll(packet.constData(), size_t(packet.size()));

@@ -59,6 +59,30 @@ void DeviceControls::makeFileEndless(const QString &devicePath)
     endlessPath_ = devicePath.isEmpty() ? QString() : normalizePath(devicePath);
 }
 
+void DeviceControls::setFrozen(bool frozen)
+{
+    std::lock_guard lock(mutex_);
+    frozen_ = frozen;
+}
+
+bool DeviceControls::isFrozen() const
+{
+    std::lock_guard lock(mutex_);
+    return frozen_;
+}
+
+void DeviceControls::sendMalformedReplies(MalformedReply kind)
+{
+    std::lock_guard lock(mutex_);
+    malformed_ = kind;
+}
+
+MalformedReply DeviceControls::malformedReplies() const
+{
+    std::lock_guard lock(mutex_);
+    return malformed_;
+}
+
 void DeviceControls::setFileLocksUnsupported(bool unsupported)
 {
     std::lock_guard lock(mutex_);
@@ -105,6 +129,8 @@ void DeviceControls::clearFaults()
     writeLimit_ = {};
     endlessPath_.reset();
     fileLocksUnsupported_ = false;
+    frozen_ = false;
+    malformed_ = MalformedReply::None;
     afcDropAfter_ = -1;
     throttle_ = {};
 }

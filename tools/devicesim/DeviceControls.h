@@ -20,6 +20,16 @@ enum class PairingOutcome {
     Denied,       // Pair answers "UserDeniedPairing"
 };
 
+// Replies a broken device sends instead of the right ones.
+enum class MalformedReply {
+    None,
+    AfcWrongLength,       // AFC headers give a length shorter than the header itself
+    AfcGarbage,           // AFC replies are random bytes of the same size
+    LockdownWrongTypes,   // lockdown reply values are dictionaries and numbers, whatever was asked
+    LockdownGarbage,      // lockdown replies are random bytes, not a property list
+    LockdownDeepNesting,  // lockdown replies are a binary property list nested 200000 levels
+};
+
 // Bytes per second (0 = unlimited) and an added delay per request.
 struct Throttle
 {
@@ -74,6 +84,12 @@ public:
     // announced as 0 bytes that never ends). An empty path means any file.
     void makeFileEndless(const QString &devicePath = {});
 
+    // The device freezes: its services accept every byte and answer nothing (usbmuxd still
+    // lists it), until thawed.
+    void setFrozen(bool frozen);
+    // From now on the device's services answer with malformed replies of this kind.
+    void sendMalformedReplies(MalformedReply kind);
+
     // File locks (the sync lock) answer AFC_E_OP_NOT_SUPPORTED, as on a device without them.
     void setFileLocksUnsupported(bool unsupported);
 
@@ -96,6 +112,8 @@ public:
     [[nodiscard]] std::optional<qint64> writeLimit(const QString &devicePath) const;
     [[nodiscard]] bool isFileEndless(const QString &devicePath) const;
     [[nodiscard]] bool fileLocksUnsupported() const;
+    [[nodiscard]] bool isFrozen() const;
+    [[nodiscard]] MalformedReply malformedReplies() const;
     // True when the AFC request now arriving must close its connection.
     [[nodiscard]] bool takeAfcDrop();
     [[nodiscard]] Throttle throttle() const;
@@ -121,6 +139,8 @@ private:
     Limit writeLimit_;
     std::optional<QString> endlessPath_;
     bool fileLocksUnsupported_ = false;
+    bool frozen_ = false;
+    MalformedReply malformed_ = MalformedReply::None;
     int afcDropAfter_ = -1;
     Throttle throttle_;
     std::function<void()> dropHandler_;

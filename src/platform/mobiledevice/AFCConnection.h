@@ -56,9 +56,15 @@ public:
     AFCResult<void> AFCSetModTime(const QString &path, uint64_t nanosecondsSince1970);
     AFCResult<AFCFileRef> AFCFileRefOpen(const QString &path, AFCFileMode mode);
 
+    // Whether the device still answers (shared with its other services).
+    const DeviceResponsivenessPtr &responsiveness() const { return responsiveness_; }
+
 private:
-    explicit AFCConnection(std::shared_ptr<afc_client_private> client);
+    AFCConnection(std::shared_ptr<afc_client_private> client, DeviceResponsivenessPtr responsiveness);
+    template <typename Call>
+    int guarded(Call &&call);
     static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_t device, lockdownd_service_descriptor_t service,
                                                               std::shared_ptr<AMServiceRef> keepAlive);
     std::shared_ptr<afc_client_private> client_;
+    DeviceResponsivenessPtr responsiveness_;
 };
