@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QThread>
@@ -71,11 +72,29 @@ QString parentOf(const QString &path)
 // A name beside the target for the bytes in transit; renamed into place at the end.
 QString temporaryNameFor(const QString &devicePath)
 {
-    const QString name = QStringLiteral(".%1.%2.partial")
-                             .arg(lastComponent(devicePath))
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString name = DevicePathName::transferTemporaryName(lastComponent(devicePath));
     const QString folder = parentOf(devicePath);
     return folder.isEmpty() ? name : joined(folder, name);
+}
+
+// Uploads cut before their temporary file could be removed (the device went away), per device:
+// removed the next time the device is connected.
+struct CutUploads {
+    std::mutex mutex;
+    QMultiHash<QString, QString> paths;   // device key -> temporary path
+
+    static CutUploads &instance()
+    {
+        static CutUploads uploads;
+        return uploads;
+    }
+};
+
+// The listing's entries without this program's files in transit.
+bool listed(const QString &name, const QString &folder)
+{
+    return DevicePathName::check(name, folder) == DevicePathName::Verdict::Use
+           && !DevicePathName::isTransferTemporary(name);
 }
 
 qint64 sizeOf(const std::optional<QVariantMap> &info)
@@ -225,9 +244,9 @@ private:
 // device reports and renames into place.
 class DeviceFileTarget final : public AFCCopyTarget {
 public:
-    DeviceFileTarget(std::shared_ptr<AFCConnection> connection, QString target, bool replace)
+    DeviceFileTarget(std::shared_ptr<AFCConnection> connection, QString target, bool replace, QString deviceKey)
         : connection_(std::move(connection)), target_(std::move(target)),
-          temp_(temporaryNameFor(target_)), replace_(replace)
+          temp_(temporaryNameFor(target_)), replace_(replace), deviceKey_(std::move(deviceKey))
     {
     }
     ~DeviceFileTarget() override
@@ -303,9 +322,15 @@ public:
         if (file_.isOpen())
             (void)file_.closeFile();
         const AFCResult<void> r = connection_->AFCRemovePath(temp_);
-        if (!r && r.status != AFCStatus::NotFound)
+        if (!r && r.status != AFCStatus::NotFound) {
             qCWarning(lcDevice) << "could not remove the partial file" << temp_ << "code" << r.code
                                 << "(the target" << target_ << "was not touched)";
+            if (!deviceKey_.isEmpty()) {
+                CutUploads &cut = CutUploads::instance();
+                std::lock_guard lock(cut.mutex);
+                cut.paths.insert(deviceKey_, temp_);
+            }
+        }
     }
     QString error() const override { return error_; }
     AFCStatus status() const override { return status_; }
@@ -315,6 +340,7 @@ private:
     QString target_;
     QString temp_;
     bool replace_ = false;
+    QString deviceKey_;
     bool opened_ = false;
     bool committed_ = false;
     AFCFileReference file_;
@@ -337,6 +363,44 @@ AFCDirectoryAccess::~AFCDirectoryAccess()
 void AFCDirectoryAccess::setNotificationCenter(NotificationCenter *center)
 {
     center_ = center;
+}
+
+void AFCDirectoryAccess::setDeviceKey(const QString &key)
+{
+    std::lock_guard lock(mutex_);
+    deviceKey_ = key;
+}
+
+QString AFCDirectoryAccess::deviceKey() const
+{
+    std::lock_guard lock(mutex_);
+    return deviceKey_;
+}
+
+int AFCDirectoryAccess::removeCutUploads()
+{
+    const QString key = deviceKey();
+    const auto c = connection();
+    if (key.isEmpty() || !c)
+        return 0;
+    QStringList paths;
+    {
+        CutUploads &cut = CutUploads::instance();
+        std::lock_guard lock(cut.mutex);
+        paths = cut.paths.values(key);
+        cut.paths.remove(key);
+    }
+    int removed = 0;
+    for (const QString &path : std::as_const(paths)) {
+        if (!DevicePathName::isTransferTemporary(lastComponent(path)))
+            continue;
+        const AFCResult<void> r = c->AFCRemovePath(path);
+        if (r || r.status == AFCStatus::NotFound)
+            ++removed;
+        else
+            qCWarning(lcDevice) << "could not remove the leftover" << path << "code" << r.code;
+    }
+    return removed;
 }
 
 std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const
@@ -523,7 +587,7 @@ AFCStatus AFCDirectoryAccess::listOneLevel(const QString &path, QStringList *pat
         return r.status;
     }
     for (const QString &name : r.value) {
-        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+        if (listed(name, path))
             paths->append(QStringLiteral("%1/%2").arg(path, name));
     }
     return AFCStatus::Success;
@@ -541,7 +605,7 @@ std::optional<QStringList> AFCDirectoryAccess::directoryContents(const QString &
     }
     QStringList names;
     for (const QString &name : r.value)
-        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+        if (listed(name, path))
             names.append(name);
     return names;
 }
@@ -614,7 +678,7 @@ bool AFCDirectoryAccess::walkTree(const QString &path, QStringList *paths)
     }
     paths->append(path + QLatin1Char('/'));
     for (const QString &name : r.value) {
-        if (DevicePathName::check(name, path) != DevicePathName::Verdict::Use)
+        if (!listed(name, path))
             continue;
         if (!walkTree(QStringLiteral("%1/%2").arg(path, name), paths))
             return false;
@@ -925,7 +989,7 @@ DeviceFileResult AFCDirectoryAccess::copyToDevice(AFCCopySource &source, const Q
     const auto c = connection();
     if (!c)
         return fail(AFCStatus::ConnectionLost, kNotOpen);
-    DeviceFileTarget target(c, devicePath, replace);
+    DeviceFileTarget target(c, devicePath, replace, deviceKey());
     if (!target.open())
         return fail(target.status(), target.error());
     return runCopy(source, target, notify, notify == Notify::Yes ? QVariant(ends(QString(), devicePath)) : QVariant());
@@ -943,7 +1007,7 @@ DeviceFileResult AFCDirectoryAccess::copyLocalFile(const QString &localPath, con
     if (!source.open())
         return fail(AFCStatus::NotFound, kCantOpenInput);
     const auto c = connection();
-    DeviceFileTarget target(c, devicePath, false);
+    DeviceFileTarget target(c, devicePath, false, deviceKey());
     if (!target.open())
         return fail(target.status(), target.error());
     return runCopy(source, target, Notify::Yes, ends(localPath, devicePath));
@@ -993,7 +1057,7 @@ DeviceFileResult AFCDirectoryAccess::copyDeviceToDevice(AFCDirectoryAccess &from
     DeviceFileSource source(std::move(*file));
     source.size = sizeOf(info);
     const auto c = connection();
-    DeviceFileTarget target(c, targetPath, replace);
+    DeviceFileTarget target(c, targetPath, replace, deviceKey());
     if (!target.open())
         return fail(target.status(), target.error());
     return runCopy(source, target, notify, ends(sourcePath, targetPath));
@@ -1356,7 +1420,7 @@ bool AFCDirectoryAccess::walkStep(const QString &path, GRVResultList &scanResult
     for (const QString &name : r.value) {
         if (checkpoint(condition, status))
             return true;
-        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+        if (listed(name, path))
             children.append(QStringLiteral("%1/%2").arg(path, name));
     }
     for (const QString &child : children) {

@@ -45,6 +45,14 @@ public:
     // Where the copy notifications go (the default centre unless set).
     void setNotificationCenter(NotificationCenter *center);
 
+    // The device the connection reaches (its UDID); uploads to it that were cut are noted
+    // under this key. removeCutUploads() removes the temporary files of uploads to this device
+    // that were cut (the device went away before they could be removed): done when the device
+    // is connected again. The number removed.
+    void setDeviceKey(const QString &key);
+    QString deviceKey() const;
+    int removeCutUploads();
+
     [[nodiscard]] bool ensureConnectionIsOpen();
     void close();
     QString lasterror() const;
@@ -156,6 +164,7 @@ private:
     std::shared_ptr<AFCConnection> connection_;
     mutable std::mutex mutex_;
     QString lasterror_;
+    QString deviceKey_;
     AFCStatus lastStatus_ = AFCStatus::Success;
     NotificationCenter *center_ = nullptr;
 };

@@ -205,4 +205,43 @@ TEST_F(HostileDeviceTest, MalformedRepliesGiveAClearErrorAndTheHostKeepsRunning)
     }
 }
 
+TEST_F(HostileDeviceTest, AnUploadCutByAnUnplugLeavesNothingVisibleAndIsRemovedOnReconnect)
+{
+    const QString input = host.filePath(QStringLiteral("in.bin"));
+    writeHost(input, QByteArray(4 * AFCDirectoryAccess::kCopyChunkSize, 'u'));
+    put(QStringLiteral("Up/kept.JPG"), QByteArray(100, 'k'));
+    bool unplugged = false;
+    center.addObserver(QStringLiteral("AFCFileCopyProgress"), [&](const Notification &) {
+        if (!std::exchange(unplugged, true))
+            dev->detach();
+    });
+    EXPECT_FALSE(media->copyLocalFile(input, QStringLiteral("/Up/target.JPG")));
+    const auto leftovers = [&] {
+        return QDir(mediaFile(*dev, QStringLiteral("Up")))
+            .entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(leftovers().size(), 1);   // the device went before it could be removed
+
+    // Connected again: listings, sizes and the walk never show it, and it goes.
+    media.reset();
+    device.reset();
+    dev->attach();
+    device = connectedDevice(*dev);
+    ASSERT_TRUE(device);
+    const QString stale = QStringLiteral("Up/") + leftovers().first();
+    const QByteArray partial = readMediaFile(*dev, stale);
+    media = AFCMediaDirectory::initWithAMDevice(*device);
+    ASSERT_TRUE(media);
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // One of our names that no cut upload of this run left (an earlier run's) is hidden too.
+    put(stale, partial);
+    const auto listing = media->getItemInDirectory(QStringLiteral("/Up"));
+    ASSERT_TRUE(listing);
+    ASSERT_EQ(listing->size(), 1);
+    EXPECT_EQ(listing->first().Name, QStringLiteral("kept.JPG"));
+    EXPECT_EQ(media->directoryContents(QStringLiteral("/Up")), QStringList{QStringLiteral("kept.JPG")});
+    EXPECT_EQ(media->getFolderSize(QStringLiteral("/Up")), 100);
+}
+
 } // namespace
