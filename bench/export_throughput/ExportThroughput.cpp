@@ -1,6 +1,10 @@
 // Export throughput from the simulated device, as a ratio to a plain libimobiledevice file-service
 // read loop (large reads) over the same files in the same run; unthrottled, then with a USB 2 like
 // throttle. Usage: export_throughput [megabytes, default 1024] [rounds, default 2] [baseline read KiB, default 4096]
+//
+// The realistic case, throttled to USB 2 figures only: photos of 2-5 MB in several camera folders
+// and albums, one in five with a side file, so that the per-file round trips (open, stat, close,
+// rename) count as they do in a real export. Usage: export_throughput photos [count, default 2000] [rounds, default 1]
 #include "AFCConnection.h"
 #include "AFCMediaDirectory.h"
 #include "AMDevice.h"
@@ -15,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <libimobiledevice/afc.h>
@@ -30,8 +35,9 @@ namespace {
 constexpr qint64 kFileSize = 32 * 1024 * 1024;
 uint32_t g_baselineRead = 4 * 1024 * 1024; // bytes per read of the baseline loop
 
-// The baseline: open, read in large pieces, write, close; nothing else.
-double baselineSeconds(const QString &udid, const QStringList &names, const QString &outFolder)
+// The baseline: open, read in large pieces, write, close; nothing else. paths are device paths
+// below the media root; expected is the number of bytes they hold together.
+double baselineSeconds(const QString &udid, const QStringList &paths, qint64 expected, const QString &outFolder)
 {
     idevice_t device = nullptr;
     lockdownd_client_t lockdown = nullptr;
@@ -49,12 +55,13 @@ double baselineSeconds(const QString &udid, const QStringList &names, const QStr
     QElapsedTimer timer;
     timer.start();
     qint64 total = 0;
-    for (const QString &name : names) {
+    int index = 0;
+    for (const QString &devicePath : paths) {
         uint64_t handle = 0;
-        const QByteArray path = ("/DCIM/100APPLE/" + name).toUtf8();
+        const QByteArray path = ("/" + devicePath).toUtf8();
         if (afc_file_open(afc, path.constData(), AFC_FOPEN_RDONLY, &handle) != AFC_E_SUCCESS)
             return -1;
-        QFile out(outFolder + "/" + name);
+        QFile out(outFolder + "/" + QString::number(index++) + "-" + devicePath.section(u'/', -1));
         out.open(QIODevice::WriteOnly);
         for (;;) {
             uint32_t got = 0;
@@ -73,15 +80,13 @@ double baselineSeconds(const QString &udid, const QStringList &names, const QStr
     lockdownd_service_descriptor_free(service);
     lockdownd_client_free(lockdown);
     idevice_free(device);
-    return total == kFileSize * names.size() ? seconds : -1;
+    return total == expected ? seconds : -1;
 }
 
-double exportSeconds(const std::shared_ptr<GRVTransferFiles> &files, const QString &udid, const QStringList &names,
-                     const QString &outFolder)
+// fileCount is the number of files the export copies (photos and their side files).
+double exportSeconds(const std::shared_ptr<GRVTransferFiles> &files, const QString &udid, const GRVExportTracks &tracks,
+                     qsizetype fileCount, const QString &outFolder)
 {
-    GRVExportTracks tracks;
-    for (const QString &name : names)
-        tracks["Bench"].append({name, QStringLiteral("DCIM/100APPLE"), {}});
     NotificationCenter quiet;
     GRVResultSingleton log;
     GRVPhotoFileExport run(udid, tracks, outFolder, files);
@@ -93,7 +98,102 @@ double exportSeconds(const std::shared_ptr<GRVTransferFiles> &files, const QStri
     if (!run.waitUntilFinished(3600 * 1000))
         return -1;
     const double seconds = timer.nsecsElapsed() / 1e9;
-    return log.mediaSuccessCount() == names.size() ? seconds : -1;
+    return log.mediaSuccessCount() == fileCount ? seconds : -1;
+}
+
+GRVExportTracks oneAlbum(const QStringList &names)
+{
+    GRVExportTracks tracks;
+    for (const QString &name : names)
+        tracks["Bench"].append({name, QStringLiteral("DCIM/100APPLE"), {}});
+    return tracks;
+}
+
+std::shared_ptr<GRVTransferFiles> deviceFiles(devicesim::SimulatedDevice &dev, NotificationCenter &quiet)
+{
+    std::shared_ptr<AMDevice> device = AMDevice::deviceFrom(AMDeviceRef(dev.udid()));
+    if (!device)
+        return nullptr;
+    auto media = device->newAFCMediaDirectory();
+    if (!media)
+        return nullptr;
+    media->setNotificationCenter(&quiet);
+    return std::make_shared<GRVDeviceTransferFiles>(std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr));
+}
+
+bool writeFile(const QString &path, qint64 size, int seed)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1 << 20, char(seed));
+    for (qint64 left = size; left > 0; left -= block.size()) {
+        block[0] = char(seed + left);
+        if (f.write(block.constData(), std::min<qint64>(left, block.size())) < 0)
+            return false;
+    }
+    return true;
+}
+
+// 2,000 photos of 2-5 MB in camera folders of 1,000, spread over four albums; one in five of the
+// first folder has a side file (a video still) in the metadata area, which the export copies as well.
+int realisticCase(int count, int rounds)
+{
+    devicesim::SimulatorTestBed bed;
+    devicesim::SimulatedDevice &dev = bed.addDevice();
+    GRVExportTracks tracks;
+    QStringList paths;
+    qint64 bytes = 0;
+    quint32 random = 20161216;
+    const auto next = [&random] { return random = random * 1664525u + 1013904223u; };
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("DCIM/%1APPLE").arg(100 + i / 1000);
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i % 1000 + 1, 4, 10, QLatin1Char('0'));
+        const qint64 size = 2'000'000 + qint64(next() % 3'000'001);
+        if (!writeFile(dev.mediaPath() + "/" + folder + "/" + name, size, i))
+            return 1;
+        paths << folder + "/" + name;
+        bytes += size;
+        // The export looks for side files of the first camera folder only.
+        if (i % 5 == 0 && folder == QLatin1String("DCIM/100APPLE")) {
+            const qint64 side = 100'000 + qint64(next() % 200'001);
+            if (!writeFile(dev.mediaPath() + "/PhotoData/Metadata/" + folder + "/" + name, side, i + 1))
+                return 1;
+            paths << "PhotoData/Metadata/" + folder + "/" + name;
+            bytes += side;
+        }
+        tracks[QStringLiteral("Album %1").arg(i % 4 + 1)].append({name, folder, {}});
+    }
+    NotificationCenter quiet;
+    const auto files = deviceFiles(dev, quiet);
+    if (!files) {
+        std::fprintf(stderr, "could not connect to the simulated device\n");
+        return 1;
+    }
+    dev.controls().setThrottle(35'000'000, std::chrono::milliseconds(1));
+    const double mb = double(bytes) / (1024.0 * 1024.0);
+    std::printf("export_throughput photos: %d photos and %lld side files, %.0f MiB, 4 albums, throttled 35 MB/s, "
+                "1 ms per request, best of %d rounds\n",
+                count, qlonglong(paths.size() - count), mb, rounds);
+    double bestBase = 1e30, bestExport = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        QTemporaryDir a, b;
+        const double base = baselineSeconds(dev.udid(), paths, bytes, a.path());
+        a.remove();
+        const double exp = exportSeconds(files, dev.udid(), tracks, paths.size(), b.path());
+        b.remove();
+        if (base <= 0 || exp <= 0) {
+            std::fprintf(stderr, "photos: a run failed (baseline %.1f s, export %.1f s)\n", base, exp);
+            return 1;
+        }
+        bestBase = std::min(bestBase, base);
+        bestExport = std::min(bestExport, exp);
+    }
+    const double ratio = bestBase / bestExport;
+    std::printf("%-38s baseline %7.1f MiB/s  export %7.1f MiB/s  ratio %.3f (target >= 0.9)\n", "photos", mb / bestBase,
+                mb / bestExport, ratio);
+    return ratio < 0.9 ? 2 : 0;
 }
 
 } // namespace
@@ -101,6 +201,9 @@ double exportSeconds(const std::shared_ptr<GRVTransferFiles> &files, const QStri
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "photos")
+        return realisticCase(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2000,
+                             argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 1);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2;
     if (argc > 3)
@@ -121,21 +224,15 @@ int main(int argc, char **argv)
         f.write(block);
     }
 
-    std::shared_ptr<AMDevice> device = AMDevice::deviceFrom(AMDeviceRef(dev.udid()));
-    if (!device) {
+    NotificationCenter quiet;
+    const auto files = deviceFiles(dev, quiet);
+    if (!files) {
         std::fprintf(stderr, "could not connect to the simulated device\n");
         return 1;
     }
-    auto connection = AFCConnection::AFCConnectionOpen(device->startService(AFCMediaDirectory::kServiceName));
-    if (!connection.ok()) {
-        std::fprintf(stderr, "could not open the file service\n");
-        return 1;
-    }
-    auto media = std::make_unique<AFCMediaDirectory>(connection.value);
-    NotificationCenter quiet;
-    media->setNotificationCenter(&quiet);
-    auto files = std::make_shared<GRVDeviceTransferFiles>(
-        std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr));
+    QStringList paths;
+    for (const QString &name : names)
+        paths << "DCIM/100APPLE/" + name;
 
     const double mb = double(kFileSize) * count / (1024.0 * 1024.0);
     std::printf("export_throughput: %d files, %.0f MiB, best of %d rounds, baseline reads of %u KiB\n", count, mb, rounds,
@@ -149,9 +246,9 @@ int main(int argc, char **argv)
         double bestBase = 1e30, bestExport = 1e30;
         for (int r = 0; r < rounds; ++r) {
             QTemporaryDir a, b;
-            const double base = baselineSeconds(dev.udid(), names, a.path());
+            const double base = baselineSeconds(dev.udid(), paths, kFileSize * count, a.path());
             a.remove();
-            const double exp = exportSeconds(files, dev.udid(), names, b.path());
+            const double exp = exportSeconds(files, dev.udid(), oneAlbum(names), names.size(), b.path());
             b.remove();
             if (base <= 0 || exp <= 0) {
                 std::fprintf(stderr, "%s: a run failed\n", mode.name);

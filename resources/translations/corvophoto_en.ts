@@ -7,6 +7,50 @@
         <source>Window_Title_Pro</source>
         <translation>CorvoPhoto</translation>
     </message>
+    <message id="Menu_About">
+        <source>Menu_About</source>
+        <translation>About CorvoPhoto</translation>
+    </message>
+    <message id="Menu_Updates">
+        <source>Menu_Updates</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="SendLogWindow_sendLog_Title">
+        <source>SendLogWindow_sendLog_Title</source>
+        <translation>Save Log Bundle for Support</translation>
+    </message>
+    <message id="Menu_HomePage">
+        <source>Menu_HomePage</source>
+        <translation>CorvoPhoto Home Page</translation>
+    </message>
+    <message id="Menu_ContactUs">
+        <source>Menu_ContactUs</source>
+        <translation>Contact Us</translation>
+    </message>
+    <message id="Menu_Facebook">
+        <source>Menu_Facebook</source>
+        <translation>CorvoPhoto on Facebook</translation>
+    </message>
+    <message id="url_velnor_home">
+        <source>url_velnor_home</source>
+        <translation>https://www.velnor.example/</translation>
+    </message>
+    <message id="ContactUs_url">
+        <source>ContactUs_url</source>
+        <translation>https://www.velnor.example/contact</translation>
+    </message>
+    <message id="url_facebook">
+        <source>url_facebook</source>
+        <translation>https://www.facebook.com/velnor.example</translation>
+    </message>
+    <message id="url_pc_download">
+        <source>url_pc_download</source>
+        <translation>https://www.velnor.example/corvophoto/download</translation>
+    </message>
+    <message id="url_configfileName">
+        <source>url_configfileName</source>
+        <translation>CorvoPhotoUpdate.plist</translation>
+    </message>
     <message id="MainButton_Export">
         <source>MainButton_Export</source>
         <translation>Export to PC</translation>
@@ -71,6 +115,18 @@
         <source>ImportSync_id_1</source>
         <translation>Preparing to sync with the device...</translation>
     </message>
+    <message id="Confirm_Text_1">
+        <source>Confirm_Text_1</source>
+        <translation>Some photos synced to this device earlier were changed on it, and this sync would replace them. CorvoPhoto will first copy them to your computer, into your export folder. Continue?</translation>
+    </message>
+    <message id="Button_Text_Cancel">
+        <source>Button_Text_Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="Confirm_Window_Ok">
+        <source>Confirm_Window_Ok</source>
+        <translation>Continue</translation>
+    </message>
     <message id="ImportSync_id_2">
         <source>ImportSync_id_2</source>
         <translation>Syncing photos with the device...</translation>
@@ -82,6 +138,22 @@
     <message id="Show_PhotoLibrary_Btn">
         <source>Show_PhotoLibrary_Btn</source>
         <translation>Photo Library</translation>
+    </message>
+    <message id="Image">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="Name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="Time">
+        <source>Time</source>
+        <translation>Date</translation>
+    </message>
+    <message id="Size">
+        <source>Size</source>
+        <translation>Size</translation>
     </message>
     <message id="TransResDetail_State_Success">
         <source>TransResDetail_State_Success</source>
@@ -110,6 +182,87 @@
     <message id="TransResDetail_State_TransNotSupport">
         <source>TransResDetail_State_TransNotSupport</source>
         <translation>Not supported</translation>
+    </message>
+    <message id="TransComplete_Text_2">
+        <source>TransComplete_Text_2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message id="Transfer_Import_complete">
+        <source>Transfer_Import_complete</source>
+        <translation>Transfer complete</translation>
+    </message>
+    <message id="Transfer_Conversion_complete">
+        <source>Transfer_Conversion_complete</source>
+        <translation>Conversion complete</translation>
+    </message>
+    <message id="Transfer_endBtn_success">
+        <source>Transfer_endBtn_success</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message id="Transfer_Import_endBtn_success">
+        <source>Transfer_Import_endBtn_success</source>
+        <translation>View the imported photos</translation>
+    </message>
+    <message id="Transfer_Export_success">
+        <source>Transfer_Export_success</source>
+        <translation>%1 item(s) exported. Show in folder</translation>
+    </message>
+    <message id="Transfer_Import_success">
+        <source>Transfer_Import_success</source>
+        <translation>%1 item(s) imported. View the imported photos</translation>
+    </message>
+    <message id="Transfer_Converted_success">
+        <source>Transfer_Converted_success</source>
+        <translation>%1 item(s) converted. Show in folder</translation>
+    </message>
+    <message id="Transfer_Export_Failed">
+        <source>Transfer_Export_Failed</source>
+        <translation>%1 item(s) to export, %2 not exported. Show in folder</translation>
+    </message>
+    <message id="Transfer_Import_Failed">
+        <source>Transfer_Import_Failed</source>
+        <translation>%1 item(s) to import, %2 not imported. View the imported photos</translation>
+    </message>
+    <message id="Transfer_Converted_Failed">
+        <source>Transfer_Converted_Failed</source>
+        <translation>%1 item(s) to convert, %2 not converted. Show in folder</translation>
+    </message>
+    <message id="Transfer_Error_complete">
+        <source>Transfer_Error_complete</source>
+        <translation>Transfer stopped</translation>
+    </message>
+    <message id="Transfer_Error_Failed">
+        <source>Transfer_Error_Failed</source>
+        <translation>%1
+Stopped after %2 of %3 item(s).</translation>
+    </message>
+    <message id="Common_id_2">
+        <source>Common_id_2</source>
+        <translation>Deleting</translation>
+    </message>
+    <message id="Common_id_3">
+        <source>Common_id_3</source>
+        <translation>Loading</translation>
+    </message>
+    <message id="Common_id_5">
+        <source>Common_id_5</source>
+        <translation>Please wait</translation>
+    </message>
+    <message id="Common_id_6">
+        <source>Common_id_6</source>
+        <translation>Refreshing</translation>
+    </message>
+    <message id="MSG_Loading">
+        <source>MSG_Loading</source>
+        <translation>Loading...</translation>
+    </message>
+    <message id="Playlist_id_9">
+        <source>Playlist_id_9</source>
+        <translation>Loading albums...</translation>
+    </message>
+    <message id="MSG_Rename">
+        <source>MSG_Rename</source>
+        <translation>Renaming...</translation>
     </message>
 </context>
 </TS>

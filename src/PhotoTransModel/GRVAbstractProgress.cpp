@@ -84,7 +84,15 @@ void GRVAbstractProgress::setTransResult(GRVResultSingleton *log)
 
 void GRVAbstractProgress::post(const QString &name, const QVariant &object, const QVariantMap &userInfo) const
 {
-    m_nc->postNotification(name, object, userInfo);
+    // Every observer hears every run: the device key lets a view drop what another device's run
+    // (or a stale run of its own device's page) posts.
+    if (m_iPodKey.isEmpty()) {
+        m_nc->postNotification(name, object, userInfo);
+        return;
+    }
+    QVariantMap tagged = userInfo;
+    tagged.insert(GRVTransferNotification::IPodUniqueKey, m_iPodKey);
+    m_nc->postNotification(name, object, tagged);
 }
 
 void GRVAbstractProgress::postCounterProgress() const

@@ -33,6 +33,9 @@ inline const QString Type = QStringLiteral("type");
 inline const QString ExportPath = QStringLiteral("ExprotPath");
 inline const QString TransferType = QStringLiteral("transferType");
 inline const QString TransFailed = QStringLiteral("transFaild");
+// The key of the device a run works on, in the user info of every notification of a run made
+// for a device.
+inline const QString IPodUniqueKey = QStringLiteral("IPodUniqueKey");
 } // namespace GRVTransferNotification
 
 // Base of every transfer run: its own serial queue, the device it works on, the stop and

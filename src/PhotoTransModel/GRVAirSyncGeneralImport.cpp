@@ -1,8 +1,16 @@
 #include "GRVAirSyncGeneralImport.h"
 
+#include "Dispatch.h"
 #include "GRVCreatePhotoSyncPlist.h"
+#include "GRVInformation.h"
+#include "GRVInformationManager.h"
+#include "GRVOperationDialog.h"
 #include "GRVPhotoEntity.h"
+#include "GRVPhotoFileExport.h"
+#include "GRVPhotoManager.h"
 #include "GRVProgressCounter.h"
+#include "GRVSyncRunAnswer.h"
+#include "NotificationCenter.h"
 #include "GRVResultSingleton.h"
 #include "GRVIPodSyncDevice.h"
 #include "GRVSyncDevice.h"
@@ -11,7 +19,9 @@
 #include "MyHelper.h"
 #include "StringTable.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
@@ -22,6 +32,9 @@ namespace {
 const QString kLibraryName = QStringLiteral("My Pictures");
 const QString kSuccessMessage = QStringLiteral("MSG_PlaylistResult_Success");
 const QString kFailedMessage = QStringLiteral("GRVTransResult_SuccessAndSkip_Content3");
+// Panel codes of the in-window dialog: the confirmation slides in, and out again.
+constexpr int kConfirmationIn = 3;
+constexpr int kConfirmationOut = 6;
 
 QString localized(const char *key)
 {
@@ -30,13 +43,39 @@ QString localized(const char *key)
 
 } // namespace
 
+// The damaged-photo question: the answer, the dialog that asks it and the delegate that gets
+// the user's answer. The dialog is made, used and hidden on the GUI thread.
+struct GRVAirSyncGeneralImport::Question
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    Answer answer = Answer::None;
+    bool askable = true;
+    NotificationCenter *center = nullptr;
+    std::shared_ptr<GRVOperationDialog> operation;
+    std::unique_ptr<GRVSyncRunAnswer> receiver;
+
+    // The dialog's delegate call, on the GUI thread.
+    void give(Answer value)
+    {
+        if (operation)
+            operation->loadViewType(kConfirmationOut);
+        if (value == Answer::Declined && center)
+            center->postNotification(QStringLiteral("backView"));
+        std::lock_guard lock(mutex);
+        answer = value;
+        changed.notify_all();
+    }
+};
+
 GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QStringList &importFiles,
-                                                 std::shared_ptr<GRVPhotoEntity> album)
+                                                 std::shared_ptr<GRVPhotoEntity> album, QObject *delegate)
     : GRVAbstractProgress(device ? device->uniqueKey() : QString(), device), device_(std::move(device)),
       athSync_(std::make_unique<GRVATHSync>(device_, GRVATHSync::Import, true)), importFiles_(importFiles),
-      importPe_(std::move(album))
+      importPe_(std::move(album)), delegate_(delegate)
 {
     athSync_->setListener(this);
+    makeQuestion();
     GRVProgressCounter::singleton().reInit();
     qCInfo(lcPhotoModel).noquote() << "des ipod key" << iPodKey();
 }
@@ -47,6 +86,7 @@ GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> 
       athSync_(std::make_unique<GRVATHSync>(device_, GRVATHSync::Delete, true)), delArray_(deleteArray), isDelete_(true)
 {
     athSync_->setListener(this);
+    makeQuestion();
     GRVProgressCounter::singleton().reInit();
 }
 
@@ -57,13 +97,14 @@ GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> 
       rename_(rename)
 {
     athSync_->setListener(this);
+    makeQuestion();
     GRVProgressCounter::singleton().reInit();
     qCInfo(lcPhotoModel).noquote() << "des ipod key" << iPodKey() << "(Album Rename)";
 }
 
 GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(const QString &iPodKey, const QStringList &importFiles,
-                                                 std::shared_ptr<GRVPhotoEntity> album)
-    : GRVAirSyncGeneralImport(GRVIPodSyncDevice::fromIPodKey(iPodKey), importFiles, std::move(album))
+                                                 std::shared_ptr<GRVPhotoEntity> album, QObject *delegate)
+    : GRVAirSyncGeneralImport(GRVIPodSyncDevice::fromIPodKey(iPodKey), importFiles, std::move(album), delegate)
 {
 }
 
@@ -81,6 +122,7 @@ GRVAirSyncGeneralImport::GRVAirSyncGeneralImport(const QString &rename, std::sha
 
 GRVAirSyncGeneralImport::~GRVAirSyncGeneralImport()
 {
+    setThreadBreak(true);   // a question still waiting ends now
     waitForQueue();
 }
 
@@ -88,13 +130,162 @@ void GRVAirSyncGeneralImport::setThreadBreak(bool stop)
 {
     GRVAbstractProgress::setThreadBreak(stop);
     athSync_->setThreadBreak(stop);
+    if (stop)
+        question_->changed.notify_all();
 }
 
 void GRVAirSyncGeneralImport::doProgress()
 {
     qCInfo(lcPhotoModel) << "GRVAirSyncGeneralImport DoProgress enter";
     postMessage(localized("ImportSync_id_1"));
+    if (!importFiles_.isEmpty() && device_ && !settleDamagedPhotos())
+        return;   // nothing on the device was changed
     syncPart();
+}
+
+// ---- damaged photos ------------------------------------------------------------------------
+
+bool GRVAirSyncGeneralImport::settleDamagedPhotos()
+{
+    // A private copy of the database: the model's own copy may be in use by the pages.
+    const QString folder = QDir(device_->sessionFolder()).filePath(QStringLiteral("damaged-check"));
+    GRVPhotoManager manager(device_->photoSource(folder));
+    if (!manager.result().ok()) {
+        stopWithError(QStringLiteral("The photos a sync would replace could not be checked: %1").arg(manager.result().message));
+        return false;
+    }
+    lostPhotoAry_ = manager.damageToTheFile();
+    if (!manager.result().ok()) {
+        stopWithError(QStringLiteral("The photos a sync would replace could not be checked: %1").arg(manager.result().message));
+        return false;
+    }
+    if (lostPhotoAry_.empty())
+        return true;
+    qCInfo(lcPhotoModel) << lostPhotoAry_.size() << "synced photos would be replaced; asking first";
+    switch (askAboutDamagedPhotos()) {
+    case Answer::Consent:
+        return rescueLostPhotos();
+    case Answer::None:
+        stopWithError(QStringLiteral("%1 synced photos would be replaced, and there was no dialog to ask whether to save "
+                                     "them first; nothing on the device was changed.")
+                          .arg(lostPhotoAry_.size()));
+        return false;
+    case Answer::Declined:
+        qCInfo(lcPhotoModel) << "the user kept the device's library as it is";
+        return false;
+    }
+    return false;
+}
+
+void GRVAirSyncGeneralImport::makeQuestion()
+{
+    question_ = std::make_shared<Question>();
+    const std::weak_ptr<Question> weak = question_;
+    question_->receiver = std::make_unique<GRVSyncRunAnswer>([weak](bool consent) {
+        if (const auto q = weak.lock())
+            q->give(consent ? Answer::Consent : Answer::Declined);
+    });
+}
+
+GRVAirSyncGeneralImport::Answer GRVAirSyncGeneralImport::askAboutDamagedPhotos()
+{
+    const std::shared_ptr<Question> q = question_;
+    {
+        std::lock_guard lock(q->mutex);
+        q->answer = Answer::None;
+        q->askable = true;
+        q->center = &notificationCenter();
+    }
+    // The dialog lives on the GUI thread; this run waits for the answer without holding it.
+    Dispatch::toMain([q, page = delegate_] {
+        if (!q->operation)
+            q->operation = GRVOperationDialog::make(page.data(), q->receiver.get());
+        if (!q->operation) {
+            std::lock_guard lock(q->mutex);
+            q->askable = false;
+            q->changed.notify_all();
+            return;
+        }
+        q->operation->loadViewType(kConfirmationIn);
+        q->operation->showCleanBeforeStatus2(localized("Confirm_Text_1"), localized("Button_Text_Cancel"),
+                                             localized("Confirm_Window_Ok"));
+    });
+    std::unique_lock lock(q->mutex);
+    const bool onMain = Dispatch::isMainThread();
+    while (q->answer == Answer::None && q->askable && !threadBreak() && !isCloseView()) {
+        if (onMain) {
+            // The delete form may run on the GUI thread: keep the dialog answering.
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            lock.lock();
+        } else {
+            q->changed.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
+    if (!q->askable)
+        return Answer::None;
+    if (q->answer == Answer::None) {
+        // Stopped or the page closed while asking: the panel goes, the answer is no.
+        q->answer = Answer::Declined;
+        Dispatch::toMain([q] {
+            if (q->operation)
+                q->operation->loadViewType(kConfirmationOut);
+        });
+    }
+    return q->answer;
+}
+
+void GRVAirSyncGeneralImport::removePhoto()
+{
+    question_->give(Answer::Consent);
+}
+
+void GRVAirSyncGeneralImport::cancelBtnOperation()
+{
+    question_->give(Answer::Declined);
+}
+
+bool GRVAirSyncGeneralImport::rescueLostPhotos()
+{
+    QString folder = rescueFolder_;
+    if (folder.isEmpty()) {
+        if (const auto info = GRVInformationManager::shareInstance().information(iPodKey()))
+            folder = info->currentExportPath();
+    }
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/Pictures");
+    // Its own result log and notification centre: the rescue is a step of this run, not a
+    // transfer of its own.
+    GRVResultSingleton log;
+    NotificationCenter quiet;
+    GRVPhotoFileExport rescue(GRVPhotoFileExport::Lost{}, iPodKey(),
+                              GRVPhotoTracks{{QStringLiteral("Photo Library"), lostPhotoAry_}}, folder, device_);
+    rescue.setTransResult(&log);
+    rescue.setNotificationCenter(&quiet);
+    rescue.doBackUpDoProgress();
+    const qsizetype saved = rescue.successCount();
+    if (saved != lostPhotoAry_.size() || log.mediaFaildCount() > 0 || threadBreak()) {
+        stopWithError(QStringLiteral("Only %1 of the %2 synced photos this sync would replace could be saved to %3 "
+                                     "first; nothing on the device was changed.")
+                          .arg(saved)
+                          .arg(lostPhotoAry_.size())
+                          .arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    rescuedFolder_ = rescue.exportFolderPath();
+    qCInfo(lcPhotoModel).noquote() << "saved" << saved << "synced photos to" << rescuedFolder_ << "before the sync";
+    Dispatch::toMain([q = question_, path = rescuedFolder_] {
+        if (q->operation)
+            q->operation->revealFolder(path);
+    });
+    return true;
+}
+
+void GRVAirSyncGeneralImport::stopWithError(const QString &reason)
+{
+    failureReason_ = reason;
+    qCWarning(lcPhotoModel).noquote() << reason;
+    post(GRVTransferNotification::Error, reason);
 }
 
 void GRVAirSyncGeneralImport::syncPart()
@@ -340,6 +531,10 @@ bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)>
             bar(value);
     };
     qCInfo(lcPhotoModel) << "delete Sync Photo Start!";
+    if (!device_ || !settleDamagedPhotos()) {
+        qCInfo(lcPhotoModel) << "delete Sync Photo End!";
+        return false;   // nothing on the device was changed
+    }
     progress(20);
     QList<qint64> keys;
     for (const auto &p : std::as_const(delArray_))

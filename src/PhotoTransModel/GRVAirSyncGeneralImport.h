@@ -3,9 +3,11 @@
 #include "ATHCopyFileToDeviceListener.h"
 #include "GRVAbstractProgress.h"
 #include "GRVATHSync.h"
+#include "GRVPhotoEntity.h"
 #include "GRVSyncPhotoData.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -14,32 +16,53 @@
 #include <memory>
 #include <optional>
 
-class GRVPhotoEntity;
+class GRVOperationDialog;
 class GRVSyncDevice;
+class GRVSyncRunAnswer;
+class QObject;
 
 // Puts pictures from the host into an album of the device, deletes device photos, or renames
 // a synced album, always through the device's photo sync: it builds the sync list, runs one
 // session under the device's sync lock and, for an import, writes each picture's thumbnail
 // file into the device's Airlock folder when the session asks for it.
+//
+// A sync replaces the synced photos that were changed on the device since they were synced
+// ("damaged" photos). Before an import or a delete changes the device's library, the run asks
+// the user in the page's in-window dialog; on consent it first copies those photos to the
+// computer (into the device's current export folder) and goes on only when every one of them
+// was copied. Declined, not askable, or a failed copy: nothing on the device is changed.
 class GRVAirSyncGeneralImport : public GRVAbstractProgress, public ATHCopyFileToDeviceListener {
 public:
     // initWithIPodKey:importFiles:attachment:WithDelegate: (album: an existing album record,
-    // or a fresh one carrying the new album's title).
+    // or a fresh one carrying the new album's title; delegate: the page, whose widget hosts
+    // the run's dialog).
     GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QStringList &importFiles,
-                            std::shared_ptr<GRVPhotoEntity> album);
+                            std::shared_ptr<GRVPhotoEntity> album, QObject *delegate = nullptr);
     // initWithIPodKey:WithDeleteArray:
     GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QList<std::shared_ptr<GRVPhotoEntity>> &deleteArray);
     // initWithRename:WithAlbumUUID:withIPodkey:
     GRVAirSyncGeneralImport(std::shared_ptr<GRVSyncDevice> device, const QString &rename, std::shared_ptr<GRVPhotoEntity> album);
     // The same runs on the pool's device with that key (GRVIPodSyncDevice::fromIPodKey); with
     // no such device the run has nothing to work on and does nothing.
-    GRVAirSyncGeneralImport(const QString &iPodKey, const QStringList &importFiles, std::shared_ptr<GRVPhotoEntity> album);
+    GRVAirSyncGeneralImport(const QString &iPodKey, const QStringList &importFiles, std::shared_ptr<GRVPhotoEntity> album,
+                            QObject *delegate = nullptr);
     GRVAirSyncGeneralImport(const QString &iPodKey, const QList<std::shared_ptr<GRVPhotoEntity>> &deleteArray);
     GRVAirSyncGeneralImport(const QString &rename, std::shared_ptr<GRVPhotoEntity> album, const QString &iPodKey);
     ~GRVAirSyncGeneralImport() override;
 
-    // Stops the run and its session.
+    // Stops the run and its session (a question waiting for its answer ends as declined).
     void setThreadBreak(bool stop);
+    // The page whose widget hosts the run's dialog (the delete form's questions too).
+    void setDelegate(QObject *delegate) { delegate_ = delegate; }
+    // Where damaged photos are copied; the device's current export folder unless set.
+    void setRescueFolder(const QString &folder) { rescueFolder_ = folder; }
+    // The damaged photos found by the last check, and the folder they were copied into.
+    GRVPhotoList lostPhotoAry() const { return lostPhotoAry_; }
+    QString rescuedFolder() const { return rescuedFolder_; }
+
+    // The dialog's answers to the damaged-photo question (GUI thread).
+    void removePhoto();
+    void cancelBtnOperation();
     GRVATHSync &session() { return *athSync_; }
 
     void doProgress() override;
@@ -62,6 +85,15 @@ public:
     QString failureReason() const { return failureReason_; }
 
 private:
+    enum class Answer { None, Consent, Declined };
+    struct Question;
+    // Checks for damaged photos, asks, and copies them to the computer; true when the run may
+    // change the device's library.
+    bool settleDamagedPhotos();
+    void makeQuestion();
+    Answer askAboutDamagedPhotos();
+    bool rescueLostPhotos();
+    void stopWithError(const QString &reason);
     void syncPart();
     void checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed);
     void postTransferSuccessNotification();
@@ -78,4 +110,11 @@ private:
     QStringList succeedTracks_;
     bool airlockReady_ = false;
     QString failureReason_;
+
+    QPointer<QObject> delegate_;
+    // Shared with the dialog's calls on the GUI thread, which may come after this run is gone.
+    std::shared_ptr<Question> question_;
+    GRVPhotoList lostPhotoAry_;
+    QString rescueFolder_;
+    QString rescuedFolder_;
 };

@@ -4,6 +4,7 @@
 #include "AthServiceTransport.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
+#include "GRVFileSystemAccess.h"
 #include "GRVIPod.h"
 #include "GRVIpodPool.h"
 #include "GRVSession.h"
@@ -137,4 +138,12 @@ void GRVIPodSyncDevice::endSync()
 {
     if (fileSystem_)
         fileSystem_->endSync();
+}
+
+GRVPhotoSource GRVIPodSyncDevice::photoSource(const QString &sessionFolderPath)
+{
+    GRVPhotoSource source = GRVSyncDevice::photoSource(sessionFolderPath);
+    // The device's own file system answers lengths and listings as well.
+    source.files = std::make_shared<GRVFileSystemAccess>(fileSystem_);
+    return source;
 }

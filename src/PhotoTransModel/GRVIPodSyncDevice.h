@@ -38,6 +38,7 @@ public:
     std::unique_ptr<AthTransport> openSyncService(QString *error) override;
     bool startSync() override;
     void endSync() override;
+    GRVPhotoSource photoSource(const QString &sessionFolderPath) override;
     // Ends a wait for another holder's sync lock.
     void cancelLockWait() { stopLockWait_ = true; }
 

@@ -40,10 +40,10 @@ GRVPhotoEntityPtr makeEntry(int key, int type, int subType, const QString &title
     return entry;
 }
 
-GRVPhotoEntityPtr makeLivePhotoEntry()
+GRVPhotoEntityPtr makeLivePhotoEntry(int count)
 {
     auto entry = makeEntry(GRVVirtualAlbumKey::LivePhoto, GRVAlbumType::VirtualAlbum, GRVAlbumSubType::LivePhotos,
-                           QStringLiteral("Live Photo"), 0);
+                           QStringLiteral("Live Photo"), count);
     entry->setAlbumKind(GRVVirtualAlbumKey::LivePhoto);
     return entry;
 }
@@ -52,6 +52,16 @@ bool is(const GRVPhotoEntityPtr &album, int type, int subType)
 {
     return album->albumType() == type && album->albumSubType() == subType;
 }
+
+// An album's count is the length of the list it opens: counted from the list itself, the two
+// cannot disagree whatever the version's queries leave out (trashed photos, videos, subtypes).
+GRVPhotoListPtr readAlbumList(GRVPhotoManager &manager, const GRVPhotoEntityPtr &album)
+{
+    auto photos = share(manager.getPhotoInfoByAlbum(album));
+    album->setPhotoCounts(int(photos->size()));
+    return photos;
+}
+
 } // namespace
 
 GRVInformation::GRVInformation(GRVPhotoSource source, QString configFolder)
@@ -219,7 +229,8 @@ GRVPhotoLoadResult GRVInformation::readAlbums(GRVPhotoManager &manager, GRVPhoto
 {
     if (!manager.result().ok())
         return manager.result();
-    albums = manager.queryAlbumPhotosCount(manager.getAlbumsInfo());
+    // No count queries: every count is taken from the list the album opens.
+    albums = manager.getAlbumsInfo();
     return manager.result();
 }
 
@@ -243,13 +254,15 @@ void GRVInformation::readBursts(GRVPhotoManager &manager, bool withEntry, GRVPho
     m_continuousShootingDic = std::make_shared<const GRVAlbumDictionary>(std::move(bursts));
 }
 
-void GRVInformation::appendVideoListsToCameraRoll(GRVPhotoList cameraRoll)
+void GRVInformation::appendVideoListsToCameraRoll(GRVPhotoList cameraRoll, const GRVPhotoEntityPtr &album)
 {
     std::lock_guard lock(m_mutex);
     for (const auto &list : {m_photovideoArray, m_timelapseArray, m_slowMoveArray, m_panoramasArray}) {
         if (list && !list->empty())
             cameraRoll.insert(cameraRoll.end(), list->begin(), list->end());
     }
+    if (album)
+        album->setPhotoCounts(int(cameraRoll.size()));
     m_camerarollArray = share(std::move(cameraRoll));
 }
 
@@ -266,6 +279,7 @@ GRVPhotoLoadResult GRVInformation::loadphotoData()
     }
 
     std::optional<GRVPhotoList> cameraRoll;
+    GRVPhotoEntityPtr cameraRollAlbum;
     GRVPhotoListPtr panoramas, photostream, photolibrary, photovideo, timelapse, slowmo;
     GRVPhotoList myAlbums, photoshare;
     GRVAlbumDictionary albumsDic, shareAlbumDic;
@@ -276,20 +290,21 @@ GRVPhotoLoadResult GRVInformation::loadphotoData()
         const int key = album->albumZpk();
         if (is(album, GRVAlbumType::CameraRoll, GRVAlbumSubType::CameraRoll)) {
             cameraRoll = manager.getPhotoInfoByAlbum(album);
+            cameraRollAlbum = album;
         } else if (is(album, GRVAlbumType::CameraRoll, GRVAlbumSubType::Panoramas)) {
-            panoramas = share(manager.getPhotoInfoByAlbum(album));
+            panoramas = readAlbumList(manager, album);
             albumsDic.insert(key, panoramas);
             myAlbums.push_back(makeEntry(key, GRVAlbumType::PanoramasEntry, GRVAlbumSubType::Panoramas,
                                          QStringLiteral("Panoramas"), int(panoramas->size())));
         } else if (type == GRVAlbumType::PhotoStream) {
-            photostream = share(manager.getPhotoInfoByAlbum(album));
+            photostream = readAlbumList(manager, album);
             photoshare.push_back(album);
             shareAlbumDic.insert(key, photostream);
         } else if (type == GRVAlbumType::PhotoLibrary) {
-            photolibrary = share(manager.getPhotoInfoByAlbum(album));
+            photolibrary = readAlbumList(manager, album);
         } else if (type == GRVAlbumType::SyncedAlbum || type == GRVAlbumType::UserAlbum) {
             myAlbums.push_back(album);
-            albumsDic.insert(key, share(manager.getPhotoInfoByAlbum(album)));
+            albumsDic.insert(key, readAlbumList(manager, album));
         } else if (type == GRVAlbumType::VirtualAlbum) {
             GRVPhotoListPtr *target = sub == GRVAlbumSubType::CameraRoll   ? &photovideo
                                       : sub == GRVAlbumSubType::TimeLapse  ? &timelapse
@@ -297,14 +312,14 @@ GRVPhotoLoadResult GRVInformation::loadphotoData()
                                                                            : nullptr;
             if (!target)
                 continue;   // the live-photo album has a list of its own
-            *target = share(manager.getPhotoInfoByAlbum(album));
+            *target = readAlbumList(manager, album);
             if (!(*target)->empty()) {
                 myAlbums.push_back(album);
                 albumsDic.insert(key, *target);
             }
         } else if (type == GRVAlbumType::SharedAlbum) {
             photoshare.push_back(album);
-            shareAlbumDic.insert(key, share(manager.getPhotoInfoByAlbum(album)));
+            shareAlbumDic.insert(key, readAlbumList(manager, album));
         }
     }
     {
@@ -318,11 +333,11 @@ GRVPhotoLoadResult GRVInformation::loadphotoData()
         m_camerarollArray.reset();
     }
     if (cameraRoll)
-        appendVideoListsToCameraRoll(std::move(*cameraRoll));
+        appendVideoListsToCameraRoll(std::move(*cameraRoll), cameraRollAlbum);
 
     readBursts(manager, true, &myAlbums, &albumsDic);
-    myAlbums.push_back(makeLivePhotoEntry());
     auto live = share(manager.getLivePhoto());
+    myAlbums.push_back(makeLivePhotoEntry(int(live->size())));
 
     if (!manager.result().ok()) {
         clearLists();
@@ -339,19 +354,59 @@ GRVPhotoLoadResult GRVInformation::loadphotoData()
 
 // ---- refresh -------------------------------------------------------------------------------
 
+void GRVInformation::publishRefreshedAlbums(const std::vector<std::pair<GRVPhotoEntityPtr, GRVPhotoListPtr>> &refreshed)
+{
+    // Records and lists are shared with readers: build new ones and swap them in.
+    std::lock_guard lock(m_mutex);
+    GRVPhotoList myAlbums = m_myAlbumsArray ? *m_myAlbumsArray : GRVPhotoList();
+    GRVPhotoList photoshare = m_photoshareArray ? *m_photoshareArray : GRVPhotoList();
+    GRVAlbumDictionary albumsDic = m_albumsDic ? *m_albumsDic : GRVAlbumDictionary();
+    GRVAlbumDictionary shareAlbumDic = m_shareAlbumDic ? *m_shareAlbumDic : GRVAlbumDictionary();
+    for (const auto &[fresh, photos] : refreshed) {
+        const int key = fresh->albumZpk();
+        const bool panoramas = is(fresh, GRVAlbumType::CameraRoll, GRVAlbumSubType::Panoramas);
+        for (auto &entry : myAlbums) {
+            if (entry->albumZpk() != key)
+                continue;
+            if (entry->albumType() == fresh->albumType())
+                entry = fresh;
+            else if (panoramas && entry->albumType() == GRVAlbumType::PanoramasEntry)
+                entry = makeEntry(key, GRVAlbumType::PanoramasEntry, GRVAlbumSubType::Panoramas,
+                                  QStringLiteral("Panoramas"), int(photos->size()));
+            else
+                continue;
+            albumsDic.insert(key, photos);
+        }
+        for (auto &entry : photoshare) {
+            if (entry->albumZpk() == key && entry->albumType() == fresh->albumType()) {
+                entry = fresh;
+                shareAlbumDic.insert(key, photos);
+            }
+        }
+    }
+    m_myAlbumsArray = share(std::move(myAlbums));
+    m_photoshareArray = share(std::move(photoshare));
+    m_albumsDic = std::make_shared<const GRVAlbumDictionary>(std::move(albumsDic));
+    m_shareAlbumDic = std::make_shared<const GRVAlbumDictionary>(std::move(shareAlbumDic));
+}
+
 GRVPhotoLoadResult GRVInformation::refreshCategory(int type, int subType, void (GRVInformation::*setter)(GRVPhotoListPtr))
 {
     GRVPhotoManager manager(m_source);
     GRVPhotoList albums;
     if (const auto result = readAlbums(manager, albums); !result.ok())
         return result;
+    std::vector<std::pair<GRVPhotoEntityPtr, GRVPhotoListPtr>> refreshed;
     for (const auto &album : albums) {
         if (album->albumType() == type && (subType < 0 || album->albumSubType() == subType)) {
-            auto photos = share(manager.getPhotoInfoByAlbum(album));
-            if (manager.result().ok())
-                (this->*setter)(photos);
+            auto photos = readAlbumList(manager, album);
+            if (!manager.result().ok())
+                break;
+            (this->*setter)(photos);
+            refreshed.emplace_back(album, photos);
         }
     }
+    publishRefreshedAlbums(refreshed);
     return manager.result();
 }
 
@@ -362,21 +417,31 @@ GRVPhotoLoadResult GRVInformation::refreshCameraRoll()
     if (const auto result = readAlbums(manager, albums); !result.ok())
         return result;
     std::optional<GRVPhotoList> cameraRoll;
+    GRVPhotoEntityPtr cameraRollAlbum;
     GRVPhotoListPtr panoramas, photovideo, timelapse, slowmo;
+    std::vector<std::pair<GRVPhotoEntityPtr, GRVPhotoListPtr>> refreshed;
     for (const auto &album : albums) {
-        if (is(album, GRVAlbumType::CameraRoll, GRVAlbumSubType::CameraRoll))
+        GRVPhotoListPtr *target = nullptr;
+        if (is(album, GRVAlbumType::CameraRoll, GRVAlbumSubType::CameraRoll)) {
             cameraRoll = manager.getPhotoInfoByAlbum(album);
-        else if (is(album, GRVAlbumType::CameraRoll, GRVAlbumSubType::Panoramas))
-            panoramas = share(manager.getPhotoInfoByAlbum(album));
-        else if (is(album, GRVAlbumType::VirtualAlbum, GRVAlbumSubType::CameraRoll))
-            photovideo = share(manager.getPhotoInfoByAlbum(album));
-        else if (is(album, GRVAlbumType::VirtualAlbum, GRVAlbumSubType::TimeLapse))
-            timelapse = share(manager.getPhotoInfoByAlbum(album));
-        else if (is(album, GRVAlbumType::VirtualAlbum, GRVAlbumSubType::SlowMotion))
-            slowmo = share(manager.getPhotoInfoByAlbum(album));
+            cameraRollAlbum = album;
+        } else if (is(album, GRVAlbumType::CameraRoll, GRVAlbumSubType::Panoramas)) {
+            target = &panoramas;
+        } else if (is(album, GRVAlbumType::VirtualAlbum, GRVAlbumSubType::CameraRoll)) {
+            target = &photovideo;
+        } else if (is(album, GRVAlbumType::VirtualAlbum, GRVAlbumSubType::TimeLapse)) {
+            target = &timelapse;
+        } else if (is(album, GRVAlbumType::VirtualAlbum, GRVAlbumSubType::SlowMotion)) {
+            target = &slowmo;
+        }
+        if (target) {
+            *target = readAlbumList(manager, album);
+            refreshed.emplace_back(album, *target);
+        }
     }
     if (!manager.result().ok())
         return manager.result();
+    publishRefreshedAlbums(refreshed);
     {
         std::lock_guard lock(m_mutex);
         if (panoramas)
@@ -389,7 +454,7 @@ GRVPhotoLoadResult GRVInformation::refreshCameraRoll()
             m_slowMoveArray = slowmo;
     }
     if (cameraRoll)
-        appendVideoListsToCameraRoll(std::move(*cameraRoll));
+        appendVideoListsToCameraRoll(std::move(*cameraRoll), cameraRollAlbum);
     return manager.result();
 }
 
@@ -430,7 +495,7 @@ GRVPhotoLoadResult GRVInformation::refreshPhotoShare()
         if (album->albumType() != GRVAlbumType::SharedAlbum)
             continue;
         photoshare.push_back(album);
-        shareAlbumDic.insert(album->albumZpk(), share(manager.getPhotoInfoByAlbum(album)));
+        shareAlbumDic.insert(album->albumZpk(), readAlbumList(manager, album));
     }
     if (!manager.result().ok())
         return manager.result();
@@ -455,7 +520,7 @@ void GRVInformation::readPanoramas(GRVPhotoManager &manager, const GRVPhotoList 
     for (const auto &album : albums) {
         if (!is(album, GRVAlbumType::CameraRoll, GRVAlbumSubType::Panoramas))
             continue;
-        auto panoramas = share(manager.getPhotoInfoByAlbum(album));
+        auto panoramas = readAlbumList(manager, album);
         albumsDic->insert(album->albumZpk(), panoramas);
         myAlbums->push_back(makeEntry(album->albumZpk(), GRVAlbumType::PanoramasEntry, GRVAlbumSubType::Panoramas,
                                       QStringLiteral("Panoramas"), int(panoramas->size())));
@@ -515,7 +580,7 @@ GRVPhotoLoadResult GRVInformation::refreshMyAlbum()
         const int sub = album->albumSubType();
         if (type == GRVAlbumType::SyncedAlbum || type == GRVAlbumType::UserAlbum) {
             myAlbums.push_back(album);
-            albumsDic.insert(album->albumZpk(), share(manager.getPhotoInfoByAlbum(album)));
+            albumsDic.insert(album->albumZpk(), readAlbumList(manager, album));
         } else if (type == GRVAlbumType::VirtualAlbum) {
             GRVPhotoListPtr *target = sub == GRVAlbumSubType::CameraRoll   ? &photovideo
                                       : sub == GRVAlbumSubType::TimeLapse  ? &timelapse
@@ -523,13 +588,13 @@ GRVPhotoLoadResult GRVInformation::refreshMyAlbum()
                                                                            : nullptr;
             if (!target)
                 continue;
-            *target = share(manager.getPhotoInfoByAlbum(album));
+            *target = readAlbumList(manager, album);
             if (!(*target)->empty()) {
                 myAlbums.push_back(album);
                 albumsDic.insert(album->albumZpk(), *target);
             }
         } else if (type == GRVAlbumType::PhotoStream) {
-            photostream = share(manager.getPhotoInfoByAlbum(album));
+            photostream = readAlbumList(manager, album);
             photoshare.push_back(album);
             shareAlbumDic.insert(album->albumZpk(), photostream);
         }

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class GRVIPod;
 class GRVPhotoManager;
@@ -106,7 +108,12 @@ private:
     void readPanoramas(GRVPhotoManager &manager, const GRVPhotoList &albums, GRVPhotoList *myAlbums,
                        GRVAlbumDictionary *albumsDic);
     GRVPhotoLoadResult refreshCategory(int type, int subType, void (GRVInformation::*setter)(GRVPhotoListPtr));
-    void appendVideoListsToCameraRoll(GRVPhotoList cameraRoll);
+    // Puts the camera roll's own videos, time-lapse, slow motion and panoramas after its photos;
+    // album (may be null) then counts that whole list.
+    void appendVideoListsToCameraRoll(GRVPhotoList cameraRoll, const GRVPhotoEntityPtr &album);
+    // After a refresh of single albums: their new records (with the new counts) and lists
+    // replace the old ones in My Albums and the shared albums.
+    void publishRefreshedAlbums(const std::vector<std::pair<GRVPhotoEntityPtr, GRVPhotoListPtr>> &refreshed);
     void clearLists();
 
     GRVPhotoSource m_source;

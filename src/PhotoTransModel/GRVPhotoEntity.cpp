@@ -3,9 +3,29 @@
 #include "GRVDeviceLookup.h"
 
 #include <QHash>
+#include <QPainter>
 #include <functional>
 
 GRVPhotoEntity::GRVPhotoEntity() = default;
+
+QImage GRVPhotoEntity::placeholderImage()
+{
+    static const QImage image = [] {
+        for (const char *suffix : {".svg", ".png"}) {
+            QImage named(QStringLiteral(":/images/") + placeholderImageName() + QLatin1String(suffix));
+            if (!named.isNull())
+                return named;
+        }
+        // A grey square with a lighter frame: readable without fonts or a display.
+        QImage drawn(140, 140, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(QColor(0xec, 0xef, 0xf2));
+        QPainter painter(&drawn);
+        painter.setPen(QPen(QColor(0xb7, 0xbe, 0xc6), 4));
+        painter.drawRect(34, 42, 72, 56);
+        return drawn;
+    }();
+    return image;
+}
 GRVPhotoEntity::~GRVPhotoEntity() = default;
 
 QString GRVPhotoEntity::thumbPath() const

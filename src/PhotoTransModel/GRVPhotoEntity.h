@@ -52,7 +52,7 @@ class GRVDeviceLookup;
     X(int, photoRiginal, setPhotoRiginal, 0) \
     X(QDateTime, photoDate, setPhotoDate, QDateTime()) \
     X(QString, photoTitle, setPhotoTitle, QString()) \
-    X(QImage, photoImage, setPhotoImage, QImage()) \
+    X(QImage, photoImage, setPhotoImage, GRVPhotoEntity::placeholderImage()) \
     X(QImage, image, setImage, QImage()) \
     X(QByteArray, photoImageData, setPhotoImageData, QByteArray()) \
     X(QRectF, imageRect, setImageRect, QRectF()) \
@@ -93,8 +93,8 @@ class GRVDeviceLookup;
     X(QString, icloudPath, setIcloudPath, QString())
 
 // The one record for a photo (or video) and for an album. Shared between the model, the pages
-// and the runs through std::shared_ptr. photoImage starts as a null image: whoever draws it shows
-// the placeholder image named by placeholderImageName().
+// and the runs through std::shared_ptr. photoImage starts as the image named by
+// placeholderImageName() (one shared copy, see placeholderImage()).
 //
 // thumbPath and photoSize may need the device (a folder listing, a file length). The database
 // reader does not ask it while loading: it leaves the lookup pending and the first call of
@@ -109,6 +109,9 @@ public:
 
     static QString emptyText() { return QStringLiteral(""); }   // "" (not none)
     static QString placeholderImageName() { return QStringLiteral("photo_show"); }
+    // The picture of that name from the compiled-in images when the program carries them, else a
+    // plain drawn one. Made once; safe from any thread.
+    static QImage placeholderImage();
 
 #define GRV_DECLARE_ACCESSORS(type, getter, setter, def) \
     type getter() const { return m_##getter; }           \

@@ -646,7 +646,11 @@ GRVPhotoList GRVPhotoManager::getLivePhoto()
     GRVPhotoList movies;
     if (!hasLivePhotos())
         return movies;
-    run(Id::L1, {}, [&](SqliteStatement &row) {
+    // A trashed live photo is left out here as trashed photos are everywhere else.
+    const bool withTrash = m_db.tableHasColumn(QStringLiteral("ZGENERICASSET"), QStringLiteral("ZTRASHEDSTATE"));
+    run(withTrash ? Id::L1Trashed : Id::L1, {}, [&](SqliteStatement &row) {
+        if (withTrash && row.int32(QStringLiteral("ztrashedstate")) == 1)
+            return;
         auto record = std::make_shared<GRVPhotoEntity>();
         record->setPhotoType(GRVPhotoType::LivePhotoMovie);
         if (!row.isNull(QStringLiteral("z_pk")))

@@ -171,7 +171,7 @@ QString GRVPhotoQueries::idName(Id id)
         "None", "A0", "A1", "Q1", "Q2", "Q3", "Q4", "Q5", "Q6", "Q7", "Q8", "Q9", "Q10",
         "Q11", "Q12", "Q13", "Q14", "Q15", "Q16", "Q17", "Q18", "Q19", "Q11NoMaster",
         "V1", "V2", "V3", "V4", "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C7For83", "C7For92",
-        "B1", "B2", "L1", "D1", "M1"};
+        "B1", "B2", "L1", "D1", "M1", "L1Trashed"};
     return QString::fromLatin1(names[static_cast<int>(id)]);
 }
 
@@ -295,6 +295,9 @@ QString GRVPhotoQueries::text(Id id)
     case Id::L1:
         return QStringLiteral(
             "select a.Z_PK,a.ZDATECREATED,a.ZUUID,a.ZDIRECTORY,a.ZSAVEDASSETTYPE,b.ZORIGINALFILESIZE,b.ZORIGINALHEIGHT,b.ZORIGINALWIDTH,a.ZAVALANCHEUUID,c.ZFILENAME FROM ZGENERICASSET  a, ZADDITIONALASSETATTRIBUTES b, ZSIDECARFILE as c WHERE  a.Z_PK=c.ZASSET AND a.zadditionalattributes=b.Z_PK");
+    case Id::L1Trashed:
+        return QStringLiteral(
+            "select a.Z_PK,a.ZDATECREATED,a.ZUUID,a.ZDIRECTORY,a.ZSAVEDASSETTYPE,b.ZORIGINALFILESIZE,b.ZORIGINALHEIGHT,b.ZORIGINALWIDTH,a.ZAVALANCHEUUID,c.ZFILENAME,a.ZTRASHEDSTATE FROM ZGENERICASSET  a, ZADDITIONALASSETATTRIBUTES b, ZSIDECARFILE as c WHERE  a.Z_PK=c.ZASSET AND a.zadditionalattributes=b.Z_PK");
     case Id::D1:
         return QStringLiteral(
             "select a.ZMODIFICATIONDATE,ZDIRECTORY,ZFILENAME,b.ZORIGINALFILESIZE,b.ZORIGINALFILENAME FROM ZGENERICASSET as a left join ZADDITIONALASSETATTRIBUTES b ON a.zadditionalattributes=b.Z_PK where a.ZSAVEDASSETTYPE=256 AND ZDIRECTORY IS NOT NULL AND ZFILENAME IS NOT NULL order by ZDATECREATED");

@@ -28,6 +28,7 @@ public:
         C1, C2, C3, C4, C5, C6, C7,               // album counts
         C7For83, C7For92,                         // album counts on the 8.3/8.4 and 9.2+ join tables
         B1, B2, L1, D1, M1,
+        L1Trashed,                                // live photos, with the trashed state to leave them out
     };
 
     struct JoinTable

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AthTransport.h"
+#include "GRVPhotoSource.h"
 #include "GRVTransferFiles.h"
 
 #include <QByteArray>
@@ -34,4 +35,9 @@ public:
     // Takes the device's sync lock for the whole sync (endSync releases it); false when
     // another holder keeps it.
     [[nodiscard]] virtual bool startSync() = 0;
+
+    // What the photo model needs to read this device's library, its database copy in
+    // sessionFolderPath. By default the device's files serve it without folder listings or
+    // file lengths (enough for the readers the sync runs use).
+    virtual GRVPhotoSource photoSource(const QString &sessionFolderPath);
 };

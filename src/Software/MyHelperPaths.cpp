@@ -265,7 +265,8 @@ qint64 MyHelper::getFolderSize(const QString &path)
 
 bool MyHelper::checkFileIsPicture(const QString &path)
 {
-    if (!existsAt(path))
+    // Decided by the name alone: the file is not looked at (the import walk probes it next).
+    if (path.isEmpty())
         return false;
     const QString extension = QFileInfo(path).suffix().toLower();
     return extension == QLatin1String("png") || extension == QLatin1String("jpg")

@@ -1,5 +1,8 @@
 #include "AMDevice.h"
 
+#include "AFCCrashLogDirectory.h"
+#include "AFCMediaDirectory.h"
+#include "AMNotificationProxy.h"
 #include "DeviceLog.h"
 
 #include <QStringList>
@@ -337,14 +340,38 @@ void AMDevice::loadIdentity()
     Bracket bracket(*this);
     if (!bracket.ok())
         return;
-    m_deviceName = textValue(deviceValueForKey(QStringLiteral("DeviceName")));
-    m_udid = textValue(deviceValueForKey(QStringLiteral("UniqueDeviceID")));
-    m_productType = textValue(deviceValueForKey(QStringLiteral("ProductType")));
-    m_deviceClass = textValue(deviceValueForKey(QStringLiteral("DeviceClass")));
-    m_productVersion = textValue(deviceValueForKey(QStringLiteral("ProductVersion")));
-    m_serialNumber = textValue(deviceValueForKey(QStringLiteral("SerialNumber")));
-    m_totalDiskCapacity = numberValue(deviceValueForKey(QStringLiteral("TotalDiskCapacity"), kDiskUsageDomain));
-    m_totalDataAvailable = numberValue(deviceValueForKey(QStringLiteral("TotalDataAvailable"), kDiskUsageDomain));
+    const QVariantMap global = valuesForKeys({}, {QStringLiteral("DeviceName"), QStringLiteral("UniqueDeviceID"),
+                                                  QStringLiteral("ProductType"), QStringLiteral("DeviceClass"),
+                                                  QStringLiteral("ProductVersion"), QStringLiteral("SerialNumber")});
+    const auto text = [&global](const char *key) { return textValue(global.value(QLatin1String(key))); };
+    m_deviceName = text("DeviceName");
+    m_udid = text("UniqueDeviceID");
+    m_productType = text("ProductType");
+    m_deviceClass = text("DeviceClass");
+    m_productVersion = text("ProductVersion");
+    m_serialNumber = text("SerialNumber");
+    const QVariantMap disk = valuesForKeys(kDiskUsageDomain, {QStringLiteral("TotalDiskCapacity"),
+                                                              QStringLiteral("TotalDataAvailable")});
+    m_totalDiskCapacity = numberValue(disk.value(QStringLiteral("TotalDiskCapacity")));
+    m_totalDataAvailable = numberValue(disk.value(QStringLiteral("TotalDataAvailable")));
+}
+
+QVariantMap AMDevice::valuesForKeys(const QString &domain, const QStringList &keys)
+{
+    QVariantMap values;
+    // One request for the whole domain instead of one per key: each is a round trip on the link.
+    if (const std::optional<QVariant> all = allDeviceValuesForDomain(domain);
+        all && all->typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = all->toMap();
+        for (const QString &key : keys)
+            if (map.contains(key))
+                values.insert(key, map.value(key));
+        return values;
+    }
+    for (const QString &key : keys)
+        if (const std::optional<QVariant> value = deviceValueForKey(key, domain))
+            values.insert(key, *value);
+    return values;
 }
 
 std::optional<QVariant> AMDevice::deviceValueForKey(const QString &key, const QString &domain)
@@ -375,15 +402,14 @@ QVariantMap AMDevice::getDeviceInfo()
     if (const std::optional<QVariant> airSync =
             deviceValueForKey(QStringLiteral("SupportsAirTraffic"), QStringLiteral("com.apple.mobile.iTunes")))
         info.insert(QStringLiteral("AirSync"), *airSync);
-    const QString uniqueId = textValue(deviceValueForKey(QStringLiteral("UniqueDeviceID")));
+    const QVariantMap global = valuesForKeys({}, plainInfoKeys());
+    const QString uniqueId = textValue(global.value(QStringLiteral("UniqueDeviceID")));
     if (!uniqueId.isEmpty()) {
         info.insert(QStringLiteral("FirewireID"), uniqueId.left(16).toUpper());
         info.insert(QStringLiteral("SerialNumberForHashing"), uniqueId);
     }
-    for (const QString &key : plainInfoKeys()) {
-        if (const std::optional<QVariant> value = deviceValueForKey(key))
-            info.insert(key, *value);
-    }
+    for (auto it = global.cbegin(); it != global.cend(); ++it)
+        info.insert(it.key(), it.value());
     return info;
 }
 
@@ -450,4 +476,19 @@ void AMDevice::applicationWillTerminate()
         (void)stopSession();
     if (m_connected.load())
         (void)deviceDisconnect();
+}
+
+std::unique_ptr<AFCMediaDirectory> AMDevice::newAFCMediaDirectory()
+{
+    return AFCMediaDirectory::initWithAMDevice(*this);
+}
+
+std::unique_ptr<AFCCrashLogDirectory> AMDevice::newAFCCrashLogDirectory()
+{
+    return AFCCrashLogDirectory::initWithAMDevice(*this);
+}
+
+std::unique_ptr<AMNotificationProxy> AMDevice::newAMNotificationProxy()
+{
+    return AMNotificationProxy::initWithAMDevice(*this);
 }

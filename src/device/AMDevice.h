@@ -12,6 +12,10 @@
 #include <mutex>
 #include <optional>
 
+class AFCCrashLogDirectory;
+class AFCMediaDirectory;
+class AMNotificationProxy;
+
 // One attached device: the connect sequence (connect, pair, validate, session, probe of the
 // file service), the identity read once after a successful connect, lockdown values by key
 // and domain, and service starts. Shared (std::shared_ptr) between the watcher, the device
@@ -51,6 +55,8 @@ public:
     // what is not open yet. Nothing when the device does not give it.
     std::optional<QVariant> deviceValueForKey(const QString &key, const QString &domain = {});
     std::optional<QVariant> allDeviceValuesForDomain(const QString &domain);
+    // The given keys of a domain that the device has, read in one request where it can.
+    QVariantMap valuesForKeys(const QString &domain, const QStringList &keys);
     // The identity values in one bracket; empty when the device refuses the connection.
     QVariantMap getDeviceInfo();
     // Writes "DeviceName"; true only when the device accepted it.
@@ -61,6 +67,11 @@ public:
     // Runs `work` inside one connect and session bracket (opening only what is not open);
     // false when the bracket could not be opened. For clients that start their service there.
     bool withSession(const std::function<void(const AMDeviceRef &)> &work);
+
+    // A fresh connection to a service of this device; null when the device refused it.
+    std::unique_ptr<AFCMediaDirectory> newAFCMediaDirectory();
+    std::unique_ptr<AFCCrashLogDirectory> newAFCCrashLogDirectory();
+    std::unique_ptr<AMNotificationProxy> newAMNotificationProxy();
 
     bool isDevice(const AMDeviceRef &device) const;
     bool isDevice(const QString &udid) const;

@@ -16,16 +16,27 @@ AMService::~AMService() = default;
 
 std::unique_ptr<AMService> AMService::serviceWithName(const QString &name, AMDevice &device)
 {
-    AMServiceRef service = device.startService(name);
+    bool secure = false;
+    std::unique_ptr<ServiceByteStream> stream = openServiceStream(name, device, false, &secure);
+    if (!stream)
+        return nullptr;
+    return std::make_unique<AMService>(std::move(stream), secure);
+}
+
+std::unique_ptr<ServiceByteStream> AMService::openServiceStream(const QString &name, AMDevice &device,
+                                                                bool isSecure, bool *secureOut)
+{
+    AMServiceRef service = device.startService(name, isSecure);
     if (!service) {
         qCWarning(lcDevice).noquote() << "starting" << name << "failed:" << service.result().errorText();
         return nullptr;
     }
-    const bool secure = service.isSecure();
+    if (secureOut)
+        *secureOut = service.isSecure();
     auto stream = ServiceClientStream::open(std::move(service));
     if (!stream)
         return nullptr;
-    return std::make_unique<AMService>(std::move(stream.value), secure);
+    return std::move(stream.value);
 }
 
 QString AMService::lasterror() const
@@ -171,4 +182,11 @@ qint64 AMService::receiveRaw(char *data, qint64 length)
     if (!data || length <= 0)
         return 0;
     return receiveAll(data, length);
+}
+
+qint64 AMService::receiveSome(char *data, qint64 length, int timeoutMs)
+{
+    if (!stream_ || !data || length <= 0)
+        return -1;
+    return stream_->receiveWithin(data, length, timeoutMs);
 }

@@ -25,6 +25,10 @@ public:
     // Starts a named service on the device (inside its connect and session
     // bracket); null when the device refused it.
     static std::unique_ptr<AMService> serviceWithName(const QString &name, AMDevice &device);
+    // The byte stream of a named service started on the device, plain or over the secure
+    // channel; null when the device refused it. `secureOut` tells what was started.
+    static std::unique_ptr<ServiceByteStream> openServiceStream(const QString &name, AMDevice &device,
+                                                                bool isSecure, bool *secureOut = nullptr);
     virtual ~AMService();
     AMService(const AMService &) = delete;
     AMService &operator=(const AMService &) = delete;
@@ -47,6 +51,9 @@ public:
 
 protected:
     void setLastError(const QString &text);
+    // One receive of up to length bytes, waiting at most timeoutMs: the number received,
+    // 0 when the peer closed, -1 on failure, ServiceByteStream::kTimedOut when nothing came.
+    qint64 receiveSome(char *data, qint64 length, int timeoutMs);
 
 private:
     qint64 sendAll(const char *data, qint64 length);

@@ -21,11 +21,17 @@ GRVIPod::~GRVIPod()
 std::shared_ptr<GRVIPod> GRVIPod::initWithDevice(const std::shared_ptr<AMDevice> &device,
                                                  const QString &appSupportPath)
 {
-    auto info = std::make_unique<GRVDeviceBaseInfo>(device);
+    std::unique_ptr<GRVDeviceBaseInfo> info;
+    std::unique_ptr<GRVFileSystem> fileSystem;
+    // One connection and session for the values and the three service starts.
+    const auto build = [&] {
+        info = std::make_unique<GRVDeviceBaseInfo>(device);
+        fileSystem = std::make_unique<GRVAMFileSystem>(device->newAFCMediaDirectory(), device->newAMNotificationProxy(),
+                                                       device->newAFCCrashLogDirectory());
+    };
+    if (!device->withSession([&](const AMDeviceRef &) { build(); }))
+        build();   // each part opens what it needs (and reports its own failure)
     auto session = std::make_unique<GRVSession>(info->serialNumber(), appSupportPath);
-    auto fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*device),
-                                                        AMNotificationProxy::initWithAMDevice(*device),
-                                                        AFCCrashLogDirectory::initWithAMDevice(*device));
     return std::make_shared<GRVIPod>(device, std::move(info), std::move(session), std::move(fileSystem));
 }
 

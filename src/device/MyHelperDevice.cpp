@@ -43,7 +43,7 @@ std::optional<QByteArray> MyHelperDevice::readFileData(const QString &devicePath
 bool MyHelperDevice::isExistDatabase(GRVIPod &ipod)
 {
     qCInfo(lcDevice) << "isExistDatabase";
-    std::unique_ptr<AFCMediaDirectory> media = AFCMediaDirectory::initWithAMDevice(*ipod.deviceHandle());
+    std::unique_ptr<AFCMediaDirectory> media = ipod.deviceHandle()->newAFCMediaDirectory();
     if (!media)
         return false;
     for (const char *path : {"/PhotoData/Photos.sqlite", "/PhotoData/Photos.sqlite-shm", "/PhotoData/Photos.sqlite-wal"})

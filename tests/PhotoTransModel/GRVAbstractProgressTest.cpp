@@ -96,6 +96,20 @@ TEST(GRVAbstractProgressTest, PostMessageSkipsEmptyTextAndClosedPage)
     EXPECT_TRUE(posted[0].userInfo.isEmpty());
 }
 
+TEST(GRVAbstractProgressTest, RunOfADeviceTagsItsNotificationsWithTheDeviceKey)
+{
+    GRVAbstractProgress::setDeviceResolver([](const QString &) { return std::shared_ptr<GRVTransferFiles>(); });
+    NotificationCenter center;
+    NotificationRecorder recorder(center);
+    GRVAbstractProgress run(QStringLiteral("serial-9"));
+    run.setNotificationCenter(&center);
+    run.postMessage(QStringLiteral("Copying"));
+    GRVAbstractProgress::setDeviceResolver({});
+    const auto posted = recorder.all();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].userInfo, (QVariantMap{{QStringLiteral("IPodUniqueKey"), QStringLiteral("serial-9")}}));
+}
+
 struct FileProgressCase {
     const char *label;
     qint64 totalSize;

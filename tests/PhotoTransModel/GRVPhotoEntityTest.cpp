@@ -11,7 +11,8 @@ TEST(GRVPhotoEntity, NewRecordHasItsDefaults)
     EXPECT_EQ(e.mark(), -1);
     EXPECT_TRUE(e.isHiddenSelectImage());
     EXPECT_TRUE(e.isHisddenCloseBtn());
-    EXPECT_TRUE(e.photoImage().isNull());
+    EXPECT_FALSE(e.photoImage().isNull());
+    EXPECT_EQ(e.photoImage(), GRVPhotoEntity::placeholderImage());
     EXPECT_EQ(GRVPhotoEntity::placeholderImageName(), QStringLiteral("photo_show"));
     for (const QString &text : {e.oriSizeStr(), e.editedSizeStr(), e.oriPromptStr(), e.editedPromptStr(), e.fileName(),
                                 e.originalFilePath(), e.editerFilePath()}) {

@@ -84,7 +84,7 @@ TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
     ASSERT_EQ(myAlbums->size(), size_t(manifest->myAlbums.size()));
     for (size_t i = 0; i < myAlbums->size(); ++i) {
         const auto &want = manifest->myAlbums.at(int(i));
-        expectAlbum(*myAlbums->at(i), want, want.key != GRVVirtualAlbumKey::LivePhoto);
+        expectAlbum(*myAlbums->at(i), want);
         if (want.key == GRVVirtualAlbumKey::LivePhoto) {
             EXPECT_FALSE(albumsDic->contains(want.key));
         } else if (want.key != GRVVirtualAlbumKey::Bursts) {
@@ -127,6 +127,61 @@ TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
         expectAlbum(*albums.at(i), manifest->albums.at(int(i)));
     EXPECT_EQ(pathsOf(manager.damageToTheFile()), manifest->damaged);
     EXPECT_TRUE(manager.result().ok()) << manager.result().message.toStdString();
+}
+
+// Whatever a version's queries leave out of a list (trashed photos, videos, other subtypes), an
+// album's count must be the number of items that album opens: the tiles show the count, the
+// page the list.
+void expectCountsEqualLists(const GRVInformation &info)
+{
+    const auto myAlbums = info.myAlbumsArray();
+    const auto albumsDic = info.albumsDic();
+    ASSERT_TRUE(myAlbums && albumsDic);
+    for (const auto &album : *myAlbums) {
+        SCOPED_TRACE(album->albumTitle().toStdString());
+        GRVPhotoListPtr opens;
+        if (album->albumZpk() == GRVVirtualAlbumKey::LivePhoto)
+            opens = info.livePhotoArray();
+        else if (album->albumZpk() == GRVVirtualAlbumKey::Bursts)
+            opens = info.continuousShootingArray();
+        else
+            opens = albumsDic->value(album->albumZpk());
+        ASSERT_TRUE(opens);
+        EXPECT_EQ(album->photoCounts(), int(opens->size()));
+    }
+    const auto share = info.photoshareArray();
+    const auto shareDic = info.shareAlbumDic();
+    ASSERT_TRUE(share && shareDic);
+    for (const auto &album : *share) {
+        SCOPED_TRACE(album->albumTitle().toStdString());
+        ASSERT_TRUE(shareDic->value(album->albumZpk()));
+        EXPECT_EQ(album->photoCounts(), int(shareDic->value(album->albumZpk())->size()));
+    }
+}
+
+TEST_P(LibraryLoad, EveryAlbumCountsWhatItsListShows)
+{
+    const QString version = QString::fromLatin1(GetParam().version);
+    const auto manifest = fx.generate(version, 13, GetParam().assets, GetParam().wal, GetParam().cloudMaster);
+    ASSERT_TRUE(manifest);
+    GRVInformation info(fx.source(version), fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    {
+        SCOPED_TRACE("after the load");
+        expectCountsEqualLists(info);
+    }
+
+    // No trashed live photo in the live-photo list (the generator trashed one on 8.x/9.x).
+    for (const auto &movie : *info.livePhotoArray())
+        EXPECT_TRUE(manifest->livePhotos.contains(movie->allPath())) << movie->allPath().toStdString();
+
+    // After the refreshes the pages run, the records still count what they open.
+    ASSERT_TRUE(info.refreshCameraRoll().ok());
+    ASSERT_TRUE(info.refreshPhotoStream().ok());
+    ASSERT_TRUE(info.refreshVideoAlbum().ok());
+    ASSERT_TRUE(info.refreshPanoramas().ok());
+    SCOPED_TRACE("after the refreshes");
+    expectCountsEqualLists(info);
 }
 
 TEST_P(LibraryLoad, DevicePathsOfAPhotoAreResolvedOnFirstUse)

@@ -202,7 +202,7 @@ TEST_F(MyHelperPaths, PictureTests)
     struct PathCase { QString path; bool picture; };
     const PathCase paths[] = {
         {x + "/a.JPEG", true}, {x + "/b.png", true}, {x + "/c.gif", false},
-        {x + "/sub/d.Jpg", true}, {x + "/missing.jpg", false},
+        {x + "/sub/d.Jpg", true}, {x + "/missing.jpg", true}, {"", false}, {x + "/sub", false},
     };
     for (const PathCase &c : paths) {
         SCOPED_TRACE(c.path.toStdString());

@@ -17,7 +17,11 @@ foreach(name IN ITEMS
     GRVGeneralButton-btn_small-disabled GRVGeneralButton-btn_smallBlun-pressed GRVAlertBtn-pressed
     GRVCommonButtonCell-down GRVWhiteView-rounded-panel GRVBackgroundBorderView
     GRVBorderRectAndColorView-default GRVSpecialBlueView GRVCustomImageView-hover GRVNoteScrollView-borders
-    GRVScrollView-frame)
+    GRVScrollView-frame
+    GRVCustomHeaderTableView-some GRVCustomHeaderTableView-all GRVCustomHeaderTableView-few-rows
+    GRVBackGroundView-empty GRVBackGroundView-lifted GRVBackGroundView-12345 GRVLinkButton-hover
+    GRVAddlineBtn-pressed GRVPopUpButton GRVOneKeyButton-row-rest GRVOneKeyButton-row-wide
+    GRVListButton-camera-roll-empty GRVImageTableView)
   set(file "${OUT}/${name}.png")
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "missing ${name}.png")

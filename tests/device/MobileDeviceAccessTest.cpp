@@ -274,9 +274,9 @@ TEST_P(UnplugTest, UnplugDuringTheConnectLeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(DetachPoints, UnplugTest,
                          ::testing::Values("", "GetValue - DevicePublicKey", "Pair host", "StartSession", "StartService com.apple.afc",
-                                           "GetValue - DeviceName", "GetValue com.apple.disk_usage"),
+                                           "GetValue - (all)", "GetValue com.apple.disk_usage"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
-                             const QByteArray name = QByteArray(info.param).replace(' ', '_').replace('.', '_').replace('-', '_');
+                             const QByteArray name = QByteArray(info.param).replace(' ', '_').replace('.', '_').replace('-', '_').replace('(', '_').replace(')', '_');
                              return name.isEmpty() ? std::string("AtOnce") : name.toStdString();
                          });
 

@@ -209,7 +209,9 @@ TEST_F(DeviceSimLockdownTest, StartsOnlyRegisteredServicesThatAreNotRefused)
         {"com.apple.afc", LOCKDOWN_E_SUCCESS},
         {"com.apple.mobile.notification_proxy", LOCKDOWN_E_SUCCESS},
         {"com.apple.afc2", LOCKDOWN_E_INVALID_SERVICE},
-        {"com.apple.mobile.installation_proxy", LOCKDOWN_E_INVALID_SERVICE},
+        {"com.apple.mobile.installation_proxy", LOCKDOWN_E_SUCCESS},
+        {"com.apple.springboardservices", LOCKDOWN_E_SUCCESS},
+        {"com.apple.mobilebackup2", LOCKDOWN_E_INVALID_SERVICE},
         {"com.example.echo", LOCKDOWN_E_SUCCESS},
     };
     for (const Case &c : cases) {

@@ -142,6 +142,10 @@ bool Gallery::renderAll()
     panelViews();
     utilityViews();
     scrollViews();
+    listTables();
+    categoryTiles();
+    textButtons();
+    idleControls();
     return writeSheet() && m_failures.isEmpty();
 }
 

@@ -36,6 +36,11 @@ private:
     void panelViews();
     void utilityViews();
     void scrollViews();
+    // GalleryListsAndTiles.cpp
+    void listTables();
+    void categoryTiles();
+    void textButtons();
+    void idleControls();
 
     QDir m_folder;
     struct Shot

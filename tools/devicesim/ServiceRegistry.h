@@ -15,7 +15,8 @@ class ServiceConnection;
 using ServiceHandler = std::function<void(ServiceConnection &)>;
 
 // The lockdownd services a simulated device offers, by name. StartService answers
-// "InvalidService" for names that are not here. The simulator registers "com.apple.afc"
+// "InvalidService" for names that are not here. The simulator registers "com.apple.afc",
+// "com.apple.mobile.installation_proxy", "com.apple.springboardservices"
 // and "com.apple.mobile.notification_proxy"; more can be added at any time:
 //
 //   sim.services().add("com.apple.atc", [](devicesim::ServiceConnection &c) { ... });

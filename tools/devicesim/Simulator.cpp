@@ -1,12 +1,14 @@
 #include "Simulator.h"
 
 #include "AfcService.h"
+#include "InstallationProxyService.h"
 #include "LockdownService.h"
 #include "LoggingCategory.h"
 #include "NotificationProxyService.h"
 #include "PlistValue.h"
 #include "ServiceConnection.h"
 #include "SocketIo.h"
+#include "SpringboardService.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +72,10 @@ Simulator::Simulator(const QString &socketPath, const Options &options)
     services_.add(QStringLiteral("com.apple.afc"), [](ServiceConnection &c) { AfcService::serve(c); });
     services_.add(QStringLiteral("com.apple.mobile.notification_proxy"),
                   [](ServiceConnection &c) { NotificationProxyService::serve(c); });
+    services_.add(QStringLiteral("com.apple.mobile.installation_proxy"),
+                  [apps = std::make_shared<InstallationProxyService>()](ServiceConnection &c) { apps->serve(c); });
+    services_.add(QStringLiteral("com.apple.springboardservices"),
+                  [](ServiceConnection &c) { SpringboardService::serve(c); });
 
     systemBuid_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     loadPairRecords();

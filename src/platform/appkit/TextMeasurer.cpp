@@ -18,6 +18,12 @@ QSizeF TextMeasurer::measure(const QString &text, const QFont &font) const
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
+QSizeF TextMeasurer::measureWrapped(const QString &text, const QFont &font, qreal width) const
+{
+    const QFontMetricsF metrics(font);
+    return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).size();
+}
+
 const TextMeasurer &TextMeasurer::current()
 {
     return *installed();

@@ -16,6 +16,9 @@ public:
 
     // Width and height of one line of text in the font.
     virtual QSizeF measure(const QString &text, const QFont &font) const;
+    // Width and height of the text laid out in lines no wider than `width`, broken at words
+    // (a word longer than a line stays whole).
+    virtual QSizeF measureWrapped(const QString &text, const QFont &font, qreal width) const;
 
     static const TextMeasurer &current();
     // Installs a measurer; null goes back to the font-metrics one.

@@ -12,4 +12,14 @@ public:
     // Receives up to size bytes; the number received, 0 when the peer closed,
     // -1 on failure or when nothing came within the stream's time limit.
     virtual qint64 receive(char *data, qint64 size) = 0;
+
+    // What receiveWithin() answers when nothing came in time.
+    static constexpr qint64 kTimedOut = -2;
+    // Receives up to size bytes, waiting at most timeoutMs: as receive(), but kTimedOut
+    // when nothing came in time, so a reader can wait in short steps and still stop.
+    virtual qint64 receiveWithin(char *data, qint64 size, int timeoutMs)
+    {
+        Q_UNUSED(timeoutMs);
+        return receive(data, size);
+    }
 };

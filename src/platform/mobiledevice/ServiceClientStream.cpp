@@ -71,3 +71,19 @@ qint64 ServiceClientStream::receive(char *data, qint64 size)
     }
     return received;
 }
+
+qint64 ServiceClientStream::receiveWithin(char *data, qint64 size, int timeoutMs)
+{
+    if (size < 0 || size > std::numeric_limits<uint32_t>::max())
+        return -1;
+    uint32_t received = 0;
+    const service_error_t err =
+        service_receive_with_timeout(client_, data, static_cast<uint32_t>(size), &received, timeoutMs);
+    if (err == SERVICE_E_TIMEOUT && received == 0)
+        return kTimedOut;
+    if (err != SERVICE_E_SUCCESS && received == 0) {
+        qCWarning(lcMobileDevice) << "service_receive failed:" << err;
+        return -1;
+    }
+    return received;
+}

@@ -24,6 +24,7 @@ public:
 
     qint64 send(const char *data, qint64 size) override;
     qint64 receive(char *data, qint64 size) override;
+    qint64 receiveWithin(char *data, qint64 size, int timeoutMs) override;
 
 private:
     ServiceClientStream(service_client_private *client, int timeoutMs);

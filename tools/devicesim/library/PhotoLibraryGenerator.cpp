@@ -287,6 +287,13 @@ void Builder::planAssets()
         if (slot.front() == Category::Burst)
             ++burstGroup;
     }
+    // The first trashed photo was a live photo: its movie stays beside it on the device.
+    for (auto &a : assets) {
+        if (a.category == Category::Trashed) {
+            a.sidecar = QFileInfo(a.name).completeBaseName() + QStringLiteral(".MOV");
+            break;
+        }
+    }
     // One photo whose size the database does not know.
     for (auto &a : assets) {
         if (a.category == Category::Photo) {
@@ -340,7 +347,11 @@ void Builder::planAlbums()
     album(1552, QString()).assets = synced;
     album(1550, QStringLiteral("Synced A")).assets = sample(synced, 50, 1 << 30);
     album(1550, QStringLiteral("Synced B")).assets = sample(synced, 30, 1 << 30);
-    album(2, QStringLiteral("Holidays")).assets = sample(kept, 10, 1 << 30);
+    Album &holidays = album(2, QStringLiteral("Holidays"));
+    holidays.assets = sample(kept, 10, 1 << 30);
+    // A photo deleted on the device stays in its album's join table until the trash is emptied.
+    for (int pk : ofCategory({Category::Trashed}))
+        holidays.assets.push_back(pk);
     // Titles are the user's text: they must never reach a host path unchecked.
     album(2, QStringLiteral("../../Escape/x")).assets = sample(kept, 3, 20);
     album(2, QString()).assets = sample(kept, 2, 10);   // NULL title
@@ -848,14 +859,21 @@ void Builder::computeExpectations()
             m.myAlbums << entry;
         }
     }
-    ExpectedAlbum live = virtualAlbum(-6, 6, QStringLiteral("Live Photo"));
-    m.myAlbums << live;
     if (eight) {
         for (const auto &a : assets)
-            if (!a.sidecar.isEmpty())
+            if (!a.sidecar.isEmpty() && a.trashed != 1)
                 m.livePhotos << a.dir + u'/' + a.sidecar;
         m.livePhotos.sort();
     }
+    ExpectedAlbum live = virtualAlbum(-6, 6, QStringLiteral("Live Photo"));
+    live.photoCount = int(m.livePhotos.size());
+    m.myAlbums << live;
+    // The model counts what each entry opens (the album list above keeps the count queries' figures).
+    for (auto &e : m.myAlbums)
+        if (e.key != -100 && e.key != -6)
+            e.photoCount = int(e.paths.size());
+    for (auto &e : m.shareAlbums)
+        e.photoCount = int(e.paths.size());
     for (const Asset *a : select([](const Asset &x) { return x.savedType == 256 && x.modified != std::floor(x.modified); }, false))
         m.damaged << a->path();
 }

@@ -1,0 +1,965 @@
+#include "GRVAlertOperationViewController.h"
+
+#include "ControlsLog.h"
+#include "GRVAnimateProgressBar.h"
+#include "GRVBorderRectAndColorView.h"
+#include "GRVGeneralButton.h"
+#include "GRVWhiteView.h"
+#include "ModalRunRegistry.h"
+#include "TextMeasurer.h"
+#include "Theme.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMap>
+#include <QParallelAnimationGroup>
+#include <QPauseAnimation>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
+
+#include <algorithm>
+#include <cmath>
+
+using Panel = GRVAlertOperationViewController::Panel;
+using Motion = GRVAlertOperationViewController::Motion;
+
+enum class GRVAlertOperationViewController::Action {
+    None,
+    Ok,
+    Cancel,
+    Clean,
+    Reinstall,
+    RemoveOneApp,
+    UninApp,
+    DoingStop,
+    Before,
+    After,
+    ThereCancel,
+    OkAnswer,
+    CancelAnswer,
+};
+
+namespace {
+
+const QString SmallPrefix = QStringLiteral("btn_small");
+const QString BluePrefix = QStringLiteral("btn_smallBlun");
+constexpr double ButtonY = 18;
+constexpr double ButtonHeight = 22;
+// Height of the message fields; their text starts at the top, so a raised field shows a longer
+// message above the buttons.
+constexpr double MessageFieldHeight = 60;
+constexpr double MessageFieldY = 46;
+constexpr double ShownOffset = 7.5;     // a shown panel's top hangs this far above the host's edge
+constexpr double BackPhotoManageY = 529.5;
+
+struct PanelSpec
+{
+    Panel panel;
+    const char *outlet;
+    QSizeF size;
+    QColor fill;
+};
+
+QColor panelGrey()
+{
+    return Theme::rgb(245, 245, 245, 0.97);
+}
+
+const QList<PanelSpec> &panelSpecs()
+{
+    // Sizes fit the longest texts of our own string tables.
+    static const QList<PanelSpec> specs = {
+        {Panel::Notice, "alertOperationNoSelectBorderAndColor", {370, 134}, panelGrey()},
+        {Panel::Confirmation, "alertOperationBeforeBorderAndColor", {370, 134}, panelGrey()},
+        {Panel::Progress, "alertOperationDoingBorderAndColor", {370, 120}, panelGrey()},
+        {Panel::Result, "alertOperationAfterBorderAndColor", {370, 134}, Qt::white},
+        {Panel::ThreeButton, "thereBtnBorderAndColor", {420, 134}, Qt::white},
+        {Panel::NewAlbum, "addNewAlbumView", {370, 150}, panelGrey()},
+    };
+    return specs;
+}
+
+QFont messageFont()
+{
+    return Theme::helveticaNeue(14);
+}
+
+QRectF messageFrame(double panelWidth)
+{
+    return {std::floor((panelWidth - GRVAlertOperationViewController::MessageWidth) / 2), MessageFieldY,
+            GRVAlertOperationViewController::MessageWidth, MessageFieldHeight};
+}
+
+} // namespace
+
+struct GRVAlertOperationViewController::Ui
+{
+    struct PanelUi
+    {
+        GRVBorderRectAndColorView *view = nullptr;
+        QSizeF size;
+        bool shown = false;
+    };
+
+    QWidget *view = nullptr;
+    QMap<Panel, PanelUi> panels;
+
+    QLabel *noSelectTextField = nullptr;
+    QLabel *beforeTextField = nullptr;
+    QLabel *doingTitleTextField = nullptr;
+    QLabel *doingInfoTextField = nullptr;
+    QLabel *afterTextField = nullptr;
+    QLabel *thereTextField = nullptr;
+    QLabel *newAlbumName = nullptr;
+    QLineEdit *newAlbumNewName = nullptr;
+
+    GRVGeneralButton *okBtn = nullptr;
+    GRVGeneralButton *cancelBtn = nullptr;
+    GRVGeneralButton *cleanBtn = nullptr;
+    GRVGeneralButton *stopBtn = nullptr;
+    GRVGeneralButton *thereBeforeBtn = nullptr;
+    GRVGeneralButton *thereCancelBtn = nullptr;
+    GRVGeneralButton *thereAfterBtn = nullptr;
+    GRVGeneralButton *albumOkBtn = nullptr;
+    GRVGeneralButton *albumCancelBtn = nullptr;
+    GRVAnimateProgressBar *progressBar = nullptr;
+
+    // Bottom-up frames of the message fields inside their panels, as built; every filling
+    // starts from them.
+    QHash<QLabel *, QRectF> savedFrames;
+    QHash<GRVGeneralButton *, Action> actions;
+    QPointer<QAbstractAnimation> running;
+    int runningCode = -1;
+    QMetaObject::Connection destroyedConnection;
+};
+
+// ---- pure rules -------------------------------------------------------------------------
+
+GRVAlertOperationViewController::CodePlan GRVAlertOperationViewController::planFor(int code)
+{
+    switch (code) {
+    case 0:
+    case 1:
+        return {Motion::SlideIn, Panel::Notice};
+    case 2:
+        return {Motion::SlideOut, Panel::Notice};
+    case 3:
+        return {Motion::ConfirmIn, Panel::Confirmation};
+    case 4:
+        return {Motion::ProgressIn, Panel::Progress};
+    case 5:
+        return {Motion::ResultFlash, Panel::Result};
+    case 6:
+    case 7:
+        return {Motion::SlideOut, Panel::Confirmation};
+    case 12:
+        return {Motion::SlideIn, Panel::ThreeButton};
+    case 13:
+        return {Motion::SlideOut, Panel::ThreeButton};
+    case 14:
+        return {Motion::SlideIn, Panel::NewAlbum};
+    case 15:
+        return {Motion::SlideOut, Panel::NewAlbum};
+    default:
+        return {Motion::AttachOnly, Panel::None};
+    }
+}
+
+double GRVAlertOperationViewController::ladderRaise(Ladder ladder, double messageHeight)
+{
+    if (messageHeight < 40)
+        return 0;
+    if (messageHeight < 60)
+        return 8;
+    switch (ladder) {
+    case Ladder::One:
+        return 18;
+    case Ladder::Two:
+        return messageHeight < 80 ? 18 : 28;
+    case Ladder::Three:
+        return messageHeight < 116 ? 18 : 28;
+    }
+    return 0;
+}
+
+int GRVAlertOperationViewController::buttonWidth(const QList<double> &titleWidths, double threshold)
+{
+    const double widest = titleWidths.isEmpty() ? 0 : *std::max_element(titleWidths.begin(), titleWidths.end());
+    if (widest <= threshold)
+        return DefaultButtonWidth;
+    return std::max(DefaultButtonWidth, int(std::ceil(widest + 20)));
+}
+
+QList<QRectF> GRVAlertOperationViewController::buttonFrames(double referenceWidth, int count, int width)
+{
+    QList<QRectF> frames;
+    double x = referenceWidth - 20 - width;
+    for (int i = 0; i < count; ++i) {
+        frames.append(QRectF(x, ButtonY, width, ButtonHeight));
+        x -= 10 + width;
+    }
+    return frames;
+}
+
+QRectF GRVAlertOperationViewController::panelFrame(const QSizeF &host, const QSizeF &size, bool shown)
+{
+    const double x = std::floor((host.width() - size.width()) / 2);
+    const double y = shown ? host.height() - size.height() + ShownOffset : host.height();
+    return {x, y, size.width(), size.height()};
+}
+
+QRectF GRVAlertOperationViewController::confirmationShownFrame(const QSizeF &host, const QSizeF &size,
+                                                               bool isBackPhotoManage)
+{
+    QRectF frame = panelFrame(host, size, true);
+    if (isBackPhotoManage)
+        frame.moveTop(BackPhotoManageY);
+    return frame;
+}
+
+QRect GRVAlertOperationViewController::flip(const QRectF &bottomUp, double containerHeight)
+{
+    return QRectF(bottomUp.x(), containerHeight - bottomUp.y() - bottomUp.height(), bottomUp.width(),
+                  bottomUp.height())
+        .toRect();
+}
+
+// ---- building -----------------------------------------------------------------------------
+
+GRVAlertOperationViewController::GRVAlertOperationViewController(QObject *parent)
+    : QObject(parent)
+{
+    buildView();
+}
+
+GRVAlertOperationViewController::~GRVAlertOperationViewController()
+{
+    if (m_question)
+        m_question->exit(Cancel);
+    if (m_ui) {
+        disconnect(m_ui->destroyedConnection);
+        if (m_host)
+            m_host->removeEventFilter(this);
+        delete m_ui->view;
+    }
+}
+
+GRVAlertOperationViewController::Ui &GRVAlertOperationViewController::ui() const
+{
+    if (!m_ui)
+        const_cast<GRVAlertOperationViewController *>(this)->buildView();
+    return *m_ui;
+}
+
+QWidget *GRVAlertOperationViewController::view() const
+{
+    return ui().view;
+}
+
+QWidget *GRVAlertOperationViewController::panel(Panel which) const
+{
+    return ui().panels.value(which).view;
+}
+
+bool GRVAlertOperationViewController::isShown(Panel which) const
+{
+    return ui().panels.value(which).shown;
+}
+
+bool GRVAlertOperationViewController::isAnimating() const
+{
+    return m_ui && m_ui->running && m_ui->running->state() == QAbstractAnimation::Running;
+}
+
+void GRVAlertOperationViewController::buildView()
+{
+    m_ui = std::make_unique<Ui>();
+    Ui &u = *m_ui;
+    u.view = new QWidget;
+    u.view->setObjectName(QStringLiteral("GRVAlertOperationViewController"));
+    u.view->hide();
+    u.destroyedConnection = connect(u.view, &QObject::destroyed, this, &GRVAlertOperationViewController::viewDestroyed);
+
+    auto label = [](QWidget *parent, const char *outlet, const QRectF &bottomUp, Qt::Alignment alignment) {
+        auto *field = new QLabel(parent);
+        field->setObjectName(QLatin1String(outlet));
+        field->setTextFormat(Qt::PlainText);
+        field->setWordWrap(true);
+        field->setAlignment(alignment);
+        field->setFont(messageFont());
+        field->setGeometry(flip(bottomUp, parent->height()));
+        return field;
+    };
+    auto button = [this, &u](QWidget *parent, const char *outlet, const QRectF &bottomUp) {
+        auto *b = new GRVGeneralButton(parent);
+        b->setObjectName(QLatin1String(outlet));
+        b->setGeometry(flip(bottomUp, parent->height()));
+        connect(b, &QAbstractButton::clicked, this, [this, b] {
+            if (m_ui)
+                perform(m_ui->actions.value(b, Action::None));
+        });
+        return b;
+    };
+    const char *lines[] = {"topLine", "beforeTopLine", "doingTopLine", "afterTopLine", "thereTopLine",
+                           "newAlbumTopLineView"};
+    int lineIndex = 0;
+    for (const PanelSpec &spec : panelSpecs()) {
+        auto *view = new GRVBorderRectAndColorView(u.view);
+        view->setObjectName(QLatin1String(spec.outlet));
+        view->resize(spec.size.toSize());
+        view->setBackground(spec.fill);
+        view->hide();
+        auto *line = new GRVWhiteView(view);
+        line->setObjectName(QLatin1String(lines[lineIndex++]));
+        line->setBackgroundColor(Theme::rgb(220, 220, 220));
+        line->setGeometry(flip(QRectF(3, spec.size.height() - ShownOffset - 1, spec.size.width() - 6, 1),
+                               spec.size.height()));
+        u.panels.insert(spec.panel, {view, spec.size, false});
+    }
+    const Qt::Alignment messageAlignment = Qt::AlignHCenter | Qt::AlignTop;
+
+    QWidget *notice = u.panels[Panel::Notice].view;
+    u.noSelectTextField = label(notice, "noSelectTextField", messageFrame(notice->width()), messageAlignment);
+    u.okBtn = button(notice, "okBtn", buttonFrames(notice->width(), 1, DefaultButtonWidth)[0]);
+
+    QWidget *before = u.panels[Panel::Confirmation].view;
+    u.beforeTextField = label(before, "beforeTextField", messageFrame(before->width()), messageAlignment);
+    const QList<QRectF> pair = buttonFrames(before->width(), 2, DefaultButtonWidth);
+    u.cleanBtn = button(before, "cleanBtn", pair[0]);
+    u.cancelBtn = button(before, "cancelBtn", pair[1]);
+
+    QWidget *doing = u.panels[Panel::Progress].view;
+    const double doingWidth = doing->width();
+    u.doingTitleTextField = label(doing, "doingTitleTextField", QRectF(20, 76, doingWidth - 40, 22),
+                                  Qt::AlignLeft | Qt::AlignVCenter);
+    u.doingTitleTextField->setWordWrap(false);
+    u.progressBar = new GRVAnimateProgressBar(flip(QRectF(20, 56, doingWidth - 40, 8), doing->height()), doing);
+    u.progressBar->setObjectName(QStringLiteral("progressBar"));
+    u.doingInfoTextField = label(doing, "doingInfoTextField", QRectF(20, 18, doingWidth - 135, 22),
+                                 Qt::AlignLeft | Qt::AlignVCenter);
+    u.doingInfoTextField->setFont(Theme::helveticaNeue(12));
+    u.stopBtn = button(doing, "stopBtn", QRectF(doingWidth - 15 - DefaultButtonWidth, ButtonY, DefaultButtonWidth,
+                                                ButtonHeight));
+
+    QWidget *after = u.panels[Panel::Result].view;
+    u.afterTextField = label(after, "afterTextField", messageFrame(after->width()), messageAlignment);
+
+    QWidget *there = u.panels[Panel::ThreeButton].view;
+    u.thereTextField = label(there, "thereTextField", messageFrame(there->width()), messageAlignment);
+    const QList<QRectF> three = buttonFrames(there->width(), 3, DefaultButtonWidth);
+    u.thereBeforeBtn = button(there, "thereBeforeBtn", three[0]);
+    u.thereAfterBtn = button(there, "thereAfterBtn", three[1]);
+    u.thereCancelBtn = button(there, "thereCancelBtn", three[2]);
+
+    QWidget *album = u.panels[Panel::NewAlbum].view;
+    const double albumWidth = album->width();
+    u.newAlbumName = label(album, "newAlbumName", QRectF(std::floor((albumWidth - MessageWidth) / 2), 96,
+                                                         MessageWidth, 22), Qt::AlignLeft | Qt::AlignVCenter);
+    u.newAlbumNewName = new QLineEdit(album);
+    u.newAlbumNewName->setObjectName(QStringLiteral("newAlbumNewName"));
+    u.newAlbumNewName->setGeometry(flip(QRectF(std::floor((albumWidth - MessageWidth) / 2), 60, MessageWidth, 26),
+                                        album->height()));
+    u.newAlbumNewName->setFont(messageFont());
+    u.newAlbumNewName->setAttribute(Qt::WA_MacShowFocusRect, false);
+    const QList<QRectF> albumPair = buttonFrames(albumWidth, 2, DefaultButtonWidth);
+    u.albumOkBtn = button(album, "albumOkBtn", albumPair[0]);
+    u.albumCancelBtn = button(album, "albumCancelBtn", albumPair[1]);
+    connect(u.newAlbumNewName, &QLineEdit::textChanged, u.albumOkBtn,
+            [ok = u.albumOkBtn](const QString &name) { ok->setEnabled(!name.trimmed().isEmpty()); });
+    u.albumOkBtn->setEnabled(false);
+
+    for (QLabel *field : {u.noSelectTextField, u.beforeTextField, u.doingTitleTextField, u.doingInfoTextField,
+                          u.afterTextField, u.thereTextField, u.newAlbumName}) {
+        const QRect g = field->geometry();
+        u.savedFrames.insert(field, QRectF(g.x(), field->parentWidget()->height() - g.y() - g.height(), g.width(),
+                                           g.height()));
+    }
+    for (auto it = u.panels.begin(); it != u.panels.end(); ++it)
+        it->view->setGeometry(flip(panelFrame(hostSize(), it->size, false), hostSize().height()));
+}
+
+void GRVAlertOperationViewController::viewDestroyed()
+{
+    // The host took the view with it: the panels are gone, a waiting question cannot be
+    // answered, and the next use builds a fresh view.
+    if (m_host)
+        m_host->removeEventFilter(this);
+    m_host = nullptr;
+    m_ui.reset();   // its widgets died with the view
+    if (m_question)
+        m_question->exit(Cancel);
+}
+
+// ---- attaching and the codes -------------------------------------------------------------
+
+QSizeF GRVAlertOperationViewController::hostSize() const
+{
+    if (m_host)
+        return m_host->size();
+    return m_ui && m_ui->view ? QSizeF(m_ui->view->size()) : QSizeF(640, 480);
+}
+
+void GRVAlertOperationViewController::attach(QWidget *host)
+{
+    if (auto *window = qobject_cast<QMainWindow *>(host); window && window->centralWidget())
+        host = window->centralWidget();
+    if (!host)
+        return;
+    Ui &u = ui();
+    if (m_host != host) {
+        if (m_host)
+            m_host->removeEventFilter(this);
+        m_host = host;
+        u.view->setParent(host);
+        host->installEventFilter(this);
+    }
+    u.view->setGeometry(host->rect());
+    u.view->show();
+    u.view->raise();
+    if (!isAnimating())
+        placeAll();
+}
+
+void GRVAlertOperationViewController::detach()
+{
+    if (!m_ui)
+        return;
+    if (m_host)
+        m_host->removeEventFilter(this);
+    m_host = nullptr;
+    m_ui->view->hide();
+    m_ui->view->setParent(nullptr);
+}
+
+QRectF GRVAlertOperationViewController::shownFrame(Panel which) const
+{
+    const QSizeF size = ui().panels.value(which).size;
+    if (which == Panel::Confirmation)
+        return confirmationShownFrame(hostSize(), size, m_isBackPhotoManage);
+    return panelFrame(hostSize(), size, true);
+}
+
+void GRVAlertOperationViewController::place(Panel which, bool shown)
+{
+    Ui::PanelUi &p = ui().panels[which];
+    p.shown = shown;
+    const QRectF frame = shown ? shownFrame(which) : panelFrame(hostSize(), p.size, false);
+    p.view->setGeometry(flip(frame, hostSize().height()));
+}
+
+void GRVAlertOperationViewController::placeAll()
+{
+    for (auto it = ui().panels.begin(); it != ui().panels.end(); ++it)
+        place(it.key(), it->shown);
+}
+
+bool GRVAlertOperationViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_ui && watched == m_host && event->type() == QEvent::Resize) {
+        m_ui->view->setGeometry(m_host->rect());
+        if (!isAnimating())
+            placeAll();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void GRVAlertOperationViewController::loadViewController(QWidget *host, int code)
+{
+    // A slide still running finishes first, end work included, so its detach never lands after
+    // this code's attach.
+    if (isAnimating())
+        m_ui->running->setCurrentTime(m_ui->running->totalDuration());
+    attach(host);
+    run(code);
+}
+
+void GRVAlertOperationViewController::slide(const QList<Panel> &panels, bool shown, int code,
+                                            std::function<void()> end)
+{
+    Ui &u = ui();
+    auto *group = new QParallelAnimationGroup(u.view);
+    for (Panel which : panels) {
+        Ui::PanelUi &p = u.panels[which];
+        p.shown = shown;
+        const QRectF frame = shown ? shownFrame(which) : panelFrame(hostSize(), p.size, false);
+        auto *move = new QPropertyAnimation(p.view, "pos", group);
+        move->setDuration(SlideMs);
+        move->setEasingCurve(QEasingCurve::InOutQuad);
+        move->setEndValue(flip(frame, hostSize().height()).topLeft());
+        group->addAnimation(move);
+    }
+    if (panels.isEmpty())
+        group->addAnimation(new QPauseAnimation(SlideMs, group));
+    u.running = group;
+    u.runningCode = code;
+    connect(group, &QAbstractAnimation::finished, this, [this, code, end = std::move(end)] {
+        if (!m_ui)
+            return;
+        if (end)
+            end();
+        Q_EMIT codeFinished(code);
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void GRVAlertOperationViewController::run(int code)
+{
+    const CodePlan plan = planFor(code);
+    Ui &u = ui();
+    switch (plan.motion) {
+    case Motion::AttachOnly:
+        Q_EMIT codeFinished(code);
+        return;
+    case Motion::SlideIn: {
+        QWidget *view = u.panels[plan.panel].view;
+        view->show();
+        view->raise();
+        slide({plan.panel}, true, code, {});
+        return;
+    }
+    case Motion::ConfirmIn: {
+        QWidget *view = u.panels[Panel::Confirmation].view;
+        view->show();
+        view->raise();
+        u.panels[Panel::Progress].view->hide();
+        slide({Panel::Confirmation}, true, code, [this] {
+            // The progress panel waits, hidden, where it will show, in front of the confirmation.
+            QWidget *progress = ui().panels[Panel::Progress].view;
+            progress->raise();
+            place(Panel::Progress, true);
+        });
+        return;
+    }
+    case Motion::ProgressIn: {
+        QWidget *progress = u.panels[Panel::Progress].view;
+        progress->raise();
+        place(Panel::Progress, true);
+        progress->show();
+        slide({}, true, code, [this] {
+            ui().panels[Panel::Confirmation].view->hide();
+            place(Panel::Confirmation, false);
+        });
+        return;
+    }
+    case Motion::SlideOut: {
+        QList<Panel> out;
+        for (auto it = u.panels.begin(); it != u.panels.end(); ++it)
+            if (it->shown)
+                out.append(it.key());
+        if (!out.contains(plan.panel))
+            out.append(plan.panel);
+        slide(out, false, code, [this] {
+            for (auto it = ui().panels.begin(); it != ui().panels.end(); ++it)
+                place(it.key(), false);
+            m_isBackPhotoManage = false;
+            detach();
+        });
+        return;
+    }
+    case Motion::ResultFlash:
+        flashResult(code);
+        return;
+    }
+}
+
+void GRVAlertOperationViewController::flashResult(int code)
+{
+    Ui &u = ui();
+    QWidget *result = u.panels[Panel::Result].view;
+    QWidget *progress = u.panels[Panel::Progress].view;
+    place(Panel::Result, true);
+    result->show();
+    result->raise();
+    auto *resultOpacity = new QGraphicsOpacityEffect(result);
+    resultOpacity->setOpacity(0);
+    result->setGraphicsEffect(resultOpacity);
+    auto *progressOpacity = new QGraphicsOpacityEffect(progress);
+    progress->setGraphicsEffect(progressOpacity);
+
+    auto *sequence = new QSequentialAnimationGroup(u.view);
+    auto *fadeIn = new QPropertyAnimation(resultOpacity, "opacity", sequence);
+    fadeIn->setDuration(SlideMs);
+    fadeIn->setStartValue(0.0);
+    fadeIn->setEndValue(1.0);
+    sequence->addAnimation(fadeIn);
+    // The result stays readable for a second; the event loop keeps running meanwhile.
+    auto *hold = new QParallelAnimationGroup(sequence);
+    auto *fadeOut = new QPropertyAnimation(progressOpacity, "opacity", hold);
+    fadeOut->setDuration(SlideMs);
+    fadeOut->setStartValue(1.0);
+    fadeOut->setEndValue(0.0);
+    hold->addAnimation(fadeOut);
+    hold->addAnimation(new QPauseAnimation(ResultHoldMs, hold));
+    sequence->addAnimation(hold);
+    auto *out = new QPropertyAnimation(result, "pos", sequence);
+    out->setDuration(SlideMs);
+    out->setEndValue(flip(panelFrame(hostSize(), u.panels[Panel::Result].size, false), hostSize().height()).topLeft());
+    sequence->addAnimation(out);
+    u.panels[Panel::Result].shown = true;
+    u.running = sequence;
+    u.runningCode = code;
+    connect(sequence, &QAbstractAnimation::finished, this, [this, code] {
+        if (!m_ui)
+            return;
+        for (auto it = ui().panels.begin(); it != ui().panels.end(); ++it) {
+            it->view->setGraphicsEffect(nullptr);
+            if (it.key() != Panel::Notice && it.key() != Panel::Confirmation)
+                it->view->hide();
+            place(it.key(), false);
+        }
+        m_isBackPhotoManage = false;
+        detach();
+        Q_EMIT codeFinished(code);
+    });
+    sequence->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// ---- filling -------------------------------------------------------------------------------
+
+void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &savedFrame, const QString &message,
+                                                 std::optional<Ladder> ladder)
+{
+    field->setText(message);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    field->setPalette(palette);
+    QRectF frame = savedFrame;
+    if (ladder && !message.isEmpty()) {
+        const double height = TextMeasurer::current().measureWrapped(message, messageFont(), MessageWidth).height();
+        frame.translate(0, ladderRaise(*ladder, height));
+    }
+    field->setGeometry(flip(frame, field->parentWidget()->height()));
+}
+
+void GRVAlertOperationViewController::setButton(GRVGeneralButton *button, const QString &title, bool blue,
+                                                Action action)
+{
+    button->reSetInit(title, blue ? BluePrefix : SmallPrefix);
+    if (blue)
+        button->setIsWhiteBtn(true);
+    button->setAttributedTitle(title, messageFont(), blue ? QColor(Qt::white) : QColor(Qt::black));
+    ui().actions.insert(button, action);
+    button->show();
+}
+
+void GRVAlertOperationViewController::layoutButtons(const QList<GRVGeneralButton *> &rightToLeft,
+                                                    const QStringList &titles, double threshold,
+                                                    double referenceWidth)
+{
+    QList<double> widths;
+    for (const QString &title : titles)
+        widths.append(TextMeasurer::current().measure(title, messageFont()).width());
+    const int width = buttonWidth(widths, threshold);
+    const QList<QRectF> frames = buttonFrames(referenceWidth, int(rightToLeft.size()), width);
+    for (int i = 0; i < rightToLeft.size(); ++i)
+        rightToLeft[i]->setGeometry(flip(frames[i], rightToLeft[i]->parentWidget()->height()));
+}
+
+void GRVAlertOperationViewController::fillNotice(const QString &message, const QString &okTitle, double threshold,
+                                                 Action ok)
+{
+    Ui &u = ui();
+    setMessage(u.noSelectTextField, u.savedFrames.value(u.noSelectTextField), message, Ladder::One);
+    setButton(u.okBtn, okTitle, true, ok);
+    layoutButtons({u.okBtn}, {okTitle}, threshold, u.panels[Panel::Confirmation].size.width());
+}
+
+void GRVAlertOperationViewController::fillConfirmation(const QString &message, const QString &cancelTitle,
+                                                       const QString &cleanTitle, Action confirm, Ladder ladder,
+                                                       Action cancel)
+{
+    Ui &u = ui();
+    setMessage(u.beforeTextField, u.savedFrames.value(u.beforeTextField), message, ladder);
+    setButton(u.cleanBtn, cleanTitle, true, confirm);
+    setButton(u.cancelBtn, cancelTitle, false, cancel);
+    layoutButtons({u.cleanBtn, u.cancelBtn}, {cancelTitle, cleanTitle}, 76, u.panels[Panel::Confirmation].size.width());
+}
+
+void GRVAlertOperationViewController::showNoSelectStatus(const QString &message, const QString &okTitle)
+{
+    fillNotice(message, okTitle, 80, Action::Ok);
+}
+
+void GRVAlertOperationViewController::showCleanBeforeStatus(const QString &message, const QString &cancelTitle,
+                                                            const QString &cleanTitle)
+{
+    fillConfirmation(message, cancelTitle, cleanTitle, Action::Clean, Ladder::Two, Action::Cancel);
+}
+
+void GRVAlertOperationViewController::showCleanBeforeStatus1(const QString &message, const QString &cancelTitle,
+                                                             const QString &cleanTitle)
+{
+    fillConfirmation(message, cancelTitle, cleanTitle, Action::Reinstall, Ladder::Two, Action::Cancel);
+}
+
+void GRVAlertOperationViewController::showCleanBeforeStatus2(const QString &message, const QString &cancelTitle,
+                                                             const QString &cleanTitle)
+{
+    fillConfirmation(message, cancelTitle, cleanTitle, Action::RemoveOneApp, Ladder::Two, Action::Cancel);
+}
+
+void GRVAlertOperationViewController::showCleanBeforeStatus3(const QString &message, const QString &cancelTitle,
+                                                             const QString &cleanTitle)
+{
+    fillConfirmation(message, cancelTitle, cleanTitle, Action::UninApp, Ladder::Two, Action::Cancel);
+}
+
+void GRVAlertOperationViewController::showThereBtnBeforeStatus(const QString &message, const QString &cancelTitle,
+                                                               const QString &middleTitle, const QString &rightTitle)
+{
+    Ui &u = ui();
+    setMessage(u.thereTextField, u.savedFrames.value(u.thereTextField), message, Ladder::Three);
+    setButton(u.thereBeforeBtn, rightTitle, true, Action::Before);
+    setButton(u.thereAfterBtn, middleTitle, true, Action::After);
+    setButton(u.thereCancelBtn, cancelTitle, false, Action::ThereCancel);
+    layoutButtons({u.thereBeforeBtn, u.thereAfterBtn, u.thereCancelBtn}, {cancelTitle, middleTitle, rightTitle}, 76,
+                  u.panels[Panel::ThreeButton].size.width());
+}
+
+void GRVAlertOperationViewController::showCleanDoingStatus(const QString &title, GRVAnimateProgressBar *,
+                                                           const QString &, const QString &stopTitle,
+                                                           const QString &)
+{
+    Ui &u = ui();
+    u.doingTitleTextField->setText(title);
+    if (stopTitle.isEmpty()) {
+        u.stopBtn->hide();
+        return;
+    }
+    setButton(u.stopBtn, stopTitle, true, Action::DoingStop);
+    const int panelWidth = u.panels[Panel::Progress].view->width();
+    u.stopBtn->move(panelWidth - 15 - u.stopBtn->width(), u.stopBtn->y());
+}
+
+void GRVAlertOperationViewController::showCleanAfterStatus(const QString &message)
+{
+    Ui &u = ui();
+    setMessage(u.afterTextField, u.savedFrames.value(u.afterTextField), message, Ladder::One);
+}
+
+GRVAnimateProgressBar *GRVAlertOperationViewController::getProgressBar() const
+{
+    return ui().progressBar;
+}
+
+void GRVAlertOperationViewController::removeAllAlertView()
+{
+    Ui &u = ui();
+    for (auto it = u.panels.begin(); it != u.panels.end(); ++it) {
+        it->view->hide();
+        place(it.key(), false);
+    }
+}
+
+// ---- questions -------------------------------------------------------------------------------
+
+int GRVAlertOperationViewController::showAlert(const QString &message, const QString &cancelTitle,
+                                               const QString &okTitle)
+{
+    fillConfirmation(message, cancelTitle, okTitle, Action::OkAnswer, Ladder::One, Action::CancelAnswer);
+    return ask();
+}
+
+int GRVAlertOperationViewController::showAlert(const QString &message, const QString &okTitle)
+{
+    fillNotice(message, okTitle, 76, Action::OkAnswer);
+    return ask();
+}
+
+int GRVAlertOperationViewController::showAddNewAlbum(const QString &prompt, const QString &cancelTitle,
+                                                     const QString &okTitle)
+{
+    Ui &u = ui();
+    setMessage(u.newAlbumName, u.savedFrames.value(u.newAlbumName), prompt, std::nullopt);
+    setButton(u.albumOkBtn, okTitle, true, Action::OkAnswer);
+    setButton(u.albumCancelBtn, cancelTitle, false, Action::CancelAnswer);
+    u.albumOkBtn->setEnabled(!u.newAlbumNewName->text().trimmed().isEmpty());
+    layoutButtons({u.albumOkBtn, u.albumCancelBtn}, {cancelTitle, okTitle}, 76, u.panels[Panel::NewAlbum].size.width());
+    u.newAlbumNewName->setFocus();
+    return ask();
+}
+
+QString GRVAlertOperationViewController::getAlbumNewName() const
+{
+    return ui().newAlbumNewName->text();
+}
+
+int GRVAlertOperationViewController::ask()
+{
+    m_endRunloop = false;
+    m_result = 0;
+    QWidget *view = ui().view;
+    if (!m_host || !view->isVisible()) {
+        // Nobody could answer a question that is not on screen.
+        qCWarning(lcControls) << "question asked while the dialog is not shown over a visible host";
+        m_result = Cancel;
+        return m_result;
+    }
+    QPointer<GRVAlertOperationViewController> self(this);
+    QEventLoop loop;
+    m_question = &loop;
+    const int code = ModalRunRegistry::shared().runLoop(loop, view);
+    if (!self)
+        return Cancel;
+    m_question = nullptr;
+    // Anything but a press on OK (cancel, a stopped run, a closed window) is a no.
+    m_result = code == Ok ? Ok : Cancel;
+    m_endRunloop = true;
+    return m_result;
+}
+
+void GRVAlertOperationViewController::answer(int value)
+{
+    m_endRunloop = true;
+    m_result = value;
+    if (m_question)
+        m_question->exit(value);
+}
+
+// ---- actions -------------------------------------------------------------------------------
+
+void GRVAlertOperationViewController::sendToDelegate(const char *operation, bool withDialog)
+{
+    QObject *delegate = m_delegate;
+    if (!delegate)
+        return;
+    const QMetaObject *meta = delegate->metaObject();
+    const QByteArray withArgument = QByteArray(operation) + "(GRVAlertOperationViewController*)";
+    const QByteArray withoutArgument = QByteArray(operation) + "()";
+    if (withDialog && meta->indexOfMethod(withArgument.constData()) >= 0) {
+        QMetaObject::invokeMethod(delegate, operation, Qt::DirectConnection,
+                                  Q_ARG(GRVAlertOperationViewController *, this));
+        return;
+    }
+    if (meta->indexOfMethod(withoutArgument.constData()) >= 0)
+        QMetaObject::invokeMethod(delegate, operation, Qt::DirectConnection);
+}
+
+void GRVAlertOperationViewController::perform(Action action)
+{
+    switch (action) {
+    case Action::None:
+        return;
+    case Action::Ok:
+        okBtnOperation();
+        return;
+    case Action::Cancel:
+        cancelBtnOperation();
+        return;
+    case Action::Clean:
+        cleanBtnOperation();
+        return;
+    case Action::Reinstall:
+        reinstallAllApp();
+        return;
+    case Action::RemoveOneApp:
+        removeOneApp();
+        return;
+    case Action::UninApp:
+        uninApp();
+        return;
+    case Action::DoingStop:
+        doingStopBtnOperation();
+        return;
+    case Action::Before:
+        beforeBtnOperation();
+        return;
+    case Action::After:
+        afterBtnOperation();
+        return;
+    case Action::ThereCancel:
+        thereCancelBtnOperation();
+        return;
+    case Action::OkAnswer:
+        oKAction();
+        return;
+    case Action::CancelAnswer:
+        cancelAction();
+        return;
+    }
+}
+
+void GRVAlertOperationViewController::okBtnOperation()
+{
+    qCDebug(lcControls) << "okBtnOperation";
+    sendToDelegate("okBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::cancelBtnOperation()
+{
+    qCDebug(lcControls) << "cancelBtnOperation";
+    sendToDelegate("cancelBtnOperation", true);
+    qCDebug(lcControls) << "cancelBtnOperation end";
+}
+
+void GRVAlertOperationViewController::cleanBtnOperation()
+{
+    qCDebug(lcControls) << "cleanBtnOperation";
+    sendToDelegate("cleanBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::reinstallAllApp()
+{
+    sendToDelegate("reinstallBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::removeOneApp()
+{
+    sendToDelegate("removePhoto", false);
+}
+
+void GRVAlertOperationViewController::uninApp()
+{
+    sendToDelegate("uninstOneApp", false);
+}
+
+void GRVAlertOperationViewController::doingStopBtnOperation()
+{
+    qCDebug(lcControls) << "doingCancelBtnOperation";
+    sendToDelegate("doingStopBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::beforeBtnOperation()
+{
+    qCDebug(lcControls) << "beforeBtnOperation";
+    sendToDelegate("beforeBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::afterBtnOperation()
+{
+    qCDebug(lcControls) << "afterBtnOperation";
+    sendToDelegate("afterBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::thereCancelBtnOperation()
+{
+    qCDebug(lcControls) << "thereCancelBtnOperation";
+    sendToDelegate("thereCancelBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::completeBtnOperation()
+{
+    qCDebug(lcControls) << "completeBtnOperation";
+    sendToDelegate("completeBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::shareBtnOperation()
+{
+    qCDebug(lcControls) << "shareBtnOperation";
+    sendToDelegate("shareBtnOperation", true);
+}
+
+void GRVAlertOperationViewController::oKAction()
+{
+    answer(Ok);
+}
+
+void GRVAlertOperationViewController::cancelAction()
+{
+    answer(Cancel);
+}

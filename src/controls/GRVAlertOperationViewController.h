@@ -1,0 +1,217 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class GRVAnimateProgressBar;
+class GRVBackgroundBorderView;
+class GRVBorderRectAndColorView;
+class GRVGeneralButton;
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// The in-window dialog of the main window, the pages and the photo-sync runs. Its view is laid
+// over a host widget and shows panels that slide down from the host's top edge and back up:
+//
+//   notice         alertOperationNoSelectBorderAndColor  a message and OK
+//   confirmation   alertOperationBeforeBorderAndColor    a message, cancel and confirm
+//   three-button   thereBtnBorderAndColor                a message and three buttons
+//   progress       alertOperationDoingBorderAndColor     a title, the progress bar and stop
+//   result         alertOperationAfterBorderAndColor     a message
+//   new album      addNewAlbumView                       a prompt, a name field, OK and cancel
+//
+// Every widget carries its outlet name as object name. A holder makes its own dialog, sets
+// itself as delegate, calls loadViewController(host, code) and fills the panel right after:
+//
+//   notice:        code 1, showNoSelectStatus(); the delegate's okBtnOperation answers with 2
+//   confirmation:  code 3, showCleanBeforeStatus(); cancel and confirm answer with 6, or the
+//                  confirmed work shows code 4 and showCleanDoingStatus(), and ends with 6
+//   question:      code 3, showAlert(message, cancel, ok) blocks for the answer, then code 6
+//   new album:     code 14, showAddNewAlbum() blocks, getAlbumNewName(), then code 15
+//
+// Panel codes: 0/1 notice in, 2 notice out; 3 confirmation in, 4 progress replaces it, 6/7
+// confirmation out; 5 result shown for a second, then out; 12/13 three-button in/out; 14/15
+// new album in/out. A slide takes 0.3 s. Every code first attaches the view to the host; each
+// out code returns every panel to its hidden place and detaches the view when its slide ends.
+// Other codes only attach.
+//
+// Delegate: any QObject, not owned (a destroyed delegate is simply gone). Each button press is
+// sent to it by name when it has a slot or Q_INVOKABLE of that name, taking the dialog
+// (GRVAlertOperationViewController *) or nothing; else the press is dropped:
+//   okBtnOperation, cancelBtnOperation, cleanBtnOperation, reinstallBtnOperation,
+//   doingStopBtnOperation, beforeBtnOperation, afterBtnOperation, thereCancelBtnOperation,
+//   completeBtnOperation, shareBtnOperation (with the dialog); removePhoto, uninstOneApp
+//   (without).
+//
+// GUI thread only. Geometry rules are public pure functions in the bottom-up coordinates the
+// dialog's layout is specified in (y grows upwards from the container's bottom edge); the
+// widgets get them flipped once, by flip().
+class GRVAlertOperationViewController : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Panel { None, Notice, Confirmation, Progress, Result, ThreeButton, NewAlbum };
+    // What a code does besides attaching the view.
+    enum class Motion {
+        AttachOnly,
+        SlideIn,          // the panel slides to its shown place
+        SlideOut,         // every panel slides to its hidden place, then the view detaches
+        ConfirmIn,        // code 3: confirmation in, progress readied hidden behind it
+        ProgressIn,       // code 4: progress shown in place of the confirmation
+        ResultFlash,      // code 5: result fades in, holds a second, slides out, view detaches
+    };
+    struct CodePlan
+    {
+        Motion motion = Motion::AttachOnly;
+        Panel panel = Panel::None;
+    };
+    enum class Ladder { One, Two, Three };
+
+    // The answers of the blocking questions.
+    static constexpr int Ok = 1;
+    static constexpr int Cancel = -1;
+    static constexpr int SlideMs = 300;
+    static constexpr int ResultHoldMs = 1000;
+    static constexpr double MessageWidth = 280;   // messages are laid out this wide
+    static constexpr int DefaultButtonWidth = 80;
+
+    static CodePlan planFor(int code);
+    // How far a message of this height raises its text field.
+    static double ladderRaise(Ladder ladder, double messageHeight);
+    // Shared width of a panel's buttons: 80, or, when a title is wider than the threshold,
+    // ceil(widest title + 20) (never narrower than 80, so no title is clipped).
+    static int buttonWidth(const QList<double> &titleWidths, double threshold);
+    // Button frames right to left: the rightmost at (R - 20 - W, 18), each next 10 to the left.
+    static QList<QRectF> buttonFrames(double referenceWidth, int count, int width);
+    // A panel of `size` centred on the host, hanging 7.5 from its top edge when shown, just above
+    // it when hidden.
+    static QRectF panelFrame(const QSizeF &host, const QSizeF &size, bool shown);
+    // Shown frame of the confirmation panel; the main window's closing question puts it at 529.5.
+    static QRectF confirmationShownFrame(const QSizeF &host, const QSizeF &size, bool isBackPhotoManage);
+    // Bottom-up rectangle in a container of this height -> the widget's top-down rectangle.
+    static QRect flip(const QRectF &bottomUp, double containerHeight);
+
+    explicit GRVAlertOperationViewController(QObject *parent = nullptr);
+    ~GRVAlertOperationViewController() override;
+
+    // Not owned.
+    void setDelegate(QObject *delegate) { m_delegate = delegate; }
+    QObject *delegate() const { return m_delegate; }
+    // The main window's closing question: the next code 3 slides the confirmation panel to
+    // its closing-question place; cleared when that panel hides.
+    void setIsBackPhotoManage(bool value) { m_isBackPhotoManage = value; }
+    bool isBackPhotoManage() const { return m_isBackPhotoManage; }
+    void setDoingCancel(bool value) { m_doingCancel = value; }
+    bool doingCancel() const { return m_doingCancel; }
+
+    // Attaches the view over the host (a QMainWindow stands for its central widget) and runs
+    // the code.
+    void loadViewController(QWidget *host, int code);
+
+    void showNoSelectStatus(const QString &message, const QString &okTitle);
+    void showCleanBeforeStatus(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
+    // As showCleanBeforeStatus; confirm sends reinstallBtnOperation, removePhoto or uninstOneApp.
+    void showCleanBeforeStatus1(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
+    void showCleanBeforeStatus2(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
+    void showCleanBeforeStatus3(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
+    void showThereBtnBeforeStatus(const QString &message, const QString &cancelTitle, const QString &middleTitle,
+                                  const QString &rightTitle);
+    // The title and the stop button (hidden for an empty title); the other arguments are unused.
+    void showCleanDoingStatus(const QString &title, GRVAnimateProgressBar *progressBar, const QString &warningText,
+                              const QString &stopTitle, const QString &alertImage);
+    void showCleanAfterStatus(const QString &message);
+    GRVAnimateProgressBar *getProgressBar() const;
+    // Takes every panel off the view.
+    void removeAllAlertView();
+
+    // Blocking questions: fill a panel that the caller has shown (code 3, 1 or 14), then wait,
+    // with input to other windows refused and timers and queued work going on, until a button
+    // answers. They return Ok or Cancel; a question that could not be answered (the modal run was
+    // stopped, the window closed, the view or the dialog destroyed, no visible host) returns
+    // Cancel, never an earlier answer. The question shows and hides nothing itself.
+    int showAlert(const QString &message, const QString &cancelTitle, const QString &okTitle);
+    int showAlert(const QString &message, const QString &okTitle);
+    // The album name field keeps what was typed before; OK is enabled only for a non-blank name.
+    int showAddNewAlbum(const QString &prompt, const QString &cancelTitle, const QString &okTitle);
+    QString getAlbumNewName() const;
+    int result() const { return m_result; }
+    bool endRunloop() const { return m_endRunloop; }
+
+    // The overlay; exists for the dialog's whole life unless its host destroyed it.
+    QWidget *view() const;
+    // A panel's widget (null for Panel::None) and whether it is at its shown place.
+    QWidget *panel(Panel which) const;
+    bool isShown(Panel which) const;
+    // True while a slide or the result's hold runs.
+    bool isAnimating() const;
+
+public Q_SLOTS:
+    // The button actions.
+    void okBtnOperation();
+    void cancelBtnOperation();
+    void cleanBtnOperation();
+    void reinstallAllApp();
+    void removeOneApp();
+    void uninApp();
+    void doingStopBtnOperation();
+    void beforeBtnOperation();
+    void afterBtnOperation();
+    void thereCancelBtnOperation();
+    void completeBtnOperation();
+    void shareBtnOperation();
+    void oKAction();
+    void cancelAction();
+
+Q_SIGNALS:
+    // After the end work of a code's animation (a slide-out's detach included).
+    void codeFinished(int code);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Ui;
+    enum class Action;
+
+    Ui &ui() const;
+    void buildView();
+    void viewDestroyed();
+    void attach(QWidget *host);
+    void detach();
+    void placeAll();
+    void place(Panel which, bool shown);
+    QRectF shownFrame(Panel which) const;
+    QSizeF hostSize() const;
+    void run(int code);
+    void slide(const QList<Panel> &panels, bool shown, int code, std::function<void()> end);
+    void flashResult(int code);
+    void setMessage(QLabel *field, const QRectF &savedFrame, const QString &message, std::optional<Ladder> ladder);
+    void setButton(GRVGeneralButton *button, const QString &title, bool blue, Action action);
+    void layoutButtons(const QList<GRVGeneralButton *> &rightToLeft, const QStringList &titles, double threshold,
+                       double referenceWidth);
+    void fillConfirmation(const QString &message, const QString &cancelTitle, const QString &cleanTitle,
+                          Action confirm, Ladder ladder, Action cancel);
+    void fillNotice(const QString &message, const QString &okTitle, double threshold, Action ok);
+    int ask();
+    void answer(int value);
+    void sendToDelegate(const char *operation, bool withDialog);
+    void perform(Action action);
+
+    std::unique_ptr<Ui> m_ui;
+    QPointer<QObject> m_delegate;
+    QPointer<QWidget> m_host;
+    QEventLoop *m_question = nullptr;
+    bool m_isBackPhotoManage = false;
+    bool m_doingCancel = false;
+    bool m_endRunloop = false;
+    int m_result = 0;
+};

@@ -1,0 +1,164 @@
+#include "GRVAnimateProgressBar.h"
+
+#include "ControlsLog.h"
+#include "Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QThread>
+
+#include <algorithm>
+
+void GRVAnimateProgressBar::Glide::setProgress(float value)
+{
+    progress = value;
+    if (value == 0) {
+        gliding = false;
+        currentProgress = beforeProgress = 0;
+        return;
+    }
+    // A value below the start of the current glide jumps there; otherwise the glide starts
+    // from what the bar shows now.
+    if (beforeProgress > value)
+        beforeProgress = currentProgress = value;
+    else
+        beforeProgress = currentProgress;
+    counter = 0;
+    gliding = true;
+}
+
+void GRVAnimateProgressBar::Glide::setProgressWithOutAnimation(float value)
+{
+    progress = value;
+    gliding = false;
+    currentProgress = beforeProgress = value;
+}
+
+bool GRVAnimateProgressBar::Glide::step()
+{
+    if (!gliding)
+        return true;
+    ++counter;
+    const double value = double(beforeProgress) + counter * (double(progress) - double(beforeProgress)) / GlideSteps;
+    currentProgress = float(std::min(100.0, value));
+    if (counter < GlideSteps)
+        return false;
+    beforeProgress = currentProgress;
+    gliding = false;
+    return true;
+}
+
+GRVAnimateProgressBar::GRVAnimateProgressBar(QWidget *parent)
+    : QWidget(parent)
+    , m_backGView(new QWidget(this))
+{
+    m_backGView->setObjectName(QStringLiteral("backGView"));
+    m_backGView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_timer.setInterval(StepIntervalMs);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &GRVAnimateProgressBar::notifyWhenProgressChanged);
+}
+
+GRVAnimateProgressBar::GRVAnimateProgressBar(const QRect &frame, QWidget *parent)
+    : GRVAnimateProgressBar(parent)
+{
+    setGeometry(frame);
+}
+
+bool GRVAnimateProgressBar::queuedFromOtherThread(std::function<void()> call)
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    // A worker (the photo-sync delete run) drives the bar: the bar is only touched on its own
+    // thread. A bar destroyed before the call arrives drops it.
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    return true;
+}
+
+void GRVAnimateProgressBar::reInit()
+{
+    if (queuedFromOtherThread([this] { reInit(); }))
+        return;
+    m_timer.stop();
+    m_glide.reset();
+    m_backGView->resize(1, height());
+    m_stopped = false;
+    shown();
+}
+
+void GRVAnimateProgressBar::setProgress(float percent)
+{
+    if (queuedFromOtherThread([this, percent] { setProgress(percent); }))
+        return;
+    m_glide.setProgress(percent);
+    if (m_glide.gliding) {
+        m_stopped = false;
+        m_timer.start();
+    } else {
+        m_timer.stop();
+        shown();
+    }
+}
+
+void GRVAnimateProgressBar::setProgressWithOutAnimation(float percent)
+{
+    if (queuedFromOtherThread([this, percent] { setProgressWithOutAnimation(percent); }))
+        return;
+    m_timer.stop();
+    m_glide.setProgressWithOutAnimation(percent);
+    shown();
+}
+
+void GRVAnimateProgressBar::stopAnimation()
+{
+    if (queuedFromOtherThread([this] { stopAnimation(); }))
+        return;
+    m_timer.stop();
+    m_glide.gliding = false;
+    m_stopped = true;
+    qCDebug(lcControls) << "stop Animation";
+}
+
+void GRVAnimateProgressBar::notifyWhenProgressChanged()
+{
+    if (m_glide.step()) {
+        m_timer.stop();
+        qCDebug(lcControls, "counter:%ld", long(m_glide.currentProgress));
+    }
+    shown();
+}
+
+void GRVAnimateProgressBar::shown()
+{
+    m_backGView->resize(std::max(1, qRound(fillWidth(width(), m_glide.currentProgress))), height());
+    update();
+    Q_EMIT progressShown(m_glide.currentProgress);
+}
+
+double GRVAnimateProgressBar::fillWidth(double barWidth, float currentProgress)
+{
+    return std::clamp(barWidth * double(currentProgress) / 100.0, 0.0, barWidth);
+}
+
+void GRVAnimateProgressBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_backGView->resize(std::max(1, qRound(fillWidth(width(), m_glide.currentProgress))), height());
+}
+
+void GRVAnimateProgressBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    painter.fillRect(bounds, Qt::white);
+    QPainterPath track;
+    track.addRoundedRect(bounds, 3, 3);
+    painter.fillPath(track, Theme::rgb(218, 218, 218));
+    const double fill = fillWidth(bounds.width(), m_glide.currentProgress);
+    if (fill <= 0)
+        return;
+    QPainterPath filled;
+    filled.addRoundedRect(QRectF(bounds.topLeft(), QSizeF(fill, bounds.height())), 3, 3);
+    painter.fillPath(filled, Theme::blue());
+}

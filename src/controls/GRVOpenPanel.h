@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QList>
+#include <QUrl>
+
+#include <memory>
+
+// A modal file or folder chooser (Qt's own dialog, so it can be ended from outside) that does not
+// keep the user waiting when a device is unplugged: any "Device_DisConnected" stops the current
+// modal run, and runModal() then returns Stopped with nothing chosen.
+class GRVOpenPanel : public QFileDialog
+{
+    Q_OBJECT
+
+public:
+    enum Response { Cancel = 0, OK = 1, Stopped = -1000 };
+
+    // Takes the unplug subscription if nobody has yet.
+    static std::unique_ptr<GRVOpenPanel> openPanel(QWidget *parent = nullptr);
+
+    void setCanChooseFiles(bool value);
+    void setCanChooseDirectories(bool value);
+    void setAllowsMultipleSelection(bool value);
+    // File name extensions without the dot ("jpg", "png"); empty allows every file.
+    void setAllowedFileTypes(const QStringList &extensions);
+    void setDirectoryURL(const QUrl &url) { setDirectoryUrl(url); }
+
+    // Runs the panel as the current modal run: OK, Cancel or Stopped.
+    int runModal();
+    // What was chosen by the last OK; empty after a cancel or a stop.
+    QList<QUrl> URLs() const { return m_urls; }
+    QUrl URL() const { return m_urls.value(0); }
+
+private:
+    explicit GRVOpenPanel(QWidget *parent);
+    void applyMode();
+
+    bool m_canChooseFiles = true;
+    bool m_canChooseDirectories = false;
+    bool m_multiple = false;
+    QList<QUrl> m_urls;
+};

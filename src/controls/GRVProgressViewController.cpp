@@ -1,0 +1,413 @@
+#include "GRVProgressViewController.h"
+
+#include "ControlsLog.h"
+#include "DesktopServices.h"
+#include "Dispatch.h"
+#include "GRVAnimateProgressBar.h"
+#include "GRVAnimation.h"
+#include "GRVIPod.h"
+#include "GRVInformation.h"
+#include "GRVInformationManager.h"
+#include "GRVWhiteView.h"
+#include "ImageStore.h"
+#include "NotificationCenter.h"
+#include "StringTable.h"
+#include "Theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QUrl>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString CurrentMessage = QStringLiteral("Trans_Current_Message");
+const QString CounterProgress = QStringLiteral("Trans_CounterProgress");
+const QString Complete = QStringLiteral("Trans_Complete");
+const QString TransError = QStringLiteral("Trans_Error");
+const QString BackView = QStringLiteral("backView");
+const QString DeviceKey = QStringLiteral("IPodUniqueKey");
+
+QString text(const char *key)
+{
+    return StringTable::localizedString(QLatin1String(key));
+}
+
+// The moving arrows: four copies of "proImage" around a centre, redrawn at each animation step.
+class ArrowsView : public QWidget
+{
+public:
+    explicit ArrowsView(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("animationView"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setPhase(double phase)
+    {
+        m_phase = phase;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QPixmap image = ImageStore::shared().named(QStringLiteral("proImage"));
+        if (image.isNull())
+            return;
+        QPainter painter(this);
+        const QSizeF size = ImageStore::naturalSize(image);
+        // Centred at (70, 48) in the view's bottom-up coordinates.
+        const QPointF centre(70, height() - 48);
+        for (const auto &arrow : GRVProgressViewController::arrowsAt(m_phase)) {
+            painter.setOpacity(arrow.opacity);
+            painter.drawPixmap(QRectF(centre.x() + arrow.dx - size.width() / 2, centre.y() - size.height() / 2,
+                                      size.width(), size.height()),
+                               image, QRectF(image.rect()));
+        }
+    }
+
+private:
+    double m_phase = 0;
+};
+
+QString likeUrlFor(const QString &type)
+{
+    const QString key = type == QLatin1String("export")   ? QStringLiteral("Export_LikeUrl")
+                        : type == QLatin1String("import") ? QStringLiteral("Import_LikeUrl")
+                                                          : QStringLiteral("Convert_LikeUrl");
+    const QString address = StringTable::localizedString(key).trimmed();
+    const QUrl url(address, QUrl::StrictMode);
+    // Only a web address becomes a link; the key standing in for a missing text does not.
+    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+        && !url.host().isEmpty())
+        return address;
+    return {};
+}
+
+} // namespace
+
+// ---- pure rules ---------------------------------------------------------------------------
+
+float GRVProgressViewController::percent(double current, double total)
+{
+    if (!(total > 0))
+        return 0;
+    return float(current / total * 100);
+}
+
+QString GRVProgressViewController::counterText(int current, int total)
+{
+    return text("TransComplete_Text_2").arg(current).arg(total);
+}
+
+GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(const QString &type, int successNum,
+                                                                             int allTotalCount)
+{
+    const bool isExport = type == QLatin1String("export");
+    const bool isImport = type == QLatin1String("import");
+    ResultTexts texts;
+    texts.title = text(isExport || isImport ? "Transfer_Import_complete" : "Transfer_Conversion_complete");
+    texts.success = successNum == allTotalCount;
+    if (texts.success) {
+        texts.summary = text(isExport   ? "Transfer_Export_success"
+                             : isImport ? "Transfer_Import_success"
+                                        : "Transfer_Converted_success")
+                            .arg(successNum);
+    } else {
+        texts.summary = text(isExport   ? "Transfer_Export_Failed"
+                             : isImport ? "Transfer_Import_Failed"
+                                        : "Transfer_Converted_Failed")
+                            .arg(allTotalCount)
+                            .arg(allTotalCount - successNum);
+    }
+    texts.linkText = text(isImport ? "Transfer_Import_endBtn_success" : "Transfer_endBtn_success");
+    texts.likeUrl = likeUrlFor(type);
+    return texts;
+}
+
+GRVProgressViewController::ResultTexts GRVProgressViewController::errorTexts(const QString &error, int current,
+                                                                            int total)
+{
+    ResultTexts texts;
+    texts.title = text("Transfer_Error_complete");
+    const QString reason = error.isEmpty() ? text("MSG_SystemError_Unknown_Error") : StringTable::localizedString(error);
+    texts.summary = text("Transfer_Error_Failed").arg(reason).arg(current).arg(total);
+    return texts;
+}
+
+QString GRVProgressViewController::summaryHtml(const QString &summary, const QString &linkText)
+{
+    const int at = linkText.isEmpty() ? -1 : int(summary.indexOf(linkText));
+    QString body;
+    if (at < 0) {
+        body = summary.toHtmlEscaped();
+    } else {
+        const QString escapedLink = linkText.toHtmlEscaped();
+        body = summary.left(at).toHtmlEscaped()
+               + QStringLiteral("<a href=\"%1\" style=\"color:#0da5ec; text-decoration:none\">%1</a>").arg(escapedLink)
+               + summary.mid(at + linkText.size()).toHtmlEscaped();
+    }
+    return QStringLiteral("<div align=\"center\" style=\"white-space:pre-wrap; line-height:130%\">%1</div>").arg(body);
+}
+
+std::array<GRVProgressViewController::Arrow, 4> GRVProgressViewController::arrowsAt(double phase)
+{
+    // The four copies of the picture: the outer two slide at a constant dimness, the middle two
+    // brighten and fade as they pass; each cycle lasts a second.
+    static const AnimationSpec moves[] = {GRVAnimation::moveX(1, -90.0, -180.0), GRVAnimation::moveX(1, 0.0, -90.0, 0),
+                                          GRVAnimation::moveX(1, 90.0, 0.0, 0), GRVAnimation::moveX(1, 180.0, 90.0)};
+    static const AnimationSpec brighten = GRVAnimation::opacityChange_Animation(0, 0.2, 1.0, 1);
+    static const AnimationSpec fade = GRVAnimation::opacityChange_Animation(0, 1.0, 0.2, 1);
+    auto dx = [phase](int i) { return GRVAnimation::valueAt(moves[i], phase).toDouble(); };
+    return {{{dx(0), 0.2},
+             {dx(1), GRVAnimation::valueAt(brighten, phase).toDouble()},
+             {dx(2), GRVAnimation::valueAt(fade, phase).toDouble()},
+             {dx(3), 0.2}}};
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+GRVProgressViewController::GRVProgressViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_information(&GRVInformationManager::shareInstance())
+    , m_nc(&NotificationCenter::defaultCenter())
+{
+    setObjectName(QStringLiteral("GRVProgressViewController"));
+    build();
+    addCustomObserver();
+    Dispatch::after(0, this, [this] { move_Animation(); });
+}
+
+GRVProgressViewController::GRVProgressViewController(std::shared_ptr<GRVIPod> iPod, QObject *delegate,
+                                                     QWidget *parent)
+    : GRVProgressViewController(iPod ? iPod->uniqueKey() : QString(), delegate, parent)
+{
+    m_iPod = std::move(iPod);
+}
+
+GRVProgressViewController::GRVProgressViewController(const QString &iPodKey, QObject *delegate, QWidget *parent)
+    : GRVProgressViewController(parent)
+{
+    m_iPodKey = iPodKey;
+    m_delegate = delegate;
+}
+
+GRVProgressViewController::~GRVProgressViewController()
+{
+    removeObservers();
+}
+
+void GRVProgressViewController::setInformationManager(GRVInformationManager *manager)
+{
+    m_information = manager ? manager : &GRVInformationManager::shareInstance();
+}
+
+void GRVProgressViewController::build()
+{
+    resize(520, 300);
+    auto label = [](QWidget *parent, const char *outlet, const QRect &frame, const QFont &font) {
+        auto *field = new QLabel(parent);
+        field->setObjectName(QLatin1String(outlet));
+        field->setTextFormat(Qt::PlainText);
+        field->setAlignment(Qt::AlignCenter);
+        field->setFont(font);
+        field->setGeometry(frame);
+        return field;
+    };
+    auto panel = [this](const char *outlet) {
+        auto *view = new GRVWhiteView(rect(), this);
+        view->setObjectName(QLatin1String(outlet));
+        view->setBackgroundColor(QColor(Qt::transparent));
+        view->setIsRegistedTextView(true);
+        return view;
+    };
+    m_cleanView = panel("cleanView");
+    m_titleStr = label(m_cleanView, "titleStr", QRect(20, 40, 480, 24), Theme::helveticaNeue(14));
+    auto *arrows = new ArrowsView(m_cleanView);
+    arrows->setGeometry(190, 72, 140, 96);
+    m_animationView = arrows;
+    m_bar = new GRVAnimateProgressBar(QRect(60, 190, 400, 8), m_cleanView);
+    m_bar->setObjectName(QStringLiteral("animateProgressView"));
+    m_bar->reInit();
+    m_progressTag = label(m_cleanView, "progressTag", QRect(20, 206, 480, 20), Theme::helveticaNeue(12));
+    QPalette grey = m_progressTag->palette();
+    grey.setColor(QPalette::WindowText, QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+    m_progressTag->setPalette(grey);
+
+    m_resultView = panel("resultView");
+    m_resultView->hide();
+    m_completeTitleText = label(m_resultView, "completeTitleText", QRect(20, 70, 480, 28), Theme::helveticaNeue(18));
+    m_textView = label(m_resultView, "textView", QRect(40, 110, 440, 70), Theme::helveticaNeue(12));
+    m_textView->setTextFormat(Qt::RichText);
+    m_textView->setWordWrap(true);
+    m_textView->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    QPalette summaryGrey = m_textView->palette();
+    summaryGrey.setColor(QPalette::WindowText, Theme::rgb(115, 115, 115));
+    m_textView->setPalette(summaryGrey);
+    connect(m_textView, &QLabel::linkActivated, this, &GRVProgressViewController::textViewClickedOnLink);
+    m_likeLink = label(m_resultView, "likeLink", QRect(40, 190, 440, 20), Theme::helveticaNeue(12));
+    m_likeLink->setTextFormat(Qt::RichText);
+    m_likeLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_likeLink, &QLabel::linkActivated, this,
+            [](const QString &address) { DesktopServices::current().openUrl(QUrl(address)); });
+
+    m_arrows = new QVariantAnimation(this);
+    m_arrows->setStartValue(0.0);
+    m_arrows->setEndValue(1.0);
+    m_arrows->setDuration(ArrowCycleMs);
+    m_arrows->setLoopCount(-1);
+    connect(m_arrows, &QVariantAnimation::valueChanged, arrows,
+            [arrows](const QVariant &phase) { arrows->setPhase(phase.toDouble()); });
+}
+
+bool GRVProgressViewController::arrowsRunning() const
+{
+    return m_arrows->state() == QAbstractAnimation::Running;
+}
+
+void GRVProgressViewController::move_Animation()
+{
+    if (m_state == State::Progress && isObserving())
+        m_arrows->start();
+}
+
+// ---- notifications ---------------------------------------------------------------------------
+
+void GRVProgressViewController::addCustomObserver()
+{
+    // Each handler runs on the poster's thread and moves its work to the view's thread; the
+    // view as context drops work that arrives after it is gone.
+    m_tokens.append(m_nc->addObserver(CurrentMessage, [this](const Notification &n) {
+        if (isForeign(n))
+            return;
+        Dispatch::after(0, this, [this, message = n.object.toString()] { transMessage(message); });
+    }, this));
+    m_tokens.append(m_nc->addObserver(CounterProgress, [this](const Notification &n) {
+        if (isForeign(n))
+            return;
+        Dispatch::after(0, this, [this, info = n.userInfo] { transCount(info); });
+    }, this));
+    m_tokens.append(m_nc->addObserver(Complete, [this](const Notification &n) {
+        if (isForeign(n))
+            return;
+        Dispatch::after(ResultDelayMs, this, [this, info = n.userInfo] { transComplete(info); });
+    }, this));
+    m_tokens.append(m_nc->addObserver(TransError, [this](const Notification &n) {
+        if (isForeign(n))
+            return;
+        Dispatch::after(0, this, [this, error = n.object.toString()] { transError(error); });
+    }, this));
+    m_tokens.append(NotificationCenter::defaultCenter().addObserver(BackView, [this](const Notification &) {
+        // Work already on its way to the view is dropped from now on; the registrations go on
+        // the view's thread.
+        m_detached = true;
+        Dispatch::after(0, this, [this] { removeObservers(); });
+    }, this));
+}
+
+void GRVProgressViewController::removeObservers()
+{
+    // The "backView" observer lives on the default centre, the others on m_nc (often the same).
+    for (quint64 token : std::as_const(m_tokens)) {
+        m_nc->removeObserver(token);
+        NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    m_tokens.clear();
+}
+
+bool GRVProgressViewController::isForeign(const Notification &notification) const
+{
+    const QString key = notification.userInfo.value(DeviceKey).toString();
+    return !key.isEmpty() && !m_iPodKey.isEmpty() && key != m_iPodKey;
+}
+
+void GRVProgressViewController::transMessage(const QString &message)
+{
+    if (m_state != State::Progress || m_detached)
+        return;
+    m_titleStr->setText(message);
+}
+
+void GRVProgressViewController::transCount(const QVariantMap &userInfo)
+{
+    if (m_state != State::Progress || m_detached)
+        return;
+    const double current = userInfo.value(QStringLiteral("CurItemIndex")).toDouble();
+    const double total = userInfo.value(QStringLiteral("TotalItemCount")).toDouble();
+    m_allTotalCount = int(total);
+    m_lastIndex = int(current);
+    m_progressTag->setText(counterText(int(current), int(total)));
+    const float value = percent(current, total);
+    if (value == 100)
+        m_bar->setProgressWithOutAnimation(value);
+    else
+        m_bar->setProgress(value);
+}
+
+void GRVProgressViewController::transComplete(const QVariantMap &userInfo)
+{
+    if (m_state != State::Progress || m_detached)
+        return;
+    if (userInfo.contains(QStringLiteral("ExprotPath")))
+        m_exprotPath = userInfo.value(QStringLiteral("ExprotPath")).toString();
+    showResult(resultTexts(userInfo.value(QStringLiteral("type")).toString(),
+                           userInfo.value(QStringLiteral("successNum")).toInt(), m_allTotalCount));
+}
+
+void GRVProgressViewController::transError(const QString &error)
+{
+    if (m_state != State::Progress || m_detached)
+        return;
+    showResult(errorTexts(error, m_lastIndex, m_allTotalCount));
+}
+
+void GRVProgressViewController::showResult(const ResultTexts &texts)
+{
+    m_state = State::Result;
+    // Later notifications of this run are no longer heard; "backView" goes too, as there is
+    // nothing left for it to stop.
+    removeObservers();
+    m_arrows->stop();
+    m_bar->stopAnimation();
+    m_completeTitleText->setText(texts.title);
+    m_linkText = texts.linkText;
+    m_textView->setText(summaryHtml(texts.summary, texts.linkText));
+    if (texts.likeUrl.isEmpty()) {
+        m_likeLink->clear();
+    } else {
+        const QString escaped = texts.likeUrl.toHtmlEscaped();
+        m_likeLink->setText(
+            QStringLiteral("<a href=\"%1\" style=\"color:#0da5ec; text-decoration:none\">%1</a>").arg(escaped));
+    }
+    m_cleanView->hide();
+    m_resultView->show();
+    m_resultView->raise();
+    Q_EMIT resultShown();
+}
+
+void GRVProgressViewController::textViewClickedOnLink(const QString &link)
+{
+    if (link == text("Transfer_endBtn_success")) {
+        if (m_exprotPath.isEmpty()) {
+            const auto information = m_information->information(m_iPodKey);
+            if (information)
+                m_exprotPath = information->currentExportPath();
+        }
+        if (m_exprotPath.isEmpty())
+            qCWarning(lcControls) << "no export folder to show";
+        else
+            DesktopServices::current().openFolder(m_exprotPath);
+        return;
+    }
+    QObject *delegate = m_delegate;
+    if (!delegate)
+        return;
+    const auto information = m_information->information(m_iPodKey);
+    const bool intoLibrary = information && information->currentImportPath() == text("Show_PhotoLibrary_Btn");
+    if (delegate->metaObject()->indexOfMethod("importJumpView(bool)") >= 0)
+        QMetaObject::invokeMethod(delegate, "importJumpView", Qt::DirectConnection, Q_ARG(bool, intoLibrary));
+}

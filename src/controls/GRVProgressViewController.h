@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class GRVAnimateProgressBar;
+class GRVIPod;
+class GRVInformationManager;
+class GRVWhiteView;
+class NotificationCenter;
+class QLabel;
+class QVariantAnimation;
+struct Notification;
+
+// The view a page shows while a transfer runs (export, conversion, import) and that turns into
+// the transfer's result when the run ends. It is driven by the transfer notifications alone:
+//
+//   "Trans_Current_Message"  the run's message
+//   "Trans_CounterProgress"  "n of m" and the bar (100 % at once, other values glide)
+//   "Trans_Complete"         two seconds later the result: title, summary with a link
+//   "Trans_Error"            the failure result at once, with the error and the last "n of m"
+//   "backView"               (import cancelled) stops listening; what is shown stays
+//
+// Notifications carrying another device's "IPodUniqueKey" are dropped; keyless ones count.
+// Handlers may run on any thread (the runs post from their workers); the view's work always
+// happens on the GUI thread, and nothing arrives after the view is gone.
+//
+// The summary's link reveals the export folder ("Transfer_endBtn_success") through
+// DesktopServices, or asks the delegate to show the imported photos: the delegate's slot or
+// Q_INVOKABLE importJumpView(bool) gets true when the import went into the photo library.
+// A web address under "Export_LikeUrl", "Import_LikeUrl" or "Convert_LikeUrl" shows as a link
+// opened in the browser; nothing is embedded.
+class GRVProgressViewController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class State { Progress, Result };
+
+    // What the result area shows, from string-table texts.
+    struct ResultTexts
+    {
+        QString title;
+        QString summary;   // plain text
+        QString linkText;  // empty: no link
+        QString likeUrl;   // empty unless an http(s) address
+        bool success = false;
+    };
+    // One moving arrow: its offset along x from the arrows' centre and its opacity.
+    struct Arrow
+    {
+        double dx;
+        double opacity;
+    };
+
+    static constexpr int ResultDelayMs = 2000;
+    static constexpr int ArrowCycleMs = 1000;
+
+    // current / total in percent; 0 for a total of 0.
+    static float percent(double current, double total);
+    // "TransComplete_Text_2" with the current item and the total.
+    static QString counterText(int current, int total);
+    // The result of "Trans_Complete" of a run of this type ("export", "import", else conversion).
+    static ResultTexts resultTexts(const QString &type, int successNum, int allTotalCount);
+    // The result of "Trans_Error": the error text and how far the run got.
+    static ResultTexts errorTexts(const QString &error, int current, int total);
+    // The summary as rich text: escaped, its first occurrence of the link text made a link.
+    static QString summaryHtml(const QString &summary, const QString &linkText);
+    // The four arrows a fraction (0..1) into their one-second cycle.
+    static std::array<Arrow, 4> arrowsAt(double phase);
+
+    explicit GRVProgressViewController(QWidget *parent = nullptr);
+    // initWithIpod / initWithIpod:withDelegate: the device (held) and the delegate (not owned).
+    explicit GRVProgressViewController(std::shared_ptr<GRVIPod> iPod, QObject *delegate = nullptr,
+                                       QWidget *parent = nullptr);
+    // The same by device key, for a device object that is not at hand.
+    explicit GRVProgressViewController(const QString &iPodKey, QObject *delegate = nullptr, QWidget *parent = nullptr);
+    ~GRVProgressViewController() override;
+
+    // Where the device's export and import folders are looked up; the process-wide one unless
+    // set. Not owned.
+    void setInformationManager(GRVInformationManager *manager);
+    QObject *delegate() const { return m_delegate; }
+    QString iPodKey() const { return m_iPodKey; }
+
+    State state() const { return m_state; }
+    QString exprotPath() const { return m_exprotPath; }
+    int allTotalCount() const { return m_allTotalCount; }
+    bool isObserving() const { return !m_tokens.isEmpty(); }
+    bool arrowsRunning() const;
+    GRVAnimateProgressBar *animateProgressView() const { return m_bar; }
+
+    // The summary's link was clicked.
+    void textViewClickedOnLink(const QString &link);
+    // Starts the moving arrows.
+    void move_Animation();
+
+Q_SIGNALS:
+    void resultShown();
+
+private:
+    void build();
+    void addCustomObserver();
+    void removeObservers();
+    bool isForeign(const Notification &notification) const;
+    void transMessage(const QString &message);
+    void transCount(const QVariantMap &userInfo);
+    void transComplete(const QVariantMap &userInfo);
+    void transError(const QString &error);
+    void showResult(const ResultTexts &texts);
+    void backView();
+
+    QString m_iPodKey;
+    std::shared_ptr<GRVIPod> m_iPod;
+    QPointer<QObject> m_delegate;
+    GRVInformationManager *m_information;
+    NotificationCenter *m_nc;
+    QList<quint64> m_tokens;
+    std::atomic<bool> m_detached{false};   // "backView" arrived: nothing more is shown
+    State m_state = State::Progress;
+    int m_allTotalCount = 0;
+    int m_lastIndex = 0;
+    QString m_exprotPath;
+    QString m_linkText;
+
+    GRVWhiteView *m_cleanView = nullptr;
+    GRVWhiteView *m_resultView = nullptr;
+    QLabel *m_titleStr = nullptr;
+    QLabel *m_progressTag = nullptr;
+    GRVAnimateProgressBar *m_bar = nullptr;
+    QWidget *m_animationView = nullptr;
+    QVariantAnimation *m_arrows = nullptr;
+    QLabel *m_completeTitleText = nullptr;
+    QLabel *m_textView = nullptr;
+    QLabel *m_likeLink = nullptr;
+};

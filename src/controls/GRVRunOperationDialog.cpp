@@ -1,0 +1,54 @@
+#include "GRVRunOperationDialog.h"
+
+#include "GRVAlertOperationViewController.h"
+
+#include <DesktopServices.h>
+
+#include <QWidget>
+
+GRVRunOperationDialog::GRVRunOperationDialog(QWidget *host, QObject *delegate)
+    : m_host(host)
+    , m_controller(new GRVAlertOperationViewController)
+{
+    m_controller->setDelegate(delegate);
+}
+
+GRVRunOperationDialog::~GRVRunOperationDialog()
+{
+    // The run may end on its own thread: the dialog goes on the GUI thread.
+    if (m_controller)
+        m_controller->deleteLater();
+}
+
+GRVAlertOperationViewController *GRVRunOperationDialog::controller() const
+{
+    return m_controller;
+}
+
+void GRVRunOperationDialog::loadViewType(int code)
+{
+    if (m_controller && m_host)
+        m_controller->loadViewController(m_host, code);
+}
+
+void GRVRunOperationDialog::showCleanBeforeStatus2(const QString &message, const QString &cancelTitle,
+                                                   const QString &cleanTitle)
+{
+    if (m_controller)
+        m_controller->showCleanBeforeStatus2(message, cancelTitle, cleanTitle);
+}
+
+void GRVRunOperationDialog::revealFolder(const QString &path)
+{
+    (void)DesktopServices::current().openFolder(path);
+}
+
+void GRVRunOperationDialog::install()
+{
+    GRVOperationDialog::setMaker([](QObject *page, QObject *delegate) -> std::unique_ptr<GRVOperationDialog> {
+        auto *host = qobject_cast<QWidget *>(page);
+        if (!host)
+            return nullptr;
+        return std::make_unique<GRVRunOperationDialog>(host, delegate);
+    });
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "GRVDesktop.h"
+
+// The user's desktop: DesktopServices for web pages; the freedesktop file-manager interface
+// on the session bus to select a file, its folder opened instead where no file manager
+// answers (revealFile returns before that answer). Needs a QGuiApplication; GUI thread only.
+class GRVSystemDesktop : public GRVDesktop
+{
+public:
+    bool openURL(const QUrl &url) override;
+    bool revealFile(const QString &path) override;
+};

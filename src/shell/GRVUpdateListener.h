@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+class GRVUpdateInfo;
+
+// Update statuses, as the update window shows them.
+namespace GRVUpdateStatus {
+inline constexpr int DownloadFailed = -1;   // nothing could be fetched
+inline constexpr int Unusable = -2;         // fetched, but not a usable description
+inline constexpr int UpToDate = 0;
+inline constexpr int NewRelease = 1;
+inline constexpr int SkippedRelease = 2;    // automatic checks only: the user skipped this one
+} // namespace GRVUpdateStatus
+
+// Receives the one report of an update check.
+class GRVUpdateListener
+{
+public:
+    virtual ~GRVUpdateListener() = default;
+    // The description is given with statuses 0, 1 and 2, never with -1 and -2.
+    virtual void UpdaterStatus(int status, std::shared_ptr<const GRVUpdateInfo> UpdateInfo, bool Manual) = 0;
+};

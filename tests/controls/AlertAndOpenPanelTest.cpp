@@ -1,0 +1,153 @@
+#include "ControlTestSupport.h"
+#include "DeviceGoneStopsModalRun.h"
+#include "GRVAlert.h"
+#include "GRVAlertOperationViewController.h"
+#include "GRVOpenPanel.h"
+#include "ModalRunRegistry.h"
+#include "NotificationCenter.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs fn inside the next modal run that starts.
+void inNextRun(std::function<void()> fn)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&ModalRunRegistry::shared(), &ModalRunRegistry::runStarted,
+                                   &ModalRunRegistry::shared(), [connection, fn](int) {
+                                       QObject::disconnect(*connection);
+                                       QTimer::singleShot(0, fn);
+                                   });
+}
+
+void unplug()
+{
+    NotificationCenter::defaultCenter().postNotification(QLatin1String(DeviceGoneStopsModalRun::DeviceDisconnected),
+                                                         QStringLiteral("serial-1"));
+}
+
+class AlertAndOpenPanelTest : public ControlTest
+{
+};
+
+TEST_F(AlertAndOpenPanelTest, AlertAnswers)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(GRVAlert &)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        {"default", [](GRVAlert &a) { a.defaultButtonWidget()->click(); }, GRVAlert::DefaultReturn},
+        {"alternate", [](GRVAlert &a) { a.alternateButtonWidget()->click(); }, GRVAlert::AlternateReturn},
+        {"other", [](GRVAlert &a) { a.otherButtonWidget()->click(); }, GRVAlert::OtherReturn},
+        {"unplugged", [](GRVAlert &) { unplug(); }, GRVAlert::Stopped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alert = GRVAlert::alertWithMessageText(QStringLiteral("Export"), QStringLiteral("Go"),
+                                                    QStringLiteral("Stay"), QStringLiteral("Later"),
+                                                    QStringLiteral("100% done <b>now</b>"));
+        inNextRun([&] { c.act(*alert); });
+        EXPECT_EQ(alert->runModal(), c.expected);
+        EXPECT_FALSE(ModalRunRegistry::shared().isRunning());
+    }
+}
+
+TEST_F(AlertAndOpenPanelTest, AlertShowsTextsLiterallyAndDefaultsToOK)
+{
+    auto alert = GRVAlert::alertWithMessageText(QStringLiteral("Low space"), QString(), QString(), QString(),
+                                                QStringLiteral("100% full %d <b>x</b>"));
+    EXPECT_EQ(alert->defaultButtonWidget()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(alert->alternateButtonWidget(), nullptr);
+    EXPECT_EQ(alert->otherButtonWidget(), nullptr);
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("100% full %d <b>x</b>"));
+    auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(AlertAndOpenPanelTest, OpenPanelStoppedByUnplugChoosesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("a.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto panel = GRVOpenPanel::openPanel();
+    panel->setDirectory(dir.path());
+    panel->setAllowedFileTypes({QStringLiteral("jpg")});
+    panel->selectFile(file.fileName());
+    inNextRun([] { unplug(); });
+    EXPECT_EQ(panel->runModal(), GRVOpenPanel::Stopped);
+    EXPECT_TRUE(panel->URLs().isEmpty());
+
+    inNextRun([&] {
+        panel->selectFile(file.fileName());
+        QMetaObject::invokeMethod(panel.get(), "accept");
+    });
+    EXPECT_EQ(panel->runModal(), GRVOpenPanel::OK);
+    EXPECT_EQ(panel->URL(), QUrl::fromLocalFile(file.fileName()));
+}
+
+TEST_F(AlertAndOpenPanelTest, FolderChooser)
+{
+    auto panel = GRVOpenPanel::openPanel();
+    panel->setCanChooseFiles(false);
+    panel->setCanChooseDirectories(true);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::Directory);
+    panel->setCanChooseFiles(true);
+    panel->setAllowsMultipleSelection(true);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+}
+
+TEST_F(AlertAndOpenPanelTest, OneUnplugStopsOneRunHoweverManyAlertsWereMade)
+{
+    auto a = GRVAlert::alertWithMessageText(QStringLiteral("1"), {}, {}, {}, {});
+    auto b = GRVAlert::alertWithMessageText(QStringLiteral("2"), {}, {}, {}, {});
+    auto c = GRVAlert::alertWithMessageText(QStringLiteral("3"), {}, {}, {}, {});
+    show();
+    QEventLoop outer;
+    int inner = 0;
+    bool outerStillRunning = false;
+    inNextRun([&] {
+        inNextRun([] { unplug(); });
+        inner = c->runModal();
+        // The unplug ended the alert only; the outer run goes on until it is answered.
+        QTimer::singleShot(0, [&] {
+            outerStillRunning = ModalRunRegistry::shared().isRunning();
+            outer.exit(7);
+        });
+    });
+    EXPECT_EQ(ModalRunRegistry::shared().runLoop(outer, window.get()), 7);
+    EXPECT_EQ(inner, GRVAlert::Stopped);
+    EXPECT_TRUE(outerStillRunning);
+}
+
+TEST_F(AlertAndOpenPanelTest, UnplugEndsAWaitingQuestionOnceAnAlertExists)
+{
+    GRVAlert::alertWithMessageText(QStringLiteral("made"), {}, {}, {}, {});
+    window->resize(800, 600);
+    show();
+    GRVAlertOperationViewController dialog;
+    dialog.loadViewController(window.get(), 3);
+    inNextRun([] { unplug(); });
+    EXPECT_EQ(dialog.showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")),
+              GRVAlertOperationViewController::Cancel);
+}
+
+TEST_F(AlertAndOpenPanelTest, UnplugWithoutAModalRunChangesNothing)
+{
+    DeviceGoneStopsModalRun::subscribe();
+    unplug();
+    EXPECT_FALSE(ModalRunRegistry::shared().isRunning());
+}
+
+} // namespace

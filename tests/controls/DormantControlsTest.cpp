@@ -1,0 +1,247 @@
+#include "ControlTestSupport.h"
+#include "GRVBackButton.h"
+#include "GRVBackRestoreBtnCell.h"
+#include "GRVBrowseBtn.h"
+#include "GRVFunctionButton.h"
+#include "GRVImageTableHeaderCell.h"
+#include "GRVImageTableHeaderView.h"
+#include "GRVImageTableView.h"
+#include "GRVListButton.h"
+#include "GRVMuneButton.h"
+#include "GRVMuneButtonCell.h"
+#include "GRVOneKeyButton.h"
+#include "GRVOneKeyImageView.h"
+#include "Theme.h"
+
+#include <QMenu>
+#include <QParallelAnimationGroup>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+namespace {
+
+TEST(ListButtonColours, FollowCategoryHoverAndCount)
+{
+    struct Case
+    {
+        bool hover;
+        const char *category;
+        int count;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {true, "menu-photo-library", 0, Theme::rgb(201, 133, 56)},
+        {true, "menu-photo-stream", 3, Theme::rgb(107, 177, 27)},
+        {true, "menu-camera-roll", 0, Theme::rgb(83, 121, 189)},
+        {true, "menu-albums", 2, Theme::rgb(211, 140, 19)},
+        {true, "menu-other", 2, QColor()},
+        {false, "menu-camera-roll", 0, Theme::rgb(186, 186, 186)},
+        {false, "menu-photo-stream", 0, Theme::rgb(186, 186, 186)},
+        {false, "menu-camera-roll", 3, Theme::rgb(112, 115, 116)},
+        {false, "menu-photo-library", 0, Theme::rgb(112, 115, 116)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.category) + (c.hover ? " hover " : " ") + std::to_string(c.count));
+        EXPECT_EQ(GRVListButton::titleColour(c.hover, QLatin1String(c.category), c.count), c.expected);
+    }
+}
+
+TEST(OneKeyGeometry, SixCardsAtRestAndWithTheThirdWide)
+{
+    using Layout = QList<std::pair<double, double>>;
+    EXPECT_EQ(GRVOneKeyButton::restLayout(6),
+              (Layout{{50, 130}, {204, 130}, {358, 130}, {512, 130}, {666, 130}, {820, 130}}));
+    EXPECT_EQ(GRVOneKeyButton::wideLayout(6, 2),
+              (Layout{{50, 112}, {186, 112}, {322, 220}, {566, 112}, {702, 112}, {838, 112}}));
+    // The row keeps its width; the first and the last card widen in place.
+    EXPECT_EQ(GRVOneKeyButton::wideLayout(6, 0).first(), std::make_pair(50.0, 220.0));
+    EXPECT_EQ(GRVOneKeyButton::wideLayout(6, 5).last(), std::make_pair(50.0 + 5 * 136, 220.0));
+}
+
+TEST(RowButtonCell, PlacesDeleteAndRestoreAroundTheMiddle)
+{
+    const QRect cell(100, 40, 300, 40); // middle 250
+    const QSize button(60, 20);
+    EXPECT_EQ(GRVBackRestoreBtnCell::deletePosition(cell, button, false, false), QPoint(180, 50));
+    EXPECT_EQ(GRVBackRestoreBtnCell::deletePosition(cell, button, false, true), QPoint(270, 50));
+    EXPECT_EQ(GRVBackRestoreBtnCell::deletePosition(cell, button, true, false), QPoint(248, 50));
+    EXPECT_EQ(GRVBackRestoreBtnCell::restorePosition(cell, button), QPoint(168, 50));
+    EXPECT_EQ(GRVBackRestoreBtnCell::separator(cell), QLine(238, 70, 238, 55));
+}
+
+TEST(ImageTableHeader, TilesAndTitles)
+{
+    EXPECT_EQ(GRVImageTableHeaderView::tileRects(250, QSize(100, 24)),
+              (QList<QRect>{QRect(0, 0, 100, 24), QRect(100, 0, 100, 24), QRect(200, 0, 50, 24)}));
+    EXPECT_EQ(GRVImageTableHeaderView::tileRects(200, QSize(100, 24)).size(), 2);
+    EXPECT_EQ(GRVImageTableHeaderCell::titleForIdentifier(QStringLiteral("time"), true), QStringLiteral("Time"));
+    EXPECT_EQ(GRVImageTableHeaderCell::titleForIdentifier(QStringLiteral("time"), false), QString());
+    EXPECT_EQ(GRVImageTableHeaderCell::titleForIdentifier(QStringLiteral("other"), true), QString());
+    // Centred "Name" (28 x 15) in a 100-wide section.
+    EXPECT_EQ(GRVImageTableHeaderCell::textRect(QRectF(0, 0, 100, 24), QSizeF(28, 15), Qt::AlignHCenter),
+              QRectF(36, 4.5, 28, 15));
+    EXPECT_EQ(GRVMuneButtonCell::titleRect(QRectF(0, 0, 80, 20)), QRectF(0, 1, 80, 20));
+}
+
+class DormantControls : public ControlTest
+{
+};
+
+TEST_F(DormantControls, ImageTableCountsClicksAndShowsThePressedGround)
+{
+    QStandardItemModel model(5, 3);
+    auto *table = new GRVImageTableView(window.get());
+    table->setModel(&model);
+    table->setHeaderHeight({QStringLiteral("chkbox"), QStringLiteral("name"), QStringLiteral("time")});
+    table->setGeometry(0, 0, 380, 280);
+    show();
+    EXPECT_EQ(table->columnTitle(2), QStringLiteral("Time"));
+    ASSERT_NE(table->allCheckBox(), nullptr);
+    const QPoint cell = table->visualRect(model.index(1, 1)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(table->clickNum(), 1);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(table->clickNum(), 2);
+
+    GRVImageTableHeaderView *header = table->tableHeaderView();
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_EQ(header->groundPictureName(), QStringLiteral("tvtitle_bg2.png"));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_EQ(header->groundPictureName(), QStringLiteral("tvtitle_bg.png"));
+}
+
+TEST_F(DormantControls, DisabledBrowseButtonStillHoversButBackDoesNot)
+{
+    ImageStore &images = ImageStore::shared();
+    for (const char *name : {"browse", "browse-hover", "browse-click", "back", "back-hover", "back-click"})
+        images.insert(QLatin1String(name), solidPixmap({20, 20}, QColor(qHash(QString(name)) | 0xff000000u)));
+    auto *browse = new GRVBrowseBtn(window.get());
+    browse->setGeometry(10, 10, 20, 20);
+    auto *back = new GRVBackButton(QRect(60, 10, 20, 20), QStringLiteral("back"), window.get());
+    show();
+    browse->setEnabled(false);
+    back->setEnabled(false);
+    QTest::mouseMove(window.get(), QPoint(200, 200));
+    QTest::mouseMove(window.get(), QPoint(20, 20));
+    EXPECT_EQ(browse->currentImage().cacheKey(), images.named(QStringLiteral("browse-hover")).cacheKey());
+    QTest::mouseMove(window.get(), QPoint(70, 20));
+    EXPECT_EQ(back->currentImage().cacheKey(), images.named(QStringLiteral("back")).cacheKey());
+    EXPECT_EQ(browse->currentImage().cacheKey(), images.named(QStringLiteral("browse")).cacheKey());
+}
+
+class OneKeyRow : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        window->resize(1100, 200);
+        const auto rest = GRVOneKeyButton::restLayout(3);
+        for (int tag = 0; tag < 3; ++tag) {
+            auto *card = new GRVOneKeyButton(window.get());
+            card->setTag(tag);
+            card->setGeometry(int(rest[tag].first), 40, GRVOneKeyButton::kRestWidth, GRVOneKeyButton::kHeight);
+            card->setCanzoom(true);
+            card->setButtontitle(QStringLiteral("Card %1").arg(tag));
+            auto *icon = new GRVOneKeyImageView(card);
+            icon->setGeometry(46, 9, 38, 32);
+            card->setImageView(icon);
+            cards.append(card);
+        }
+        for (GRVOneKeyButton *card : cards) {
+            QList<GRVOneKeyButton *> others = cards;
+            others.removeOne(card);
+            card->setRelatedButtonsArray(others);
+        }
+        show();
+        QTest::mouseMove(window.get(), QPoint(5, 5));
+    }
+
+    QList<GRVOneKeyButton *> cards;
+};
+
+TEST_F(OneKeyRow, APassShorterThanTheDelayWidensNothing)
+{
+    GRVOneKeyButton *middle = cards[1];
+    QSignalSpy enterStep(middle, &GRVOneKeyButton::enterStepRan);
+    QTest::mouseMove(window.get(), middle->geometry().center());
+    EXPECT_TRUE(middle->isEntered());
+    QTest::mouseMove(window.get(), QPoint(5, 150));
+    ASSERT_TRUE(enterStep.wait(2000));
+    EXPECT_FALSE(middle->isAnimating());
+    EXPECT_EQ(middle->width(), GRVOneKeyButton::kRestWidth);
+}
+
+TEST_F(OneKeyRow, RestingOnACardWidensItThenLeavingRestoresTheRow)
+{
+    GRVOneKeyButton *middle = cards[1];
+    QSignalSpy enterStep(middle, &GRVOneKeyButton::enterStepRan);
+    QTest::mouseMove(window.get(), middle->geometry().center());
+    ASSERT_TRUE(enterStep.wait(2000));
+    ASSERT_TRUE(middle->isAnimating());
+    QSignalSpy moved(middle->findChild<QParallelAnimationGroup *>(), &QAbstractAnimation::finished);
+    ASSERT_TRUE(moved.wait(2000));
+    EXPECT_EQ(middle->width(), GRVOneKeyButton::kWideWidth);
+    EXPECT_EQ(cards[0]->width(), 85);
+    EXPECT_EQ(cards[2]->x(), 50 + 2 * (85 + 24) + 220 - 85);
+
+    QSignalSpy exitStep(middle, &GRVOneKeyButton::exitStepRan);
+    QTest::mouseMove(window.get(), QPoint(5, 150));
+    ASSERT_TRUE(exitStep.wait(2000));
+    QSignalSpy back(middle->findChild<QParallelAnimationGroup *>(), &QAbstractAnimation::finished);
+    ASSERT_TRUE(back.wait(2000));
+    for (int tag = 0; tag < 3; ++tag)
+        EXPECT_EQ(cards[tag]->geometry(), QRect(50 + 154 * tag, 40, 130, 50));
+}
+
+TEST_F(OneKeyRow, DoubleClickActsOnceAndTheIconIsTheSenderOfItsClick)
+{
+    GRVOneKeyButton *card = cards[0];
+    card->setCanzoom(false);
+    QList<QObject *> senders;
+    QObject::connect(card, &GRVOneKeyButton::actionSent, [&](QObject *sender) { senders.append(sender); });
+    const QPoint at(10, 10);
+    QTest::mouseClick(card, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(card, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, at);
+    EXPECT_EQ(senders, QList<QObject *>{card});
+
+    QWidget *icon = card->imageView();
+    QTest::mousePress(icon, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(card->isMouseDown());
+    QTest::mouseRelease(icon, Qt::LeftButton, {}, QPoint(600, 100));
+    EXPECT_EQ(senders, (QList<QObject *>{card, icon}));
+
+    // A press on the card released outside it sends nothing.
+    QTest::mousePress(card, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(600, 100));
+    EXPECT_EQ(senders.size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DormantControls, FunctionAndMenuButtonsShowTheirTitleInTheStateColour)
+{
+    auto *function = new GRVFunctionButton(window.get());
+    function->setImageAndFunctionName(QStringLiteral("Export"), QRect(10, 10, 120, 24));
+    EXPECT_TRUE(function->currentImage().isNull()) << "missing pictures draw nothing; the title stays";
+    EXPECT_EQ(GRVFunctionButton::titleColour(true), Theme::rgb(3, 122, 199));
+    EXPECT_EQ(GRVFunctionButton::titleColour(false), Theme::rgb(112, 115, 116));
+
+    auto *menuButton = new GRVMuneButton(QRect(10, 50, 120, 24), QStringLiteral("Refresh"), QStringLiteral("refresh"),
+                                         window.get());
+    ASSERT_NE(menuButton->menu(), nullptr);
+    EXPECT_EQ(menuButton->menu()->actions().size(), 1);
+    EXPECT_EQ(menuButton->item()->text(), QStringLiteral("Refresh"));
+    show();
+    QTest::mouseMove(window.get(), QPoint(300, 250));
+    QTest::mouseMove(window.get(), QPoint(60, 20));
+    EXPECT_TRUE(function->isEntered());
+    QTest::mouseMove(window.get(), QPoint(60, 60));
+    EXPECT_FALSE(function->isEntered());
+    EXPECT_TRUE(menuButton->isEntered());
+}
+
+} // namespace

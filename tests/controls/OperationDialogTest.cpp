@@ -1,0 +1,496 @@
+#include "ControlTestSupport.h"
+#include "GRVAlertOperationViewController.h"
+#include "GRVAnimateProgressBar.h"
+#include "GRVGeneralButton.h"
+#include "ModalRunRegistry.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using Dialog = GRVAlertOperationViewController;
+using Panel = Dialog::Panel;
+using Ladder = Dialog::Ladder;
+
+// Widths by title and wrapped heights by message; anything else 7 pixels a character, one line.
+class TableMeasurer : public TextMeasurer
+{
+public:
+    QSizeF measure(const QString &text, const QFont &) const override
+    {
+        return {widths.value(text, text.size() * 7.0), 17};
+    }
+    QSizeF measureWrapped(const QString &text, const QFont &, qreal width) const override
+    {
+        return {width, heights.value(text, 17)};
+    }
+    QHash<QString, double> widths;
+    QHash<QString, double> heights;
+};
+
+TEST(OperationDialogRules, Ladders)
+{
+    struct Case
+    {
+        double height;
+        double one, two, three;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},      {39.9, 0, 0, 0},    {40, 8, 8, 8},       {59.9, 8, 8, 8},     {60, 18, 18, 18},
+        {79.9, 18, 18, 18}, {80, 18, 28, 18},  {85, 18, 28, 18},    {115.9, 18, 28, 18}, {116, 18, 28, 28},
+        {400, 18, 28, 28},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.height);
+        EXPECT_EQ(Dialog::ladderRaise(Ladder::One, c.height), c.one);
+        EXPECT_EQ(Dialog::ladderRaise(Ladder::Two, c.height), c.two);
+        EXPECT_EQ(Dialog::ladderRaise(Ladder::Three, c.height), c.three);
+    }
+}
+
+TEST(OperationDialogRules, ButtonWidths)
+{
+    struct Case
+    {
+        const char *name;
+        QList<double> widths;
+        double threshold;
+        int expected;
+    };
+    const Case cases[] = {
+        {"all short", {40, 76}, 76, 80},
+        {"long cancel", {90, 30}, 76, 110},
+        {"notice OK of 78 under its threshold of 80", {78}, 80, 80},
+        {"question OK of 78 over 76", {78}, 76, 98},
+        {"short cancel, long confirm: the widest counts", {20, 120}, 76, 140},
+        {"just over: never below 80", {76.5}, 76, 97},
+        {"three titles", {30, 100.2, 50}, 76, 121},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Dialog::buttonWidth(c.widths, c.threshold), c.expected);
+    }
+}
+
+TEST(OperationDialogRules, FramesInBottomUpCoordinates)
+{
+    EXPECT_EQ(Dialog::buttonFrames(370, 3, 80),
+              (QList<QRectF>{{270, 18, 80, 22}, {180, 18, 80, 22}, {90, 18, 80, 22}}));
+    EXPECT_EQ(Dialog::panelFrame({800, 600}, {370, 134}, true), QRectF(215, 473.5, 370, 134));
+    EXPECT_EQ(Dialog::panelFrame({801, 600}, {370, 134}, false), QRectF(215, 600, 370, 134));
+    for (double hostHeight : {300.0, 656.0, 900.0}) {
+        SCOPED_TRACE(hostHeight);
+        EXPECT_EQ(Dialog::confirmationShownFrame({940, hostHeight}, {370, 134}, true).y(), 529.5);
+        EXPECT_EQ(Dialog::confirmationShownFrame({940, hostHeight}, {370, 134}, false).y(), hostHeight - 134 + 7.5);
+    }
+    EXPECT_EQ(Dialog::flip(QRectF(10, 18, 80, 22), 134), QRect(10, 94, 80, 22));
+    EXPECT_EQ(Dialog::flip(QRectF(0, 600, 370, 134), 600), QRect(0, -134, 370, 134));
+}
+
+TEST(OperationDialogRules, CodePlans)
+{
+    using Motion = Dialog::Motion;
+    struct Case
+    {
+        int code;
+        Motion motion;
+        Panel panel;
+    };
+    const Case cases[] = {
+        {0, Motion::SlideIn, Panel::Notice},         {1, Motion::SlideIn, Panel::Notice},
+        {2, Motion::SlideOut, Panel::Notice},        {3, Motion::ConfirmIn, Panel::Confirmation},
+        {4, Motion::ProgressIn, Panel::Progress},    {5, Motion::ResultFlash, Panel::Result},
+        {6, Motion::SlideOut, Panel::Confirmation},  {7, Motion::SlideOut, Panel::Confirmation},
+        {8, Motion::AttachOnly, Panel::None},        {11, Motion::AttachOnly, Panel::None},
+        {12, Motion::SlideIn, Panel::ThreeButton},   {13, Motion::SlideOut, Panel::ThreeButton},
+        {14, Motion::SlideIn, Panel::NewAlbum},      {15, Motion::SlideOut, Panel::NewAlbum},
+        {16, Motion::AttachOnly, Panel::None},       {-1, Motion::AttachOnly, Panel::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Dialog::planFor(c.code).motion, c.motion);
+        EXPECT_EQ(Dialog::planFor(c.code).panel, c.panel);
+    }
+}
+
+// Records every delegate operation with whether the dialog came along.
+class FakeDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    QStringList calls;
+
+public Q_SLOTS:
+    void okBtnOperation(GRVAlertOperationViewController *d) { record("okBtnOperation", d); }
+    void cancelBtnOperation(GRVAlertOperationViewController *d) { record("cancelBtnOperation", d); }
+    void cleanBtnOperation(GRVAlertOperationViewController *d) { record("cleanBtnOperation", d); }
+    void reinstallBtnOperation(GRVAlertOperationViewController *d) { record("reinstallBtnOperation", d); }
+    void doingStopBtnOperation(GRVAlertOperationViewController *d) { record("doingStopBtnOperation", d); }
+    void beforeBtnOperation(GRVAlertOperationViewController *d) { record("beforeBtnOperation", d); }
+    void afterBtnOperation(GRVAlertOperationViewController *d) { record("afterBtnOperation", d); }
+    void removePhoto() { record("removePhoto", nullptr); }
+    void uninstOneApp() { record("uninstOneApp", nullptr); }
+    // thereCancelBtnOperation deliberately missing: its press is dropped.
+
+private:
+    void record(const char *name, GRVAlertOperationViewController *d)
+    {
+        calls.append(QString::fromLatin1(name) + (d ? QStringLiteral("(dialog)") : QStringLiteral("()")));
+    }
+};
+
+class OperationDialogTest : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        measurer = std::make_shared<TableMeasurer>();
+        TextMeasurer::setCurrent(measurer);
+        window->resize(800, 600);
+        dialog = std::make_unique<Dialog>();
+        dialog->setDelegate(&delegate);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        ControlTest::TearDown();
+    }
+
+    // Runs a code and waits for its end work.
+    void load(int code)
+    {
+        QSignalSpy done(dialog.get(), &Dialog::codeFinished);
+        dialog->loadViewController(window.get(), code);
+        if (done.isEmpty()) {
+            ASSERT_TRUE(done.wait(5000)) << "code " << code;
+        }
+    }
+    template <typename T = QWidget>
+    T *outlet(const char *name) const
+    {
+        return dialog->view()->findChild<T *>(QLatin1String(name));
+    }
+    QRect shownRect(Panel panel) const
+    {
+        const QSize size = dialog->panel(panel)->size();
+        return Dialog::flip(Dialog::panelFrame(window->size(), size, true), window->height());
+    }
+    QRect hiddenRect(Panel panel) const
+    {
+        const QSize size = dialog->panel(panel)->size();
+        return Dialog::flip(Dialog::panelFrame(window->size(), size, false), window->height());
+    }
+    // Answers the next question once it waits.
+    void answerWith(std::function<void()> fn)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(&ModalRunRegistry::shared(), &ModalRunRegistry::runStarted,
+                                       &ModalRunRegistry::shared(), [connection, fn](int) {
+                                           QObject::disconnect(*connection);
+                                           QTimer::singleShot(0, fn);
+                                       });
+    }
+
+    std::shared_ptr<TableMeasurer> measurer;
+    FakeDelegate delegate;
+    std::unique_ptr<Dialog> dialog;
+};
+
+TEST_F(OperationDialogTest, OutletsExist)
+{
+    for (const char *name :
+         {"alertOperationNoSelectBorderAndColor", "alertOperationBeforeBorderAndColor", "alertOperationDoingBorderAndColor",
+          "alertOperationAfterBorderAndColor", "thereBtnBorderAndColor", "addNewAlbumView", "noSelectTextField",
+          "beforeTextField", "doingTitleTextField", "doingInfoTextField", "afterTextField", "thereTextField",
+          "newAlbumName", "newAlbumNewName", "okBtn", "cancelBtn", "cleanBtn", "stopBtn", "thereBeforeBtn",
+          "thereCancelBtn", "thereAfterBtn", "albumOkBtn", "albumCancelBtn", "progressBar", "topLine",
+          "beforeTopLine", "doingTopLine", "afterTopLine", "thereTopLine", "newAlbumTopLineView"}) {
+        EXPECT_NE(outlet(name), nullptr) << name;
+    }
+    EXPECT_EQ(outlet<GRVAnimateProgressBar>("progressBar"), dialog->getProgressBar());
+}
+
+TEST_F(OperationDialogTest, ShowAndHideCodes)
+{
+    show();
+    struct Case
+    {
+        int showCode, hideCode;
+        Panel panel;
+    };
+    const Case cases[] = {{0, 2, Panel::Notice},      {1, 2, Panel::Notice},  {3, 6, Panel::Confirmation},
+                          {3, 7, Panel::Confirmation}, {12, 13, Panel::ThreeButton}, {14, 15, Panel::NewAlbum},
+                          // The photo-sync run hides its confirmation with 2: nothing stays behind.
+                          {3, 2, Panel::Confirmation}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.showCode << " then " << c.hideCode);
+        load(c.showCode);
+        EXPECT_EQ(dialog->view()->parentWidget(), window.get());
+        EXPECT_TRUE(dialog->panel(c.panel)->isVisible());
+        EXPECT_EQ(dialog->panel(c.panel)->geometry(), shownRect(c.panel));
+        load(c.hideCode);
+        EXPECT_EQ(dialog->view()->parentWidget(), nullptr);
+        for (Panel p : {Panel::Notice, Panel::Confirmation, Panel::Progress, Panel::Result, Panel::ThreeButton,
+                        Panel::NewAlbum}) {
+            EXPECT_FALSE(dialog->isShown(p));
+            EXPECT_EQ(dialog->panel(p)->geometry(), hiddenRect(p));
+        }
+    }
+}
+
+TEST_F(OperationDialogTest, OtherCodesOnlyAttach)
+{
+    show();
+    for (int code : {8, 9, 10, 11, 16, -1}) {
+        SCOPED_TRACE(code);
+        load(code);
+        EXPECT_EQ(dialog->view()->parentWidget(), window.get());
+        EXPECT_FALSE(dialog->isAnimating());
+        EXPECT_FALSE(dialog->isShown(Panel::Notice));
+    }
+}
+
+TEST_F(OperationDialogTest, ConfirmationThenProgressThenHide)
+{
+    show();
+    load(3);
+    EXPECT_FALSE(dialog->panel(Panel::Progress)->isVisible());
+    EXPECT_EQ(dialog->panel(Panel::Progress)->geometry(), shownRect(Panel::Progress));
+    load(4);
+    EXPECT_TRUE(dialog->panel(Panel::Progress)->isVisible());
+    EXPECT_FALSE(dialog->panel(Panel::Confirmation)->isVisible());
+    EXPECT_EQ(dialog->panel(Panel::Confirmation)->geometry(), hiddenRect(Panel::Confirmation));
+    load(6);
+    EXPECT_EQ(dialog->panel(Panel::Progress)->geometry(), hiddenRect(Panel::Progress));
+    EXPECT_EQ(dialog->view()->parentWidget(), nullptr);
+}
+
+TEST_F(OperationDialogTest, ClosingQuestionLayoutHoldsForOneConfirmation)
+{
+    show();
+    dialog->setIsBackPhotoManage(true);
+    load(3);
+    const QRect closing = Dialog::flip(
+        Dialog::confirmationShownFrame(window->size(), dialog->panel(Panel::Confirmation)->size(), true), window->height());
+    EXPECT_EQ(dialog->panel(Panel::Confirmation)->geometry(), closing);
+    load(6);
+    EXPECT_FALSE(dialog->isBackPhotoManage());
+    load(3);
+    EXPECT_EQ(dialog->panel(Panel::Confirmation)->geometry(), shownRect(Panel::Confirmation));
+}
+
+TEST_F(OperationDialogTest, ResultHoldsWithoutBlockingTheEventLoop)
+{
+    show();
+    load(3);
+    load(4);
+    dialog->showCleanAfterStatus(QStringLiteral("Done"));
+    bool timerRan = false;
+    bool finishedBeforeTimer = false;
+    QSignalSpy done(dialog.get(), &Dialog::codeFinished);
+    dialog->loadViewController(window.get(), 5);
+    QTimer::singleShot(Dialog::SlideMs + 100, [&] {
+        timerRan = true;
+        finishedBeforeTimer = !done.isEmpty();
+        EXPECT_TRUE(dialog->isAnimating());   // inside the hold
+    });
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_TRUE(timerRan);
+    EXPECT_FALSE(finishedBeforeTimer);
+    EXPECT_EQ(dialog->view()->parentWidget(), nullptr);
+    EXPECT_FALSE(dialog->panel(Panel::Result)->isVisible());
+}
+
+TEST_F(OperationDialogTest, FillersRaiseMessagesAndSizeButtons)
+{
+    show();
+    load(3);
+    measurer->heights.insert(QStringLiteral("tall"), 85);
+    measurer->widths.insert(QStringLiteral("No"), 20);
+    measurer->widths.insert(QStringLiteral("Delete every photo"), 120);
+    auto *field = outlet<QLabel>("beforeTextField");
+    dialog->showCleanBeforeStatus(QStringLiteral("short"), QStringLiteral("Cancel"), QStringLiteral("OK"));
+    const int savedY = field->y();
+    dialog->showCleanBeforeStatus(QStringLiteral("tall"), QStringLiteral("No"), QStringLiteral("Delete every photo"));
+    EXPECT_EQ(field->y(), savedY - 28);   // ladder 2
+    EXPECT_EQ(field->text(), QStringLiteral("tall"));
+    auto *cancel = outlet<GRVGeneralButton>("cancelBtn");
+    auto *clean = outlet<GRVGeneralButton>("cleanBtn");
+    EXPECT_EQ(clean->width(), 140);
+    EXPECT_EQ(cancel->width(), 140);
+    EXPECT_EQ(clean->x(), 370 - 20 - 140);
+    EXPECT_EQ(cancel->x(), clean->x() - 10 - 140);
+    EXPECT_EQ(clean->leftImageName(), QStringLiteral("btn_smallBlun_left"));
+    EXPECT_EQ(cancel->leftImageName(), QStringLiteral("btn_small_left"));
+    // Back to the saved origin first: a short message sits where it started.
+    dialog->showCleanBeforeStatus(QStringLiteral("short"), QStringLiteral("Cancel"), QStringLiteral("OK"));
+    EXPECT_EQ(field->y(), savedY);
+    EXPECT_EQ(clean->width(), 80);
+
+    // The notice's threshold is 80.
+    load(1);
+    measurer->widths.insert(QStringLiteral("Okay!"), 78);
+    dialog->showNoSelectStatus(QStringLiteral("short"), QStringLiteral("Okay!"));
+    const int noticeY = outlet("noSelectTextField")->y();
+    dialog->showNoSelectStatus(QStringLiteral("tall"), QStringLiteral("Okay!"));
+    EXPECT_EQ(outlet("okBtn")->width(), 80);
+    EXPECT_EQ(outlet("noSelectTextField")->y(), noticeY - 18);   // ladder 1
+
+    auto *stop = outlet<GRVGeneralButton>("stopBtn");
+    dialog->showCleanDoingStatus(QStringLiteral("Deleting"), nullptr, {}, QString(), {});
+    EXPECT_FALSE(stop->isVisibleTo(stop->parentWidget()));
+    dialog->showCleanDoingStatus(QStringLiteral("Deleting"), nullptr, {}, QStringLiteral("Stop"), {});
+    EXPECT_TRUE(stop->isVisibleTo(stop->parentWidget()));
+    EXPECT_EQ(stop->x(), dialog->panel(Panel::Progress)->width() - 15 - stop->width());
+    EXPECT_EQ(outlet<QLabel>("doingTitleTextField")->text(), QStringLiteral("Deleting"));
+}
+
+TEST_F(OperationDialogTest, DelegateOperations)
+{
+    show();
+    struct Case
+    {
+        const char *name;
+        std::function<void(Dialog &)> fill;
+        const char *button;
+        QString expected;   // empty: dropped
+    };
+    const QString m = QStringLiteral("message");
+    const QString c = QStringLiteral("Cancel");
+    const QString o = QStringLiteral("OK");
+    const Case cases[] = {
+        {"notice OK", [&](Dialog &d) { d.showNoSelectStatus(m, o); }, "okBtn", "okBtnOperation(dialog)"},
+        {"confirm", [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); }, "cleanBtn", "cleanBtnOperation(dialog)"},
+        {"cancel", [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); }, "cancelBtn", "cancelBtnOperation(dialog)"},
+        {"reinstall", [&](Dialog &d) { d.showCleanBeforeStatus1(m, c, o); }, "cleanBtn",
+         "reinstallBtnOperation(dialog)"},
+        {"remove photo", [&](Dialog &d) { d.showCleanBeforeStatus2(m, c, o); }, "cleanBtn", "removePhoto()"},
+        {"uninstall", [&](Dialog &d) { d.showCleanBeforeStatus3(m, c, o); }, "cleanBtn", "uninstOneApp()"},
+        {"stop", [&](Dialog &d) { d.showCleanDoingStatus(m, nullptr, {}, o, {}); }, "stopBtn",
+         "doingStopBtnOperation(dialog)"},
+        {"three: right", [&](Dialog &d) { d.showThereBtnBeforeStatus(m, c, o, o); }, "thereBeforeBtn",
+         "beforeBtnOperation(dialog)"},
+        {"three: middle", [&](Dialog &d) { d.showThereBtnBeforeStatus(m, c, o, o); }, "thereAfterBtn",
+         "afterBtnOperation(dialog)"},
+        {"three: cancel, not answered", [&](Dialog &d) { d.showThereBtnBeforeStatus(m, c, o, o); }, "thereCancelBtn",
+         QString()},
+    };
+    for (int code : {1, 3, 4, 12})
+        load(code);
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        delegate.calls.clear();
+        cs.fill(*dialog);
+        click(outlet(cs.button));
+        EXPECT_EQ(delegate.calls, cs.expected.isEmpty() ? QStringList() : QStringList{cs.expected});
+    }
+    // No delegate: presses go nowhere.
+    dialog->setDelegate(nullptr);
+    delegate.calls.clear();
+    dialog->showCleanBeforeStatus(m, c, o);
+    click(outlet("cleanBtn"));
+    EXPECT_TRUE(delegate.calls.isEmpty());
+    // A delegate that went away is never called.
+    auto gone = std::make_unique<FakeDelegate>();
+    dialog->setDelegate(gone.get());
+    gone.reset();
+    click(outlet("cleanBtn"));
+}
+
+TEST_F(OperationDialogTest, QuestionsReturnTheAnswerPressed)
+{
+    show();
+    load(3);
+    answerWith([&] { click(outlet("cleanBtn")); });
+    EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Ok);
+    answerWith([&] { click(outlet("cancelBtn")); });
+    EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Cancel);
+    answerWith([&] { click(outlet("cleanBtn")); });
+    EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Ok);
+    EXPECT_TRUE(delegate.calls.isEmpty());   // answers are not delegate operations
+
+    load(1);
+    measurer->widths.insert(QStringLiteral("Okay!"), 78);
+    answerWith([&] {
+        EXPECT_EQ(outlet("okBtn")->width(), 98);   // the question's threshold is 76
+        click(outlet("okBtn"));
+    });
+    EXPECT_EQ(dialog->showAlert(QStringLiteral("Note"), QStringLiteral("Okay!")), Dialog::Ok);
+}
+
+TEST_F(OperationDialogTest, InterruptedQuestionIsANo)
+{
+    show();
+    struct Case
+    {
+        const char *name;
+        std::function<void(std::unique_ptr<QWidget> &, std::unique_ptr<Dialog> &)> interrupt;
+    };
+    const Case cases[] = {
+        {"modal run stopped", [](auto &, auto &) { ModalRunRegistry::shared().stopCurrent(); }},
+        {"window closed", [](auto &w, auto &) { w->close(); }},
+        {"dialog destroyed", [](auto &, auto &d) { d.reset(); }},
+        {"host destroyed", [](auto &w, auto &) { w.reset(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!window) {
+            window = std::make_unique<QWidget>();
+            window->resize(800, 600);
+        }
+        if (!dialog)
+            dialog = std::make_unique<Dialog>();
+        show();
+        load(3);
+        // A first question answered OK: the interrupted one must not return that answer.
+        answerWith([&] { click(outlet("cleanBtn")); });
+        ASSERT_EQ(dialog->showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")), Dialog::Ok);
+        answerWith([&] { c.interrupt(window, dialog); });
+        Dialog *asked = dialog.get();
+        EXPECT_EQ(asked->showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")), Dialog::Cancel);
+        EXPECT_FALSE(ModalRunRegistry::shared().isRunning());
+    }
+}
+
+TEST_F(OperationDialogTest, NewAlbumQuestion)
+{
+    show();
+    load(14);
+    auto *name = outlet<QLineEdit>("newAlbumNewName");
+    auto *ok = outlet<GRVGeneralButton>("albumOkBtn");
+    answerWith([&] {
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::keyClicks(name, QStringLiteral("   "));
+        EXPECT_FALSE(ok->isEnabled());   // a blank name is no name
+        name->setText(QStringLiteral("Holiday"));
+        EXPECT_TRUE(ok->isEnabled());
+        click(ok);
+    });
+    EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
+              Dialog::Ok);
+    EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Holiday"));
+    // The field keeps the earlier name; OK without typing returns it again.
+    answerWith([&] { click(ok); });
+    EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
+              Dialog::Ok);
+    EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Holiday"));
+    load(15);
+}
+
+TEST_F(OperationDialogTest, QuestionWithoutAVisibleHostIsANo)
+{
+    EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Cancel);
+    EXPECT_FALSE(ModalRunRegistry::shared().isRunning());
+}
+
+} // namespace
+
+#include "OperationDialogTest.moc"

@@ -1,0 +1,373 @@
+#include "ControlTestSupport.h"
+#include "DesktopServices.h"
+#include "GRVAnimateProgressBar.h"
+#include "GRVInformation.h"
+#include "GRVInformationManager.h"
+#include "GRVProgressViewController.h"
+#include "NotificationCenter.h"
+#include "StringTable.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTranslator>
+
+#include <thread>
+
+namespace {
+
+using View = GRVProgressViewController;
+
+const QString Key = QStringLiteral("serial-1");
+
+QString tr(const char *key)
+{
+    return StringTable::localizedString(QLatin1String(key));
+}
+
+class EnglishTexts : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en"))); }
+};
+
+class ProgressViewRules : public EnglishTexts
+{
+};
+
+TEST_F(ProgressViewRules, Percent)
+{
+    EXPECT_EQ(View::percent(4, 5), 80.0f);
+    EXPECT_EQ(View::percent(5, 5), 100.0f);
+    EXPECT_EQ(View::percent(0, 0), 0.0f);
+    EXPECT_EQ(View::percent(3, 0), 0.0f);
+    EXPECT_EQ(View::counterText(4, 5), QStringLiteral("4 of 5"));
+}
+
+TEST_F(ProgressViewRules, ResultTexts)
+{
+    struct Case
+    {
+        const char *type;
+        int success, total;
+        const char *title, *format, *link;
+        QList<int> args;
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {"export", 5, 5, "Transfer_Import_complete", "Transfer_Export_success", "Transfer_endBtn_success", {5}, true},
+        {"export", 4, 5, "Transfer_Import_complete", "Transfer_Export_Failed", "Transfer_endBtn_success", {5, 1}, false},
+        {"import", 3, 3, "Transfer_Import_complete", "Transfer_Import_success", "Transfer_Import_endBtn_success", {3},
+         true},
+        {"import", 0, 3, "Transfer_Import_complete", "Transfer_Import_Failed", "Transfer_Import_endBtn_success",
+         {3, 3}, false},
+        {"Convert", 2, 2, "Transfer_Conversion_complete", "Transfer_Converted_success", "Transfer_endBtn_success",
+         {2}, true},
+        {"Convert", 1, 2, "Transfer_Conversion_complete", "Transfer_Converted_Failed", "Transfer_endBtn_success",
+         {2, 1}, false},
+        // Complete before any counter: the total is 0 and a run that moved nothing succeeded in it.
+        {"export", 0, 0, "Transfer_Import_complete", "Transfer_Export_success", "Transfer_endBtn_success", {0}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.success << "/" << c.total);
+        const View::ResultTexts texts = View::resultTexts(QLatin1String(c.type), c.success, c.total);
+        QString expected = tr(c.format);
+        for (int arg : c.args)
+            expected = expected.arg(arg);
+        EXPECT_EQ(texts.title, tr(c.title));
+        EXPECT_EQ(texts.summary, expected);
+        EXPECT_EQ(texts.linkText, tr(c.link));
+        EXPECT_EQ(texts.success, c.succeeded);
+        // Our own texts always hold their link text, so every summary has its link.
+        EXPECT_TRUE(texts.summary.contains(texts.linkText)) << texts.summary.toStdString();
+        EXPECT_TRUE(texts.likeUrl.isEmpty());   // no address of ours under the keys
+    }
+}
+
+TEST_F(ProgressViewRules, ErrorTexts)
+{
+    const View::ResultTexts texts = View::errorTexts(QStringLiteral("MSG_SystemError_Unknown_Error"), 2, 7);
+    EXPECT_FALSE(texts.success);
+    EXPECT_EQ(texts.title, tr("Transfer_Error_complete"));
+    EXPECT_TRUE(texts.summary.contains(tr("MSG_SystemError_Unknown_Error")));
+    EXPECT_TRUE(texts.summary.contains(QStringLiteral("2 of 7")));
+}
+
+TEST_F(ProgressViewRules, SummaryIsTextWithOneLink)
+{
+    const QString summary = QStringLiteral("100% <b>done</b> & Show in folder, Show in folder");
+    const QString html = View::summaryHtml(summary, QStringLiteral("Show in folder"));
+    QTextDocument document;
+    document.setHtml(html);
+    EXPECT_EQ(document.toPlainText(), summary);   // shown literally
+    EXPECT_EQ(html.count(QStringLiteral("<a ")), 1);
+    EXPECT_FALSE(View::summaryHtml(summary, QStringLiteral("missing")).contains(QStringLiteral("<a ")));
+}
+
+TEST_F(ProgressViewRules, Arrows)
+{
+    const auto start = View::arrowsAt(0);
+    const auto end = View::arrowsAt(1);
+    const double startX[] = {-180, -90, 0, 90};
+    const double endX[] = {-90, 0, 90, 180};
+    const double startOpacity[] = {0.2, 0.2, 1.0, 0.2};
+    const double endOpacity[] = {0.2, 1.0, 0.2, 0.2};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(start[i].dx, startX[i], 1e-6);
+        EXPECT_NEAR(end[i].dx, endX[i], 1e-6);
+        EXPECT_NEAR(start[i].opacity, startOpacity[i], 1e-6);
+        EXPECT_NEAR(end[i].opacity, endOpacity[i], 1e-6);
+    }
+    EXPECT_NEAR(View::arrowsAt(0.5)[1].dx, -45, 1e-6);   // eased, symmetric
+}
+
+class RecordingDesktop : public DesktopServices
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        urls.append(url);
+        return true;
+    }
+    QList<QUrl> urls;
+};
+
+class JumpDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<bool> jumps;
+
+public Q_SLOTS:
+    void importJumpView(bool intoLibrary) { jumps.append(intoLibrary); }
+};
+
+class ProgressViewTest : public ControlTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+        ASSERT_TRUE(config.isValid());
+        information = std::make_shared<GRVInformation>(GRVPhotoSource{Key, {}, {}, {}, {}, {}}, config.path());
+        manager.setInformation(Key, information);
+        desktop = std::make_shared<RecordingDesktop>();
+        DesktopServices::setCurrent(desktop);
+        view = std::make_unique<View>(Key, &delegate, window.get());
+        view->setInformationManager(&manager);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        DesktopServices::setCurrent(nullptr);
+        ControlTest::TearDown();
+    }
+
+    // Posts from a worker thread, as the runs do.
+    static void postFromWorker(const QString &name, const QVariant &object, const QVariantMap &info)
+    {
+        std::thread worker([&] { NotificationCenter::defaultCenter().postNotification(name, object, info); });
+        worker.join();
+    }
+    static QVariantMap counter(int current, int total, const QString &key = Key)
+    {
+        QVariantMap info{{QStringLiteral("CurItemIndex"), current}, {QStringLiteral("TotalItemCount"), total}};
+        if (!key.isEmpty())
+            info.insert(QStringLiteral("IPodUniqueKey"), key);
+        return info;
+    }
+    static QVariantMap complete(const QString &type, int success, const QVariantMap &more = {})
+    {
+        QVariantMap info{{QStringLiteral("successNum"), success}, {QStringLiteral("type"), type},
+                         {QStringLiteral("IPodUniqueKey"), Key}};
+        info.insert(more);
+        return info;
+    }
+    // Lets queued work reach the view.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QLabel *label(const char *name) const { return view->findChild<QLabel *>(QLatin1String(name)); }
+    void completeAndWait(const QString &type, int success, const QVariantMap &more = {})
+    {
+        QSignalSpy shown(view.get(), &View::resultShown);
+        postFromWorker(QStringLiteral("Trans_Complete"), tr("MSG_COM_Transfer_Completed"), complete(type, success, more));
+        settle();
+        EXPECT_EQ(view->state(), View::State::Progress);   // the result waits two seconds
+        ASSERT_TRUE(shown.wait(5000));
+    }
+
+    QTemporaryDir config;
+    std::shared_ptr<GRVInformation> information;
+    GRVInformationManager manager;
+    std::shared_ptr<RecordingDesktop> desktop;
+    JumpDelegate delegate;
+    std::unique_ptr<View> view;
+};
+
+TEST_F(ProgressViewTest, CountersFromAWorker)
+{
+    show();
+    GRVAnimateProgressBar *bar = view->animateProgressView();
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(4, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 80.0f; }, 5000));
+    EXPECT_TRUE(bar->isGliding());
+    EXPECT_EQ(label("progressTag")->text(), QStringLiteral("4 of 5"));
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 100.0f; }, 5000));
+    EXPECT_EQ(bar->currentProgress(), 100.0f);   // at once
+    EXPECT_FALSE(bar->isGliding());
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("0 of 0"); }, 5000));
+    EXPECT_EQ(bar->progress(), 0.0f);
+}
+
+TEST_F(ProgressViewTest, MessagesAreShownLiterally)
+{
+    postFromWorker(QStringLiteral("Trans_Current_Message"), QStringLiteral("100% <b>copied</b>"), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !label("titleStr")->text().isEmpty(); }, 5000));
+    EXPECT_EQ(label("titleStr")->text(), QStringLiteral("100% <b>copied</b>"));
+    EXPECT_EQ(label("titleStr")->textFormat(), Qt::PlainText);
+}
+
+TEST_F(ProgressViewTest, AnotherDevicesNotificationsAreIgnored)
+{
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(1, 9, QStringLiteral("serial-2")));
+    postFromWorker(QStringLiteral("Trans_Error"), QStringLiteral("MSG_SystemError_Unknown_Error"),
+                   {{QStringLiteral("IPodUniqueKey"), QStringLiteral("serial-2")}});
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(2, 4, QString()));   // keyless counts
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->allTotalCount() == 4; }, 5000));
+    settle();
+    EXPECT_EQ(label("progressTag")->text(), QStringLiteral("2 of 4"));
+    EXPECT_EQ(view->state(), View::State::Progress);
+}
+
+TEST_F(ProgressViewTest, CompleteShowsTheResultTwoSecondsLater)
+{
+    show();
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(5, 5));
+    completeAndWait(QStringLiteral("export"), 4, {{QStringLiteral("ExprotPath"), QStringLiteral("/tmp/out")}});
+    EXPECT_EQ(view->state(), View::State::Result);
+    EXPECT_FALSE(view->isObserving());
+    EXPECT_FALSE(view->arrowsRunning());
+    EXPECT_TRUE(view->animateProgressView()->isStopped());
+    EXPECT_EQ(label("completeTitleText")->text(), tr("Transfer_Import_complete"));
+    QTextDocument summary;
+    summary.setHtml(label("textView")->text());
+    EXPECT_EQ(summary.toPlainText(), tr("Transfer_Export_Failed").arg(5).arg(1));
+    EXPECT_EQ(view->exprotPath(), QStringLiteral("/tmp/out"));
+    // Later notifications of the run change nothing.
+    postFromWorker(QStringLiteral("Trans_Current_Message"), QStringLiteral("late"), {});
+    settle();
+    EXPECT_NE(label("titleStr")->text(), QStringLiteral("late"));
+}
+
+TEST_F(ProgressViewTest, ErrorShowsAFailureAtOnce)
+{
+    show();
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(3, 8));
+    QSignalSpy shown(view.get(), &View::resultShown);
+    postFromWorker(QStringLiteral("Trans_Error"), tr("MSG_SystemError_Unknown_Error"),
+                   {{QStringLiteral("IPodUniqueKey"), Key}});
+    ASSERT_TRUE(shown.wait(1000));
+    EXPECT_EQ(view->state(), View::State::Result);
+    EXPECT_FALSE(view->isObserving());
+    EXPECT_TRUE(view->animateProgressView()->isStopped());
+    EXPECT_FALSE(view->arrowsRunning());
+    QTextDocument summary;
+    summary.setHtml(label("textView")->text());
+    EXPECT_TRUE(summary.toPlainText().contains(QStringLiteral("3 of 8")));
+    EXPECT_TRUE(summary.toPlainText().contains(tr("MSG_SystemError_Unknown_Error")));
+}
+
+TEST_F(ProgressViewTest, BackViewDetaches)
+{
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(1, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("1 of 4"); }, 5000));
+    postFromWorker(QStringLiteral("backView"), {}, {});
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(3, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isObserving(); }, 5000));
+    settle();
+    EXPECT_EQ(label("progressTag")->text(), QStringLiteral("1 of 4"));
+    EXPECT_EQ(view->state(), View::State::Progress);
+}
+
+TEST_F(ProgressViewTest, ExportLinkOpensTheFolder)
+{
+    information->setCurrentExportPath(QStringLiteral("/home/me/Pictures/Export"));
+    struct Case
+    {
+        const char *name;
+        QVariantMap more;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"path of the run", {{QStringLiteral("ExprotPath"), QStringLiteral("/tmp/run")}}, QStringLiteral("/tmp/run")},
+        {"no path: the device's export folder", {}, QStringLiteral("/home/me/Pictures/Export")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view = std::make_unique<View>(Key, &delegate, window.get());
+        view->setInformationManager(&manager);
+        desktop->urls.clear();
+        completeAndWait(QStringLiteral("export"), 0, c.more);
+        Q_EMIT label("textView")->linkActivated(tr("Transfer_endBtn_success"));
+        EXPECT_EQ(desktop->urls, QList<QUrl>{QUrl::fromLocalFile(c.expected)});
+        EXPECT_TRUE(delegate.jumps.isEmpty());
+    }
+}
+
+TEST_F(ProgressViewTest, ImportLinkAsksTheDelegate)
+{
+    completeAndWait(QStringLiteral("import"), 0);
+    information->setCurrentImportPath(tr("Show_PhotoLibrary_Btn"));
+    view->textViewClickedOnLink(tr("Transfer_Import_endBtn_success"));
+    information->setCurrentImportPath(QStringLiteral("Holiday"));
+    view->textViewClickedOnLink(tr("Transfer_Import_endBtn_success"));
+    EXPECT_EQ(delegate.jumps, (QList<bool>{true, false}));
+    EXPECT_TRUE(desktop->urls.isEmpty());
+
+    auto lone = std::make_unique<View>(Key, nullptr, window.get());   // no delegate: nothing happens
+    lone->setInformationManager(&manager);
+    lone->textViewClickedOnLink(tr("Transfer_Import_endBtn_success"));
+    EXPECT_EQ(delegate.jumps.size(), 2);
+}
+
+// Puts texts of its own in front of the loaded table.
+class OverridingTranslator : public QTranslator
+{
+public:
+    QHash<QString, QString> texts;
+    QString translate(const char *, const char *source, const char *, int) const override
+    {
+        return texts.value(QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(ProgressViewTest, WebAddressBecomesABrowserLink)
+{
+    OverridingTranslator translator;
+    translator.texts.insert(QStringLiteral("Export_LikeUrl"), QStringLiteral("https://example.org/tips"));
+    translator.texts.insert(QStringLiteral("Convert_LikeUrl"), QStringLiteral("javascript:alert(1)"));
+    QCoreApplication::installTranslator(&translator);
+    EXPECT_EQ(View::resultTexts(QStringLiteral("export"), 1, 1).likeUrl, QStringLiteral("https://example.org/tips"));
+    EXPECT_TRUE(View::resultTexts(QStringLiteral("Convert"), 1, 1).likeUrl.isEmpty());
+    completeAndWait(QStringLiteral("export"), 0);
+    QCoreApplication::removeTranslator(&translator);
+    QLabel *link = label("likeLink");
+    EXPECT_TRUE(link->text().contains(QStringLiteral("https://example.org/tips")));
+    Q_EMIT link->linkActivated(QStringLiteral("https://example.org/tips"));
+    EXPECT_EQ(desktop->urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/tips"))});
+}
+
+} // namespace
+
+#include "ProgressViewTest.moc"
