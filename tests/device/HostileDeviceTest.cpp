@@ -1,5 +1,6 @@
 // A device that lies or breaks, and runs that share a folder: every fault ends in a clear
 // error, nothing unbounded reaches the disk and no file the run did not write is touched.
+#include "HostFiles.h"
 #include "MediaDirectoryFixture.h"
 
 #include "DeviceControls.h"
@@ -11,19 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readHost(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeHost(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 class HostileDeviceTest : public MediaDirectoryFixture {
 protected:
