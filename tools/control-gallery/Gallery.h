@@ -36,11 +36,15 @@ private:
     void panelViews();
     void utilityViews();
     void scrollViews();
+    void operationDialog();
+    void progressWidgets();
+    void progressView();
     // GalleryListsAndTiles.cpp
     void listTables();
     void categoryTiles();
     void textButtons();
     void idleControls();
+    void photoGrids();   // GalleryPhotoGrids.cpp
 
     QDir m_folder;
     struct Shot
