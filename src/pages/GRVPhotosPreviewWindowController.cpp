@@ -237,6 +237,12 @@ void GRVPhotosPreviewWindowController::doZoom(int segment)
     }
 }
 
+void GRVPhotosPreviewWindowController::switchToolMode(int mode)
+{
+    if (mode == 0)
+        m_imageView->setDragMode(QGraphicsView::ScrollHandDrag);
+}
+
 void GRVPhotosPreviewWindowController::doNextButton()
 {
     const int i = currentIndex();

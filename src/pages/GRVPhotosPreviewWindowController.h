@@ -61,6 +61,9 @@ public:
     void rotateRight();
     // 0 zoom out, 1 fit, 2 zoom in, 3 actual size.
     void doZoom(int segment);
+    // Tool modes: 0 move (the only one here; select, crop, rotate and annotate have no
+    // counterpart); other values do nothing.
+    void switchToolMode(int mode);
     void doNextButton();
     void doOnTheButton();
     void deviceDisconnected();

@@ -102,14 +102,7 @@ class PreviewTest : public testing::Test
 protected:
     std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
 
-    GRVPhotoSource source() const
-    {
-        GRVPhotoSource s;
-        s.uniqueKey = QStringLiteral("preview-test");
-        s.productVersion = QStringLiteral("9.3.5");
-        s.files = files;
-        return s;
-    }
+    GRVPhotoSource source() const { return testSource(QStringLiteral("preview-test"), files); }
 
     GRVPhotoList photos(const std::vector<std::pair<QSize, QColor>> &pictures)
     {
