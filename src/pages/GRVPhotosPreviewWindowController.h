@@ -12,7 +12,6 @@
 
 class GRVIKimageView;
 class GRVIndicatorView;
-class QThreadPool;
 class QToolButton;
 
 // The modal preview of one device photo at full size, with rotate, zoom and paging through
@@ -93,7 +92,6 @@ private:
     bool m_loadedOnce = false;
     quint64 m_generation = 0;
     ThumbnailLimits m_limits;
-    std::unique_ptr<QThreadPool> m_pool;
     QWidget *m_toolRow = nullptr;
     GRVIKimageView *m_imageView = nullptr;
     QWidget *m_loadingView = nullptr;

@@ -213,6 +213,18 @@ TEST_F(PreviewTest, ASlowReadLeavesTheWindowResponsiveAndPagingDropsIt)
     EXPECT_LT(shown.red(), 60);
 }
 
+TEST_F(PreviewTest, ClosingDuringAReadDoesNotWaitForIt)
+{
+    files->closeGate();
+    auto preview = open(source(), photos({{{200, 100}, Qt::red}}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 5000));
+    preview.reset();   // returns while the read is still held
+    EXPECT_EQ(files->readsInProgress(), 1);
+    files->openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 0; }, 5000));
+    QTest::qWait(20);   // the late result finds no window
+}
+
 TEST_F(PreviewTest, ADisconnectClosesTheWindow)
 {
     auto preview = open(source(), photos({{{200, 100}, Qt::red}}), 0);
