@@ -132,8 +132,9 @@ void GRVCameraRollViewController::setUp(GRVPhotoListPtr items)
     connect(m_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(m_table->viewport()->mapToGlobal(at)); });
     NotificationCenter::defaultCenter().addObserver(QStringLiteral("Device_DisConnected"), [this](const Notification &n) {
+        // Posted on the thread that saw the device go: loads still under way are dropped.
         if (n.object.toString() == uniqueKey())
-            m_loader->reset();
+            QMetaObject::invokeMethod(m_loader, &ThumbnailLoader::reset, Qt::QueuedConnection);
     }, this);
 
     m_table->setListener(this);

@@ -43,6 +43,18 @@ QImage readPicture(const GRVPhotoSource &source, const GRVPhotoEntity &record, c
     return reader.read();
 }
 
+// The preview's readers. Shared and never destroyed with a window, so closing one never waits
+// for a device read; the window is modal, so one window at a time uses it.
+QThreadPool &previewPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(GRVPhotosPreviewWindowController::kReadWidth);
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 GRVPhotosPreviewWindowController::Paging GRVPhotosPreviewWindowController::pagingFor(int index, int count)
@@ -85,7 +97,7 @@ GRVPhotosPreviewWindowController::~GRVPhotosPreviewWindowController()
     NotificationCenter::defaultCenter().removeObservers(this);
     // Reads under way finish on their own; their results find no window.
     ++m_generation;
-    m_pool->clear();
+    previewPool().clear();
 }
 
 void GRVPhotosPreviewWindowController::setUp()
@@ -95,8 +107,6 @@ void GRVPhotosPreviewWindowController::setUp()
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setStyleSheet(QStringLiteral("QDialog { background: rgb(128, 128, 128); }"));
     resize(900, 680);
-    m_pool = std::make_unique<QThreadPool>();
-    m_pool->setMaxThreadCount(kReadWidth);
 
     m_toolRow = new QWidget(this);
     m_toolRow->setObjectName(QStringLiteral("toolRow"));
@@ -181,7 +191,7 @@ void GRVPhotosPreviewWindowController::updatePaging()
 void GRVPhotosPreviewWindowController::loadPreviewPicture()
 {
     const quint64 generation = ++m_generation;
-    m_pool->clear();
+    previewPool().clear();
     m_loading = true;
     m_loadingView->show();
     m_loadingView->raise();
@@ -191,7 +201,7 @@ void GRVPhotosPreviewWindowController::loadPreviewPicture()
         return;
     }
     QPointer<GRVPhotosPreviewWindowController> self(this);
-    m_pool->start([self, generation, source = m_source, record = m_current, limits = m_limits] {
+    previewPool().start([self, generation, source = m_source, record = m_current, limits = m_limits] {
         const QImage image = record ? readPicture(source, *record, limits) : QImage();
         QMetaObject::invokeMethod(qApp, [self, generation, image] {
             // A read for a photo paged away from, or a window gone, is dropped.
@@ -237,6 +247,12 @@ void GRVPhotosPreviewWindowController::doZoom(int segment)
     }
 }
 
+void GRVPhotosPreviewWindowController::switchToolMode(int mode)
+{
+    if (mode == 0)
+        m_imageView->setDragMode(QGraphicsView::ScrollHandDrag);
+}
+
 void GRVPhotosPreviewWindowController::doNextButton()
 {
     const int i = currentIndex();
@@ -260,6 +276,6 @@ void GRVPhotosPreviewWindowController::doOnTheButton()
 void GRVPhotosPreviewWindowController::deviceDisconnected()
 {
     ++m_generation;
-    m_pool->clear();
+    previewPool().clear();
     reject();
 }

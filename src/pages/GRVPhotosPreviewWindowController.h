@@ -12,7 +12,6 @@
 
 class GRVIKimageView;
 class GRVIndicatorView;
-class QThreadPool;
 class QToolButton;
 
 // The modal preview of one device photo at full size, with rotate, zoom and paging through
@@ -61,6 +60,9 @@ public:
     void rotateRight();
     // 0 zoom out, 1 fit, 2 zoom in, 3 actual size.
     void doZoom(int segment);
+    // Tool modes: 0 move (the only one here; select, crop, rotate and annotate have no
+    // counterpart); other values do nothing.
+    void switchToolMode(int mode);
     void doNextButton();
     void doOnTheButton();
     void deviceDisconnected();
@@ -90,7 +92,6 @@ private:
     bool m_loadedOnce = false;
     quint64 m_generation = 0;
     ThumbnailLimits m_limits;
-    std::unique_ptr<QThreadPool> m_pool;
     QWidget *m_toolRow = nullptr;
     GRVIKimageView *m_imageView = nullptr;
     QWidget *m_loadingView = nullptr;

@@ -22,30 +22,6 @@ using namespace pagestest;
 
 namespace {
 
-class RecordingHost : public AlbumsHost
-{
-public:
-    std::vector<int> views;
-    void setControlHidden(Control, bool) override {}
-    QRect controlFrame(Control) const override { return {20, 10, 16, 16}; }
-    void setControlFrame(Control, const QRect &) override {}
-    QRect topViewFrame() const override { return {0, 0, 800, 450}; }
-    bool isListView() const override { return false; }
-    void setCurentView(int view) override { views.push_back(view); }
-    void setQuickList(bool) override {}
-    void removeSplitCollectionView() override {}
-    void showQuickListView() override {}
-    void changeSelectBtnCheckState(int) override {}
-    void memuChangeSelectBtnCheckState(int) override {}
-    void deleted() override {}
-    void relodData() override {}
-    void reloadData() override {}
-    void exportToMac() override {}
-    void convertToMac() override {}
-    void toMac(const QString &, const GRVPhotoList &) override {}
-    void showPhotoPreview(const GRVPhotoList &, const GRVPhotoEntityPtr &) override {}
-};
-
 class AlbumsDeviceTest : public MediaDirectoryFixture
 {
 protected:
@@ -95,7 +71,7 @@ protected:
     QTemporaryDir work;
     std::shared_ptr<GRVAMFileSystem> fileSystem;
     std::shared_ptr<GRVInformation> info;
-    RecordingHost host;
+    FakeAlbumsHost host;
 };
 
 TEST_F(AlbumsDeviceTest, AlbumsShowCoversAndAnAlbumOpens)

@@ -87,43 +87,6 @@ struct Library
     }
 };
 
-// The photo page as the albums page sees it: records every call, keeps its controls' frames.
-class FakeAlbumsHost : public AlbumsHost
-{
-public:
-    std::map<Control, QRect> frames{{Control::Back, {20, 10, 30, 30}},
-                                    {Control::Refresh, {20, 14, 16, 16}},
-                                    {Control::SelectAll, {44, 14, 16, 16}}};
-    std::map<Control, bool> hidden;
-    std::vector<int> views, selectStates;
-    std::vector<bool> quickList, horns;
-    QStringList calls;
-    bool list = false;
-
-    void setControlHidden(Control c, bool h) override { hidden[c] = h; }
-    QRect controlFrame(Control c) const override { return frames.count(c) ? frames.at(c) : QRect(); }
-    void setControlFrame(Control c, const QRect &f) override { frames[c] = f; }
-    void setHornBottomLines(bool on) override { horns.push_back(on); }
-    QRect topViewFrame() const override { return {0, 40, 800, 450}; }
-    bool isListView() const override { return list; }
-    void setCurentView(int view) override { views.push_back(view); }
-    void setQuickList(bool h) override { quickList.push_back(h); }
-    void removeSplitCollectionView() override { calls << QStringLiteral("removeSplitCollectionView"); }
-    void showQuickListView() override { calls << QStringLiteral("showQuickListView"); }
-
-    void changeSelectBtnCheckState(int state) override { selectStates.push_back(state); }
-    void memuChangeSelectBtnCheckState(int) override {}
-    void deleted() override { calls << QStringLiteral("deleted"); }
-    void relodData() override { calls << QStringLiteral("relodData"); }
-    void reloadData() override { calls << QStringLiteral("reloadData"); }
-    void exportToMac() override { calls << QStringLiteral("exportToMac"); }
-    void convertToMac() override { calls << QStringLiteral("convertToMac"); }
-    void toMac(const QString &, const GRVPhotoList &) override {}
-    void showPhotoPreview(const GRVPhotoList &, const GRVPhotoEntityPtr &) override {}
-
-    bool isHidden(Control c) const { return hidden.count(c) && hidden.at(c); }
-};
-
 class AlbumsTest : public testing::Test
 {
 protected:
@@ -132,14 +95,7 @@ protected:
     NotificationRecorder recorder{NotificationCenter::defaultCenter()};
     QString deviceKey = QStringLiteral("albums-test-%1").arg(++deviceCounter);
 
-    GRVPhotoSource source() const
-    {
-        GRVPhotoSource s;
-        s.uniqueKey = deviceKey;
-        s.productVersion = QStringLiteral("9.3.5");
-        s.files = files;
-        return s;
-    }
+    GRVPhotoSource source() const { return testSource(deviceKey, files); }
 
     std::unique_ptr<Page> loadedPage(const Library &library, int mode = 32)
     {

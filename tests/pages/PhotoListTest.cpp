@@ -43,14 +43,7 @@ protected:
     NotificationRecorder recorder{NotificationCenter::defaultCenter()};
     QString deviceKey = QStringLiteral("list-test-%1").arg(++deviceCounter);
 
-    GRVPhotoSource source() const
-    {
-        GRVPhotoSource s;
-        s.uniqueKey = deviceKey;
-        s.productVersion = QStringLiteral("9.3.5");
-        s.files = files;
-        return s;
-    }
+    GRVPhotoSource source() const { return testSource(deviceKey, files); }
 
     // Records named, dated and sized so that each sort key gives a different order.
     static GRVPhotoListPtr records(int count)

@@ -102,14 +102,7 @@ class PreviewTest : public testing::Test
 protected:
     std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
 
-    GRVPhotoSource source() const
-    {
-        GRVPhotoSource s;
-        s.uniqueKey = QStringLiteral("preview-test");
-        s.productVersion = QStringLiteral("9.3.5");
-        s.files = files;
-        return s;
-    }
+    GRVPhotoSource source() const { return testSource(QStringLiteral("preview-test"), files); }
 
     GRVPhotoList photos(const std::vector<std::pair<QSize, QColor>> &pictures)
     {
@@ -218,6 +211,18 @@ TEST_F(PreviewTest, ASlowReadLeavesTheWindowResponsiveAndPagingDropsIt)
     const QColor shown(preview->imageView()->image().pixel(10, 10));
     EXPECT_GT(shown.blue(), 200);
     EXPECT_LT(shown.red(), 60);
+}
+
+TEST_F(PreviewTest, ClosingDuringAReadDoesNotWaitForIt)
+{
+    files->closeGate();
+    auto preview = open(source(), photos({{{200, 100}, Qt::red}}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 5000));
+    preview.reset();   // returns while the read is still held
+    EXPECT_EQ(files->readsInProgress(), 1);
+    files->openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 0; }, 5000));
+    QTest::qWait(20);   // the late result finds no window
 }
 
 TEST_F(PreviewTest, ADisconnectClosesTheWindow)

@@ -160,7 +160,6 @@ bool Gallery::renderAll()
     textButtons();
     idleControls();
     photoGrids();
-    albumsAndPreview();
     return writeSheet() && m_failures.isEmpty();
 }
 

@@ -45,7 +45,6 @@ private:
     void textButtons();
     void idleControls();
     void photoGrids();   // GalleryPhotoGrids.cpp
-    void albumsAndPreview();   // GalleryAlbumsAndPreview.cpp
 
     QDir m_folder;
     struct Shot

@@ -1,7 +1,6 @@
 // The photo grid and the quick-list strip with made-up records: thumbnails drawn here and put
 // straight into the device's thumbnail cache, so nothing is read from a device.
 #include "Gallery.h"
-#include "GalleryPhotoRecords.h"
 
 #include "GRVBlankDraggableCollectionView.h"
 #include "GRVPhotoCollectionViewController.h"
@@ -16,7 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 
-namespace gallery {
+namespace {
 
 QPixmap thumbnail(int i)
 {
@@ -55,9 +54,7 @@ GRVPhotoListPtr demoRecords(int count, const QString &device)
     return list;
 }
 
-} // namespace gallery
-
-using gallery::demoRecords;
+} // namespace
 
 void Gallery::photoGrids()
 {
