@@ -2,6 +2,7 @@
 #include "GRVAppDelegate.h"
 #include "GRVAppWindowSide.h"
 #include "GRVPageFactory.h"
+#include "GRVImportViewController.h"
 #include "GRVPhotoClassViewController.h"
 #include "GRVRunOperationDialog.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     // The runs' own questions (damaged photos before a photo-sync change) use the in-window dialog.
     GRVRunOperationDialog::install();
     GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
+    GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
 
     GRVAppDelegate delegate;
     delegate.awakeFromNib();

@@ -556,5 +556,41 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Delete_Report_Unchecked_Txt</source>
         <translation>%1 item(s) could not be checked; reconnect the device and refresh to see them.</translation>
     </message>
+    <message id="Import_Prepare_Txt1">
+        <source>Import_Prepare_Txt1</source>
+        <translation>Import pictures to your device</translation>
+    </message>
+    <message id="Import_Prepare_Txt2">
+        <source>Import_Prepare_Txt2</source>
+        <translation>Drop pictures or folders here, or %1.</translation>
+    </message>
+    <message id="Import_Add_Photo_Btn">
+        <source>Import_Add_Photo_Btn</source>
+        <translation>choose them</translation>
+    </message>
+    <message id="Import_PhotosList_Txt1">
+        <source>Import_PhotosList_Txt1</source>
+        <translation>%1 %2 %3</translation>
+    </message>
+    <message id="Import_AddPhotos_Btn">
+        <source>Import_AddPhotos_Btn</source>
+        <translation>Add Photos</translation>
+    </message>
+    <message id="Import_PhotosList_Txt2">
+        <source>Import_PhotosList_Txt2</source>
+        <translation>or</translation>
+    </message>
+    <message id="Import_CleanPhotos_Btn">
+        <source>Import_CleanPhotos_Btn</source>
+        <translation>Clean Photos</translation>
+    </message>
+    <message id="Import_AddPhotos_Txt1">
+        <source>Import_AddPhotos_Txt1</source>
+        <translation>At most 2000 pictures can be imported at once. The pictures chosen so far stay chosen.</translation>
+    </message>
+    <message id="Import_Album_Gone_Txt">
+        <source>Import_Album_Gone_Txt</source>
+        <translation>The album &quot;%1&quot; is no longer on the device. Nothing was imported; choose another destination.</translation>
+    </message>
 </context>
 </TS>

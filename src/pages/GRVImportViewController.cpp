@@ -1,0 +1,560 @@
+#include "GRVImportViewController.h"
+
+#include "GRVPhotoRecords.h"
+#include "PagesLog.h"
+
+#include <GRVAirSyncGeneralImport.h>
+#include <GRVIndicatorView.h>
+#include <GRVInformationManager.h>
+#include <GRVMainWindowBar.h>
+#include <GRVOpenPanel.h>
+#include <GRVSignOutButton.h>
+#include <GRVWhiteView.h>
+#include <ImageStore.h>
+#include <NotificationCenter.h>
+#include <StringTable.h>
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImageReader>
+#include <QLabel>
+#include <QMimeData>
+#include <QThreadPool>
+#include <QUrl>
+
+namespace R = GRVPhotoRecords;
+
+namespace {
+
+constexpr int kPageWidth = 795;
+constexpr int kPageHeight = 572;
+constexpr int kPreviewSide = 200;
+constexpr int kPhotoLibraryTag = -101;
+constexpr int kSyncedAlbumType = 7;
+
+QString localized(const char *key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *name, const char *normal, const char *hover)
+{
+    auto *button = new GRVSignOutButton(frame, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    ImageStore &images = ImageStore::shared();
+    button->setEnabledImage(images.named(QString::fromLatin1(normal)));
+    button->setMouseExitedImage(images.named(QString::fromLatin1(normal)));
+    button->setMouseDownImage(images.named(QString::fromLatin1(normal)));
+    button->setMouseEnteredImage(images.named(QString::fromLatin1(hover)));
+    return button;
+}
+
+// A picture fitted into a square, read and scaled on a worker.
+QImage scaledPreview(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    return reader.read();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Drop zone
+
+QStringList GRVImportDropZone::localPaths(const QMimeData *mime)
+{
+    // Only files already on this computer: a drag of remote or promised items brings nothing to read.
+    if (!mime || !mime->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+void GRVImportDropZone::dragEnterEvent(QDragEnterEvent *event)
+{
+    qCDebug(lcPages) << "Validate Drop";
+    if (!m_accepting || localPaths(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    Q_EMIT highlighted(true);
+}
+
+void GRVImportDropZone::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    Q_EMIT highlighted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void GRVImportDropZone::dropEvent(QDropEvent *event)
+{
+    Q_EMIT highlighted(false);
+    const QStringList paths = m_accepting ? localPaths(event->mimeData()) : QStringList();
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    Q_EMIT dropped(paths);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page
+
+GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
+                                                 std::shared_ptr<GRVInformation> information,
+                                                 GRVMainWindowDelegate *delegate, QObject *parent)
+    : QObject(parent)
+    , m_iPod(std::move(ipod))
+    , m_information(std::move(information))
+    , m_delegate(delegate)
+{
+    m_startRun = [](const std::shared_ptr<GRVAbstractProgress> &run, const QStringList &, const GRVPhotoEntityPtr &) {
+        run->startProgress();
+    };
+
+    auto *root = new GRVWhiteView(QRect(0, 0, kPageWidth, kPageHeight));
+    root->setObjectName(QStringLiteral("GRVImportViewController"));
+    root->setIsRegistedTextView(true);
+    m_rootView = root;
+
+    m_chooser = new QWidget(root);
+    m_chooser->setGeometry(0, 0, kPageWidth, kPageHeight);
+    m_title = new QLabel(localized("Import_Prepare_Txt1"), m_chooser);
+    m_title->setObjectName(QStringLiteral("titleLabel"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setStyleSheet(QStringLiteral("font-size: 28pt; font-weight: 300;"));
+    m_title->setGeometry(0, 40, kPageWidth, 50);
+    const QString link = localized("Import_Add_Photo_Btn");
+    m_subText = new QLabel(m_chooser);
+    m_subText->setObjectName(QStringLiteral("subText"));
+    m_subText->setAlignment(Qt::AlignCenter);
+    m_subText->setTextFormat(Qt::RichText);
+    m_subText->setText(localized("Import_Prepare_Txt2")
+                           .arg(QStringLiteral("<a href=\"add\" style=\"color: rgb(49,105,187); text-decoration: none;\">%1</a>")
+                                    .arg(link.toHtmlEscaped())));
+    m_subText->setStyleSheet(QStringLiteral("color: rgb(115,115,115); font-size: 14pt;"));
+    m_subText->setGeometry(0, 96, kPageWidth, 30);
+    connect(m_subText, &QLabel::linkActivated, this, [this] { addPhotoBtn(); });
+
+    m_dropZone = new GRVImportDropZone(m_chooser);
+    m_dropZone->setObjectName(QStringLiteral("collectionView"));
+    m_dropZone->setAcceptDrops(true);
+    m_dropZone->setGeometry((kPageWidth - 390) / 2, 150, 390, 330);
+    m_dropZone->setStyleSheet(QStringLiteral("GRVImportDropZone { border: 2px dashed rgb(200,200,200); }"));
+    connect(m_dropZone, &GRVImportDropZone::dropped, this, [this](const QStringList &paths) {
+        qCInfo(lcPages) << "Collection Import draggingPhoto Start";
+        chooseItems(paths);
+        qCInfo(lcPages) << "Collection Import draggingPhoto end";
+    });
+    connect(m_dropZone, &GRVImportDropZone::highlighted, this, [this](bool on) {
+        m_dropZone->setStyleSheet(on ? QStringLiteral("GRVImportDropZone { border: 2px dashed rgb(49,105,187); }")
+                                     : QStringLiteral("GRVImportDropZone { border: 2px dashed rgb(200,200,200); }"));
+    });
+    m_bottomImg = new QLabel(m_dropZone);
+    m_bottomImg->setObjectName(QStringLiteral("bottomImg"));
+    m_bottomImg->setGeometry(105, 55, kPreviewSide, kPreviewSide);
+    m_bottomImg->setAlignment(Qt::AlignCenter);
+    m_topImg = new QLabel(m_dropZone);
+    m_topImg->setObjectName(QStringLiteral("topImg"));
+    m_topImg->setGeometry(85, 75, kPreviewSide, kPreviewSide);
+    m_topImg->setAlignment(Qt::AlignCenter);
+    m_addBtn = imageButton(m_dropZone, QRect(152, 80, 84, 60), "addPhotoBtn", "AddPhoto", "AddPhoto2");
+    connect(m_addBtn, &QAbstractButton::clicked, this, &GRVImportViewController::addPhotoBtn);
+    m_closeBtn = imageButton(m_dropZone, QRect(350, 8, 24, 24), "closeBtn", "closeBtn", "closeBtn2");
+    connect(m_closeBtn, &QAbstractButton::clicked, this, &GRVImportViewController::closeAllPhoto);
+    m_viewBtn = imageButton(m_dropZone, QRect(320, 8, 24, 24), "disPlayView", "viewBtn", "viewBtn2");
+    connect(m_viewBtn, &QAbstractButton::clicked, this, &GRVImportViewController::disPlayView);
+    m_closeBtn->hide();
+    m_viewBtn->hide();
+    m_loadingView = new GRVIndicatorView(QRect(175, 145, 40, 40), m_dropZone);
+    m_loadingView->hide();
+
+    m_listHeader = new GRVWhiteView(QRect(0, 0, kPageWidth, 44), root);
+    m_listHeader->setObjectName(QStringLiteral("topView"));
+    auto *back = imageButton(m_listHeader, QRect(0, 2, 40, 40), "backBtn", "backAllBtn", "backAllBtn3");
+    connect(back, &QAbstractButton::clicked, this, &GRVImportViewController::BackMainBtn);
+    auto *header = new QLabel(m_listHeader);
+    header->setObjectName(QStringLiteral("headerText"));
+    header->setTextFormat(Qt::RichText);
+    const auto anchor = [](const char *href, const QString &text) {
+        return QStringLiteral("<a href=\"%1\" style=\"color: rgb(49,105,187); text-decoration: none;\">%2</a>")
+            .arg(QString::fromLatin1(href), text.toHtmlEscaped());
+    };
+    header->setText(localized("Import_PhotosList_Txt1")
+                        .arg(anchor("add", localized("Import_AddPhotos_Btn")), localized("Import_PhotosList_Txt2"),
+                             anchor("clean", localized("Import_CleanPhotos_Btn"))));
+    header->setGeometry(50, 12, kPageWidth - 60, 20);
+    connect(header, &QLabel::linkActivated, this, [this](const QString &href) {
+        if (href == QLatin1String("add")) {
+            addPhotoBtn();
+        } else if (href == QLatin1String("clean")) {
+            closeAllPhoto();
+            if (m_camerRoll)
+                m_camerRoll->reloadTableView(std::make_shared<const GRVPhotoList>(m_itemAry));
+        }
+    });
+    m_listHeader->hide();
+
+    m_operation = new GRVAlertOperationViewController(this);
+    m_operation->setDelegate(this);
+
+    // The import run posts "backView" when the user keeps the device's library as it is.
+    NotificationCenter::defaultCenter().addObserver(
+        QStringLiteral("backView"), [this](const Notification &) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (!m_closed && m_progress)
+                    backView(std::nullopt);
+            }, Qt::QueuedConnection);
+        },
+        this);
+}
+
+GRVImportViewController::~GRVImportViewController()
+{
+    teardown();
+    NotificationCenter::defaultCenter().removeObservers(this);
+    delete m_rootView.data();
+}
+
+std::shared_ptr<GRVImportPage> GRVImportViewController::make(const std::shared_ptr<GRVIPod> &ipod,
+                                                             GRVMainWindowDelegate *delegate)
+{
+    const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
+    auto information = GRVInformationManager::shareInstance().information(key);
+    return std::make_shared<GRVImportViewController>(ipod, information, delegate);
+}
+
+void GRVImportViewController::raiseSignBtn()
+{
+    if (m_delegate && m_delegate->signBtn())
+        m_delegate->signBtn()->raise();
+}
+
+void GRVImportViewController::showNotice(const QString &text)
+{
+    m_operation->showNoSelectStatus(text, QStringLiteral("OK"));
+    m_operation->loadViewController(m_rootView, 1);
+    raiseSignBtn();
+}
+
+void GRVImportViewController::okBtnOperation(GRVAlertOperationViewController *)
+{
+    m_operation->loadViewController(m_rootView, 2);
+}
+
+void GRVImportViewController::numberOfStatistics()
+{
+    NotificationCenter::defaultCenter().postNotification(
+        R::kStatisticsCount, {}, {{R::kTotalCount, int(m_chooseImageAry->size())}, {R::kTagType, QStringLiteral("other")}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing
+
+void GRVImportViewController::addPhotoBtn()
+{
+    qCInfo(lcPages) << "Import AddPhotoBtn";
+    if (m_isLoading)
+        return;
+    std::unique_ptr<GRVOpenPanel> panel = GRVOpenPanel::openPanel(m_rootView);
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(true);
+    panel->setAllowedFileTypes({QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")});
+    if (panel->runModal() != 1 || m_closed)
+        return;
+    QStringList paths;
+    for (const QUrl &url : panel->URLs()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    chooseItems(paths);
+}
+
+void GRVImportViewController::setWalking(bool walking)
+{
+    m_isLoading = walking;
+    m_dropZone->setAccepting(!walking);
+    m_loadingView->setVisible(walking);
+    if (walking) {
+        m_loadingView->startAnimating();
+        m_topImg->hide();
+        m_bottomImg->hide();
+        m_addBtn->hide();
+        m_closeBtn->hide();
+        m_viewBtn->hide();
+    } else {
+        m_loadingView->stopAnimating();
+        m_topImg->show();
+        m_bottomImg->show();
+    }
+}
+
+bool GRVImportViewController::chooseItems(const QStringList &paths)
+{
+    // One walk at a time: the lists belong to the GUI thread, which merges each walk's result.
+    if (m_isLoading || m_closed || paths.isEmpty())
+        return false;
+    setWalking(true);
+    const int already = int(m_chooseImageAry->size());
+    const quint64 generation = m_generation;
+    QPointer<GRVImportViewController> self(this);
+    ImportWalk::Probe probe = m_probe;
+    QThreadPool::globalInstance()->start([self, paths, already, probe, generation] {
+        const ImportWalk::Result result = ImportWalk::walk(paths, already, probe);
+        QMetaObject::invokeMethod(qApp, [self, result, generation] {
+            if (self && !self->m_closed && self->m_generation == generation)
+                self->finishWalk(result);
+        });
+    });
+    return true;
+}
+
+void GRVImportViewController::finishWalk(const ImportWalk::Result &result)
+{
+    for (const GRVPhotoEntityPtr &record : result.records)
+        m_itemAry.push_back(record);
+    *m_chooseImageAry << result.paths;
+    if (m_camerRoll)
+        m_camerRoll->reloadTableView(std::make_shared<const GRVPhotoList>(m_itemAry));
+    numberOfStatistics();
+    setWalking(false);
+    if (result.hitLimit)
+        showNotice(localized("Import_AddPhotos_Txt1"));
+    m_addBtn->setVisible(m_chooseImageAry->isEmpty());
+    if (!m_chooseImageAry->isEmpty()) {
+        m_closeBtn->show();
+        m_viewBtn->show();
+    }
+    showPreviews();
+    Q_EMIT walkFinished();
+}
+
+void GRVImportViewController::showPreviews()
+{
+    m_topImg->clear();
+    m_bottomImg->clear();
+    const QStringList paths = m_chooseImageAry->mid(std::max<qsizetype>(0, m_chooseImageAry->size() - 2));
+    if (paths.isEmpty())
+        return;
+    const quint64 generation = ++m_generation;
+    QPointer<GRVImportViewController> self(this);
+    QThreadPool::globalInstance()->start([self, paths, generation] {
+        QList<QImage> images;
+        for (const QString &path : paths)
+            images << scaledPreview(path);
+        QMetaObject::invokeMethod(qApp, [self, images, generation] {
+            if (!self || self->m_closed || self->m_generation != generation)
+                return;
+            self->m_topImg->setPixmap(QPixmap::fromImage(images.last()));
+            if (images.size() > 1)
+                self->m_bottomImg->setPixmap(QPixmap::fromImage(images.first()));
+            Q_EMIT self->previewsShown();
+        });
+    });
+}
+
+void GRVImportViewController::closeAllPhoto()
+{
+    qCInfo(lcPages) << "Import CloseAllPhoto start";
+    if (m_isLoading)
+        return;
+    ++m_generation;
+    m_itemAry.clear();
+    m_chooseImageAry->clear();
+    m_topImg->clear();
+    m_bottomImg->clear();
+    m_closeBtn->hide();
+    m_viewBtn->hide();
+    m_addBtn->show();
+    numberOfStatistics();
+    qCInfo(lcPages) << "Import CloseAllPhoto end";
+}
+
+void GRVImportViewController::disPlayView()
+{
+    qCInfo(lcPages) << "Import disPlayView";
+    if (m_isLoading)
+        return;
+    if (m_delegate)
+        m_delegate->setImportPageState(GRVPageState::Listed);
+    m_listHeader->show();
+    m_chooser->hide();
+    auto items = std::make_shared<const GRVPhotoList>(m_itemAry);
+    if (m_camerRoll) {
+        m_camerRoll->reloadTableView(items);
+        m_camerRoll->setTableViewHeaderImport();
+    } else {
+        m_camerRoll = GRVCameraRollViewController::importList(items, m_chooseImageAry, this, m_rootView);
+        m_camerRoll->setIsImportloadImg(true);
+    }
+    m_camerRoll->setGeometry(0, 44, kPageWidth, kPageHeight - 44);
+    m_camerRoll->show();
+}
+
+void GRVImportViewController::BackMainBtn()
+{
+    qCInfo(lcPages) << "Import BackBtn";
+    // Unticked files have left the path list: keep only the records still chosen.
+    GRVPhotoList kept;
+    for (const GRVPhotoEntityPtr &record : m_itemAry) {
+        if (record && m_chooseImageAry->contains(record->allPath()))
+            kept.push_back(record);
+    }
+    m_itemAry = kept;
+    m_closeBtn->hide();
+    m_viewBtn->hide();
+    m_addBtn->setVisible(m_chooseImageAry->isEmpty());
+    showPreviews();
+    m_chooser->show();
+    m_listHeader->hide();
+    if (m_camerRoll)
+        m_camerRoll->hide();
+    numberOfStatistics();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+void GRVImportViewController::addPhoto()
+{
+    qCInfo(lcPages) << "Collection Import photo start";
+    if (m_chooseImageAry->isEmpty() || m_isLoading) {
+        // Fixed texts: the notice predates the string table.
+        showNotice(QStringLiteral("Please select at least one picture."));
+        return;
+    }
+    GRVPhotoEntityPtr album;
+    std::optional<GRVBarPopUp::Item> item = m_delegate ? m_delegate->getPopUpButton()->selectedItem() : std::nullopt;
+    const int tag = item ? item->tag : kPhotoLibraryTag;
+    if (tag == kPhotoLibraryTag) {
+        album = nullptr;
+    } else if (tag < 1) {
+        album = std::make_shared<GRVPhotoEntity>();
+        album->setAlbumZpk(-4);
+        album->setAlbumKind(1550);
+        album->setAlbumType(kSyncedAlbumType);
+        album->setAlbumTitle(item ? item->title : QString());
+    } else {
+        const GRVPhotoListPtr albums = m_information ? m_information->myAlbumsArray() : nullptr;
+        if (albums) {
+            for (const GRVPhotoEntityPtr &candidate : *albums) {
+                if (candidate && candidate->albumType() == kSyncedAlbumType && candidate->albumZpk() == tag)
+                    album = candidate;
+            }
+        }
+        if (!album) {
+            // The album is gone from the device: importing into the library instead would put
+            // the pictures somewhere the user did not choose.
+            showNotice(localized("Import_Album_Gone_Txt").arg(item ? item->title : QString()));
+            return;
+        }
+    }
+    if (m_delegate) {
+        m_delegate->getSelectPhotoLabel()->setHidden(true);
+        m_delegate->getPopUpButton()->setHidden(true);
+        m_delegate->getPupoBtnHeadTo()->setHidden(true);
+    }
+    qCInfo(lcPages) << "_chooseImageAry count:" << m_chooseImageAry->size();
+    const QString key = m_information ? m_information->source().uniqueKey : QString();
+    m_progress = std::make_shared<GRVAirSyncGeneralImport>(key, *m_chooseImageAry, album, m_rootView.data());
+    delete m_progressController.data();
+    m_progressController = m_iPod ? new GRVProgressViewController(m_iPod, this, m_rootView)
+                                  : new GRVProgressViewController(key, this, m_rootView);
+    m_progressController->setGeometry(0, 0, kPageWidth, kPageHeight);
+    if (m_delegate) {
+        m_delegate->signBtn()->setTitleStr(localized("MainButton_Stop"));
+        m_delegate->setImportPageState(GRVPageState::Running);
+        m_delegate->getPopUpButton()->setEnabled(false);
+        m_delegate->getQuickListBtn()->setEnabled(false);
+        m_delegate->signBtn()->setNeedsDisplay();
+    }
+    m_chooser->hide();
+    m_listHeader->hide();
+    if (m_camerRoll)
+        m_camerRoll->hide();
+    m_progressController->show();
+    m_startRun(m_progress, *m_chooseImageAry, album);
+    raiseSignBtn();
+    qCInfo(lcPages) << "Collection Import photo end";
+}
+
+void GRVImportViewController::stopbtn()
+{
+    qCInfo(lcPages) << "Import StopBtn";
+    if (auto *run = dynamic_cast<GRVAirSyncGeneralImport *>(m_progress.get()))
+        run->setThreadBreak(true);
+    else if (m_progress)
+        m_progress->setThreadBreak(true);
+}
+
+void GRVImportViewController::resetChooser()
+{
+    ++m_generation;
+    m_itemAry.clear();
+    m_chooseImageAry->clear();
+    m_topImg->clear();
+    m_bottomImg->clear();
+    m_addBtn->show();
+    m_closeBtn->hide();
+    m_viewBtn->hide();
+    m_chooser->show();
+    m_listHeader->hide();
+    if (m_camerRoll)
+        m_camerRoll->hide();
+}
+
+void GRVImportViewController::backView(const std::optional<QString> &)
+{
+    qCInfo(lcPages) << "Import backView GRVPhotoClassViewController";
+    if (m_delegate) {
+        m_delegate->signBtn()->setTitleStr(localized("MainButton_Import"));
+        m_delegate->setImportPageState(GRVPageState::Idle);
+        m_delegate->getPopUpButton()->setHidden(false);
+        m_delegate->getPopUpButton()->setEnabled(true);
+        m_delegate->getPupoBtnHeadTo()->setHidden(false);
+        m_delegate->getSelectPhotoLabel()->setHidden(false);
+        m_delegate->signBtn()->setNeedsDisplay();
+    }
+    if (m_isLoading)
+        setWalking(false);
+    resetChooser();
+    delete m_progressController.data();
+    m_progress.reset();
+    numberOfStatistics();
+}
+
+void GRVImportViewController::disdevice()
+{
+    if (m_progress)
+        m_progress->setIsCloseView(true);
+}
+
+void GRVImportViewController::teardown()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    ++m_generation;
+    if (m_progress) {
+        m_progress->setIsCloseView(true);
+        if (auto *run = dynamic_cast<GRVAirSyncGeneralImport *>(m_progress.get()))
+            run->setThreadBreak(true);
+    }
+    if (m_operation)
+        m_operation->setDelegate(nullptr);
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <GRVPhotoEntity.h>
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The walk over files and folders chosen for an import: it runs on a worker, builds its own
+// list and never touches the page's; the page merges the result on the GUI thread.
+namespace ImportWalk {
+
+constexpr int kLimit = 2000;
+
+// The picture format a file's content reports ("JPEG", "PNG", ...); nullopt when unreadable.
+using Probe = std::function<std::optional<QString>(const QString &path)>;
+// The media probe of the application.
+Probe mediaProbe();
+
+struct Result
+{
+    GRVPhotoList records;   // one per file taken, in the order found
+    QStringList paths;      // their full local paths
+    bool hitLimit = false;  // the chosen list is full: later files were not taken
+};
+
+// Walks items (files, and folders at every depth; links are not followed) and takes the
+// pictures whose extension and probed content are both accepted, until alreadyChosen plus the
+// taken files reach kLimit. A file found in a folder is named by its path relative to that folder.
+Result walk(const QStringList &items, int alreadyChosen, const Probe &probe);
+
+// Whether a file is taken: extension png/jpg/jpeg/bmp (any case) and a probed picture format.
+bool isAcceptedPicture(const QString &path, const Probe &probe);
+
+} // namespace ImportWalk

@@ -1,0 +1,278 @@
+#include <GRVImportViewController.h>
+#include <GRVMainWindowBar.h>
+#include <GRVSignOutButton.h>
+#include <ImportWalk.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+void writePicture(const QString &path, const char *format, QColor colour = Qt::darkGreen)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path, format)) << path.toStdString();
+}
+
+void writeText(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture at all\n");
+}
+
+TEST(ImportWalk, ContentDecidesNotTheExtension)
+{
+    QTemporaryDir dir;
+    writePicture(dir.filePath("png-named.JPG"), "PNG");
+    writePicture(dir.filePath("real.jpeg"), "JPEG");
+    writeText(dir.filePath("text.jpg"));
+    writePicture(dir.filePath("picture.gif"), "PNG");
+    const ImportWalk::Result result =
+        ImportWalk::walk({dir.filePath("png-named.JPG"), dir.filePath("real.jpeg"), dir.filePath("text.jpg"),
+                          dir.filePath("picture.gif")},
+                         0, ImportWalk::mediaProbe());
+    ASSERT_EQ(result.paths.size(), 2);
+    EXPECT_TRUE(result.paths.at(0).endsWith("png-named.JPG"));
+    EXPECT_TRUE(result.paths.at(1).endsWith("real.jpeg"));
+    EXPECT_EQ(result.records.at(0)->photoName(), QStringLiteral("png-named.JPG"));
+    EXPECT_EQ(result.records.at(0)->checkState(), 1);
+    EXPECT_GT(result.records.at(0)->photoSize(), 0);
+    EXPECT_FALSE(result.hitLimit);
+}
+
+// A probe that answers from the name, for large trees.
+ImportWalk::Probe nameProbe()
+{
+    return [](const QString &path) -> std::optional<QString> {
+        return path.endsWith(QLatin1String(".txt.jpg")) ? std::nullopt : std::optional<QString>(QStringLiteral("JPEG"));
+    };
+}
+
+TEST(ImportWalk, FoldersGiveRelativeNamesAndLinkLoopsEnd)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("chosen");
+    writePicture(root + "/a.jpg", "JPEG");
+    writePicture(root + "/sub/deeper/b.png", "PNG");
+    writeText(root + "/sub/notes.txt.jpg");
+    ASSERT_TRUE(QFile::link(root, root + "/sub/loop"));
+    ASSERT_TRUE(QFile::link(root + "/a.jpg", root + "/link.jpg"));
+    const ImportWalk::Result result = ImportWalk::walk({root}, 0, nameProbe());
+    QStringList names;
+    for (const auto &r : result.records)
+        names << r->photoName();
+    EXPECT_EQ(names, (QStringList{"a.jpg", "sub/deeper/b.png"}));
+}
+
+TEST(ImportWalk, StopsAtTheLimit)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("many");
+    QDir().mkpath(root);
+    for (int i = 0; i < 2500; ++i) {
+        QFile f(root + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::atomic<int> probes{0};
+    const ImportWalk::Probe counting = [&probes](const QString &) -> std::optional<QString> {
+        ++probes;
+        return QStringLiteral("JPEG");
+    };
+    const ImportWalk::Result first = ImportWalk::walk({root}, 0, counting);
+    EXPECT_EQ(first.paths.size(), ImportWalk::kLimit);
+    EXPECT_TRUE(first.hitLimit);
+    EXPECT_EQ(probes.load(), ImportWalk::kLimit) << "nothing past the limit is probed";
+    const ImportWalk::Result later = ImportWalk::walk({root}, ImportWalk::kLimit, counting);
+    EXPECT_TRUE(later.paths.isEmpty());
+    EXPECT_TRUE(later.hitLimit);
+    const ImportWalk::Result part = ImportWalk::walk({root}, 1990, counting);
+    EXPECT_EQ(part.paths.size(), 10);
+}
+
+class FakeBar : public GRVMainWindowDelegate
+{
+public:
+    GRVBarButton sign;
+    GRVBarPopUp popUp;
+    GRVBarLabel headTo, selectLabel, trashLabel;
+    GRVBarToggle quickListBtn;
+    int importState = 0;
+
+    GRVBarButton *signBtn() override { return &sign; }
+    GRVBarPopUp *getPopUpButton() override { return &popUp; }
+    GRVBarLabel *getPupoBtnHeadTo() override { return &headTo; }
+    GRVBarLabel *getSelectPhotoLabel() override { return &selectLabel; }
+    GRVBarToggle *getQuickListBtn() override { return &quickListBtn; }
+    GRVBarLabel *trashTotalSizeTextField() override { return &trashLabel; }
+    void setHiddenQuickList(bool) override {}
+    int toMacPageState() const override { return 0; }
+    void setToMacPageState(int) override {}
+    int importPageState() const override { return importState; }
+    void setImportPageState(int state) override { importState = state; }
+    int convertPageState() const override { return 0; }
+    void setConvertPageState(int) override {}
+    int cleanPageState() const override { return 0; }
+    void setCleanPageState(int) override {}
+    bool isCanTagAllBtn() const override { return false; }
+    void setIsCanTagAllBtn(bool) override {}
+    int swicthView() const override { return 1; }
+    void loadDeviceSize() override {}
+    void addMenuItemToPopUpBtn(int) override {}
+    void importBackMain() override {}
+    void importJumpView(bool) override {}
+};
+
+class ImportPageTest : public testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    FakeBar bar;
+    std::shared_ptr<GRVInformation> info;
+    std::unique_ptr<GRVImportViewController> page;
+    struct Started
+    {
+        QStringList paths;
+        GRVPhotoEntityPtr album;
+    };
+    QList<Started> started;
+
+    void SetUp() override
+    {
+        GRVPhotoSource source;
+        source.uniqueKey = QStringLiteral("import-page-test");
+        info = std::make_shared<GRVInformation>(source);
+        auto synced = std::make_shared<GRVPhotoEntity>();
+        synced->setAlbumZpk(12);
+        synced->setAlbumType(7);
+        synced->setAlbumTitle(QStringLiteral("Holiday"));
+        info->setMyAlbumsArray(std::make_shared<const GRVPhotoList>(GRVPhotoList{synced}));
+        page = std::make_unique<GRVImportViewController>(nullptr, info, &bar);
+        page->setRunStarter([this](const auto &, const QStringList &paths, const GRVPhotoEntityPtr &album) {
+            started << Started{paths, album};
+        });
+        page->view()->resize(795, 572);
+        page->view()->show();
+        for (int i = 0; i < 3; ++i)
+            writePicture(dir.filePath(QStringLiteral("p%1.jpg").arg(i)), "JPEG");
+    }
+
+    QStringList pictures() const
+    {
+        return {dir.filePath("p0.jpg"), dir.filePath("p1.jpg"), dir.filePath("p2.jpg")};
+    }
+
+    bool drop(const QList<QUrl> &urls)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at = page->dropZone()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(page->dropZone(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(page->dropZone(), &dropEvent);
+        return dropEvent.isAccepted();
+    }
+};
+
+TEST_F(ImportPageTest, DropOfLocalFilesIsWalkedAndADropDuringTheWalkIsRefused)
+{
+    QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
+    QSignalSpy previews(page.get(), &GRVImportViewController::previewsShown);
+    QList<QUrl> urls;
+    for (const QString &p : pictures())
+        urls << QUrl::fromLocalFile(p);
+    ASSERT_TRUE(drop(urls));
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(dir.filePath("p0.jpg"))})) << "one walk at a time";
+    EXPECT_FALSE(page->chooseItems({dir.filePath("p0.jpg")}));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(page->chooseImageAry(), pictures());
+    EXPECT_EQ(page->itemAry().size(), 3u);
+    EXPECT_FALSE(page->addButton()->isVisible());
+    ASSERT_TRUE(previews.wait(10000));
+    EXPECT_FALSE(page->topImg()->pixmap().isNull());
+    EXPECT_FALSE(page->bottomImg()->pixmap().isNull());
+}
+
+TEST_F(ImportPageTest, RemoteDropsAreRefused)
+{
+    EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.invalid/a.jpg"))}));
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(dir.filePath("p0.jpg")), QUrl(QStringLiteral("sftp://host/x.jpg"))}));
+    EXPECT_FALSE(page->isLoading());
+}
+
+TEST_F(ImportPageTest, ImportStartsTheRunWithTheChosenAlbumOrRefusesAGoneOne)
+{
+    struct Case
+    {
+        int tag;
+        const char *title;
+        bool starts;
+        int albumKey;   // 0: no album record
+    } cases[] = {
+        {-101, "Photo Library", true, 0},
+        {0, "New Album", true, -4},
+        {12, "Holiday", true, 12},
+        {13, "Deleted meanwhile", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        started.clear();
+        page->backView(std::nullopt);
+        QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
+        ASSERT_TRUE(page->chooseItems(pictures()));
+        ASSERT_TRUE(finished.wait(10000));
+        bar.popUp.setItems({{c.tag, QString::fromLatin1(c.title), {}}}, 0);
+        page->addPhoto();
+        ASSERT_EQ(started.size(), c.starts ? 1 : 0);
+        if (!c.starts) {
+            EXPECT_TRUE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Notice));
+            EXPECT_EQ(bar.importState, GRVPageState::Idle);
+            continue;
+        }
+        EXPECT_EQ(started.front().paths, pictures());
+        EXPECT_EQ(started.front().album ? started.front().album->albumZpk() : 0, c.albumKey);
+        EXPECT_EQ(bar.importState, GRVPageState::Running);
+        EXPECT_TRUE(page->progressController() && page->progressController()->isVisible());
+    }
+}
+
+TEST_F(ImportPageTest, EmptyImportShowsTheNoticeAndBackEmptiesThePage)
+{
+    page->addPhoto();
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Notice));
+
+    QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
+    ASSERT_TRUE(page->chooseItems(pictures()));
+    ASSERT_TRUE(finished.wait(10000));
+    page->disPlayView();
+    EXPECT_EQ(bar.importState, GRVPageState::Listed);
+    ASSERT_TRUE(page->camerRoll());
+    EXPECT_TRUE(page->camerRoll()->isVisible());
+    page->backView(std::nullopt);
+    EXPECT_TRUE(page->chooseImageAry().isEmpty());
+    EXPECT_TRUE(page->itemAry().empty());
+    EXPECT_TRUE(page->addButton()->isVisible());
+    EXPECT_EQ(bar.importState, GRVPageState::Idle);
+}
+
+} // namespace
