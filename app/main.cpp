@@ -2,6 +2,7 @@
 #include "GRVAppDelegate.h"
 #include "GRVAppWindowSide.h"
 #include "GRVPageFactory.h"
+#include "GRVExpressBackupViewController.h"
 #include "GRVImportViewController.h"
 #include "GRVPhotoClassViewController.h"
 #include "GRVRunOperationDialog.h"
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     GRVRunOperationDialog::install();
     GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
     GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
+    GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);
 
     GRVAppDelegate delegate;
     delegate.awakeFromNib();

@@ -86,4 +86,24 @@ GRVPhotoTracks forAlbums(const GRVPhotoList &albumTiles, const GRVPhotoList &sha
     return map;
 }
 
+GRVPhotoTracks forConvertTiles(const GRVPhotoList &tiles, const GRVInformation &information)
+{
+    GRVPhotoTracks map;
+    for (const GRVPhotoEntityPtr &tile : tiles) {
+        if (!tile)
+            continue;
+        GRVPhotoListPtr photos;
+        switch (tile->albumSubType()) {
+        case 6: photos = information.livePhotoArray(); break;
+        case 2: photos = information.timelapseArray(); break;
+        case 5: photos = information.slowMoveArray(); break;
+        case 1: photos = information.photovideoArray(); break;
+        default: break;
+        }
+        if (photos)
+            addUnique(map, tile->photoName().isEmpty() ? QStringLiteral("unKnow") : tile->photoName(), *photos);
+    }
+    return map;
+}
+
 } // namespace PhotoExportMap

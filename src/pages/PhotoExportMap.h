@@ -29,4 +29,9 @@ GRVPhotoTracks forBursts(const GRVPhotoList &tiles, const GRVInformation &inform
 GRVPhotoTracks forAlbums(const GRVPhotoList &albumTiles, const GRVPhotoList &shareTiles,
                          const GRVInformation &information);
 
+// The convert page's request from its selected tiles (view code 70), by each tile's
+// albumSubType: 6 live photos, 2 time-lapse, 5 slow motion, 1 videos. Other tiles and empty
+// lists add nothing; a tile without a title is filed under "unKnow".
+GRVPhotoTracks forConvertTiles(const GRVPhotoList &tiles, const GRVInformation &information);
+
 } // namespace PhotoExportMap

@@ -123,3 +123,39 @@ TEST(PhotoExportMap, BurstsWithoutPhotosAddNothing)
 
 } // namespace
 
+
+namespace {
+
+GRVPhotoEntityPtr convertTile(int subType, const QString &title)
+{
+    auto t = std::make_shared<GRVPhotoEntity>();
+    t->setAlbumSubType(subType);
+    t->setPhotoName(title);
+    return t;
+}
+
+TEST(PhotoExportMap, ConvertRequestByTileKind)
+{
+    auto info = std::make_shared<GRVInformation>(GRVPhotoSource{});
+    info->setLivePhotoArray(std::make_shared<const GRVPhotoList>(photos(2, 0)));
+    info->setTimelapseArray(std::make_shared<const GRVPhotoList>(photos(1, 10)));
+    info->setSlowMoveArray(std::make_shared<const GRVPhotoList>());
+    info->setPhotovideoArray(std::make_shared<const GRVPhotoList>(photos(3, 20)));
+    struct Case
+    {
+        const char *name;
+        GRVPhotoList tiles;
+        QStringList keys;
+    } cases[] = {
+        {"live and time-lapse: two folders", {convertTile(6, "Live"), convertTile(2, "Time-lapse")}, {"Live", "Time-lapse"}},
+        {"same titles", {convertTile(6, "T"), convertTile(1, "T")}, {"T", "T-1"}},
+        {"empty slow motion alone", {convertTile(5, "Slo-mo")}, {}},
+        {"untitled and unknown kind", {convertTile(1, ""), convertTile(9, "Other")}, {"unKnow"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keysOf(PhotoExportMap::forConvertTiles(c.tiles, *info)), c.keys);
+    }
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "PagesTestSupport.h"
+
+#include <GRVAlbumsMainViewController.h>
+#include <GRVAlbumsViewController.h>
+#include <GRVExpressBackupViewController.h>
+#include <GRVMainWindowBar.h>
+#include <StringTable.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pagestest;
+
+namespace {
+
+class Bar : public GRVMainWindowDelegate
+{
+public:
+    GRVBarButton sign;
+    GRVBarPopUp popUp;
+    GRVBarLabel headTo, selectLabel, trashLabel;
+    GRVBarToggle quickListBtn;
+    int convertState = 0;
+    QStringList calls;
+
+    GRVBarButton *signBtn() override { return &sign; }
+    GRVBarPopUp *getPopUpButton() override { return &popUp; }
+    GRVBarLabel *getPupoBtnHeadTo() override { return &headTo; }
+    GRVBarLabel *getSelectPhotoLabel() override { return &selectLabel; }
+    GRVBarToggle *getQuickListBtn() override { return &quickListBtn; }
+    GRVBarLabel *trashTotalSizeTextField() override { return &trashLabel; }
+    void setHiddenQuickList(bool) override {}
+    int toMacPageState() const override { return 0; }
+    void setToMacPageState(int) override {}
+    int importPageState() const override { return 0; }
+    void setImportPageState(int) override {}
+    int convertPageState() const override { return convertState; }
+    void setConvertPageState(int state) override { convertState = state; }
+    int cleanPageState() const override { return 0; }
+    void setCleanPageState(int) override {}
+    bool isCanTagAllBtn() const override { return false; }
+    void setIsCanTagAllBtn(bool) override {}
+    int swicthView() const override { return 2; }
+    void loadDeviceSize() override {}
+    void addMenuItemToPopUpBtn(int mode) override { calls << QStringLiteral("addMenuItemToPopUpBtn %1").arg(mode); }
+    void importBackMain() override {}
+    void importJumpView(bool) override {}
+};
+
+class ConvertPageTest : public testing::Test
+{
+protected:
+    Bar bar;
+    std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
+    QList<std::shared_ptr<GRVMovFileConvert>> started;
+
+    std::unique_ptr<GRVExpressBackupViewController> makePage()
+    {
+        files->serveAnyPath = true;
+        GRVPhotoSource source;
+        source.uniqueKey = QStringLiteral("convert-page-test");
+        source.productVersion = QStringLiteral("9.3.5");
+        source.files = files;
+        auto info = std::make_shared<GRVInformation>(source);
+        info->setLivePhotoArray(makeRecords(2));
+        info->setTimelapseArray(makeRecords(3));
+        info->setSlowMoveArray(std::make_shared<const GRVPhotoList>());
+        info->setPhotovideoArray(makeRecords(1));
+        const auto album = [](int key, const char *title, int type, int subType) {
+            auto a = std::make_shared<GRVPhotoEntity>();
+            a->setAlbumZpk(key);
+            a->setAlbumTitle(QString::fromLatin1(title));
+            a->setAlbumType(type);
+            a->setAlbumSubType(subType);
+            return a;
+        };
+        info->setMyAlbumsArray(std::make_shared<const GRVPhotoList>(
+            GRVPhotoList{album(-6, "Live Photos", 2, 6), album(3, "Time-lapse", 9, 2), album(4, "Slo-mo", 9, 5)}));
+        auto page = std::make_unique<GRVExpressBackupViewController>(nullptr, info, &bar);
+        page->setRunner({[this](const auto &run) { started << run; }, [this](const auto &run) { started << run; }});
+        page->view()->resize(795, 572);
+        page->view()->show();
+        return page;
+    }
+};
+
+TEST_F(ConvertPageTest, SelectedTilesStartAConversionAndNothingChosenShowsTheNotice)
+{
+    auto page = makePage();
+    EXPECT_TRUE(bar.calls.contains(QStringLiteral("addMenuItemToPopUpBtn 2")));
+    ASSERT_TRUE(page->convertController());
+    QSignalSpy loaded(page->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    EXPECT_EQ(page->curentView(), GRVExpressBackupViewController::kTiles);
+    EXPECT_EQ(page->dividerPosition(), 490);
+
+    page->convertToMac();
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Notice));
+
+    ASSERT_TRUE(page->convertController()->convertAlbumController());
+    page->convertController()->convertAlbumController()->selectAllIte(true);
+    const GRVPhotoTracks request = page->conversionRequest();
+    EXPECT_EQ(request.keys(), (QStringList{"Live Photos", "Time-lapse"})) << "one folder per non-empty tile";
+    page->convertToMac();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(bar.convertState, GRVPageState::Running);
+    EXPECT_EQ(bar.sign.titleStr(), StringTable::localizedString(QStringLiteral("MainButton_Stop")));
+    page->stopbtn();
+    EXPECT_TRUE(started.front()->threadBreak());
+    page->backView(std::nullopt);
+    EXPECT_EQ(bar.convertState, GRVPageState::Idle);
+    EXPECT_FALSE(page->progressController());
+}
+
+TEST_F(ConvertPageTest, DragOutConvertsFlatAndReloadReturnsToTheTiles)
+{
+    auto page = makePage();
+    page->toMac(QStringLiteral("/tmp/corvo-convert-drop"), {});
+    EXPECT_TRUE(started.isEmpty());
+    page->toMac(QStringLiteral("/tmp/corvo-convert-drop"), *makeRecords(2));
+    EXPECT_EQ(started.size(), 1);
+    page->backView(std::nullopt);
+
+    QSignalSpy reloaded(page.get(), &GRVExpressBackupViewController::reloaded);
+    page->setCurentView(GRVExpressBackupViewController::kOpened);
+    page->reloadData();
+    EXPECT_TRUE(page->loadingView()->isVisible());
+    ASSERT_TRUE(reloaded.wait(10000));
+    EXPECT_EQ(page->curentView(), GRVExpressBackupViewController::kTiles);
+    EXPECT_FALSE(page->loadingView()->isVisible());
+    EXPECT_TRUE(page->convertController());
+}
+
+} // namespace
