@@ -8,6 +8,7 @@
 #include "GRVRunOperationDialog.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 int main(int argc, char **argv)
 {
@@ -28,5 +29,9 @@ int main(int argc, char **argv)
     if (!delegate.applicationDidFinishLaunching())
         return 1;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-    return app.exec();
+    const int status = app.exec();
+    // Work handed to the global pool to wind down (closed views' thumbnail queues, device reads)
+    // ends while the application and the process-wide services still exist.
+    QThreadPool::globalInstance()->waitForDone(15000);
+    return status;
 }

@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMultiHash>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -78,15 +78,59 @@ QString temporaryNameFor(const QString &devicePath)
 }
 
 // Uploads cut before their temporary file could be removed (the device went away), per device:
-// removed the next time the device is connected.
+// removed the next time the device is connected, also after a restart of the program. The
+// record is one file per device in the application folder, a device path per line.
 struct CutUploads {
     std::mutex mutex;
-    QMultiHash<QString, QString> paths;   // device key -> temporary path
 
     static CutUploads &instance()
     {
         static CutUploads uploads;
         return uploads;
+    }
+    static QString recordFile(const QString &deviceKey)
+    {
+        const std::optional<QString> name = MyHelper::safePathComponent(deviceKey);
+        if (!name)
+            return {};
+        return MyHelper::getAppSupportPath() + QStringLiteral("/CutUploads/") + *name;
+    }
+    static QStringList read(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList paths;
+        // A record is small; anything beyond a sane size is not ours.
+        for (const QByteArray &line : f.read(1 << 20).split('\n'))
+            if (!line.isEmpty())
+                paths << QString::fromUtf8(line);
+        return paths;
+    }
+    void note(const QString &deviceKey, const QString &path)
+    {
+        const QString file = recordFile(deviceKey);
+        if (file.isEmpty())
+            return;
+        std::lock_guard lock(mutex);
+        QStringList paths = read(file);
+        if (paths.contains(path))
+            return;
+        paths << path;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(paths.join(QLatin1Char('\n')).toUtf8()) < 0 || !out.commit())
+            qCWarning(lcDevice) << "could not note the leftover" << path << "in" << file;
+    }
+    QStringList take(const QString &deviceKey)
+    {
+        const QString file = recordFile(deviceKey);
+        if (file.isEmpty())
+            return {};
+        std::lock_guard lock(mutex);
+        const QStringList paths = read(file);
+        QFile::remove(file);
+        return paths;
     }
 };
 
@@ -325,11 +369,8 @@ public:
         if (!r && r.status != AFCStatus::NotFound) {
             qCWarning(lcDevice) << "could not remove the partial file" << temp_ << "code" << r.code
                                 << "(the target" << target_ << "was not touched)";
-            if (!deviceKey_.isEmpty()) {
-                CutUploads &cut = CutUploads::instance();
-                std::lock_guard lock(cut.mutex);
-                cut.paths.insert(deviceKey_, temp_);
-            }
+            if (!deviceKey_.isEmpty())
+                CutUploads::instance().note(deviceKey_, temp_);
         }
     }
     QString error() const override { return error_; }
@@ -383,22 +424,18 @@ int AFCDirectoryAccess::removeCutUploads()
     const auto c = connection();
     if (key.isEmpty() || !c)
         return 0;
-    QStringList paths;
-    {
-        CutUploads &cut = CutUploads::instance();
-        std::lock_guard lock(cut.mutex);
-        paths = cut.paths.values(key);
-        cut.paths.remove(key);
-    }
+    const QStringList paths = CutUploads::instance().take(key);
     int removed = 0;
     for (const QString &path : std::as_const(paths)) {
         if (!DevicePathName::isTransferTemporary(lastComponent(path)))
             continue;
         const AFCResult<void> r = c->AFCRemovePath(path);
-        if (r || r.status == AFCStatus::NotFound)
+        if (r || r.status == AFCStatus::NotFound) {
             ++removed;
-        else
+        } else {
             qCWarning(lcDevice) << "could not remove the leftover" << path << "code" << r.code;
+            CutUploads::instance().note(key, path);   // tried again next time
+        }
     }
     return removed;
 }

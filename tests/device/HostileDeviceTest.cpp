@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -195,6 +197,11 @@ TEST_F(HostileDeviceTest, MalformedRepliesGiveAClearErrorAndTheHostKeepsRunning)
 
 TEST_F(HostileDeviceTest, AnUploadCutByAnUnplugLeavesNothingVisibleAndIsRemovedOnReconnect)
 {
+    // The record of cut uploads lives in the application folder: this test's own.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("CORVO_HOME");
+    qputenv("CORVO_HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([&] { qputenv("CORVO_HOME", oldHome); });
     const QString input = host.filePath(QStringLiteral("in.bin"));
     writeHost(input, QByteArray(4 * AFCDirectoryAccess::kCopyChunkSize, 'u'));
     put(QStringLiteral("Up/kept.JPG"), QByteArray(100, 'k'));
@@ -209,6 +216,9 @@ TEST_F(HostileDeviceTest, AnUploadCutByAnUnplugLeavesNothingVisibleAndIsRemovedO
             .entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden);
     };
     ASSERT_EQ(leftovers().size(), 1);   // the device went before it could be removed
+    // Noted on the host, so that a restart of the program still removes it.
+    const QString record = home.filePath(QStringLiteral("CutUploads/") + dev->udid());
+    EXPECT_TRUE(QFileInfo::exists(record));
 
     // Connected again: listings, sizes and the walk never show it, and it goes.
     media.reset();
@@ -221,6 +231,18 @@ TEST_F(HostileDeviceTest, AnUploadCutByAnUnplugLeavesNothingVisibleAndIsRemovedO
     media = AFCMediaDirectory::initWithAMDevice(*device);
     ASSERT_TRUE(media);
     EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(record));
+
+    // A record names only what may go: a path of the device's own that is not one of our
+    // temporary names stays, whatever the record says.
+    QDir().mkpath(QFileInfo(record).absolutePath());
+    QFile forged(record);
+    ASSERT_TRUE(forged.open(QIODevice::WriteOnly));
+    forged.write("/Up/kept.JPG\n");
+    forged.close();
+    media = AFCMediaDirectory::initWithAMDevice(*device);
+    ASSERT_TRUE(media);
+    EXPECT_EQ(readMediaFile(*dev, QStringLiteral("Up/kept.JPG")), QByteArray(100, 'k'));
 
     // One of our names that no cut upload of this run left (an earlier run's) is hidden too.
     put(stale, partial);

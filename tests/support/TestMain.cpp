@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #ifdef CORVO_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
@@ -21,5 +23,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     TestApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work handed to the global pool to wind down (a closed view's thumbnail queue) finishes
+    // while the application and the process-wide services still exist.
+    QThreadPool::globalInstance()->waitForDone(30000);
+    return result;
 }
