@@ -3,6 +3,7 @@
 #include "GRVAlbumsViewController.h"
 #include "GRVPhotoRecords.h"
 #include "GRVPhotoSplitView.h"
+#include "PageWidgets.h"
 #include "PagesLog.h"
 #include "PhotoExportMap.h"
 
@@ -21,6 +22,8 @@
 #include <QThreadPool>
 
 namespace R = GRVPhotoRecords;
+using PageWidgets::imageButton;
+using PageWidgets::localized;
 
 namespace {
 
@@ -31,24 +34,7 @@ constexpr int kGap = 8;
 constexpr int kDividerQuickList = 450;
 constexpr int kDividerNoQuickList = 490;
 
-QString localized(const char *key)
-{
-    return StringTable::localizedString(QString::fromLatin1(key));
-}
 
-GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *name, const char *normal, const char *down)
-{
-    auto *button = new GRVSignOutButton(frame, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    ImageStore &images = ImageStore::shared();
-    const QPixmap face = images.named(QString::fromLatin1(normal));
-    button->setEnabledImage(face);
-    button->setMouseEnteredImage(face);
-    button->setMouseExitedImage(face);
-    button->setMouseDownImage(images.named(QString::fromLatin1(down)));
-    button->setBackGroudCol(Qt::white);
-    return button;
-}
 
 } // namespace
 
@@ -84,12 +70,7 @@ GRVExpressBackupViewController::GRVExpressBackupViewController(std::shared_ptr<G
     m_listViewBtn->setIsPhoto(true);
     m_collectionVeiwBtn->setIsPhoto(true);
     m_collectionVeiwBtn->setIsDown(true);
-    m_selectAllBtn = new GRVSelectedAllBtn(QRect(42, 13, 14, 14), m_topCustomView);
-    m_selectAllBtn->setObjectName(QStringLiteral("selectAllBtn"));
-    m_selectAllBtn->setEmptyImgName(QStringLiteral("sel-none"));
-    m_selectAllBtn->setHalfBtnImgName(QStringLiteral("sel-half"));
-    m_selectAllBtn->setSelectedAllImgName(QStringLiteral("sel-true"));
-    m_selectAllBtn->setButtonType(0);
+    m_selectAllBtn = PageWidgets::selectAllBox(m_topCustomView, QRect(42, 13, 14, 14), "selectAllBtn");
     connect(m_backBtn, &QAbstractButton::clicked, this, &GRVExpressBackupViewController::backBtn);
     connect(m_reloadBtn, &QAbstractButton::clicked, this, &GRVExpressBackupViewController::reloadData);
     connect(m_listViewBtn, &QAbstractButton::clicked, this, &GRVExpressBackupViewController::tolistView);
@@ -326,44 +307,24 @@ void GRVExpressBackupViewController::removeSplitCollectionView()
 // ---------------------------------------------------------------------------------------------
 // AlbumsHost controls
 
+PageWidgets::HostControls GRVExpressBackupViewController::hostControls() const
+{
+    return {m_backBtn, m_backLineView, m_reloadBtn, m_selectAllBtn, m_listViewBtn, m_collectionVeiwBtn, m_splitLineView};
+}
+
 void GRVExpressBackupViewController::setControlHidden(Control control, bool hidden)
 {
-    switch (control) {
-    case Control::Back: m_backBtn->setHidden(hidden); break;
-    case Control::BackLine: m_backLineView->setHidden(hidden); break;
-    case Control::Refresh: m_reloadBtn->setHidden(hidden); break;
-    case Control::SelectAll: m_selectAllBtn->setHidden(hidden); break;
-    case Control::ListButtons:
-        m_listViewBtn->setHidden(hidden);
-        m_collectionVeiwBtn->setHidden(hidden);
-        break;
-    case Control::Separator: m_splitLineView->setHidden(hidden); break;
-    }
+    hostControls().setHidden(control, hidden);
 }
 
 QRect GRVExpressBackupViewController::controlFrame(Control control) const
 {
-    switch (control) {
-    case Control::Back: return m_backBtn->geometry();
-    case Control::BackLine: return m_backLineView->geometry();
-    case Control::Refresh: return m_reloadBtn->geometry();
-    case Control::SelectAll: return m_selectAllBtn->geometry();
-    case Control::ListButtons: return m_listViewBtn->geometry();
-    case Control::Separator: return m_splitLineView->geometry();
-    }
-    return {};
+    return hostControls().frame(control);
 }
 
 void GRVExpressBackupViewController::setControlFrame(Control control, const QRect &frame)
 {
-    switch (control) {
-    case Control::Back: m_backBtn->setGeometry(frame); break;
-    case Control::BackLine: m_backLineView->setGeometry(frame); break;
-    case Control::Refresh: m_reloadBtn->setGeometry(frame); break;
-    case Control::SelectAll: m_selectAllBtn->setGeometry(frame); break;
-    case Control::ListButtons: m_listViewBtn->setGeometry(frame); break;
-    case Control::Separator: m_splitLineView->setGeometry(frame); break;
-    }
+    hostControls().setFrame(control, frame);
 }
 
 QRect GRVExpressBackupViewController::topViewFrame() const
@@ -476,16 +437,10 @@ void GRVExpressBackupViewController::startRunView(const std::shared_ptr<GRVMovFi
     m_progress = run;
     delete m_progressController.data();
     const QString key = m_information ? m_information->source().uniqueKey : QString();
-    m_progressController = m_iPod ? new GRVProgressViewController(m_iPod, this, m_rootView)
-                                  : new GRVProgressViewController(key, this, m_rootView);
-    m_progressController->setGeometry(0, 0, kPageWidth, kPageHeight);
-    if (m_delegate) {
-        m_delegate->signBtn()->setTitleStr(localized("MainButton_Stop"));
+    m_progressController = PageWidgets::progressView(m_iPod, key, this, m_rootView);
+    PageWidgets::showRunning(m_delegate);
+    if (m_delegate)
         m_delegate->setConvertPageState(GRVPageState::Running);
-        m_delegate->getPopUpButton()->setEnabled(false);
-        m_delegate->getQuickListBtn()->setEnabled(false);
-        m_delegate->signBtn()->setNeedsDisplay();
-    }
     m_contentView->hide();
     m_progressController->show();
 }

@@ -2,6 +2,7 @@
 #include "AlbumsHost.h"
 #include "GRVAlbumsMainViewController.h"
 #include "GRVSplitCollectionViewController.h"
+#include "PageWidgets.h"
 
 #include <GRVAlertOperationViewController.h>
 #include <GRVInformation.h>
@@ -101,6 +102,7 @@ public Q_SLOTS:
 
 private:
     void loadData();
+    PageWidgets::HostControls hostControls() const;
     void placeDivider(int position);
     void startRunView(const std::shared_ptr<GRVMovFileConvert> &run);
     QString exportFolder() const;

@@ -1,6 +1,7 @@
 #include "GRVImportViewController.h"
 
 #include "GRVPhotoRecords.h"
+#include "PageWidgets.h"
 #include "PagesLog.h"
 
 #include <GRVAirSyncGeneralImport.h>
@@ -24,6 +25,8 @@
 #include <QUrl>
 
 namespace R = GRVPhotoRecords;
+using PageWidgets::imageButton;
+using PageWidgets::localized;
 
 namespace {
 
@@ -33,22 +36,7 @@ constexpr int kPreviewSide = 200;
 constexpr int kPhotoLibraryTag = -101;
 constexpr int kSyncedAlbumType = 7;
 
-QString localized(const char *key)
-{
-    return StringTable::localizedString(QString::fromLatin1(key));
-}
 
-GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *name, const char *normal, const char *hover)
-{
-    auto *button = new GRVSignOutButton(frame, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    ImageStore &images = ImageStore::shared();
-    button->setEnabledImage(images.named(QString::fromLatin1(normal)));
-    button->setMouseExitedImage(images.named(QString::fromLatin1(normal)));
-    button->setMouseDownImage(images.named(QString::fromLatin1(normal)));
-    button->setMouseEnteredImage(images.named(QString::fromLatin1(hover)));
-    return button;
-}
 
 // A picture fitted into a square, read and scaled on a worker.
 QImage scaledPreview(const QString &path)
@@ -473,16 +461,10 @@ void GRVImportViewController::addPhoto()
     const QString key = m_information ? m_information->source().uniqueKey : QString();
     m_progress = std::make_shared<GRVAirSyncGeneralImport>(key, *m_chooseImageAry, album, m_rootView.data());
     delete m_progressController.data();
-    m_progressController = m_iPod ? new GRVProgressViewController(m_iPod, this, m_rootView)
-                                  : new GRVProgressViewController(key, this, m_rootView);
-    m_progressController->setGeometry(0, 0, kPageWidth, kPageHeight);
-    if (m_delegate) {
-        m_delegate->signBtn()->setTitleStr(localized("MainButton_Stop"));
+    m_progressController = PageWidgets::progressView(m_iPod, key, this, m_rootView);
+    PageWidgets::showRunning(m_delegate);
+    if (m_delegate)
         m_delegate->setImportPageState(GRVPageState::Running);
-        m_delegate->getPopUpButton()->setEnabled(false);
-        m_delegate->getQuickListBtn()->setEnabled(false);
-        m_delegate->signBtn()->setNeedsDisplay();
-    }
     m_chooser->hide();
     m_listHeader->hide();
     if (m_camerRoll)

@@ -9,6 +9,7 @@
 #include "GRVPhotoSplitView.h"
 #include "GRVPhotosPreviewWindowController.h"
 #include "GRVSplitCollectionViewController.h"
+#include "PageWidgets.h"
 #include "PagesLog.h"
 #include "PhotoExportMap.h"
 
@@ -35,6 +36,8 @@ namespace R = GRVPhotoRecords;
 using State = PhotoPageState;
 using Category = PhotoPageState::Category;
 
+using PageWidgets::localized;
+
 namespace {
 
 constexpr int kPageWidth = 795;
@@ -43,25 +46,12 @@ constexpr int kTopHeight = 40;
 constexpr int kSplitTop = 42;
 constexpr int kSmallButtonY = 13;
 
-QString localized(const char *key)
-{
-    return StringTable::localizedString(QString::fromLatin1(key));
-}
 
 QColor deviceGrey(int value)
 {
     return QColor(value, value, value);
 }
 
-void loadImages(GRVSignOutButton *button, const char *normal, const char *hover)
-{
-    ImageStore &images = ImageStore::shared();
-    const QPixmap face = images.named(QString::fromLatin1(normal));
-    button->setMouseEnteredImage(images.named(QString::fromLatin1(hover)));
-    button->setMouseDownImage(images.named(QString::fromLatin1(hover)));
-    button->setMouseExitedImage(face);
-    button->setEnabledImage(face);
-}
 
 // The selected tiles of an album grid, in grid order.
 GRVPhotoList selectedTiles(const GRVAlbumsViewController *grid)
@@ -216,12 +206,8 @@ void GRVPhotoClassViewController::loadTopViewBtn()
     connect(m_libraryBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::photoLibraryBtn);
     connect(m_albumsBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::albumsBtn);
 
-    auto imageButton = [this](const QRect &frame, const char *name, const char *normal, const char *hover) {
-        auto *button = new GRVSignOutButton(frame, m_topView);
-        button->setObjectName(QString::fromLatin1(name));
-        loadImages(button, normal, hover);
-        button->setBackGroudCol(Qt::white);
-        return button;
+    const auto imageButton = [this](const QRect &frame, const char *name, const char *face, const char *down) {
+        return PageWidgets::imageButton(m_topView, frame, name, face, down);
     };
     m_backBtn = imageButton(QRect(0, 0, 40, 40), "backBtn", "backAllBtn", "backAllBtn3");
     m_topVIewLineView = new GRVWhiteView(QRect(40, 8, 1, 24), m_topView);
@@ -240,12 +226,7 @@ void GRVPhotoClassViewController::loadTopViewBtn()
     connect(m_listBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::tolistView);
     connect(m_collectionBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::toCollectionView);
 
-    m_selectedAll = new GRVSelectedAllBtn(QRect(64, kSmallButtonY, 14, 14), m_topView);
-    m_selectedAll->setObjectName(QStringLiteral("selectedAll"));
-    m_selectedAll->setEmptyImgName(QStringLiteral("sel-none"));
-    m_selectedAll->setHalfBtnImgName(QStringLiteral("sel-half"));
-    m_selectedAll->setSelectedAllImgName(QStringLiteral("sel-true"));
-    m_selectedAll->setButtonType(0);
+    m_selectedAll = PageWidgets::selectAllBox(m_topView, QRect(64, kSmallButtonY, 14, 14), "selectedAll");
     connect(m_selectedAll, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::selectAllItem);
 
     applyToolBar(State::photoTabToolBar(currentToolBar()));
@@ -625,44 +606,24 @@ void GRVPhotoClassViewController::layoutPanes()
 // ---------------------------------------------------------------------------------------------
 // AlbumsHost
 
+PageWidgets::HostControls GRVPhotoClassViewController::hostControls() const
+{
+    return {m_backBtn, m_topVIewLineView, m_relodDataBtn, m_selectedAll, m_listBtn, m_collectionBtn, m_lineView};
+}
+
 void GRVPhotoClassViewController::setControlHidden(Control control, bool hidden)
 {
-    switch (control) {
-    case Control::Back: m_backBtn->setHidden(hidden); break;
-    case Control::BackLine: m_topVIewLineView->setHidden(hidden); break;
-    case Control::Refresh: m_relodDataBtn->setHidden(hidden); break;
-    case Control::SelectAll: m_selectedAll->setHidden(hidden); break;
-    case Control::ListButtons:
-        m_listBtn->setHidden(hidden);
-        m_collectionBtn->setHidden(hidden);
-        break;
-    case Control::Separator: m_lineView->setHidden(hidden); break;
-    }
+    hostControls().setHidden(control, hidden);
 }
 
 QRect GRVPhotoClassViewController::controlFrame(Control control) const
 {
-    switch (control) {
-    case Control::Back: return m_backBtn->geometry();
-    case Control::BackLine: return m_topVIewLineView->geometry();
-    case Control::Refresh: return m_relodDataBtn->geometry();
-    case Control::SelectAll: return m_selectedAll->geometry();
-    case Control::ListButtons: return m_listBtn->geometry();
-    case Control::Separator: return m_lineView->geometry();
-    }
-    return {};
+    return hostControls().frame(control);
 }
 
 void GRVPhotoClassViewController::setControlFrame(Control control, const QRect &frame)
 {
-    switch (control) {
-    case Control::Back: m_backBtn->setGeometry(frame); break;
-    case Control::BackLine: m_topVIewLineView->setGeometry(frame); break;
-    case Control::Refresh: m_relodDataBtn->setGeometry(frame); break;
-    case Control::SelectAll: m_selectedAll->setGeometry(frame); break;
-    case Control::ListButtons: m_listBtn->setGeometry(frame); break;
-    case Control::Separator: m_lineView->setGeometry(frame); break;
-    }
+    hostControls().setFrame(control, frame);
 }
 
 void GRVPhotoClassViewController::setHornBottomLines(bool on)
@@ -911,18 +872,11 @@ void GRVPhotoClassViewController::startExportView(const std::shared_ptr<GRVPhoto
         m_progress->setIsCloseView(true);
     m_progress = run;
     delete m_progressController.data();
-    m_progressController = m_iPod ? new GRVProgressViewController(m_iPod, this, m_rootView)
-                                  : new GRVProgressViewController(uniqueKey(), this, m_rootView);
-    m_progressController->setObjectName(QStringLiteral("progressController"));
-    if (m_delegate) {
-        m_delegate->signBtn()->setTitleStr(localized("MainButton_Stop"));
+    m_progressController = PageWidgets::progressView(m_iPod, uniqueKey(), this, m_rootView);
+    PageWidgets::showRunning(m_delegate);
+    if (m_delegate)
         m_delegate->setToMacPageState(GRVPageState::Running);
-        m_delegate->getPopUpButton()->setEnabled(false);
-        m_delegate->getQuickListBtn()->setEnabled(false);
-        m_delegate->signBtn()->setNeedsDisplay();
-    }
     m_swithView->hide();
-    m_progressController->setGeometry(0, 0, kPageWidth, kPageHeight);
     m_progressController->show();
 }
 

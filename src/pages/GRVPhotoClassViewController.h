@@ -3,6 +3,7 @@
 #include "GRVAlbumsMainViewController.h"
 #include "GRVPhotosPreviewWindowController.h"
 #include "GRVSplitCollectionViewController.h"
+#include "PageWidgets.h"
 #include "PhotoDelete.h"
 #include "PhotoPageState.h"
 
@@ -164,6 +165,7 @@ public Q_SLOTS:
 
 private:
     void awakeFromNib();
+    PageWidgets::HostControls hostControls() const;
     void loadTopViewBtn();
     void switchDevice();
     void releaseView();

@@ -1,3 +1,4 @@
+#include "FakeMainWindow.h"
 #include "PagesTestSupport.h"
 
 #include <GRVAlbumsMainViewController.h>
@@ -15,44 +16,11 @@ using namespace pagestest;
 
 namespace {
 
-class Bar : public GRVMainWindowDelegate
-{
-public:
-    GRVBarButton sign;
-    GRVBarPopUp popUp;
-    GRVBarLabel headTo, selectLabel, trashLabel;
-    GRVBarToggle quickListBtn;
-    int convertState = 0;
-    QStringList calls;
-
-    GRVBarButton *signBtn() override { return &sign; }
-    GRVBarPopUp *getPopUpButton() override { return &popUp; }
-    GRVBarLabel *getPupoBtnHeadTo() override { return &headTo; }
-    GRVBarLabel *getSelectPhotoLabel() override { return &selectLabel; }
-    GRVBarToggle *getQuickListBtn() override { return &quickListBtn; }
-    GRVBarLabel *trashTotalSizeTextField() override { return &trashLabel; }
-    void setHiddenQuickList(bool) override {}
-    int toMacPageState() const override { return 0; }
-    void setToMacPageState(int) override {}
-    int importPageState() const override { return 0; }
-    void setImportPageState(int) override {}
-    int convertPageState() const override { return convertState; }
-    void setConvertPageState(int state) override { convertState = state; }
-    int cleanPageState() const override { return 0; }
-    void setCleanPageState(int) override {}
-    bool isCanTagAllBtn() const override { return false; }
-    void setIsCanTagAllBtn(bool) override {}
-    int swicthView() const override { return 2; }
-    void loadDeviceSize() override {}
-    void addMenuItemToPopUpBtn(int mode) override { calls << QStringLiteral("addMenuItemToPopUpBtn %1").arg(mode); }
-    void importBackMain() override {}
-    void importJumpView(bool) override {}
-};
 
 class ConvertPageTest : public testing::Test
 {
 protected:
-    Bar bar;
+    FakeMainWindow bar;
     std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
     QList<std::shared_ptr<GRVMovFileConvert>> started;
 

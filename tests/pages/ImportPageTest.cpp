@@ -1,3 +1,5 @@
+#include "FakeMainWindow.h"
+
 #include <GRVImportViewController.h>
 #include <GRVMainWindowBar.h>
 #include <GRVSignOutButton.h>
@@ -105,44 +107,12 @@ TEST(ImportWalk, StopsAtTheLimit)
     EXPECT_EQ(part.paths.size(), 10);
 }
 
-class FakeBar : public GRVMainWindowDelegate
-{
-public:
-    GRVBarButton sign;
-    GRVBarPopUp popUp;
-    GRVBarLabel headTo, selectLabel, trashLabel;
-    GRVBarToggle quickListBtn;
-    int importState = 0;
-
-    GRVBarButton *signBtn() override { return &sign; }
-    GRVBarPopUp *getPopUpButton() override { return &popUp; }
-    GRVBarLabel *getPupoBtnHeadTo() override { return &headTo; }
-    GRVBarLabel *getSelectPhotoLabel() override { return &selectLabel; }
-    GRVBarToggle *getQuickListBtn() override { return &quickListBtn; }
-    GRVBarLabel *trashTotalSizeTextField() override { return &trashLabel; }
-    void setHiddenQuickList(bool) override {}
-    int toMacPageState() const override { return 0; }
-    void setToMacPageState(int) override {}
-    int importPageState() const override { return importState; }
-    void setImportPageState(int state) override { importState = state; }
-    int convertPageState() const override { return 0; }
-    void setConvertPageState(int) override {}
-    int cleanPageState() const override { return 0; }
-    void setCleanPageState(int) override {}
-    bool isCanTagAllBtn() const override { return false; }
-    void setIsCanTagAllBtn(bool) override {}
-    int swicthView() const override { return 1; }
-    void loadDeviceSize() override {}
-    void addMenuItemToPopUpBtn(int) override {}
-    void importBackMain() override {}
-    void importJumpView(bool) override {}
-};
 
 class ImportPageTest : public testing::Test
 {
 protected:
     QTemporaryDir dir;
-    FakeBar bar;
+    pagestest::FakeMainWindow bar;
     std::shared_ptr<GRVInformation> info;
     std::unique_ptr<GRVImportViewController> page;
     struct Started

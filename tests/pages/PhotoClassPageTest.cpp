@@ -1,3 +1,4 @@
+#include "FakeMainWindow.h"
 #include "PagesTestSupport.h"
 
 #include <GRVAlbumsMainViewController.h>
@@ -24,42 +25,6 @@ using Page = GRVPhotoClassViewController;
 
 namespace {
 
-// The main window as the page sees it: its bar as state, the page states and the busy flag.
-class FakeWindow : public GRVMainWindowDelegate
-{
-public:
-    GRVBarButton sign;
-    GRVBarPopUp popUp;
-    GRVBarLabel headTo, selectLabel, trashLabel;
-    GRVBarToggle quickListBtn;
-    int toMacState = 0;
-    bool busy = false;
-    std::vector<bool> quickListHidden;
-    QStringList calls;
-
-    GRVBarButton *signBtn() override { return &sign; }
-    GRVBarPopUp *getPopUpButton() override { return &popUp; }
-    GRVBarLabel *getPupoBtnHeadTo() override { return &headTo; }
-    GRVBarLabel *getSelectPhotoLabel() override { return &selectLabel; }
-    GRVBarToggle *getQuickListBtn() override { return &quickListBtn; }
-    GRVBarLabel *trashTotalSizeTextField() override { return &trashLabel; }
-    void setHiddenQuickList(bool hidden) override { quickListHidden.push_back(hidden); }
-    int toMacPageState() const override { return toMacState; }
-    void setToMacPageState(int state) override { toMacState = state; }
-    int importPageState() const override { return 0; }
-    void setImportPageState(int) override {}
-    int convertPageState() const override { return 0; }
-    void setConvertPageState(int) override {}
-    int cleanPageState() const override { return 0; }
-    void setCleanPageState(int) override {}
-    bool isCanTagAllBtn() const override { return busy; }
-    void setIsCanTagAllBtn(bool value) override { busy = value; }
-    int swicthView() const override { return 0; }
-    void loadDeviceSize() override { calls << QStringLiteral("loadDeviceSize"); }
-    void addMenuItemToPopUpBtn(int mode) override { calls << QStringLiteral("addMenuItemToPopUpBtn %1").arg(mode); }
-    void importBackMain() override { calls << QStringLiteral("importBackMain"); }
-    void importJumpView(bool) override {}
-};
 
 int deviceCounter = 0;
 
@@ -153,7 +118,7 @@ class PhotoClassPageTest : public testing::Test
 {
 protected:
     std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
-    FakeWindow window;
+    FakeMainWindow window;
     QList<std::shared_ptr<GRVPhotoFileExport>> categorised, flat;
     std::shared_ptr<FakeDeleteDevice> device = std::make_shared<FakeDeleteDevice>();
     int devicesMade = 0;
@@ -364,7 +329,7 @@ TEST_F(PhotoClassPageTest, TeardownDetachesTheDialogsAndStopsTheExport)
 struct DeleteRun
 {
     Page &page;
-    FakeWindow &window;
+    FakeMainWindow &window;
 
     bool confirmAndWait()
     {

@@ -1,0 +1,97 @@
+#include "PageWidgets.h"
+
+#include <GRVMainWindowBar.h>
+#include <GRVPage.h>
+#include <GRVProgressViewController.h>
+#include <GRVSelectedAllBtn.h>
+#include <GRVSignOutButton.h>
+#include <ImageStore.h>
+#include <StringTable.h>
+
+namespace PageWidgets {
+
+QString localized(const char *key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *name, const char *face, const char *down)
+{
+    auto *button = new GRVSignOutButton(frame, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    ImageStore &images = ImageStore::shared();
+    const QPixmap normal = images.named(QString::fromLatin1(face));
+    button->setEnabledImage(normal);
+    button->setMouseEnteredImage(normal);
+    button->setMouseExitedImage(normal);
+    button->setMouseDownImage(images.named(QString::fromLatin1(down)));
+    button->setBackGroudCol(Qt::white);
+    return button;
+}
+
+GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name)
+{
+    auto *box = new GRVSelectedAllBtn(frame, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEmptyImgName(QStringLiteral("sel-none"));
+    box->setHalfBtnImgName(QStringLiteral("sel-half"));
+    box->setSelectedAllImgName(QStringLiteral("sel-true"));
+    box->setButtonType(0);
+    return box;
+}
+
+GRVProgressViewController *progressView(const std::shared_ptr<GRVIPod> &ipod, const QString &iPodKey, QObject *delegate,
+                                        QWidget *page)
+{
+    auto *view = ipod ? new GRVProgressViewController(ipod, delegate, page)
+                      : new GRVProgressViewController(iPodKey, delegate, page);
+    view->setObjectName(QStringLiteral("progressController"));
+    view->setGeometry(page ? page->rect() : QRect());
+    return view;
+}
+
+void showRunning(GRVMainWindowDelegate *window)
+{
+    if (!window)
+        return;
+    window->signBtn()->setTitleStr(localized("MainButton_Stop"));
+    window->getPopUpButton()->setEnabled(false);
+    window->getQuickListBtn()->setEnabled(false);
+    window->signBtn()->setNeedsDisplay();
+}
+
+QWidget *HostControls::widget(AlbumsHost::Control control) const
+{
+    using C = AlbumsHost::Control;
+    switch (control) {
+    case C::Back: return back;
+    case C::BackLine: return backLine;
+    case C::Refresh: return refresh;
+    case C::SelectAll: return selectAll;
+    case C::ListButtons: return list;
+    case C::Separator: return separator;
+    }
+    return nullptr;
+}
+
+void HostControls::setHidden(AlbumsHost::Control control, bool hidden) const
+{
+    if (QWidget *w = widget(control))
+        w->setHidden(hidden);
+    if (control == AlbumsHost::Control::ListButtons && grid)
+        grid->setHidden(hidden);
+}
+
+QRect HostControls::frame(AlbumsHost::Control control) const
+{
+    const QWidget *w = widget(control);
+    return w ? w->geometry() : QRect();
+}
+
+void HostControls::setFrame(AlbumsHost::Control control, const QRect &frame) const
+{
+    if (QWidget *w = widget(control))
+        w->setGeometry(frame);
+}
+
+} // namespace PageWidgets

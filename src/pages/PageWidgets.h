@@ -1,0 +1,54 @@
+#pragma once
+#include "AlbumsHost.h"
+
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class GRVIPod;
+class GRVMainWindowDelegate;
+class GRVProgressViewController;
+class GRVSelectedAllBtn;
+class GRVSignOutButton;
+class QWidget;
+
+// What the three main pages share in building their tool bars.
+namespace PageWidgets {
+
+QString localized(const char *key);
+
+// A tool-bar image button: face for the enabled, hover and exit looks, down for the pressed one.
+GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *name, const char *face,
+                              const char *down);
+// The select-all box with its three pictures, state 0.
+GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name);
+
+// The progress view of a run, over the whole page: it follows the device's transfer notices.
+GRVProgressViewController *progressView(const std::shared_ptr<GRVIPod> &ipod, const QString &iPodKey, QObject *delegate,
+                                        QWidget *page);
+// The bottom bar while a run works: the action button reads "Stop", the destination pop-up
+// and the quick-list toggle wait.
+void showRunning(GRVMainWindowDelegate *window);
+
+// The tool-bar controls an albums page moves (AlbumsHost::Control), for the photo and convert
+// pages, whose buttons differ in name only.
+struct HostControls
+{
+    QWidget *back = nullptr;
+    QWidget *backLine = nullptr;
+    QWidget *refresh = nullptr;
+    QWidget *selectAll = nullptr;
+    QWidget *list = nullptr;
+    QWidget *grid = nullptr;
+    QWidget *separator = nullptr;
+
+    void setHidden(AlbumsHost::Control control, bool hidden) const;
+    QRect frame(AlbumsHost::Control control) const;
+    void setFrame(AlbumsHost::Control control, const QRect &frame) const;
+
+private:
+    QWidget *widget(AlbumsHost::Control control) const;
+};
+
+} // namespace PageWidgets
