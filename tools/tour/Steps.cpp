@@ -164,6 +164,7 @@ void addAllSteps(Tour &tour)
     });
 
     addPhotoBrowsingSteps(tour);
+    addPageSteps(tour);
 
     tour.step(QStringLiteral("08-import-page"), [](TourContext &t) {
         t.window.controller().signTwoBtn();

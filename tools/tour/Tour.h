@@ -73,3 +73,4 @@ private:
 void addAllSteps(Tour &tour);
 // The photo list, the albums page and the preview (PhotoBrowsingSteps.cpp).
 void addPhotoBrowsingSteps(Tour &tour);
+void addPageSteps(Tour &tour);

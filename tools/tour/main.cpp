@@ -6,7 +6,12 @@
 // Runs on any Qt platform; offscreen (QT_QPA_PLATFORM=offscreen) needs no display. Exits with
 // the number of failed steps (a screen that did not come, a blank picture).
 #include "GRVDesktop.h"
+#include "GRVExpressBackupViewController.h"
+#include "GRVImportViewController.h"
 #include "GRVMainWindow.h"
+#include "GRVPageFactory.h"
+#include "GRVPhotoClassViewController.h"
+#include "GRVRunOperationDialog.h"
 #include "StringTable.h"
 #include "Simulator.h"
 #include "Tour.h"
@@ -54,6 +59,10 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         StringTable::loadLanguage(QStringLiteral("en"));
         NoDesktop desktop;
+        GRVRunOperationDialog::install();
+        GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
+        GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
+        GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);
         GRVMainWindow::Services services;
         services.desktop = &desktop;
         auto *window = new GRVMainWindow(services);
