@@ -167,6 +167,14 @@
         <source>TransResDetail_State_Exist</source>
         <translation>Already exists</translation>
     </message>
+    <message id="Clean_View_Txt10">
+        <source>Clean_View_Txt10</source>
+        <translation>Original</translation>
+    </message>
+    <message id="Clean_View_Txt11">
+        <source>Clean_View_Txt11</source>
+        <translation>Edited</translation>
+    </message>
     <message id="TransResDetail_State_NotExist">
         <source>TransResDetail_State_NotExist</source>
         <translation>Not found</translation>

@@ -10,5 +10,7 @@ struct GRVResultList {
     qint64 checkFileSize = 0;
     qint64 allCheckedFileCount = 0;
     qint64 allCheckedFileSize = 0;
+    qint64 cleanFileCount = 0;   // items a clean removed (the cache-file clean counts)
+    qint64 cleanFileSize = 0;    // bytes a clean removed
     QList<GRVFileDataPtr> scanItems;
 };

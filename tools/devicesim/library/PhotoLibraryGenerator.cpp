@@ -158,7 +158,10 @@ private:
 
     void planAssets();
     void planAlbums();
+    void planJunk();
     bool writeFiles(QString *error);
+    bool writeJunkFiles(QString *error);
+    bool writeJunkRows(SqliteDatabase &db, QString *error);
     bool writeDatabase(QString *error);
     void computeExpectations();
 
@@ -180,6 +183,7 @@ private:
     std::vector<Album> albums;
     std::map<int, const Album *> albumByPk;
     PhotoLibraryManifest m;
+    std::vector<int> editedPks;   // photo junk: edited photos (the first with a lesser rendering only)
     QByteArray clip;
     bool clipMade = false;
 };
@@ -519,6 +523,24 @@ bool Builder::writeDatabase(QString *error)
     if (eight)
         schema << QStringLiteral("CREATE TABLE ZSIDECARFILE (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
                                  "ZASSET INTEGER, ZFILENAME VARCHAR)");
+    // What the photo-junk cleaner reads and writes: orientations, embedded thumbnails, edits.
+    schema << QStringLiteral("ALTER TABLE ZGENERICASSET ADD COLUMN ZORIENTATION INTEGER")
+           << QStringLiteral("ALTER TABLE ZGENERICASSET ADD COLUMN ZUNIFORMTYPEIDENTIFIER VARCHAR");
+    for (const char *column : {"ZORIGINALORIENTATION INTEGER", "ZORIGINALPATH VARCHAR", "ZEMBEDDEDTHUMBNAILHEIGHT INTEGER",
+                               "ZEMBEDDEDTHUMBNAILLENGTH INTEGER", "ZEMBEDDEDTHUMBNAILOFFSET INTEGER",
+                               "ZEMBEDDEDTHUMBNAILWIDTH INTEGER"})
+        schema << QStringLiteral("ALTER TABLE ZADDITIONALASSETATTRIBUTES ADD COLUMN %1").arg(QLatin1String(column));
+    if (sub)
+        schema << QStringLiteral("ALTER TABLE ZADDITIONALASSETATTRIBUTES ADD COLUMN ZEDITORBUNDLEID VARCHAR")
+               << QStringLiteral("ALTER TABLE ZADDITIONALASSETATTRIBUTES ADD COLUMN ZEXIFTIMESTAMPSTRING VARCHAR");
+    if (eight)
+        schema << QStringLiteral("ALTER TABLE ZGENERICASSET ADD COLUMN ZHASADJUSTMENTS INTEGER")
+               << QStringLiteral("ALTER TABLE ZADDITIONALASSETATTRIBUTES ADD COLUMN ZUNMANAGEDADJUSTMENT INTEGER")
+               << QStringLiteral("CREATE TABLE ZUNMANAGEDADJUSTMENT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+                                 "ZASSETATTRIBUTES INTEGER, ZADJUSTMENTFORMATIDENTIFIER VARCHAR)");
+    else
+        schema << QStringLiteral("CREATE TABLE ZADJUSTMENT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+                                 "ZASSET INTEGER)");
     for (const QString &sql : schema)
         if (!db.exec(sql))
             return failed(QStringLiteral("cannot create the schema (%1)").arg(sql));
@@ -631,6 +653,8 @@ bool Builder::writeDatabase(QString *error)
         if (!ok)
             return failed(QStringLiteral("cannot insert asset %1").arg(a.pk));
     }
+    if (!writeJunkRows(db, error))
+        return false;
     for (const auto &al : albums)
         if (!al.inWalTail && !insertAlbum(al))
             return failed(QStringLiteral("cannot insert album %1").arg(al.pk));
@@ -665,6 +689,91 @@ bool Builder::writeDatabase(QString *error)
     m.files << QStringLiteral("PhotoData/Photos.sqlite");
     if (o.walCompanions)
         m.files << QStringLiteral("PhotoData/Photos.sqlite-wal") << QStringLiteral("PhotoData/Photos.sqlite-shm");
+    return true;
+}
+
+void Builder::planJunk()
+{
+    if (eightOrNine(branch))
+        for (const auto &a : assets)
+            if (a.trashed == 1)
+                m.trashedPhotos << a.path();
+    if (!o.junk)
+        return;
+    // Every seventh camera photo was edited on the device; the rng is left alone, so a library
+    // with junk holds the same photos as one without.
+    int photos = 0;
+    for (const auto &a : assets)
+        if (a.category == Category::Photo && a.size >= 0 && ++photos % 7 == 3)
+            editedPks.push_back(a.pk);
+    for (size_t i = 0; i < editedPks.size(); ++i)
+        (i == 0 ? m.lesserEditedPhotos : m.editedPhotos) << assets[size_t(editedPks[i] - 1)].path();
+}
+
+bool Builder::writeJunkFiles(QString *error)
+{
+    if (!o.junk || !o.writeFiles)
+        return true;
+    const bool eight = eightOrNine(branch);
+    const auto replace = [&](const QString &relative, const QByteArray &bytes) {
+        QFile::remove(QDir(o.mediaDir).filePath(relative));
+        m.files.removeAll(relative);
+        return writeFile(relative, bytes, error);
+    };
+    for (size_t i = 0; i < editedPks.size(); ++i) {
+        const Asset &a = assets[size_t(editedPks[i] - 1)];
+        const QString stem = a.name.left(a.name.lastIndexOf(u'.'));
+        // The rendering: a smaller, warmer version of the photo.
+        const QByteArray rendering = jpeg(a.width * 3 / 4, a.height * 3 / 4, qRgb(200, 120, 60));
+        if (eight) {
+            const QString folder = QStringLiteral("PhotoData/Mutations/%1/%2/Adjustments/").arg(a.dir, stem);
+            if (!writeFile(folder + (i == 0 ? QStringLiteral("SubstandardFullSizeRender.jpg")
+                                            : QStringLiteral("FullSizeRender.jpg")),
+                           rendering, error)
+                || !writeFile(folder + QStringLiteral("Adjustments.plist"), QByteArrayLiteral("<plist version=\"1.0\"/>"), error))
+                return false;
+        } else if (i == 0) {
+            QFile::remove(QDir(o.mediaDir).filePath(QStringLiteral("PhotoData/Metadata/%1/%2").arg(a.dir, a.name)));
+            m.files.removeAll(QStringLiteral("PhotoData/Metadata/%1/%2").arg(a.dir, a.name));
+            if (!writeFile(QStringLiteral("PhotoData/Metadata/%1/%2.medium.JPG").arg(a.dir, stem), rendering, error))
+                return false;
+        } else if (!replace(QStringLiteral("PhotoData/Metadata/%1/%2").arg(a.dir, a.name), rendering)) {
+            return false;
+        }
+    }
+    const QStringList caches{QStringLiteral("DCIM/.THMB/0001.THM"), QStringLiteral("DCIM/.THMB/0002.THM"),
+                             QStringLiteral("DCIM/.THMB/100APPLE/0003.THM"), QStringLiteral("PhotoData/Backup/Library.bak"),
+                             QStringLiteral("PhotoData/Backup/Device/Sync.bak"), QStringLiteral("Books/Backup/Books.bak")};
+    for (int i = 0; i < caches.size(); ++i) {
+        if (!writeFile(caches[i], QByteArray(1024 * (i + 1), char('a' + i)), error))
+            return false;
+        m.cacheFiles << caches[i];
+    }
+    return true;
+}
+
+bool Builder::writeJunkRows(SqliteDatabase &db, QString *error)
+{
+    const bool eight = eightOrNine(branch);
+    QStringList sql;
+    for (int pk : editedPks) {
+        sql << (eight ? QStringLiteral("INSERT INTO ZUNMANAGEDADJUSTMENT (Z_ENT, Z_OPT, ZASSETATTRIBUTES, "
+                                       "ZADJUSTMENTFORMATIDENTIFIER) VALUES (5, 1, %1, 'com.example.edit')")
+                      : QStringLiteral("INSERT INTO ZADJUSTMENT (Z_ENT, Z_OPT, ZASSET) VALUES (5, 1, %1)"))
+                   .arg(pk);
+        if (eight)
+            sql << QStringLiteral("UPDATE ZGENERICASSET SET ZHASADJUSTMENTS = 1 WHERE Z_PK = %1").arg(pk)
+                << QStringLiteral("UPDATE ZADDITIONALASSETATTRIBUTES SET ZUNMANAGEDADJUSTMENT = %1 WHERE Z_PK = %1").arg(pk);
+        if (hasSubtype(branch))
+            sql << QStringLiteral("UPDATE ZADDITIONALASSETATTRIBUTES SET ZEDITORBUNDLEID = 'com.example.edit' WHERE Z_PK = %1").arg(pk);
+    }
+    for (const QString &statement : sql) {
+        if (!db.exec(statement)) {
+            if (error)
+                *error = QStringLiteral("cannot write the photo junk: %1").arg(db.lastError());
+            return false;
+        }
+    }
     return true;
 }
 
@@ -899,7 +1008,8 @@ std::optional<PhotoLibraryManifest> Builder::run(QString *error)
     m.filesWritten = o.writeFiles;
     planAssets();
     planAlbums();
-    if (!writeFiles(error) || !writeDatabase(error))
+    planJunk();
+    if (!writeFiles(error) || !writeJunkFiles(error) || !writeDatabase(error))
         return std::nullopt;
     computeExpectations();
     qCInfo(lcPhotoLibGen) << "wrote" << assets.size() << "assets for system version" << o.iosVersion << "to" << o.mediaDir;
@@ -926,6 +1036,7 @@ std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QS
     options.iosVersion = QStringLiteral("9.3");
     options.assets = 300;
     options.seed = 2026;
+    options.junk = true;
     return PhotoLibraryGenerator::generate(options, error);
 }
 

@@ -58,6 +58,10 @@ QJsonObject PhotoLibraryManifest::toJson() const
         {QStringLiteral("panoramas"), strings(panoramas)},
         {QStringLiteral("livePhotos"), strings(livePhotos)},
         {QStringLiteral("damaged"), strings(damaged)},
+        {QStringLiteral("editedPhotos"), strings(editedPhotos)},
+        {QStringLiteral("lesserEditedPhotos"), strings(lesserEditedPhotos)},
+        {QStringLiteral("trashedPhotos"), strings(trashedPhotos)},
+        {QStringLiteral("cacheFiles"), strings(cacheFiles)},
         {QStringLiteral("files"), strings(files)},
         {QStringLiteral("notes"), strings(notes)},
     };

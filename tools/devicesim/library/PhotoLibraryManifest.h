@@ -49,6 +49,10 @@ struct PhotoLibraryManifest
     QString negativeSizePath;   // a photo whose database size is negative (the file's length counts)
     qint64 negativeSizeLength = -1;
 
+    // Photo junk (with the junk option): edited photos by their original's path, with a full
+    // rendering and with only a lesser one; the trashed photos; the cache files.
+    QStringList editedPhotos, lesserEditedPhotos, trashedPhotos, cacheFiles;
+
     QStringList files;          // every file written below the media folder
     QStringList notes;
 

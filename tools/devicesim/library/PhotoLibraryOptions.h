@@ -14,6 +14,7 @@ struct PhotoLibraryOptions
     std::optional<bool> cloudMaster;    // ZMASTER column on 8.x/9.x; default: present on 9.0-9.2
     bool walCompanions = true;          // leave the last transaction in "-wal" (with "-shm")
     bool useFfmpeg = true;              // make the video clip with ffmpeg when it is installed
+    bool junk = false;                  // photo junk for the cleaner: edited photos, cache files
 };
 
 } // namespace photolibgen

@@ -20,9 +20,10 @@ int main(int argc, char **argv)
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the generator."), QStringLiteral("S"), QStringLiteral("1"));
     const QCommandLineOption noFiles(QStringLiteral("no-files"), QStringLiteral("Database rows only, no DCIM files."));
     const QCommandLineOption noWal(QStringLiteral("no-wal"), QStringLiteral("No -wal/-shm companions."));
+    const QCommandLineOption junk(QStringLiteral("junk"), QStringLiteral("Photo junk: edited photos and cache files."));
     const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("The demo library (ignores the other options but --media)."));
     const QCommandLineOption manifestFile(QStringLiteral("manifest"), QStringLiteral("Write the manifest as JSON to FILE."), QStringLiteral("FILE"));
-    parser.addOptions({media, ios, count, seed, noFiles, noWal, demo, manifestFile});
+    parser.addOptions({media, ios, count, seed, noFiles, noWal, junk, demo, manifestFile});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
         options.iosVersion = parser.value(ios);
         options.assets = parser.value(count).toInt(&okAssets);
         options.seed = parser.value(seed).toUInt(&okSeed);
+        options.junk = parser.isSet(junk);
         if (!okAssets || options.assets < 0 || !okSeed) {
             err << "corvo-photolibgen: --assets and --seed take non-negative numbers\n";
             return 2;

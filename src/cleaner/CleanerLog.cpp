@@ -1,0 +1,3 @@
+#include "CleanerLog.h"
+
+Q_LOGGING_CATEGORY(lcCleaner, "corvo.cleaner")

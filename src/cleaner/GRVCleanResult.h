@@ -1,0 +1,60 @@
+#pragma once
+
+#include "GRVFileData.h"
+#include "GRVPhotoEntity.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// What became of one item a clean was asked to handle.
+struct GRVCleanItemResult {
+    enum class Action {
+        KeepEdited,     // the edited rendering replaces the original
+        KeepOriginal,   // the edit is dropped, the original stays
+        RemoveWhole,    // an edited photo removed with both its files
+        RemoveTrashed,  // a photo in the recently-deleted state removed
+        CacheFile,      // a cache file deleted
+    };
+    enum class Outcome {
+        Cleaned,        // done
+        Untouched,      // nothing was asked for this item (both sides unchecked)
+        Dropped,        // no longer matches the device (restored, edit undone, file gone) or unsafe
+        Refused,        // not allowed: a whole-photo removal not confirmed, a lesser rendering
+        Failed,         // the device or the database refused; the item is as it was
+        NotRun,         // the clean stopped before this item's turn
+    };
+
+    Action action = Action::CacheFile;
+    Outcome outcome = Outcome::NotRun;
+    QString path;            // the photo's file or the cache file
+    qint64 bytesFreed = 0;
+    QString reason;          // why it is not Cleaned
+    GRVPhotoEntityPtr photo; // photo items
+    GRVFileDataPtr file;     // cache items
+};
+
+// The outcome of one clean: success only when every step of the protocol went through (items
+// dropped or refused on the way do not make it fail; see each item). bytesFreed counts what
+// was actually removed from the device, less what was written to it.
+struct GRVCleanResult {
+    bool success = false;
+    bool stopped = false;             // ended early by the run's stop, between whole steps
+    QString error;                    // why it failed, empty on success
+    QString backupFolder;             // host copy of the database taken before any change
+    qint64 bytesFreed = 0;
+    std::vector<GRVCleanItemResult> items;
+
+    int count(GRVCleanItemResult::Outcome outcome) const
+    {
+        int n = 0;
+        for (const auto &i : items)
+            n += i.outcome == outcome ? 1 : 0;
+        return n;
+    }
+};
+
+using GRVCleanResultPtr = std::shared_ptr<const GRVCleanResult>;
+Q_DECLARE_METATYPE(GRVCleanResultPtr)

@@ -1,0 +1,97 @@
+#include "GRVDatabaseCopy.h"
+
+#include "CleanerLog.h"
+#include "MyHelper.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+GRVDatabaseCopy::GRVDatabaseCopy(const QString &templatePath)
+    : dir_(templatePath)
+{
+}
+
+std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files, const QString &sessionFolder,
+                                                       const QString &purpose, QString *error)
+{
+    const auto failed = [&](const QString &text) -> std::unique_ptr<GRVDatabaseCopy> {
+        qCWarning(lcCleaner).noquote() << text;
+        if (error)
+            *error = text;
+        return nullptr;
+    };
+    const QString parent = sessionFolder.isEmpty() ? MyHelper::getAppTempPath() : sessionFolder;
+    if (!QDir().mkpath(parent))
+        return failed(QStringLiteral("cannot create the working folder in %1").arg(parent));
+    std::unique_ptr<GRVDatabaseCopy> copy(
+        new GRVDatabaseCopy(QDir(parent).filePath(purpose + QStringLiteral("-XXXXXX"))));
+    if (!copy->dir_.isValid())
+        return failed(QStringLiteral("cannot create a working folder in %1").arg(parent));
+
+    for (size_t i = 0; i < kSuffixes.size(); ++i) {
+        const QString device = kDevicePath + QLatin1String(kSuffixes[i]);
+        const QString local = copy->databasePath() + QLatin1String(kSuffixes[i]);
+        copy->state_[i] = files.fileInfo(device);
+        if (!copy->state_[i]) {
+            if (i == 0)
+                return failed(QStringLiteral("the device has no photo database"));
+            continue;   // a companion the device does not have is simply not there
+        }
+        if (!copy->state_[i]->isFile())
+            return failed(QStringLiteral("%1 on the device is not a file").arg(device));
+        const DeviceFileResult r = files.download(device, local);
+        if (!r)
+            return failed(QStringLiteral("cannot copy %1: %2").arg(device, r.error));
+        const qint64 localSize = QFileInfo(local).size();
+        if (localSize != copy->state_[i]->size)
+            return failed(QStringLiteral("the copy of %1 has %2 bytes, the device %3")
+                              .arg(device)
+                              .arg(localSize)
+                              .arg(copy->state_[i]->size));
+    }
+    return copy;
+}
+
+bool GRVDatabaseCopy::deviceUnchanged(GRVJunkDeviceFiles &files) const
+{
+    for (size_t i = 0; i < kSuffixes.size(); ++i) {
+        const std::optional<GRVJunkFileInfo> now = files.fileInfo(kDevicePath + QLatin1String(kSuffixes[i]));
+        if (now.has_value() != state_[i].has_value())
+            return false;
+        if (now && (now->size != state_[i]->size || now->modified != state_[i]->modified || !now->isFile()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> GRVDatabaseCopy::keepBackup(const QString &backupRoot, const QString &serialNumber,
+                                                   QString *error) const
+{
+    const auto failed = [&](const QString &text) -> std::optional<QString> {
+        qCWarning(lcCleaner).noquote() << text;
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    // The serial number comes from the device: it names a host folder only as one safe component.
+    const std::optional<QString> deviceFolder = MyHelper::safeChildPath(backupRoot, serialNumber);
+    if (backupRoot.isEmpty() || !deviceFolder)
+        return failed(QStringLiteral("no backup folder for this device"));
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString folder = MyHelper::getFolderPathAlias(QDir(*deviceFolder).filePath(stamp));
+    if (!QDir().mkpath(folder))
+        return failed(QStringLiteral("cannot create the backup folder %1").arg(folder));
+    for (size_t i = 0; i < kSuffixes.size(); ++i) {
+        if (!state_[i])
+            continue;
+        const QString from = databasePath() + QLatin1String(kSuffixes[i]);
+        const QString to = QDir(folder).filePath(QStringLiteral("Photos.sqlite") + QLatin1String(kSuffixes[i]));
+        if (!QFile::copy(from, to) || QFileInfo(to).size() != QFileInfo(from).size()) {
+            QDir(folder).removeRecursively();
+            return failed(QStringLiteral("cannot write the backup %1").arg(to));
+        }
+    }
+    return folder;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "AMFileEntity.h"
+#include "DeviceFileResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class GRVFileSystem;
+class GRVIPod;
+
+// What the junk cleaner learns of one device path without following a link.
+struct GRVJunkFileInfo {
+    uint32_t type = AMFileEntity::Other;   // AMFileEntity::Type
+    qint64 size = 0;
+    qint64 modified = 0;                   // st_mtime, seconds since 1970
+
+    bool isFile() const { return type == AMFileEntity::File; }
+    bool isFolder() const { return type == AMFileEntity::Folder; }
+    friend bool operator==(const GRVJunkFileInfo &, const GRVJunkFileInfo &) = default;
+};
+
+// The device file operations of the junk cleaner, on paths relative to the media area. Every
+// change reports its outcome; copies succeed only when every byte went through. The cleaner's
+// one seam: GRVJunkDeviceOnFileSystem carries it out on a connected device, tests wrap it to
+// inject faults.
+class GRVJunkDeviceFiles {
+public:
+    virtual ~GRVJunkDeviceFiles() = default;
+
+    // None when the path does not exist (or the device cannot be asked).
+    [[nodiscard]] virtual std::optional<GRVJunkFileInfo> fileInfo(const QString &path) = 0;
+    // The entries directly inside a folder (links listed as links, never followed); none when
+    // the folder cannot be listed.
+    [[nodiscard]] virtual std::optional<QList<AMFileEntity>> items(const QString &folder) = 0;
+    // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
+    [[nodiscard]] virtual std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) = 0;
+
+    // The whole file when it is a regular file of at most maxBytes; none otherwise.
+    [[nodiscard]] std::optional<QByteArray> readWhole(const QString &path, qint64 maxBytes = kMaxWholeRead);
+    static constexpr qint64 kMaxWholeRead = qint64(256) << 20;
+
+    // Device to computer; refuses nothing on the computer side (the caller picks a fresh path).
+    virtual DeviceFileResult download(const QString &devicePath, const QString &localPath) = 0;
+    // Computer (or bytes) to a device path that must not exist yet.
+    virtual DeviceFileResult upload(const QString &localPath, const QString &devicePath) = 0;
+    virtual DeviceFileResult writeData(const QByteArray &data, const QString &devicePath) = 0;
+    // A copy on the device to a path that must not exist yet.
+    virtual DeviceFileResult copyOnDevice(const QString &sourcePath, const QString &targetPath) = 0;
+    virtual DeviceFileResult rename(const QString &oldPath, const QString &newPath) = 0;
+    // A file, a link or an empty folder.
+    virtual DeviceFileResult unlink(const QString &path) = 0;
+    // A folder with everything in it.
+    virtual DeviceFileResult unlinkFolder(const QString &path) = 0;
+
+    // The device's sync lock, with a bounded wait that a set stop flag ends early.
+    virtual DeviceFileResult lockSync(const std::atomic<bool> *stop) = 0;
+    virtual void unlockSync() = 0;
+};
+
+// A connected device as the junk cleaner sees it.
+struct GRVJunkDevice {
+    std::shared_ptr<GRVJunkDeviceFiles> files;
+    QString serialNumber;        // names the host backup folder (only when a safe path component)
+    QString productVersion;      // "9.3.2"
+    QString sessionFolder;       // host folder for private working copies of the photo database
+    QString backupRoot;          // host folder of the pristine database backups ("<app support>/CleanBackup")
+
+    // The major version number ("10.2" is 10); 8 when the version is missing, as the device layer reads it.
+    int majorVersion() const;
+
+    // The junk cleaner's view of a loaded device: its shared file system, its session folder,
+    // backups under the application-support folder.
+    static GRVJunkDevice fromIPod(const std::shared_ptr<GRVIPod> &ipod);
+};
+
+// GRVJunkDeviceFiles on a device's file system object (its shared media connection and sync lock).
+class GRVJunkDeviceOnFileSystem : public GRVJunkDeviceFiles {
+public:
+    // owner keeps the file system alive (the device object), and may be null when the caller does.
+    GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, std::shared_ptr<void> owner = nullptr);
+
+    std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override;
+    std::optional<QList<AMFileEntity>> items(const QString &folder) override;
+    std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) override;
+    DeviceFileResult download(const QString &devicePath, const QString &localPath) override;
+    DeviceFileResult upload(const QString &localPath, const QString &devicePath) override;
+    DeviceFileResult writeData(const QByteArray &data, const QString &devicePath) override;
+    DeviceFileResult copyOnDevice(const QString &sourcePath, const QString &targetPath) override;
+    DeviceFileResult rename(const QString &oldPath, const QString &newPath) override;
+    DeviceFileResult unlink(const QString &path) override;
+    DeviceFileResult unlinkFolder(const QString &path) override;
+    DeviceFileResult lockSync(const std::atomic<bool> *stop) override;
+    void unlockSync() override;
+
+private:
+    GRVFileSystem &fs_;
+    std::shared_ptr<void> owner_;
+};

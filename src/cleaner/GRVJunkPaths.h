@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The rules every device path must pass before the junk cleaner deletes or replaces it. Paths
+// built from photo-database text ("ZDIRECTORY", "ZFILENAME") are outside input: a ".." or an
+// absolute directory must never turn a delete into one outside the photo's own place.
+namespace GRVJunkPaths {
+
+// The path's components when it is relative (a single leading "/" is the media root and is
+// allowed), without "." or ".." or empty components and without NUL, backslash or control
+// characters; none otherwise.
+std::optional<QStringList> safeComponents(const QString &path);
+bool isSafe(const QString &path);
+// The path in its one spelling ("a/b/c", no leading "/"), or none when it is not safe.
+std::optional<QString> normalized(const QString &path);
+
+// A single safe path component (a file name with no folder part).
+bool isSingleComponent(const QString &name);
+
+// "<directory>/<fileName>" when the directory is safe and the name a single safe component.
+std::optional<QString> photoPath(const QString &directory, const QString &fileName);
+
+// Whether path lies strictly below folder (both safe), with at least `extraDepth` components
+// beyond it.
+bool isStrictlyBelow(const QString &path, const QString &folder, int extraDepth = 1);
+
+// The adjustment folder of a photo on iOS 8 and later: "PhotoData/Mutations/<original without
+// extension>"; none unless it lies strictly below "PhotoData/Mutations/" with at least two
+// components below it (a folder and the photo's own).
+std::optional<QString> adjustmentFolder(const QString &originalFilePath);
+
+// The file name without its last extension ("IMG_0001.JPG" -> "IMG_0001").
+QString stem(const QString &fileName);
+
+} // namespace GRVJunkPaths

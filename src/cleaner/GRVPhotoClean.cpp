@@ -1,0 +1,829 @@
+#include "GRVPhotoClean.h"
+
+#include "CleanerLog.h"
+#include "GRVAbstractScanClean.h"
+#include "GRVDatabaseCopy.h"
+#include "GRVEditerPhotoScan.h"
+#include "GRVJunkPaths.h"
+#include "GRVPhotoQueries.h"
+#include "GRVScanType.h"
+#include "MyHelper.h"
+#include "NotificationCenter.h"
+#include "SqliteDatabase.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <map>
+
+#include <sqlite3.h>
+
+using Action = GRVCleanItemResult::Action;
+using Outcome = GRVCleanItemResult::Outcome;
+
+namespace {
+
+// Keys per delete statement.
+constexpr int kBatch = 100;
+
+// An identifier for SQL text: double quotes, inner ones doubled.
+QString quoted(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(u',');
+}
+
+struct Failure {
+    QString text;
+};
+struct Nothing {};
+
+// Runs one statement with its values bound in order; the rows it changed. Throws on an error.
+int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values)
+{
+    SqliteStatement *s = db.prepare(sql);
+    if (!s)
+        throw Failure{db.lastError()};
+    for (int i = 0; i < values.size(); ++i)
+        s->bind(i + 1, values[i]);
+    const bool ok = s->exec();
+    s->reset();
+    if (!ok)
+        throw Failure{QStringLiteral("%1: %2").arg(sql, db.lastError())};
+    return db.changes();
+}
+
+} // namespace
+
+struct GRVPhotoClean::Impl {
+    GRVJunkDevice device;
+    GRVScanControlPtr control;
+    NotificationCenter &center;
+    GRVPhotoCleanOptions options;
+
+    // One item of work, pointing at its entry in the result.
+    struct Work {
+        size_t index = 0;
+        GRVPhotoEntityPtr photo;
+        Action action = Action::RemoveTrashed;
+        QString original;    // validated photo path
+        QString rendering;   // edited records
+        QString staged;      // keep-edited: the rendering's copy beside the original
+        qint64 stagedSize = 0;
+    };
+
+    std::shared_ptr<GRVCleanResult> result = std::make_shared<GRVCleanResult>();
+    std::vector<Work> work;
+    int major = 0;
+    bool locked = false;
+    std::unique_ptr<GRVDatabaseCopy> copy;
+
+    Impl(GRVJunkDevice dev, GRVScanControlPtr c, NotificationCenter &n, GRVPhotoCleanOptions o)
+        : device(std::move(dev))
+        , control(c ? std::move(c) : GRVScanControl::create())
+        , center(n)
+        , options(std::move(o))
+        , major(device.majorVersion())
+    {
+    }
+
+    GRVJunkDeviceFiles &files() { return *device.files; }
+    GRVCleanItemResult &item(const Work &w) { return result->items[w.index]; }
+    void step(const QString &name)
+    {
+        qCInfo(lcCleaner).noquote() << "photo clean:" << name;
+        if (options.onStep)
+            options.onStep(name);
+    }
+    void drop(Work &w, Outcome outcome, const QString &reason)
+    {
+        item(w).outcome = outcome;
+        item(w).reason = reason;
+        qCInfo(lcCleaner).noquote() << "photo clean: leaving" << item(w).path << "-" << reason;
+    }
+    bool pending(const Work &w) { return result->items[w.index].outcome == Outcome::NotRun; }
+
+    void classify(const GRVPhotoCleanRequest &request);
+    void validate(SqliteDatabase &db);
+    void checkSchema(SqliteDatabase &db);
+    void stage();
+    void unstage();
+    void writeDatabase(SqliteDatabase &db);
+    void removeBatch(SqliteDatabase &db, const std::vector<const Work *> &batch, bool trashed);
+    QStringList joinTables(SqliteDatabase &db);
+    void swapDatabase(const QString &localPath);
+    // Carries out the file work of each item still pending (when doWork), in the order of the
+    // items, posting each item's progress and, between the two kinds, the edited kind's Complete
+    // and the trashed kind's Start.
+    void finish(bool cleanEdited, bool cleanTrash, bool doWork);
+    void perform(Work &w);
+    qint64 freedSoFar() const;
+    // A copy of the result as it stands, for a Complete posted before the end.
+    GRVCleanResultPtr snapshot() const;
+    bool switchedKinds = false;
+    void keepEditedFiles(Work &w);
+    void keepOriginalFiles(Work &w);
+    void removeFiles(Work &w);
+    qint64 removeEdit(const Work &w);
+    void rewriteThumbnails(const Work &w);
+    // Deletes a file the rules allow; the bytes freed (0 when nothing was deleted).
+    qint64 deleteFile(const QString &path);
+    qint64 deleteFolder(const QString &path);
+    qint64 folderSize(const QString &path, int depth);
+};
+
+GRVPhotoClean::GRVPhotoClean(GRVJunkDevice device, GRVScanControlPtr control, NotificationCenter &center,
+                             GRVPhotoCleanOptions options)
+    : d(std::make_unique<Impl>(std::move(device), std::move(control), center, std::move(options)))
+{
+}
+
+GRVPhotoClean::~GRVPhotoClean() = default;
+
+void GRVPhotoClean::Impl::classify(const GRVPhotoCleanRequest &request)
+{
+    const auto add = [&](const GRVPhotoEntityPtr &photo, Action action) -> GRVCleanItemResult & {
+        GRVCleanItemResult r;
+        r.action = action;
+        r.photo = photo;
+        r.path = action == Action::RemoveTrashed ? photo->allPath() : photo->originalFilePath();
+        result->items.push_back(r);
+        return result->items.back();
+    };
+    if (request.cleanEdited) {
+        for (const GRVPhotoEntityPtr &photo : request.edited) {
+            if (!photo)
+                continue;
+            const bool ori = photo->oriCheckState() == 1;
+            const bool edit = photo->editCheckState() == 1;
+            if (!ori && !edit) {
+                add(photo, Action::KeepOriginal).outcome = Outcome::Untouched;
+                continue;
+            }
+            const Action action = ori && edit ? Action::RemoveWhole : ori ? Action::KeepEdited : Action::KeepOriginal;
+            GRVCleanItemResult &r = add(photo, action);
+            const auto &confirmed = request.confirmedWholeRemovals;
+            if (action == Action::RemoveWhole && std::find(confirmed.begin(), confirmed.end(), photo) == confirmed.end()) {
+                r.outcome = Outcome::Refused;
+                r.reason = QStringLiteral("removing the whole photo was not confirmed");
+            } else if (action == Action::KeepEdited && GRVEditerPhotoScan::isLesserRendering(photo->editerFilePath())) {
+                r.outcome = Outcome::Refused;
+                r.reason = QStringLiteral("the edited rendering is smaller than the photo");
+            } else {
+                work.push_back({result->items.size() - 1, photo, action, {}, {}, {}, 0});
+            }
+        }
+    }
+    if (request.cleanTrash) {
+        for (const GRVPhotoEntityPtr &photo : request.trashed) {
+            if (!photo)
+                continue;
+            add(photo, Action::RemoveTrashed);
+            work.push_back({result->items.size() - 1, photo, Action::RemoveTrashed, {}, {}, {}, 0});
+        }
+    }
+}
+
+void GRVPhotoClean::Impl::checkSchema(SqliteDatabase &db)
+{
+    bool edits = false, removals = false, trashed = false, keepEdited = false;
+    for (const Work &w : work) {
+        edits = edits || w.action != Action::RemoveTrashed;
+        keepEdited = keepEdited || w.action == Action::KeepEdited;
+        removals = removals || w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed;
+        trashed = trashed || w.action == Action::RemoveTrashed;
+    }
+    std::vector<std::pair<QString, QStringList>> needed;
+    QStringList asset{QStringLiteral("Z_PK"), QStringLiteral("ZADDITIONALATTRIBUTES"), QStringLiteral("ZDIRECTORY"),
+                      QStringLiteral("ZFILENAME")};
+    QStringList attributes{QStringLiteral("Z_PK"), QStringLiteral("ZASSET")};
+    const QStringList embedded{QStringLiteral("ZEMBEDDEDTHUMBNAILHEIGHT"), QStringLiteral("ZEMBEDDEDTHUMBNAILLENGTH"),
+                               QStringLiteral("ZEMBEDDEDTHUMBNAILOFFSET"), QStringLiteral("ZEMBEDDEDTHUMBNAILWIDTH")};
+    const QStringList original{QStringLiteral("ZORIGINALFILESIZE"), QStringLiteral("ZORIGINALHEIGHT"),
+                               QStringLiteral("ZORIGINALWIDTH")};
+    if (trashed || major >= 8)
+        asset << QStringLiteral("ZTRASHEDSTATE");
+    if (edits) {
+        if (major >= 8) {
+            asset << QStringLiteral("ZHASADJUSTMENTS");
+            attributes << QStringLiteral("ZUNMANAGEDADJUSTMENT");
+            needed.push_back({QStringLiteral("ZUNMANAGEDADJUSTMENT"), {QStringLiteral("ZASSETATTRIBUTES")}});
+        } else {
+            needed.push_back({QStringLiteral("ZADJUSTMENT"), {QStringLiteral("ZASSET")}});
+        }
+        if (major >= 7)
+            attributes << QStringLiteral("ZEDITORBUNDLEID") << QStringLiteral("ZEXIFTIMESTAMPSTRING");
+        if (keepEdited)
+            attributes << embedded << original;
+    }
+    needed.push_back({QStringLiteral("ZGENERICASSET"), asset});
+    needed.push_back({QStringLiteral("ZADDITIONALASSETATTRIBUTES"), attributes});
+    if (removals) {
+        const GRVPhotoQueries::JoinTable join =
+            GRVPhotoQueries::joinTable(GRVPhotoQueries::branchForVersion(device.productVersion));
+        if (join.table.isEmpty())
+            throw Failure{QStringLiteral("the album tables of system version %1 are not known").arg(device.productVersion)};
+        needed.push_back({join.table, {join.albumColumn, join.assetColumn}});
+    }
+    for (const auto &[table, columns] : needed) {
+        const QStringList have = db.columnNames(table);
+        if (have.isEmpty())
+            throw Failure{QStringLiteral("the photo database has no table %1").arg(table)};
+        for (const QString &column : columns)
+            if (!have.contains(column, Qt::CaseInsensitive))
+                throw Failure{QStringLiteral("the photo database has no column %1.%2").arg(table, column)};
+    }
+}
+
+void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
+{
+    for (Work &w : work) {
+        const GRVPhotoEntityPtr &p = w.photo;
+        if (w.action == Action::RemoveTrashed) {
+            const std::optional<QString> path = GRVJunkPaths::photoPath(p->photoPath(), p->fileName());
+            if (!path) {
+                drop(w, Outcome::Dropped, QStringLiteral("unsafe path"));
+                continue;
+            }
+            w.original = *path;
+            SqliteStatement *s = db.prepare(QStringLiteral(
+                "SELECT ZDIRECTORY, ZFILENAME, ZADDITIONALATTRIBUTES, ZTRASHEDSTATE FROM ZGENERICASSET WHERE Z_PK = ?1"));
+            if (!s)
+                throw Failure{db.lastError()};
+            s->bind(1, p->asset());
+            const bool found = s->step();
+            const bool same = found && s->int32(QStringLiteral("ZTRASHEDSTATE")) == 1
+                              && s->int32(QStringLiteral("ZADDITIONALATTRIBUTES")) == p->addtionZPK()
+                              && GRVJunkPaths::photoPath(s->text(QStringLiteral("ZDIRECTORY")),
+                                                         s->text(QStringLiteral("ZFILENAME"))) == w.original;
+            s->reset();
+            if (!same)
+                drop(w, Outcome::Dropped, QStringLiteral("no longer in the recently-deleted state on the device"));
+            continue;
+        }
+        const std::optional<QString> path = GRVJunkPaths::normalized(p->originalFilePath());
+        if (!path || !GRVJunkPaths::isSingleComponent(path->section(u'/', -1))
+            || !GRVJunkPaths::isSafe(p->editerFilePath())) {
+            drop(w, Outcome::Dropped, QStringLiteral("unsafe path"));
+            continue;
+        }
+        w.original = *path;
+        w.rendering = *GRVJunkPaths::normalized(p->editerFilePath());
+        const QString assetSql = major >= 8
+            ? QStringLiteral("SELECT Z_PK, ZDIRECTORY, ZFILENAME, IFNULL(ZTRASHEDSTATE, 0) AS TRASHED FROM ZGENERICASSET "
+                             "WHERE ZADDITIONALATTRIBUTES = ?1")
+            : QStringLiteral("SELECT Z_PK, ZDIRECTORY, ZFILENAME, 0 AS TRASHED FROM ZGENERICASSET WHERE "
+                             "ZADDITIONALATTRIBUTES = ?1");
+        SqliteStatement *s = db.prepare(assetSql);
+        if (!s)
+            throw Failure{db.lastError()};
+        s->bind(1, p->zpk());
+        int rows = 0;
+        bool same = false;
+        while (s->step()) {
+            ++rows;
+            same = s->int32(QStringLiteral("Z_PK")) == p->asset() && s->int32(QStringLiteral("TRASHED")) != 1
+                   && GRVJunkPaths::photoPath(s->text(QStringLiteral("ZDIRECTORY")), s->text(QStringLiteral("ZFILENAME")))
+                          == w.original;
+        }
+        s->reset();
+        if (rows != 1 || !same) {
+            drop(w, Outcome::Dropped, QStringLiteral("the photo changed on the device since the scan"));
+            continue;
+        }
+        SqliteStatement *adj = db.prepare(
+            major >= 8 ? QStringLiteral("SELECT count(*) AS N FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = ?1")
+                       : QStringLiteral("SELECT count(*) AS N FROM ZADJUSTMENT WHERE ZASSET = ?1"));
+        if (!adj)
+            throw Failure{db.lastError()};
+        adj->bind(1, major >= 8 ? p->zpk() : p->asset());
+        const bool adjusted = adj->step() && adj->int64(QStringLiteral("N")) > 0;
+        adj->reset();
+        if (!adjusted)
+            drop(w, Outcome::Dropped, QStringLiteral("the edit was undone on the device since the scan"));
+    }
+}
+
+void GRVPhotoClean::Impl::stage()
+{
+    for (Work &w : work) {
+        if (!pending(w) || w.action != Action::KeepEdited)
+            continue;
+        const std::optional<GRVJunkFileInfo> info = files().fileInfo(w.rendering);
+        if (!info || !info->isFile() || info->size <= 0) {
+            drop(w, Outcome::Dropped, QStringLiteral("the edited rendering is missing or empty"));
+            continue;
+        }
+        const std::optional<QByteArray> bytes = files().readWhole(w.rendering);
+        if (!bytes || QImage::fromData(*bytes).isNull()) {
+            drop(w, Outcome::Dropped, QStringLiteral("the edited rendering does not decode"));
+            continue;
+        }
+        const QString staged = GRVPhotoClean::stagedName(w.original);
+        if (files().fileInfo(staged))
+            (void)files().unlink(staged);   // our own name, left by a clean that was cut off
+        const DeviceFileResult copied = files().copyOnDevice(w.rendering, staged);
+        const std::optional<GRVJunkFileInfo> check = files().fileInfo(staged);
+        if (!copied || !check || check->size != info->size) {
+            if (check)
+                (void)files().unlink(staged);
+            drop(w, Outcome::Failed, QStringLiteral("cannot copy the edited rendering beside the photo: %1").arg(copied.error));
+            continue;
+        }
+        w.staged = staged;
+        w.stagedSize = check->size;
+    }
+}
+
+void GRVPhotoClean::Impl::unstage()
+{
+    for (Work &w : work) {
+        if (!w.staged.isEmpty() && files().fileInfo(w.staged)) {
+            if (!files().unlink(w.staged))
+                qCWarning(lcCleaner) << "cannot remove the staged rendering" << w.staged;
+        }
+        w.staged.clear();
+    }
+}
+
+QStringList GRVPhotoClean::Impl::joinTables(SqliteDatabase &db)
+{
+    // Every to-many table that ties albums (or anything else) to assets, found by its asset key
+    // column: never the first "%ASSETS" name, which may be another table or a crafted name.
+    const QString assetColumn =
+        GRVPhotoQueries::joinTable(GRVPhotoQueries::branchForVersion(device.productVersion)).assetColumn;
+    static const QRegularExpression joinName(QStringLiteral("^Z_[0-9]+[A-Z]*ASSETS$"));
+    QStringList names;
+    SqliteStatement *s = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!s)
+        throw Failure{db.lastError()};
+    while (s->step())
+        names << s->text(QStringLiteral("name"));
+    s->reset();
+    QStringList tables;
+    for (const QString &name : names)
+        if (joinName.match(name).hasMatch() && db.columnNames(name).contains(assetColumn))
+            tables << name;
+    return tables;
+}
+
+void GRVPhotoClean::Impl::removeBatch(SqliteDatabase &db, const std::vector<const Work *> &batch, bool trashed)
+{
+    QVariantList assets, attributes;
+    for (const Work *w : batch) {
+        assets << w->photo->asset();
+        attributes << w->photo->addtionZPK();
+    }
+    const auto run = [&](const QString &sql, const QVariantList &values, int expected) {
+        const int changed = execBound(db, sql, values);
+        if (expected >= 0 && changed != expected)
+            throw Failure{QStringLiteral("%1 removed %2 rows instead of %3").arg(sql).arg(changed).arg(expected)};
+    };
+    const QString in = placeholders(batch.size());
+    run(QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK IN (%1)%2")
+            .arg(in, trashed ? QStringLiteral(" AND ZTRASHEDSTATE = 1") : QString()),
+        assets, int(batch.size()));
+    run(QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK IN (%1)").arg(in), attributes, -1);
+    const QString assetColumn =
+        GRVPhotoQueries::joinTable(GRVPhotoQueries::branchForVersion(device.productVersion)).assetColumn;
+    for (const QString &table : joinTables(db))
+        run(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(quoted(table), quoted(assetColumn), in), assets, -1);
+    // The removed photo's adjustment row goes with it.
+    if (major >= 8 && db.tableExists(QStringLiteral("ZUNMANAGEDADJUSTMENT")))
+        run(QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES IN (%1)").arg(in), attributes, -1);
+    else if (major < 8 && db.tableExists(QStringLiteral("ZADJUSTMENT")))
+        run(QStringLiteral("DELETE FROM ZADJUSTMENT WHERE ZASSET IN (%1)").arg(in), assets, -1);
+}
+
+void GRVPhotoClean::Impl::writeDatabase(SqliteDatabase &db)
+{
+    const auto exec = [&](const QString &sql, const QVariantList &values) { execBound(db, sql, values); };
+    std::vector<const Work *> whole, trashed;
+    for (const Work &w : work) {
+        if (!pending(w))
+            continue;
+        const GRVPhotoEntity &p = *w.photo;
+        const bool keepEdited = w.action == Action::KeepEdited;
+        const QVariantList sizes{p.editerFileSize(), p.editerFileHeight(), p.editerFileWidth(), p.zpk()};
+        if (w.action == Action::RemoveWhole) {
+            whole.push_back(&w);
+        } else if (w.action == Action::RemoveTrashed) {
+            trashed.push_back(&w);
+        } else if (major >= 8) {
+            if (keepEdited)
+                exec(QStringLiteral("update ZADDITIONALASSETATTRIBUTES set ZUNMANAGEDADJUSTMENT = NULL, ZEDITORBUNDLEID = "
+                                    "NULL, ZEMBEDDEDTHUMBNAILHEIGHT = NULL, ZEMBEDDEDTHUMBNAILLENGTH = NULL, "
+                                    "ZEMBEDDEDTHUMBNAILOFFSET = NULL, ZEMBEDDEDTHUMBNAILWIDTH = NULL, ZEXIFTIMESTAMPSTRING = "
+                                    "NULL, ZORIGINALFILESIZE = ?1, ZORIGINALHEIGHT = ?2, ZORIGINALWIDTH = ?3 WHERE Z_PK = ?4"),
+                     sizes);
+            else
+                exec(QStringLiteral("update ZADDITIONALASSETATTRIBUTES set ZUNMANAGEDADJUSTMENT = NULL, ZEDITORBUNDLEID = "
+                                    "NULL, ZEXIFTIMESTAMPSTRING = NULL WHERE Z_PK = ?1"),
+                     {p.zpk()});
+            exec(QStringLiteral("update ZGENERICASSET set ZHASADJUSTMENTS = NULL WHERE ZADDITIONALATTRIBUTES = ?1"), {p.zpk()});
+            exec(QStringLiteral("delete from ZUNMANAGEDADJUSTMENT where ZASSETATTRIBUTES = ?1"), {p.zpk()});
+        } else {
+            if (major == 7 && keepEdited)
+                exec(QStringLiteral("update ZADDITIONALASSETATTRIBUTES set ZEDITORBUNDLEID =NULL, ZEXIFTIMESTAMPSTRING = "
+                                    "NULL, ZEMBEDDEDTHUMBNAILHEIGHT = NULL, ZEMBEDDEDTHUMBNAILLENGTH = NULL, "
+                                    "ZEMBEDDEDTHUMBNAILOFFSET = NULL, ZEMBEDDEDTHUMBNAILWIDTH = NULL, ZORIGINALFILESIZE = ?1, "
+                                    "ZORIGINALHEIGHT = ?2, ZORIGINALWIDTH = ?3 WHERE Z_PK = ?4"),
+                     sizes);
+            else if (major == 7)
+                exec(QStringLiteral("update ZADDITIONALASSETATTRIBUTES set ZEDITORBUNDLEID =NULL, ZEXIFTIMESTAMPSTRING = "
+                                    "NULL WHERE Z_PK = ?1"),
+                     {p.zpk()});
+            else if (keepEdited)
+                exec(QStringLiteral("update ZADDITIONALASSETATTRIBUTES set ZEMBEDDEDTHUMBNAILHEIGHT = NULL, "
+                                    "ZEMBEDDEDTHUMBNAILLENGTH = NULL, ZEMBEDDEDTHUMBNAILOFFSET = NULL, "
+                                    "ZEMBEDDEDTHUMBNAILWIDTH = NULL, ZORIGINALFILESIZE = ?1, ZORIGINALHEIGHT = ?2, "
+                                    "ZORIGINALWIDTH = ?3 WHERE Z_PK = ?4"),
+                     sizes);
+            exec(QStringLiteral("delete from ZADJUSTMENT where ZASSET = ?1"), {p.asset()});
+        }
+    }
+    for (const auto *list : {&whole, &trashed})
+        for (size_t i = 0; i < list->size(); i += kBatch)
+            removeBatch(db,
+                        std::vector<const Work *>(list->begin() + qsizetype(i),
+                                                  list->begin() + qsizetype(std::min(list->size(), i + kBatch))),
+                        list == &trashed);
+}
+
+void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
+{
+    const QString main = GRVDatabaseCopy::kDevicePath;
+    const QString fresh = GRVPhotoClean::newName(main);
+    if (!copy->deviceUnchanged(files()))
+        throw Failure{QStringLiteral("the photo library changed on the device since the copy")};
+    if (files().fileInfo(fresh))
+        (void)files().unlink(fresh);   // our own name, left by a clean that was cut off
+    step(QStringLiteral("upload"));
+    const qint64 size = QFileInfo(localPath).size();
+    const DeviceFileResult up = files().upload(localPath, fresh);
+    const std::optional<GRVJunkFileInfo> check = files().fileInfo(fresh);
+    if (!up || !check || check->size != size) {
+        (void)files().unlink(fresh);
+        throw Failure{QStringLiteral("cannot upload the cleaned photo database: %1").arg(up.error)};
+    }
+    step(QStringLiteral("swap"));
+    // The companions belong to the old main file: moved aside first, so the device never pairs
+    // the new file with the old log. Never written: the new main file is self-contained.
+    QStringList movedAside;
+    const auto restore = [&] {
+        for (const QString &companion : movedAside)
+            if (!files().rename(GRVPhotoClean::asideName(companion), companion))
+                qCCritical(lcCleaner) << "cannot put back" << companion << "- the host backup is in"
+                                      << result->backupFolder;
+        (void)files().unlink(fresh);
+    };
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString companion = main + QLatin1String(suffix);
+        if (!files().fileInfo(companion))
+            continue;
+        if (files().fileInfo(GRVPhotoClean::asideName(companion)))
+            (void)files().unlink(GRVPhotoClean::asideName(companion));
+        const DeviceFileResult moved = files().rename(companion, GRVPhotoClean::asideName(companion));
+        if (!moved) {
+            restore();
+            throw Failure{QStringLiteral("cannot move %1 aside: %2").arg(companion, moved.error)};
+        }
+        movedAside << companion;
+    }
+    // Once the rename went through the old companions must never come back beside the new file.
+    const DeviceFileResult swapped = files().rename(fresh, main);
+    if (!swapped) {
+        restore();
+        throw Failure{QStringLiteral("cannot put the cleaned photo database in place: %1").arg(swapped.error)};
+    }
+    for (const QString &companion : movedAside)
+        if (!files().unlink(GRVPhotoClean::asideName(companion)))
+            qCWarning(lcCleaner) << "cannot remove" << GRVPhotoClean::asideName(companion);
+}
+
+qint64 GRVPhotoClean::Impl::folderSize(const QString &path, int depth)
+{
+    if (depth > 32)
+        return 0;
+    qint64 total = 0;
+    for (const AMFileEntity &e : files().items(path).value_or(QList<AMFileEntity>())) {
+        if (e.FileType == AMFileEntity::Folder)
+            total += folderSize(e.FilePath, depth + 1);
+        else if (e.FileType == AMFileEntity::File)
+            total += e.FileSize;
+    }
+    return total;
+}
+
+qint64 GRVPhotoClean::Impl::deleteFile(const QString &path)
+{
+    const std::optional<QString> safe = GRVJunkPaths::normalized(path);
+    if (!safe) {
+        qCWarning(lcCleaner) << "refusing to delete" << path;
+        return 0;
+    }
+    const std::optional<GRVJunkFileInfo> info = files().fileInfo(*safe);
+    if (!info || !info->isFile())
+        return 0;
+    const DeviceFileResult r = files().unlink(*safe);
+    if (!r) {
+        qCWarning(lcCleaner).noquote() << "cannot delete" << *safe << r.error;
+        return 0;
+    }
+    return info->size;
+}
+
+qint64 GRVPhotoClean::Impl::deleteFolder(const QString &path)
+{
+    if (!GRVJunkPaths::isStrictlyBelow(path, QStringLiteral("PhotoData/Mutations"), 2)) {
+        qCWarning(lcCleaner) << "refusing to delete the folder" << path;
+        return 0;
+    }
+    const std::optional<GRVJunkFileInfo> info = files().fileInfo(path);
+    if (!info || !info->isFolder())
+        return 0;
+    const qint64 size = folderSize(path, 0);
+    const DeviceFileResult r = files().unlinkFolder(path);
+    if (!r) {
+        qCWarning(lcCleaner).noquote() << "cannot delete the folder" << path << r.error;
+        return 0;
+    }
+    return size;
+}
+
+qint64 GRVPhotoClean::Impl::removeEdit(const Work &w)
+{
+    if (major >= 8) {
+        const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original);
+        return folder ? deleteFolder(*folder) : 0;
+    }
+    if (!GRVJunkPaths::isStrictlyBelow(w.rendering, QStringLiteral("PhotoData/Metadata"), 2))
+        return 0;
+    return deleteFile(w.rendering);
+}
+
+void GRVPhotoClean::Impl::keepEditedFiles(Work &w)
+{
+    GRVCleanItemResult &r = item(w);
+    const std::optional<GRVJunkFileInfo> before = files().fileInfo(w.original);
+    const DeviceFileResult replaced = files().rename(w.staged, w.original);
+    if (!replaced) {
+        (void)files().unlink(w.staged);
+        r.outcome = Outcome::Failed;
+        r.reason = QStringLiteral("the original stays: %1").arg(replaced.error);
+        return;
+    }
+    w.staged.clear();
+    r.bytesFreed = (before ? before->size : 0) - w.stagedSize + removeEdit(w);
+    r.outcome = Outcome::Cleaned;
+}
+
+void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w)
+{
+    const QString folder = QStringLiteral("PhotoData/Thumbnails/V2/") + w.original;
+    const std::optional<GRVJunkFileInfo> info = files().fileInfo(folder);
+    if (!info || !info->isFolder())
+        return;
+    const std::optional<QByteArray> bytes = files().readWhole(w.original);
+    const std::optional<QImage> image = bytes ? MyHelper::imageFromData(*bytes) : std::nullopt;
+    const std::optional<QByteArray> thumb = image ? MyHelper::scalingImage1(*image, 256) : std::nullopt;
+    if (!thumb) {
+        qCInfo(lcCleaner) << "create thumbnal photo failed";
+        return;
+    }
+    for (const AMFileEntity &e : files().items(folder).value_or(QList<AMFileEntity>())) {
+        if (e.FileType != AMFileEntity::File || !e.Name.toLower().endsWith(QLatin1String(".jpg")))
+            continue;
+        const QString target = folder + u'/' + e.Name;
+        if (!GRVJunkPaths::isSingleComponent(e.Name))
+            continue;
+        const QString temporary = GRVPhotoClean::newName(target);
+        if (files().fileInfo(temporary))
+            (void)files().unlink(temporary);
+        if (!files().writeData(*thumb, temporary) || !files().rename(temporary, target)) {
+            (void)files().unlink(temporary);
+            qCWarning(lcCleaner) << "cannot rewrite the thumbnail" << target;
+        }
+    }
+}
+
+void GRVPhotoClean::Impl::keepOriginalFiles(Work &w)
+{
+    GRVCleanItemResult &r = item(w);
+    r.bytesFreed = removeEdit(w);
+    if (major >= 7)
+        rewriteThumbnails(w);
+    r.outcome = Outcome::Cleaned;
+}
+
+void GRVPhotoClean::Impl::removeFiles(Work &w)
+{
+    GRVCleanItemResult &r = item(w);
+    qint64 freed = 0;
+    // The thumbnail lies in the photo's own thumbnail folder, or it is left alone.
+    const QString thumb = w.photo->thumbPath();
+    if (!thumb.isEmpty() && GRVJunkPaths::isStrictlyBelow(thumb, QStringLiteral("PhotoData/Thumbnails/V2/") + w.original))
+        freed += deleteFile(thumb);
+    freed += deleteFile(w.original);
+    if (w.action == Action::RemoveWhole)
+        freed += removeEdit(w);
+    r.bytesFreed = freed;
+    r.outcome = Outcome::Cleaned;
+}
+
+void GRVPhotoClean::Impl::perform(Work &w)
+{
+    switch (w.action) {
+    case Action::KeepEdited: keepEditedFiles(w); break;
+    case Action::KeepOriginal: keepOriginalFiles(w); break;
+    case Action::RemoveWhole:
+    case Action::RemoveTrashed: removeFiles(w); break;
+    case Action::CacheFile: break;
+    }
+}
+
+qint64 GRVPhotoClean::Impl::freedSoFar() const
+{
+    qint64 freed = 0;
+    for (const GRVCleanItemResult &i : result->items)
+        freed += i.outcome == Outcome::Cleaned ? i.bytesFreed : 0;
+    return freed;
+}
+
+GRVCleanResultPtr GRVPhotoClean::Impl::snapshot() const
+{
+    auto copy = std::make_shared<GRVCleanResult>(*result);
+    copy->bytesFreed = freedSoFar();
+    return copy;
+}
+
+void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
+{
+    std::map<size_t, Work *> workOf;
+    for (Work &w : work)
+        workOf[w.index] = &w;
+    const auto isTrash = [](const GRVCleanItemResult &i) { return i.action == Action::RemoveTrashed; };
+    const qsizetype trashTotal = std::count_if(result->items.begin(), result->items.end(), isTrash);
+    const qsizetype editedTotal = qsizetype(result->items.size()) - trashTotal;
+    int n = 0;
+    qint64 running = 0;
+    for (size_t index = 0; index < result->items.size(); ++index) {
+        const bool trash = isTrash(result->items[index]);
+        if (trash && !switchedKinds && cleanEdited && cleanTrash) {
+            GRVAbstractScanClean::postCompleteClean(center, GRVScanTypeEditerPhoto, snapshot());
+            GRVAbstractScanClean::postStartClean(center, GRVScanTypePhotoTrash);
+            switchedKinds = true;
+            n = 0;
+            running = 0;
+        }
+        if (const auto it = workOf.find(index); doWork && it != workOf.end() && pending(*it->second))
+            perform(*it->second);
+        const GRVCleanItemResult &done = result->items[index];
+        ++n;
+        running += done.outcome == Outcome::Cleaned ? done.bytesFreed : 0;
+        GRVAbstractScanClean::postProgressClean(center, trash ? GRVScanTypePhotoTrash : GRVScanTypeEditerPhoto, n,
+                                                running, double(n) / double(trash ? trashTotal : editedTotal));
+        QThread::usleep(100);
+    }
+}
+
+GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
+{
+    Impl &x = *d;
+    const bool both = request.cleanEdited && request.cleanTrash;
+    const int firstType = request.cleanEdited ? GRVScanTypeEditerPhoto : GRVScanTypePhotoTrash;
+    GRVAbstractScanClean::postStartClean(x.center, firstType);
+    x.classify(request);
+
+    bool changedDevice = false;
+    try {
+        if (!x.device.files)
+            throw Failure{QStringLiteral("no device")};
+        const auto anyPending = [&] {
+            return std::any_of(x.work.begin(), x.work.end(), [&](const Impl::Work &w) { return x.pending(w); });
+        };
+        if (anyPending()) {
+            const auto stopPoint = [&] {
+                if (x.control->checkpoint()) {
+                    x.result->stopped = true;
+                    throw Failure{QStringLiteral("stopped")};
+                }
+            };
+            x.step(QStringLiteral("lock"));
+            const DeviceFileResult locked = x.files().lockSync(nullptr);
+            if (!locked)
+                throw Failure{QStringLiteral("the device's photo library is in use (sync lock): %1").arg(locked.error)};
+            x.locked = true;
+            stopPoint();
+
+            x.step(QStringLiteral("copy"));
+            QString error;
+            x.copy = GRVDatabaseCopy::make(x.files(), x.device.sessionFolder, QStringLiteral("clean"), &error);
+            if (!x.copy)
+                throw Failure{error};
+            const std::optional<QString> backup = x.copy->keepBackup(x.device.backupRoot, x.device.serialNumber, &error);
+            if (!backup)
+                throw Failure{error};
+            x.result->backupFolder = *backup;
+            stopPoint();
+
+            x.step(QStringLiteral("validate"));
+            const QString localPath = x.copy->databasePath();
+            {
+                SqliteDatabase db;
+                if (!db.open(localPath, SqliteDatabase::Mode::ReadWrite))
+                    throw Failure{QStringLiteral("the copy of the photo database does not open: %1").arg(db.lastError())};
+                if (x.options.onWorkingCopyOpened)
+                    x.options.onWorkingCopyOpened(db.handle());
+                const auto quickCheck = [&db] {
+                    SqliteStatement *s = db.prepare(QStringLiteral("PRAGMA quick_check"));
+                    const bool ok = s && s->step() && s->text(QStringLiteral("quick_check")) == QLatin1String("ok");
+                    if (s)
+                        s->reset();
+                    return ok;
+                };
+                if (!quickCheck())
+                    throw Failure{QStringLiteral("the photo database is damaged (quick_check)")};
+                x.checkSchema(db);
+                x.validate(db);
+                stopPoint();
+
+                x.step(QStringLiteral("stage"));
+                x.stage();
+                stopPoint();
+                if (!anyPending())
+                    throw Nothing{};
+
+                x.step(QStringLiteral("transaction"));
+                if (!db.beginTransaction())
+                    throw Failure{QStringLiteral("cannot begin: %1").arg(db.lastError())};
+                try {
+                    x.writeDatabase(db);
+                } catch (const Failure &) {
+                    (void)db.rollback();
+                    throw;
+                }
+                if (!db.commit()) {
+                    const QString why = db.lastError();
+                    if (!sqlite3_get_autocommit(db.handle()))
+                        (void)db.rollback();
+                    throw Failure{QStringLiteral("cannot commit: %1").arg(why)};
+                }
+
+                x.step(QStringLiteral("checkpoint"));
+                SqliteStatement *cp = db.prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                const bool checkpointed = cp && cp->step() && cp->int32(QStringLiteral("busy")) == 0;
+                if (cp)
+                    cp->reset();
+                if (!checkpointed)
+                    throw Failure{QStringLiteral("cannot checkpoint the photo database")};
+                db.close();
+                if (!db.open(localPath, SqliteDatabase::Mode::ReadWrite) || !quickCheck())
+                    throw Failure{QStringLiteral("the cleaned photo database does not pass quick_check")};
+            }
+            x.swapDatabase(localPath);
+            changedDevice = true;
+
+            x.step(QStringLiteral("files"));
+            x.result->success = true;
+            x.finish(request.cleanEdited, request.cleanTrash, true);
+        } else {
+            x.result->success = true;
+            x.finish(request.cleanEdited, request.cleanTrash, false);
+        }
+    } catch (const Nothing &) {
+        // Every record was dropped on the way: the device is not written at all.
+        x.result->success = true;
+        x.unstage();
+        x.finish(request.cleanEdited, request.cleanTrash, false);
+    } catch (const Failure &f) {
+        x.result->success = false;
+        x.result->error = f.text;
+        qCWarning(lcCleaner).noquote() << "photo clean failed:" << f.text;
+        if (!changedDevice)
+            x.unstage();
+    }
+    if (x.locked)
+        x.files().unlockSync();
+    x.copy.reset();
+
+    x.result->bytesFreed = x.freedSoFar();
+    const GRVCleanResultPtr result = x.result;
+    if (both && !x.switchedKinds) {
+        GRVAbstractScanClean::postCompleteClean(x.center, GRVScanTypeEditerPhoto, result);
+        GRVAbstractScanClean::postStartClean(x.center, GRVScanTypePhotoTrash);
+    }
+    GRVAbstractScanClean::postCompleteClean(x.center, request.cleanTrash ? GRVScanTypePhotoTrash : firstType, result);
+    return result;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "GRVCleanResult.h"
+#include "GRVJunkDevice.h"
+#include "GRVPhotoEntity.h"
+#include "GRVScanControl.h"
+
+#include <QString>
+
+#include <functional>
+
+class NotificationCenter;
+class SqliteDatabase;
+struct sqlite3;
+
+// What the page asks of one photo clean.
+struct GRVPhotoCleanRequest {
+    GRVPhotoList trashed;      // photos in the recently-deleted state to remove (the checked ones)
+    GRVPhotoList edited;       // every edited record of the scan, with its two check states
+    bool cleanEdited = false;  // handle the edited records
+    bool cleanTrash = false;   // remove the trashed photos
+    // Edited photos with both sides checked that the user confirmed removing entirely. A record
+    // with both sides checked that is not listed here is refused, never removed.
+    GRVPhotoList confirmedWholeRemovals;
+};
+
+// Seams for tests and the page; the defaults are what a user's clean uses.
+struct GRVPhotoCleanOptions {
+    // Called with the working copy's connection once it is open (tests make statements or the
+    // commit fail through SQLite's own hooks).
+    std::function<void(sqlite3 *)> onWorkingCopyOpened;
+    // Called as each step begins, with its name: "lock", "copy", "validate", "stage",
+    // "transaction", "checkpoint", "upload", "swap", "files".
+    std::function<void(const QString &step)> onStep;
+};
+
+// The only code that writes a device's photo database. One clean follows one protocol, and a
+// failure in any step up to the swap leaves the device exactly as it was:
+//   1. take the device's sync lock (bounded wait); no lock, no clean;
+//   2. copy the database files into a private folder, check their sizes, keep a pristine host
+//      backup ("<backupRoot>/<serial>/<time>/");
+//   3. open the copy without creating, "PRAGMA quick_check", check every table and column the
+//      statements use, re-validate every record against the fresh copy (dropping those that
+//      changed: a photo restored from the trash, an edit undone, a moved file);
+//   4. keep-edited: check each rendering (there, not empty, decodes) and copy it on the device
+//      beside the original under a temporary name, checking its length;
+//   5. one transaction of bound statements; any error rolls back and stops;
+//   6. checkpoint the write-ahead log into the main file, close, quick_check again;
+//   7. stop if the device's database changed since step 2; upload the main file under a
+//      temporary name, check its length, move the device's "-wal"/"-shm" aside, rename the new
+//      file into place, then delete the moved-aside files (on failure the old names come back);
+//   8. the file work: staged renderings over originals, adjustment folders, files of removed
+//      photos, thumbnails rewritten through temporary names; only safe paths are deleted;
+//   9. release the lock and report per-item outcomes and the bytes actually freed.
+// A stop from the run's control is honoured between steps 1 to 4 only.
+class GRVPhotoClean {
+public:
+    GRVPhotoClean(GRVJunkDevice device, GRVScanControlPtr control, NotificationCenter &center,
+                  GRVPhotoCleanOptions options = {});
+    ~GRVPhotoClean();
+
+    // Posts "Photo_Junks_Start_Clean", progress and "Photo_Junks_Complete_Clean" (44 for the
+    // edited records, 46 for the trashed photos; both pairs when both kinds are asked for).
+    GRVCleanResultPtr run(const GRVPhotoCleanRequest &request);
+
+    // The temporary names beside a device file.
+    static QString stagedName(const QString &path) { return path + QStringLiteral(".corvo-staged"); }
+    static QString newName(const QString &path) { return path + QStringLiteral(".corvo-new"); }
+    static QString asideName(const QString &path) { return path + QStringLiteral(".corvo-old"); }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "AFCMediaDirectory.h"
+#include "AMDevice.h"
+#include "AMNotificationProxy.h"
+#include "DeviceSimFixture.h"
+#include "GRVAMFileSystem.h"
+#include "GRVJunkDevice.h"
+#include "JunkLibrary.h"
+#include "NotificationCenter.h"
+#include "NotificationRecorder.h"
+#include "Simulator.h"
+#include "TreeSnapshot.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <mutex>
+#include <set>
+
+// Two snapshots of files hold the same names with the same bytes (failures name the files).
+inline void expectSameFiles(const QMap<QString, QByteArray> &actual, const QMap<QString, QByteArray> &expected)
+{
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (actual.contains(it.key())) {
+            EXPECT_TRUE(actual.value(it.key()) == it.value()) << "changed: " << it.key().toStdString();
+        }
+    }
+}
+
+// The junk cleaner's device operations with faults turned on by the test: an operation on a
+// given path refused, or the device "unplugged" (every later operation fails).
+class FaultyJunkDevice : public GRVJunkDeviceFiles {
+public:
+    explicit FaultyJunkDevice(std::shared_ptr<GRVJunkDeviceFiles> inner) : inner_(std::move(inner)) {}
+
+    void unplug() { unplugged_ = true; }
+    void refuse(const QString &operation, const QString &path) { refused_.insert(QString(operation + u' ' + path).toStdString()); }
+
+    std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override
+    {
+        return gone("info", path) ? std::nullopt : inner_->fileInfo(path);
+    }
+    std::optional<QList<AMFileEntity>> items(const QString &folder) override
+    {
+        return gone("items", folder) ? std::nullopt : inner_->items(folder);
+    }
+    std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) override
+    {
+        return gone("read", path) ? std::nullopt : inner_->read(path, offset, length);
+    }
+    DeviceFileResult download(const QString &d, const QString &l) override
+    {
+        return gone("download", d) ? fail() : inner_->download(d, l);
+    }
+    DeviceFileResult upload(const QString &l, const QString &d) override
+    {
+        return gone("upload", d) ? fail() : inner_->upload(l, d);
+    }
+    DeviceFileResult writeData(const QByteArray &b, const QString &d) override
+    {
+        return gone("write", d) ? fail() : inner_->writeData(b, d);
+    }
+    DeviceFileResult copyOnDevice(const QString &s, const QString &t) override
+    {
+        return gone("copy", t) ? fail() : inner_->copyOnDevice(s, t);
+    }
+    DeviceFileResult rename(const QString &o, const QString &n) override
+    {
+        return gone("rename", o) ? fail() : inner_->rename(o, n);
+    }
+    DeviceFileResult unlink(const QString &p) override { return gone("unlink", p) ? fail() : inner_->unlink(p); }
+    DeviceFileResult unlinkFolder(const QString &p) override
+    {
+        return gone("unlinkFolder", p) ? fail() : inner_->unlinkFolder(p);
+    }
+    DeviceFileResult lockSync(const std::atomic<bool> *stop) override
+    {
+        return gone("lock", {}) ? fail() : inner_->lockSync(stop);
+    }
+    void unlockSync() override { inner_->unlockSync(); }
+
+private:
+    bool gone(const char *operation, const QString &path)
+    {
+        QString p = path;
+        if (p.startsWith(u'/'))
+            p.remove(0, 1);
+        return unplugged_ || refused_.count(QString(QLatin1String(operation) + u' ' + p).toStdString()) > 0;
+    }
+    static DeviceFileResult fail() { return DeviceFileResult::failure(AFCStatus::ConnectionLost, "injected fault"); }
+
+    std::shared_ptr<GRVJunkDeviceFiles> inner_;
+    std::atomic<bool> unplugged_{false};
+    std::set<std::string> refused_;
+};
+
+// One simulated device with a junk library of the chosen system version, reached through the
+// real device layer (file service, sync lock), and the junk cleaner's view of it.
+class JunkDeviceFixture : public devicesim::DeviceSimFixture {
+public:
+    void SetUp() override
+    {
+        DeviceSimFixture::SetUp();
+        ASSERT_TRUE(host.isValid());
+        dev = &addDevice("iphone-9.3.5");
+        sim().presetPairing(dev->udid());
+        QString error;
+        amDevice = AMDevice::deviceFrom(AMDeviceRef(dev->udid()), &error);
+        ASSERT_TRUE(amDevice) << error.toStdString();
+        fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
+                                                       AMNotificationProxy::initWithAMDevice(*amDevice), nullptr);
+        fileSystem->setSyncLockWait(3, std::chrono::milliseconds(20));
+        faulty = std::make_shared<FaultyJunkDevice>(std::make_shared<GRVJunkDeviceOnFileSystem>(*fileSystem));
+    }
+    void TearDown() override
+    {
+        faulty.reset();
+        fileSystem.reset();
+        amDevice.reset();
+        DeviceSimFixture::TearDown();
+    }
+
+    QString media() const { return dev->mediaPath(); }
+
+    // Writes the library of a system version and answers the cleaner's view of the device.
+    GRVJunkDevice writeLibrary(const QString &version, junklib::Options options = {})
+    {
+        library = std::make_unique<junklib::Library>(media(), version, options);
+        library->write();
+        return junkDevice(version);
+    }
+    GRVJunkDevice junkDevice(const QString &version) const
+    {
+        GRVJunkDevice d;
+        d.files = faulty;
+        d.serialNumber = QStringLiteral("SIMSERIAL22");
+        d.productVersion = version;
+        d.sessionFolder = host.filePath(QStringLiteral("Session/SIMSERIAL22"));
+        d.backupRoot = host.filePath(QStringLiteral("CleanBackup"));
+        return d;
+    }
+
+    // Every file of the device with its bytes (the sync lock file left out).
+    QMap<QString, QByteArray> deviceFiles() const
+    {
+        QMap<QString, QByteArray> files = treeSnapshot(media());
+        files.remove(QStringLiteral("com.apple.itunes.lock_sync"));
+        return files;
+    }
+    QMap<QString, QByteArray> databaseFiles() const
+    {
+        QMap<QString, QByteArray> all = deviceFiles(), db;
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it.key().startsWith(QLatin1String("PhotoData/Photos.sqlite")))
+                db.insert(it.key(), it.value());
+        return db;
+    }
+
+    QTemporaryDir host;
+    devicesim::SimulatedDevice *dev = nullptr;
+    std::shared_ptr<AMDevice> amDevice;
+    std::unique_ptr<GRVAMFileSystem> fileSystem;
+    std::shared_ptr<FaultyJunkDevice> faulty;
+    std::unique_ptr<junklib::Library> library;
+    NotificationCenter center;
+    NotificationRecorder recorder{center};
+};

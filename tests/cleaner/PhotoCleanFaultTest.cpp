@@ -1,0 +1,268 @@
+#include "PhotoCleanFixture.h"
+
+#include "GRVCleanerNotifications.h"
+
+#include <sqlite3.h>
+
+using namespace GRVCleanerNotifications;
+using junklib::Library;
+using Outcome = GRVCleanItemResult::Outcome;
+
+namespace {
+
+QMap<QString, QByteArray> photoFiles(const QMap<QString, QByteArray> &files)
+{
+    QMap<QString, QByteArray> out;
+    for (auto it = files.begin(); it != files.end(); ++it)
+        if (!it.key().startsWith(QLatin1String("PhotoData/Photos.sqlite")))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+} // namespace
+
+// A fault in any step up to the swap: the clean fails, the device's photo database is
+// byte-identical to before and no file of the device was deleted or replaced.
+struct ProtocolFault {
+    const char *name;
+    std::function<void(PhotoClean &, GRVPhotoCleanOptions &)> arrange;
+    bool leavesTemporaryFiles = false;   // an unplugged device keeps the temporary files it was given
+};
+
+class PhotoCleanFault : public PhotoClean, public ::testing::WithParamInterface<ProtocolFault> {};
+
+TEST_P(PhotoCleanFault, LeavesTheDeviceAsItWas)
+{
+    scan("9.3");
+    GRVPhotoCleanOptions options;
+    GetParam().arrange(*this, options);
+    edited->setCleanOptions(options);
+    const auto before = deviceFiles();
+
+    const GRVCleanResultPtr result = clean();
+    EXPECT_FALSE(result->success);
+    EXPECT_FALSE(result->error.isEmpty());
+    dev->controls().clearFaults();
+    if (holder) {
+        holder->endSync();
+        holder.reset();
+    }
+    const auto after = deviceFiles();
+    QMap<QString, QByteArray> databaseBefore;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (it.key().startsWith(QLatin1String("PhotoData/Photos.sqlite")))
+            databaseBefore.insert(it.key(), it.value());
+    QMap<QString, QByteArray> left = photoFiles(after);
+    QMap<QString, QByteArray> db = databaseFiles();
+    if (GetParam().leavesTemporaryFiles) {
+        // Unplugged midway: the clean's own temporary names stay until the next clean.
+        for (auto *files : {&left, &db})
+            files->removeIf([](const auto &entry) { return entry.key().contains(QLatin1String(".corvo-")); });
+    }
+    expectSameFiles(db, databaseBefore);
+    expectSameFiles(left, photoFiles(before));
+    for (const auto &i : result->items)
+        EXPECT_NE(i.outcome, Outcome::Cleaned) << i.path.toStdString();
+    EXPECT_EQ(recorder.named(kCompleteClean).back().userInfo.value(kCleanSuccess).toBool(), false);
+    // The lock was given back.
+    GRVAMFileSystem other(AFCMediaDirectory::initWithAMDevice(*amDevice), nullptr, nullptr);
+    other.setSyncLockWait(2, std::chrono::milliseconds(10));
+    EXPECT_TRUE(other.startSync());
+    other.endSync();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PhotoCleanFault,
+    ::testing::Values(
+        ProtocolFault{"FailingStatement",
+                      [](PhotoClean &, GRVPhotoCleanOptions &o) {
+                          // The album links of removed photos cannot be deleted: after the updates ran.
+                          o.onWorkingCopyOpened = [](sqlite3 *db) {
+                              sqlite3_set_authorizer(
+                                  db,
+                                  [](void *, int action, const char *table, const char *, const char *, const char *) {
+                                      return action == SQLITE_DELETE && table && QByteArray(table) == "Z_15ASSETS"
+                                                 ? SQLITE_DENY
+                                                 : SQLITE_OK;
+                                  },
+                                  nullptr);
+                          };
+                      }},
+        ProtocolFault{"FailingCommit",
+                      [](PhotoClean &, GRVPhotoCleanOptions &o) {
+                          o.onWorkingCopyOpened = [](sqlite3 *db) {
+                              sqlite3_commit_hook(db, [](void *) { return 1; }, nullptr);
+                          };
+                      }},
+        ProtocolFault{"UploadCutAfterNBytes",
+                      [](PhotoClean &t, GRVPhotoCleanOptions &o) {
+                          o.onStep = [&t](const QString &step) {
+                              if (step == "upload")
+                                  t.dev->controls().failWriteAfter(3000);
+                          };
+                      }},
+        ProtocolFault{"UnplugBetweenUploadAndRename",
+                      [](PhotoClean &t, GRVPhotoCleanOptions &o) {
+                          o.onStep = [&t](const QString &step) {
+                              if (step == "swap")
+                                  t.faulty->unplug();
+                          };
+                      },
+                      true},
+        ProtocolFault{"RenameIntoPlaceRefused",
+                      [](PhotoClean &t, GRVPhotoCleanOptions &) {
+                          t.faulty->refuse("rename", "PhotoData/Photos.sqlite.corvo-new");
+                      }},
+        ProtocolFault{"LockHeldElsewhere",
+                      [](PhotoClean &t, GRVPhotoCleanOptions &) {
+                          t.holder = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*t.amDevice),
+                                                                       nullptr, nullptr);
+                          ASSERT_TRUE(t.holder->startSync());
+                      }},
+        ProtocolFault{"UnreadableDatabaseCopy",
+                      [](PhotoClean &t, GRVPhotoCleanOptions &) {
+                          t.faulty->refuse("download", "PhotoData/Photos.sqlite-wal");
+                      }},
+        ProtocolFault{"MissingAlbumTable", [](PhotoClean &t, GRVPhotoCleanOptions &) {
+                          t.library->exec("DROP TABLE Z_15ASSETS");
+                      }}),
+    [](const ::testing::TestParamInfo<ProtocolFault> &info) { return std::string(info.param.name); });
+
+TEST_F(PhotoClean, APhotoSyncOfThisProgramKeepsItsLock)
+{
+    scan("9.3");
+    ASSERT_TRUE(fileSystem->startSync());   // an import holds the device's lock through the same file system
+    const auto before = deviceFiles();
+    const GRVCleanResultPtr result = clean();
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(fileSystem->isSyncing());
+    expectSameFiles(deviceFiles(), before);
+    fileSystem->endSync();
+}
+
+TEST_F(PhotoClean, AChangedDeviceDatabaseIsNeverOverwritten)
+{
+    scan("9.3");
+    QMap<QString, QByteArray> changed;
+    GRVPhotoCleanOptions options;
+    options.onStep = [&](const QString &step) {
+        if (step != "transaction")
+            return;
+        // The device's photo service takes a photo while the clean works on its copy.
+        library->exec("INSERT INTO ZGENERICASSET (Z_PK, ZADDITIONALATTRIBUTES, ZDIRECTORY, ZFILENAME) VALUES "
+                      "(50, 150, 'DCIM/100APPLE', 'IMG_0050.JPG')");
+        changed = databaseFiles();
+    };
+    edited->setCleanOptions(options);
+    const auto before = photoFiles(deviceFiles());
+    const GRVCleanResultPtr result = clean();
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(result->error.contains("changed")) << result->error.toStdString();
+    expectSameFiles(databaseFiles(), changed);
+    expectSameFiles(photoFiles(deviceFiles()), before);
+}
+
+TEST_F(PhotoClean, AStopIsHonouredOnlyBeforeTheDatabaseIsWritten)
+{
+    for (const char *step : {"copy", "validate", "stage", "transaction", "files"}) {
+        SCOPED_TRACE(step);
+        control = GRVScanControl::create();
+        scan("9.3");
+        const auto before = deviceFiles();
+        GRVPhotoCleanOptions options;
+        options.onStep = [&](const QString &s) {
+            if (s == QLatin1String(step))
+                control->stopScan();
+        };
+        edited->setCleanOptions(options);
+        const GRVCleanResultPtr result = clean();
+        const bool early = QByteArray(step) == "copy" || QByteArray(step) == "validate" || QByteArray(step) == "stage";
+        EXPECT_EQ(result->stopped, early);
+        EXPECT_EQ(result->success, !early);
+        if (early) {
+            expectSameFiles(deviceFiles(), before);
+        } else {
+            EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (4, 5, 7)"), 0);
+        }
+    }
+}
+
+TEST_F(PhotoClean, AMissingOrTruncatedRenderingLeavesTheOriginal)
+{
+    for (const bool truncated : {false, true}) {
+        SCOPED_TRACE(truncated ? "truncated" : "missing");
+        scan("9.3");
+        const QString rendering = library->rendering(12);
+        if (truncated)
+            library->put(rendering, junklib::readFile(library->path(rendering)).left(200));
+        else
+            QFile::remove(library->path(rendering));
+        editedPhoto(1)->setOriCheckState(0);   // only photo 12 is asked for
+        const auto before = deviceFiles();
+        const GRVCleanResultPtr result = edited->cleanPhoto({}, edited->photoItems(), true, false);
+        ASSERT_TRUE(result->success) << result->error.toStdString();
+        EXPECT_EQ(result->count(Outcome::Dropped), 1);
+        EXPECT_EQ(result->count(Outcome::Cleaned), 0);
+        EXPECT_EQ(result->bytesFreed, 0);
+        expectSameFiles(deviceFiles(), before);   // nothing left to do: the device is not written
+    }
+}
+
+TEST_F(PhotoClean, APhotoRestoredOnTheDeviceSinceTheScanIsKept)
+{
+    scan("9.3");
+    library->exec("UPDATE ZGENERICASSET SET ZTRASHEDSTATE = 0 WHERE Z_PK = 4");
+    const QByteArray photo4 = junklib::readFile(library->path(Library::photo(4)));
+    const GRVCleanResultPtr result = edited->cleanPhoto(trash->photoItems(), {}, false, true);
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    ASSERT_EQ(result->items.size(), 3u);
+    EXPECT_EQ(result->items[0].outcome, Outcome::Dropped);
+    EXPECT_EQ(result->items[1].outcome, Outcome::Cleaned);
+    EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK = 4"), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Z_15ASSETS WHERE Z_22ASSETS = 4")), 1);
+    EXPECT_EQ(junklib::readFile(library->path(Library::photo(4))), photo4);
+    EXPECT_TRUE(QFile::exists(library->path("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0004.JPG/5003.JPG")));
+    EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (5, 7)"), 0);
+}
+
+TEST_F(PhotoClean, DecoyAndCraftedAssetTablesAreLeftAlone)
+{
+    junklib::Options options;
+    options.decoyTables = true;
+    scan("9.3", options);
+    const GRVCleanResultPtr result = edited->cleanPhoto(trash->photoItems(), {}, false, true);
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    EXPECT_EQ(rows("SELECT count(*) FROM Z_40CURATEDASSETS"), 3);
+    EXPECT_EQ(rows("SELECT count(*) FROM \"ZGENERICASSET --ASSETS\""), 1);
+    EXPECT_EQ(rows("SELECT count(*) FROM Z_15ASSETS WHERE Z_22ASSETS = 4"), 0);
+    EXPECT_EQ(rows("SELECT count(*) FROM Z_15ASSETS"), 2);
+    EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET"), 9);
+}
+
+TEST_F(PhotoClean, ADirectoryWithDotDotNeverLeadsADeleteOutOfItsPlace)
+{
+    scan("9.3");
+    // An adjusted photo whose directory climbs out: its adjustment folder would be
+    // "PhotoData/Mutations/../../DCIM", which holds a rendering so the scan would take it.
+    library->exec("UPDATE ZGENERICASSET SET ZDIRECTORY = '../..', ZFILENAME = 'DCIM.JPG' WHERE Z_PK = 3");
+    library->put("DCIM/Adjustments/FullSizeRender.jpg", junklib::jpeg(40, 30));
+    GRVEditerPhotoScan rescan(device, GRVScanTypeEditerPhoto, control, &center);
+    rescan.startScanWithPathArray();
+    for (const auto &p : rescan.photoItems())
+        EXPECT_NE(p->asset(), 3);
+
+    // A record forged with such a path is dropped by the clean, whatever its check states.
+    auto forged = std::make_shared<GRVPhotoEntity>();
+    forged->setZpk(103);
+    forged->setAddtionZPK(103);
+    forged->setAsset(3);
+    forged->setOriginalFilePath("../../DCIM.JPG");
+    forged->setEditerFilePath("PhotoData/Mutations/../../DCIM/Adjustments/FullSizeRender.jpg");
+    forged->setOriCheckState(1);
+    forged->setEditCheckState(1);
+    const auto before = deviceFiles();
+    const GRVCleanResultPtr result = edited->cleanPhoto({}, {forged}, true, false, {forged});
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    EXPECT_EQ(result->count(Outcome::Dropped), 1);
+    expectSameFiles(deviceFiles(), before);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "JunkDeviceFixture.h"
+
+#include "GRVEditerPhotoScan.h"
+#include "GRVPhotoTrashScan.h"
+#include "GRVScanType.h"
+
+// The scans of a run and the clean the page would ask for.
+class PhotoClean : public JunkDeviceFixture {
+public:
+    void scan(const QString &version, junklib::Options options = {})
+    {
+        device = writeLibrary(version, options);
+        edited = std::make_unique<GRVEditerPhotoScan>(device, GRVScanTypeEditerPhoto, control, &center);
+        edited->startScanWithPathArray();
+        trash = std::make_unique<GRVPhotoTrashScan>(device, control, &center);
+        trash->startScanWithPathArray();
+        ASSERT_EQ(edited->photoItems().size(), 3u);
+    }
+    GRVPhotoEntityPtr editedPhoto(int asset) const
+    {
+        for (const auto &p : edited->photoItems())
+            if (p->asset() == asset)
+                return p;
+        ADD_FAILURE() << "no edited photo " << asset;
+        return std::make_shared<GRVPhotoEntity>();
+    }
+    GRVCleanResultPtr clean(const GRVPhotoList &confirmed = {})
+    {
+        GRVPhotoList checkedTrash;
+        for (const auto &p : trash->photoItems())
+            if (p->checkState() == 1)
+                checkedTrash.push_back(p);
+        return edited->cleanPhoto(checkedTrash, edited->photoItems(), true, true, confirmed);
+    }
+    QStringList leftovers() const
+    {
+        QStringList out;
+        for (const QString &path : deviceFiles().keys())
+            if (path.contains(QLatin1String(".corvo-")))
+                out << path;
+        return out;
+    }
+    qint64 rows(const QString &sql) const { return library->scalar(sql); }
+
+    GRVScanControlPtr control = GRVScanControl::create();
+    GRVJunkDevice device;
+    std::unique_ptr<GRVEditerPhotoScan> edited;
+    std::unique_ptr<GRVPhotoTrashScan> trash;
+    std::unique_ptr<GRVAMFileSystem> holder;   // another holder of the device's sync lock
+};
+

@@ -1,0 +1,207 @@
+#include "PhotoCleanFixture.h"
+
+#include "GRVCleanerNotifications.h"
+#include "GRVEditerPhotoScan.h"
+#include "GRVPhotoTrashScan.h"
+#include "GRVScanType.h"
+
+#include <QImage>
+
+using namespace GRVCleanerNotifications;
+using junklib::Library;
+using Outcome = GRVCleanItemResult::Outcome;
+
+class PhotoCleanByVersion : public PhotoClean, public ::testing::WithParamInterface<const char *> {};
+
+INSTANTIATE_TEST_SUITE_P(Versions, PhotoCleanByVersion, ::testing::Values("6.1.3", "7.1.2", "8.1", "8.3", "9.3"));
+
+TEST_P(PhotoCleanByVersion, KeepsTheChosenVersionsAndRemovesTheTrash)
+{
+    scan(GetParam());
+    const bool eight = library->eight();
+    // Photo 1 keeps its original (the edit goes); photo 12 keeps its edited version; photo 2
+    // (a lesser rendering) is untouched by default.
+    editedPhoto(1)->setOriCheckState(0);
+    editedPhoto(1)->setEditCheckState(1);
+    const QByteArray original1 = junklib::readFile(library->path(Library::photo(1)));
+    const QByteArray rendering12 = junklib::readFile(library->path(library->rendering(12)));
+    const auto before = deviceFiles();
+    const qsizetype scanNotifications = recorder.all().size();
+
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    const auto after = deviceFiles();
+
+    // Keep-edited: the rendering is the photo now, its size and dimensions are the original's.
+    EXPECT_EQ(after.value(Library::photo(12)), rendering12);
+    EXPECT_EQ(rows("SELECT ZORIGINALFILESIZE FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = 112"), rendering12.size());
+    EXPECT_EQ(rows("SELECT ZORIGINALWIDTH FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = 112"), 40);
+    EXPECT_EQ(rows("SELECT ZORIGINALHEIGHT FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = 112"), 30);
+    EXPECT_FALSE(after.contains(library->rendering(12)));
+    // Keep-original: the photo stays as it was, the edit goes.
+    EXPECT_EQ(after.value(Library::photo(1)), original1);
+    EXPECT_FALSE(after.contains(library->rendering(1)));
+    EXPECT_EQ(rows("SELECT ZORIGINALFILESIZE FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = 101"), original1.size());
+    if (eight) {
+        EXPECT_EQ(rows("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES IN (101, 112)"), 0);
+        EXPECT_EQ(rows("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK IN (101, 112) AND "
+                       "(ZUNMANAGEDADJUSTMENT IS NOT NULL OR ZEDITORBUNDLEID IS NOT NULL)"),
+                  0);
+        EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (1, 12) AND ZHASADJUSTMENTS IS NOT NULL"), 0);
+        EXPECT_FALSE(after.contains("PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/Adjustments.plist"));
+        EXPECT_EQ(rows("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = 102"), 1);
+    } else {
+        EXPECT_EQ(rows("SELECT count(*) FROM ZADJUSTMENT WHERE ZASSET IN (1, 12)"), 0);
+        EXPECT_EQ(rows("SELECT count(*) FROM ZADJUSTMENT WHERE ZASSET = 2"), 1);
+    }
+    if (library->v().major >= 7) {
+        EXPECT_EQ(rows("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK IN (101, 112) AND ZEDITORBUNDLEID IS NOT NULL"), 0);
+        // The original's thumbnails are rebuilt from it, 256 pixels on the longer side; other files stay.
+        const QString thumbs = "PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.JPG/";
+        for (const char *name : {"5003.JPG", "5005.jpg", "5011.JPG"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QImage::fromData(after.value(thumbs + name)).size(), QSize(256, 192));
+        }
+        EXPECT_EQ(after.value(thumbs + "meta.dat"), before.value(thumbs + "meta.dat"));
+    }
+    EXPECT_TRUE(after.contains(library->rendering(2)));
+
+    // Trash (iOS 8+): rows, album links and files go; the synced photo and the plain one stay.
+    if (eight) {
+        EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (4, 5, 7)"), 0);
+        EXPECT_EQ(rows("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK IN (104, 105, 107)"), 0);
+        EXPECT_EQ(rows("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = 107"), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 4").arg(library->v().joinTable, library->v().assetColumn)), 0);
+        for (int n : {4, 5, 7})
+            EXPECT_FALSE(after.contains(Library::photo(n))) << n;
+        EXPECT_FALSE(after.contains("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0004.JPG/5003.JPG"));
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (1, 2, 3, 6, 8, 9, 10, 11, 12)"), 9);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN (11, 12)").arg(library->v().joinTable, library->v().assetColumn)), 2);
+    for (int n : {2, 3, 6, 8, 9, 10, 11})
+        EXPECT_EQ(after.value(Library::photo(n)), before.value(Library::photo(n))) << n;
+
+    // The device keeps one self-contained database and none of the clean's temporary names.
+    EXPECT_FALSE(after.contains("PhotoData/Photos.sqlite-wal"));
+    EXPECT_FALSE(after.contains("PhotoData/Photos.sqlite-shm"));
+    EXPECT_EQ(leftovers(), QStringList());
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(library->db(), SqliteDatabase::Mode::ReadOnly));
+    SqliteStatement *check = db.prepare("PRAGMA quick_check");
+    ASSERT_TRUE(check && check->step());
+    EXPECT_EQ(check->text("quick_check"), QString("ok"));
+    check->reset();
+
+    // The pristine database is kept on the host.
+    ASSERT_FALSE(result->backupFolder.isEmpty());
+    EXPECT_TRUE(result->backupFolder.startsWith(device.backupRoot + "/SIMSERIAL22/"));
+    EXPECT_EQ(junklib::readFile(result->backupFolder + "/Photos.sqlite"), before.value("PhotoData/Photos.sqlite"));
+    EXPECT_EQ(junklib::readFile(result->backupFolder + "/Photos.sqlite-wal"), before.value("PhotoData/Photos.sqlite-wal"));
+
+    // Notifications: edited, then trashed; the sizes are what was freed.
+    QStringList names = recorder.names().mid(scanNotifications);
+    QStringList expected{kStartClean, kProgressClean, kProgressClean, kProgressClean, kCompleteClean, kStartClean};
+    for (int i = 0; i < (eight ? 3 : 0); ++i)
+        expected << kProgressClean;
+    expected << kCompleteClean;
+    EXPECT_EQ(names, expected);
+    const auto completes = recorder.named(kCompleteClean);
+    ASSERT_EQ(completes.size(), 2u);
+    EXPECT_EQ(completes[0].userInfo.value(kCleanType).toInt(), GRVScanTypeEditerPhoto);
+    EXPECT_EQ(completes[1].userInfo.value(kCleanType).toInt(), GRVScanTypePhotoTrash);
+    EXPECT_TRUE(completes[1].userInfo.value(kCleanSuccess).toBool());
+    EXPECT_EQ(completes[1].userInfo.value(kCleanFreed).toLongLong(), result->bytesFreed);
+    EXPECT_EQ(completes[1].userInfo.value(kCleanResult).value<GRVCleanResultPtr>(), result);
+    qint64 freed = 0;
+    for (const auto &i : result->items)
+        freed += i.bytesFreed;
+    EXPECT_EQ(result->bytesFreed, freed);
+    EXPECT_GT(freed, 0);
+    EXPECT_EQ(result->count(Outcome::Untouched), 1);   // photo 2
+    EXPECT_EQ(result->count(Outcome::Cleaned), eight ? 5 : 2);
+}
+
+TEST_F(PhotoClean, RemovesAWholeEditedPhotoOnlyWhenConfirmed)
+{
+    for (const char *version : {"7.1.2", "9.3"}) {
+        SCOPED_TRACE(version);
+        scan(version);
+        for (const auto &p : trash->photoItems())
+            p->setCheckState(0);
+        const GRVPhotoEntityPtr whole = editedPhoto(12);
+        whole->setOriCheckState(1);
+        whole->setEditCheckState(1);
+        editedPhoto(1)->setOriCheckState(0);   // leave the others alone
+        const auto before = deviceFiles();
+
+        GRVCleanResultPtr result = clean();
+        ASSERT_TRUE(result->success);
+        EXPECT_EQ(result->count(Outcome::Refused), 1);
+        expectSameFiles(deviceFiles(), before);   // nothing asked that may be done: the device is not written
+
+        result = clean({whole});
+        ASSERT_TRUE(result->success) << result->error.toStdString();
+        EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK = 12"), 0);
+        EXPECT_EQ(rows("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = 112"), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 12").arg(library->v().joinTable, library->v().assetColumn)), 0);
+        EXPECT_EQ(rows(library->eight() ? "SELECT count(*) FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = 112"
+                                        : "SELECT count(*) FROM ZADJUSTMENT WHERE ZASSET = 12"),
+                  0);
+        const auto after = deviceFiles();
+        EXPECT_FALSE(after.contains(Library::photo(12)));
+        EXPECT_FALSE(after.contains(library->rendering(12)));
+        EXPECT_EQ(result->bytesFreed, before.value(Library::photo(12)).size() + before.value(library->rendering(12)).size());
+        for (int n : {1, 2, 3, 4, 11})
+            EXPECT_EQ(after.value(Library::photo(n)), before.value(Library::photo(n))) << n;
+        EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET"), 11);
+    }
+}
+
+TEST_F(PhotoClean, OnlyTrashAskedPostsOneKindAndLeavesTheEditsAlone)
+{
+    scan("9.3");
+    const qsizetype scanNotifications = recorder.all().size();
+    GRVPhotoList checked = trash->photoItems();
+    checked.pop_back();   // the user unchecked photo 7
+    const GRVCleanResultPtr result = edited->cleanPhoto(checked, {}, false, true);
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    EXPECT_EQ(recorder.names().mid(scanNotifications),
+              QStringList({kStartClean, kProgressClean, kProgressClean, kCompleteClean}));
+    for (const auto &n : recorder.named(kStartClean))
+        EXPECT_EQ(n.userInfo.value(kCleanType).toInt(), GRVScanTypePhotoTrash);
+    EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (4, 5)"), 0);
+    EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK = 7"), 1);
+    EXPECT_EQ(rows("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 6);
+    EXPECT_TRUE(QFile::exists(library->path(Library::photo(7))));
+}
+
+TEST_F(PhotoClean, DeletesInBatchesOfAHundred)
+{
+    scan("9.3");
+    // 250 trashed photos more, without files: three batches of the removal statements.
+    library->exec("INSERT INTO ZGENERICASSET (Z_PK, ZADDITIONALATTRIBUTES, ZKIND, ZSAVEDASSETTYPE, ZDIRECTORY, ZFILENAME, "
+                  "ZTRASHEDSTATE) WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1249) "
+                  "SELECT i, i + 10000, 0, 0, 'DCIM/102APPLE', 'IMG_' || i || '.JPG', 1 FROM n");
+    library->exec("INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, ZASSET, ZORIGINALFILESIZE) WITH RECURSIVE n(i) AS "
+                  "(SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1249) SELECT i + 10000, i, 10 FROM n");
+    GRVPhotoTrashScan again(device, control, &center);
+    again.startScanWithPathArray();
+    ASSERT_EQ(again.photoItems().size(), 253u);
+    int statements = 0;
+    GRVPhotoCleanOptions options;
+    options.onWorkingCopyOpened = [&statements](sqlite3 *db) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, [](unsigned, void *ctx, void *p, void *) {
+            const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(p)));
+            if (sql.startsWith("DELETE FROM ZGENERICASSET"))
+                ++*static_cast<int *>(ctx);
+            return 0;
+        }, &statements);
+    };
+    edited->setCleanOptions(options);
+    const GRVCleanResultPtr result = edited->cleanPhoto(again.photoItems(), {}, false, true);
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    EXPECT_EQ(statements, 3);
+    EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE ZTRASHEDSTATE = 1 AND ZSAVEDASSETTYPE != 256"), 0);
+    EXPECT_EQ(recorder.named(kProgressClean).size(), 253u);
+}
