@@ -53,7 +53,7 @@
     </message>
     <message id="MainButton_Export">
         <source>MainButton_Export</source>
-        <translation>Export to PC</translation>
+        <translation>Export</translation>
     </message>
     <message id="MainButton_Back">
         <source>MainButton_Back</source>
@@ -271,6 +271,206 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="MSG_Rename">
         <source>MSG_Rename</source>
         <translation>Renaming...</translation>
+    </message>
+    <message id="Left_OperateType_Navigation_1">
+        <source>Left_OperateType_Navigation_1</source>
+        <translation>Photos</translation>
+    </message>
+    <message id="Left_OperateType_Navigation_2">
+        <source>Left_OperateType_Navigation_2</source>
+        <translation>Import</translation>
+    </message>
+    <message id="Left_OperateType_Navigation_3">
+        <source>Left_OperateType_Navigation_3</source>
+        <translation>Convert</translation>
+    </message>
+    <message id="Left_OperateType_Navigation_4">
+        <source>Left_OperateType_Navigation_4</source>
+        <translation>Photo Junk</translation>
+    </message>
+    <message id="MainButton_Import">
+        <source>MainButton_Import</source>
+        <translation>Import</translation>
+    </message>
+    <message id="MainButton_Convert">
+        <source>MainButton_Convert</source>
+        <translation>Convert</translation>
+    </message>
+    <message id="MainButton_Scan">
+        <source>MainButton_Scan</source>
+        <translation>Scan</translation>
+    </message>
+    <message id="MainButton_Stop">
+        <source>MainButton_Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message id="MainButton_Clean">
+        <source>MainButton_Clean</source>
+        <translation>Clean</translation>
+    </message>
+    <message id="Main_PopUp_Head">
+        <source>Main_PopUp_Head</source>
+        <translation>Save to:</translation>
+    </message>
+    <message id="Show_No_Selected">
+        <source>Show_No_Selected</source>
+        <translation>No</translation>
+    </message>
+    <message id="Show_No_Photo_Selected">
+        <source>Show_No_Photo_Selected</source>
+        <translation> item selected</translation>
+    </message>
+    <message id="Show_Photos_Selected">
+        <source>Show_Photos_Selected</source>
+        <translation> items selected</translation>
+    </message>
+    <message id="Show_No_Album_Selected">
+        <source>Show_No_Album_Selected</source>
+        <translation> album selected</translation>
+    </message>
+    <message id="Show_Albums_Selected">
+        <source>Show_Albums_Selected</source>
+        <translation> albums selected</translation>
+    </message>
+    <message id="Clean_View_Txt15">
+        <source>Clean_View_Txt15</source>
+        <translation> can be cleaned</translation>
+    </message>
+    <message id="Confirm_Window_CancelSoft">
+        <source>Confirm_Window_CancelSoft</source>
+        <translation>A task is still running. Quit CorvoPhoto anyway?</translation>
+    </message>
+    <message id="Left_Device_Free_Space">
+        <source>Left_Device_Free_Space</source>
+        <translation>Free space</translation>
+    </message>
+    <message id="Connect_LoadDevice_Txt">
+        <source>Connect_LoadDevice_Txt</source>
+        <translation>Reading your device's photo library. This can take a minute for a large library...</translation>
+    </message>
+    <message id="Show_Exit_Device_Text">
+        <source>Show_Exit_Device_Text</source>
+        <translation>Let this device go? CorvoPhoto shows it again when you plug it in again.</translation>
+    </message>
+    <message id="Confirm_Window_No">
+        <source>Confirm_Window_No</source>
+        <translation>No</translation>
+    </message>
+    <message id="Confirm_Window_Yes">
+        <source>Confirm_Window_Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message id="Confirm_Window_Cancel">
+        <source>Confirm_Window_Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="AddNewAlbum">
+        <source>AddNewAlbum</source>
+        <translation>New album name</translation>
+    </message>
+    <message id="Unlock_Device_Text">
+        <source>Unlock_Device_Text</source>
+        <translation>Please unlock your device and trust the connection if requested, and then click Continue.</translation>
+    </message>
+    <message id="Unlock_Device_Continue">
+        <source>Unlock_Device_Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message id="Device_Gone_Text">
+        <source>Device_Gone_Text</source>
+        <translation>The device is no longer connected.</translation>
+    </message>
+    <message id="Placeholder_Library_Loaded">
+        <source>Placeholder_Library_Loaded</source>
+        <translation>The photo library was read. Its pages arrive in a later version.</translation>
+    </message>
+    <message id="Connect_View_id1_Pro">
+        <source>Connect_View_id1_Pro</source>
+        <translation>Connect your iPhone, iPad or iPod touch</translation>
+    </message>
+    <message id="Connect_View_id2">
+        <source>Connect_View_id2</source>
+        <translation>CorvoPhoto finds your device as soon as it is connected.</translation>
+    </message>
+    <message id="Connect_View_id3">
+        <source>Connect_View_id3</source>
+        <translation>1. Connect</translation>
+    </message>
+    <message id="Connect_View_id3_1">
+        <source>Connect_View_id3_1</source>
+        <translation>Plug your device into this computer with its USB cable.</translation>
+    </message>
+    <message id="Connect_View_id4">
+        <source>Connect_View_id4</source>
+        <translation>2. Unlock</translation>
+    </message>
+    <message id="Connect_View_id4_1">
+        <source>Connect_View_id4_1</source>
+        <translation>Unlock the device with its passcode.</translation>
+    </message>
+    <message id="Connect_View_id5">
+        <source>Connect_View_id5</source>
+        <translation>3. Trust</translation>
+    </message>
+    <message id="Connect_View_id5_1">
+        <source>Connect_View_id5_1</source>
+        <translation>When the device asks whether to trust this computer, tap Trust.</translation>
+    </message>
+    <message id="Connect_Guide_Btn">
+        <source>Connect_Guide_Btn</source>
+        <translation>Connection guide</translation>
+    </message>
+    <message id="Connect_NoDevice_Txt">
+        <source>Connect_NoDevice_Txt</source>
+        <translation>Device connected but not recognised? Please %1.</translation>
+    </message>
+    <message id="url_corvo_guide">
+        <source>url_corvo_guide</source>
+        <translation>https://www.velnor.example/corvophoto/guide</translation>
+    </message>
+    <message id="url_corvo_home">
+        <source>url_corvo_home</source>
+        <translation>https://www.velnor.example/corvophoto/</translation>
+    </message>
+    <message id="Menu_Button_Tip">
+        <source>Menu_Button_Tip</source>
+        <translation>Menu</translation>
+    </message>
+    <message id="AboutWindow_Description">
+        <source>AboutWindow_Description</source>
+        <translation>What is CorvoPhoto?</translation>
+    </message>
+    <message id="AboutWindow_LikeUs">
+        <source>AboutWindow_LikeUs</source>
+        <translation>Like us on Facebook</translation>
+    </message>
+    <message id="AboutWindow_Help">
+        <source>AboutWindow_Help</source>
+        <translation>Ask for help</translation>
+    </message>
+    <message id="AboutWindow_id_1">
+        <source>AboutWindow_id_1</source>
+        <translation>New version</translation>
+    </message>
+    <message id="update_waiting">
+        <source>update_waiting</source>
+        <translation>Checking for updates...</translation>
+    </message>
+    <message id="update_alreadyToDate">
+        <source>update_alreadyToDate</source>
+        <translation>You are using the latest version of CorvoPhoto.</translation>
+    </message>
+    <message id="cantuploadVersion">
+        <source>cantuploadVersion</source>
+        <translation>Cannot check for updates right now. Please try again later.</translation>
+    </message>
+    <message id="update_skip_id">
+        <source>update_skip_id</source>
+        <translation>Skip This Version</translation>
+    </message>
+    <message id="update_remind_id">
+        <source>update_remind_id</source>
+        <translation>Remind Me Later</translation>
     </message>
 </context>
 </TS>

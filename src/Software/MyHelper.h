@@ -77,7 +77,7 @@ public:
     static QString getFileSizeString(qint64 bytes, int decimals);
     // "<value> <unit>" with 1, 3 or 4 decimals when asked, else 2.
     static QString Rounding(double value, int decimals, const QString &unit);
-    // The nominal capacity class in GB (8, 16, 32, 64, 128, 256) of a byte count.
+    // The nominal capacity class in GB (8, 16, 32, ... doubling) of a byte count; 8 for 0 or less.
     static int getDeviceCapcityType(qint64 bytes);
 
     // Database times: signed seconds since 2001-01-01T00:00:00Z, shown in local time.

@@ -70,11 +70,13 @@ QString MyHelper::Rounding(double value, int decimals, const QString &unit)
 int MyHelper::getDeviceCapcityType(qint64 bytes)
 {
     const qint64 g = bytes / 1073741824LL;
-    for (int capacity : {8, 16, 32, 64, 128, 256}) {
-        if (g >= 1 && g <= capacity)
-            return capacity;
-    }
-    return 8;
+    if (g < 1)
+        return 8;
+    // Nominal sizes double from 8 GB; devices above 256 GB keep doubling (512, 1024, ...).
+    qint64 capacity = 8;
+    while (capacity < g && capacity < (qint64(1) << 30))
+        capacity *= 2;
+    return int(capacity);
 }
 
 QDateTime MyHelper::getDateTimeFromTimeStamp2001(qint64 seconds)

@@ -78,8 +78,12 @@ void GRVSelectedAllBtn::mousePressed(QMouseEvent *, int)
 void GRVSelectedAllBtn::mouseReleased(QMouseEvent *, bool inside)
 {
     m_ishight = false;
-    m_buttonType = stateAfterClick(m_buttonType);
+    // The state follows the click only when the action goes out: a release outside would
+    // otherwise leave the box showing a state its owner never heard of.
+    const bool acts = firesOn(MouseAction::Release, inside);
+    if (acts)
+        m_buttonType = stateAfterClick(m_buttonType);
     update();
-    if (firesOn(MouseAction::Release, inside) && hasAction())
+    if (acts && hasAction())
         sendAction();
 }

@@ -3,7 +3,8 @@
 #include "DrawnButton.h"
 
 // The select-all and quick-list toggles. Its state (buttonType) is 0 none, -1 some, 1 all;
-// a release moves none and some to all and all to none, then acts when it was inside.
+// a release inside moves none and some to all and all to none, then acts; a release outside
+// changes nothing.
 // Each state has a base picture name; "2" is added while the button is held down.
 class GRVSelectedAllBtn : public DrawnButton
 {

@@ -96,7 +96,9 @@ TEST(MyHelperFormat, CapacityClasses)
     const Case cases[] = {
         {0, 8}, {-GiB, 8}, {GiB, 8}, {8 * GiB, 8}, {9 * GiB, 16}, {12 * GiB, 16},
         {16 * GiB - 1, 16}, {16 * GiB + GiB / 2, 16}, {17 * GiB, 32}, {64 * GiB, 64},
-        {100 * GiB, 128}, {256 * GiB, 256}, {257 * GiB, 8}, {300 * GiB, 8},
+        {100 * GiB, 128}, {256 * GiB, 256},
+        // Larger devices go on doubling rather than fall back to 8.
+        {257 * GiB, 512}, {300 * GiB, 512}, {512 * GiB, 512}, {513 * GiB, 1024}, {2048 * GiB, 2048},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes);

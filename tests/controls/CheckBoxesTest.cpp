@@ -108,7 +108,7 @@ TEST(GRVSelectedAllBtnNames, PictureNamePerStateAndHold)
     EXPECT_EQ(GRVSelectedAllBtn::highlightImageName(0, true, QString(), QString(), QString()), QString());
 }
 
-TEST_F(CheckBoxes, SelectAllAdvancesOnReleaseAndActsOnlyInside)
+TEST_F(CheckBoxes, SelectAllAdvancesAndActsOnlyOnAReleaseInside)
 {
     auto *all = new GRVSelectedAllBtn(QRect(10, 10, 14, 14), window.get());
     all->setEmptyImgName("sel-none");
@@ -127,7 +127,7 @@ TEST_F(CheckBoxes, SelectAllAdvancesOnReleaseAndActsOnlyInside)
     EXPECT_EQ(all->highlightImageName(), QString("sel-true"));
 
     pressAndRelease(all, outside(all));
-    EXPECT_EQ(all->buttonType(), 0);
+    EXPECT_EQ(all->buttonType(), 1) << "a release outside sends nothing and so changes nothing";
     EXPECT_EQ(statesSeen, QList<int>{1});
 }
 

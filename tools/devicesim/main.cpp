@@ -2,8 +2,11 @@
 //
 //   corvo-devicesim --socket PATH --media DIR --profile NAME
 //                   [--profile NAME2 --media DIR2 ...] [--pair-records DIR] [--log] [--demo]
+//                   [--control PATH]
+//   corvo-devicesim --control PATH --send "unplug|plug|list [UDID]"
 //
 // The n-th --profile goes with the n-th --media. Runs until SIGINT or SIGTERM.
+#include "ControlSocket.h"
 #include "DeviceProfile.h"
 #include "AtcServiceHost.h"
 #include "PhotoLibraryGenerator.h"
@@ -18,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <pthread.h>
 
 namespace {
@@ -27,14 +31,18 @@ void usage()
     std::fprintf(stderr,
                  "usage: corvo-devicesim --socket PATH --media DIR [--profile NAME]\n"
                  "                       [--profile NAME2 --media DIR2 ...] [--pair-records DIR]\n"
-                 "                       [--log] [--demo]\n"
+                 "                       [--log] [--demo] [--control PATH]\n"
+                 "       corvo-devicesim --control PATH --send \"unplug|plug|list [UDID]\"\n"
                  "  --socket PATH        the usbmuxd socket to serve (USBMUXD_SOCKET_ADDRESS=UNIX:PATH)\n"
                  "  --media DIR          the folder served as a device's media area (created)\n"
                  "  --profile NAME       a device profile (default iphone-9.3.5): %s\n"
                  "  --pair-records DIR   keep pair records in DIR across runs\n"
                  "  --log                print one line per request\n"
                  "  --demo               write the demo library into each --media folder that has\n"
-                 "                       no PhotoData/Photos.sqlite yet (an existing library is kept)\n",
+                 "                       no PhotoData/Photos.sqlite yet (an existing library is kept)\n"
+                 "  --control PATH       listen on PATH for plug, unplug and list commands\n"
+                 "  --send COMMAND       send COMMAND to the simulator listening on --control, print\n"
+                 "                       its answer and exit\n",
                  qPrintable(devicesim::profileNames().join(QStringLiteral(", "))));
 }
 
@@ -71,6 +79,8 @@ int main(int argc, char **argv)
     QStringList profiles;
     bool log = false;
     bool demo = false;
+    QString controlPath;
+    QString sendCommand;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -86,6 +96,10 @@ int main(int argc, char **argv)
             log = true;
         } else if (arg == QLatin1String("--demo")) {
             demo = true;
+        } else if (arg == QLatin1String("--control") && hasValue) {
+            controlPath = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--send") && hasValue) {
+            sendCommand = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             usage();
             return 0;
@@ -94,6 +108,15 @@ int main(int argc, char **argv)
             usage();
             return 2;
         }
+    }
+    if (!sendCommand.isEmpty()) {
+        if (controlPath.isEmpty()) {
+            std::fprintf(stderr, "corvo-devicesim: --send needs --control PATH\n");
+            return 2;
+        }
+        const QString answer = devicesim::ControlSocket::send(controlPath, sendCommand);
+        std::fprintf(stdout, "%s\n", qPrintable(answer));
+        return answer.startsWith(QLatin1String("error")) ? 1 : 0;
     }
     if (profiles.isEmpty())
         profiles << QStringLiteral("iphone-9.3.5");
@@ -142,6 +165,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "corvo-devicesim: %s %s (%s) serving %s\n", qPrintable(profiles[i]),
                          qPrintable(device.udid()), qPrintable(profile->deviceName()),
                          qPrintable(device.mediaPath()));
+        }
+        std::optional<devicesim::ControlSocket> control;
+        if (!controlPath.isEmpty()) {
+            control.emplace(sim, controlPath);
+            std::fprintf(stderr, "corvo-devicesim: control socket %s (plug, unplug, list)\n", qPrintable(controlPath));
         }
         std::fprintf(stderr, "corvo-devicesim: listening; export USBMUXD_SOCKET_ADDRESS=%s\n",
                      qPrintable(sim.usbmuxdAddress()));

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "GRVUpdateWindowHost.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class GRVAppDelegate;
+class GRVDesktop;
+class GRVMainWindow;
+class GRVUpgradeWindowController;
+
+// The application delegate's windows: the main window (with the menu's commands wired to the
+// delegate), the modal About window and the update window of the manual check.
+class GRVAppWindowSide : public QObject, public GRVUpdateWindowHost
+{
+    Q_OBJECT
+public:
+    explicit GRVAppWindowSide(GRVAppDelegate &delegate, QObject *parent = nullptr);
+    ~GRVAppWindowSide() override;
+
+    // Plugs the windows into the delegate (window hooks and update window host).
+    void attach();
+
+    bool showMainWindow();
+    void runAboutWindow();
+    GRVMainWindow *mainWindow() const;
+    GRVUpgradeWindowController *upgradeWindow() const;
+
+    void newUpdateWindow() override;
+    void runUpdateWindow() override;
+    void updaterStatus(int status, std::shared_ptr<const GRVUpdateInfo> UpdateInfo) override;
+    void showUpdatewindowByBackGround(std::shared_ptr<const GRVUpdateInfo> UpdateInfo) override;
+
+private:
+    GRVAppDelegate &m_delegate;
+    std::unique_ptr<GRVDesktop> m_desktop;
+    QPointer<GRVMainWindow> m_mainWindow;
+    QPointer<GRVUpgradeWindowController> m_upgradeWindowController;
+};

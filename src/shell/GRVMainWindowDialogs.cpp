@@ -1,0 +1,113 @@
+#include "GRVMainWindowDialogs.h"
+
+#include "GRVAlert.h"
+#include "GRVAlertOperationViewController.h"
+#include "GRVOpenPanel.h"
+#include "StringTable.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace {
+QString localized(const char *key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+} // namespace
+
+GRVMainWindowDialogs::GRVMainWindowDialogs(QWidget *window, QWidget *pageHost)
+    : m_window(window)
+    , m_pageHost(pageHost)
+    , m_alertOperation(new GRVAlertOperationViewController(this))
+{
+    m_alertOperation->setObjectName(QStringLiteral("alertOperation"));
+    m_alertOperation->setDelegate(this);
+}
+
+GRVMainWindowDialogs::~GRVMainWindowDialogs() = default;
+
+bool GRVMainWindowDialogs::askToCloseWhileRunning(const QString &question)
+{
+    m_alertOperation->setIsBackPhotoManage(true);
+    m_alertOperation->loadViewController(m_window, 3);
+    const int answer = m_alertOperation->showAlert(question, QStringLiteral("NO"), QStringLiteral("YES"));
+    if (answer != GRVAlertOperationViewController::Ok)
+        m_alertOperation->loadViewController(m_window, 6);
+    m_alertOperation->setIsBackPhotoManage(false);
+    return answer == GRVAlertOperationViewController::Ok;
+}
+
+void GRVMainWindowDialogs::askToEject(const QString &question, std::function<void(bool)> answer)
+{
+    m_ejectAnswer = std::move(answer);
+    m_alertOperation->loadViewController(m_pageHost, 3);
+    m_alertOperation->showCleanBeforeStatus(question, localized("Confirm_Window_No"), localized("Confirm_Window_Yes"));
+}
+
+void GRVMainWindowDialogs::cleanBtnOperation(GRVAlertOperationViewController *dialog)
+{
+    Q_UNUSED(dialog)
+    if (!m_ejectAnswer)
+        return;   // not the eject question's button
+    m_alertOperation->loadViewController(m_pageHost, 2);
+    if (auto answer = std::exchange(m_ejectAnswer, nullptr))
+        answer(true);
+}
+
+void GRVMainWindowDialogs::cancelBtnOperation(GRVAlertOperationViewController *dialog)
+{
+    Q_UNUSED(dialog)
+    if (!m_ejectAnswer)
+        return;
+    m_alertOperation->loadViewController(m_pageHost, 6);
+    if (auto answer = std::exchange(m_ejectAnswer, nullptr))
+        answer(false);
+}
+
+void GRVMainWindowDialogs::showUnlockAlert(const QString &udid, const QString &message, std::function<void()> onContinue)
+{
+    // One alert per report, each for its own device, none of them blocking the window.
+    std::unique_ptr<GRVAlert> made = GRVAlert::alertWithMessageText(message, localized("Unlock_Device_Continue"),
+                                                                   QString(), QString(), QString(), m_window);
+    GRVAlert *alert = made.release();
+    alert->setObjectName(QStringLiteral("unlockAlert_%1").arg(udid));
+    alert->setWindowTitle(QStringLiteral("CorvoPhoto"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::ApplicationModal);
+    QAbstractButton *proceed = alert->defaultButtonWidget();
+    connect(alert, &QMessageBox::buttonClicked, alert, [proceed, onContinue](QAbstractButton *button) {
+        if (button == proceed)
+            onContinue();
+    });
+    alert->open();
+}
+
+std::optional<QString> GRVMainWindowDialogs::askNewAlbumName()
+{
+    // A dialog of its own, not the window's: the window's may be showing something else.
+    GRVAlertOperationViewController dialog;
+    dialog.loadViewController(m_pageHost, 14);
+    const int answer = dialog.showAddNewAlbum(localized("AddNewAlbum"), localized("Confirm_Window_Cancel"),
+                                              localized("Confirm_Window_Yes"));
+    const QString name = dialog.getAlbumNewName();
+    dialog.loadViewController(m_pageHost, 15);
+    if (answer != GRVAlertOperationViewController::Ok)
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> GRVMainWindowDialogs::chooseFolder()
+{
+    std::unique_ptr<GRVOpenPanel> panel = GRVOpenPanel::openPanel(m_window);
+    panel->setCanChooseDirectories(true);
+    panel->setCanChooseFiles(false);
+    panel->setAllowsMultipleSelection(false);
+    if (panel->runModal() != GRVOpenPanel::OK || !panel->URL().isLocalFile())
+        return std::nullopt;
+    return panel->URL().toLocalFile();
+}
+
+void GRVMainWindowDialogs::showWarningAlert(const QString &message)
+{
+    GRVAlert::alertWithMessageText(message, QStringLiteral("OK"), QString(), QString(), QString(), m_window)->runModal();
+}

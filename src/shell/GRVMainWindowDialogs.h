@@ -1,0 +1,43 @@
+#pragma once
+
+#include "GRVShellSeams.h"
+
+#include <QObject>
+#include <QPointer>
+
+class GRVAlertOperationViewController;
+class QWidget;
+
+// The main window's own answers to its controller's questions: the in-window dialog for
+// closing, ejecting and naming a new album, an alert per locked device, the folder chooser and
+// warnings. The blocking questions keep the window live (timers, device reports) while they
+// wait.
+class GRVMainWindowDialogs : public QObject, public GRVShellQuestions
+{
+    Q_OBJECT
+public:
+    // window: the main window (the close question's host); pageHost: the page area (the eject
+    // and new-album panels' host).
+    GRVMainWindowDialogs(QWidget *window, QWidget *pageHost);
+    ~GRVMainWindowDialogs() override;
+
+    bool askToCloseWhileRunning(const QString &question) override;
+    void askToEject(const QString &question, std::function<void(bool yes)> answer) override;
+    void showUnlockAlert(const QString &udid, const QString &message, std::function<void()> onContinue) override;
+    std::optional<QString> askNewAlbumName() override;
+    std::optional<QString> chooseFolder() override;
+    void showWarningAlert(const QString &message) override;
+
+    // The window's in-window dialog (close and eject questions).
+    GRVAlertOperationViewController &alertOperation() const { return *m_alertOperation; }
+
+    // The in-window dialog's buttons, sent to its delegate by name.
+    Q_INVOKABLE void cleanBtnOperation(GRVAlertOperationViewController *dialog);
+    Q_INVOKABLE void cancelBtnOperation(GRVAlertOperationViewController *dialog);
+
+private:
+    QWidget *m_window;
+    QWidget *m_pageHost;
+    GRVAlertOperationViewController *m_alertOperation;
+    std::function<void(bool)> m_ejectAnswer;
+};

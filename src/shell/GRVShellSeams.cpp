@@ -1,0 +1,74 @@
+#include "GRVShellSeams.h"
+
+#include "GRVDeviceBaseInfo.h"
+#include "GRVIPod.h"
+#include "GRVInformation.h"
+#include "GRVInformationManager.h"
+#include "GRVIpodPool.h"
+#include "StringTable.h"
+
+void GRVShellPoolDevices::startListen()
+{
+    GRVIpodPool::singleton().startListen();
+}
+
+std::shared_ptr<GRVIPod> GRVShellPoolDevices::getIPodByKey(const QString &key) const
+{
+    return GRVIpodPool::singleton().getIPodByKey(key);
+}
+
+bool GRVShellPoolDevices::isConnected(const QString &key) const
+{
+    return GRVIpodPool::singleton().checkIPodExsit(key);
+}
+
+QString GRVShellPoolDevices::deviceClass(const QString &key) const
+{
+    const std::shared_ptr<GRVIPod> ipod = getIPodByKey(key);
+    return ipod ? ipod->deviceInfo().deviceClass() : QString();
+}
+
+void GRVShellPoolDevices::resConnectDevice(const QString &udid)
+{
+    GRVIpodPool::singleton().resConnectDevice(udid);
+}
+
+std::shared_ptr<GRVInformation> GRVShellPoolDevices::informationFor(const std::shared_ptr<GRVIPod> &ipod) const
+{
+    auto &store = GRVInformationManager::shareInstance();
+    const QString key = ipod->uniqueKey();
+    if (auto existing = store.information(key))
+        return existing;
+    auto made = GRVInformation::initWith(ipod);
+    store.setInformation(key, made);
+    return made;
+}
+
+GRVPhotoLoadResult GRVShellPoolDevices::loadImage(const QString &key)
+{
+    const std::shared_ptr<GRVIPod> ipod = getIPodByKey(key);
+    if (!ipod)
+        return {GRVPhotoLoadResult::Status::CopyFailed,
+                StringTable::localizedString(QStringLiteral("Device_Gone_Text"))};
+    return informationFor(ipod)->loadphotoData();
+}
+
+std::optional<GRVSpaceFigures> GRVShellPoolDevices::loadFreeSize(const QString &key)
+{
+    const std::shared_ptr<GRVIPod> ipod = getIPodByKey(key);
+    if (!ipod)
+        return std::nullopt;
+    const auto information = informationFor(ipod);
+    information->loadFreeSize();
+    return GRVSpaceFigures{information->freeSize(), information->totalSize(), information->occupySize()};
+}
+
+std::shared_ptr<GRVInformation> GRVShellPoolDevices::information(const QString &key) const
+{
+    return GRVInformationManager::shareInstance().information(key);
+}
+
+void GRVShellPoolDevices::removeInformation(const QString &key)
+{
+    GRVInformationManager::shareInstance().removeInformation(key);
+}

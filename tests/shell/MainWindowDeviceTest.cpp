@@ -1,0 +1,97 @@
+// The main window over the simulated device: plug in, locked device, unplug.
+#include "ShellFakes.h"
+
+#include "DeviceSimFixture.h"
+#include "GRVMainWindow.h"
+#include "GRVSelecedDeviceBtn.h"
+#include "PhotoLibraryGenerator.h"
+#include "StringTable.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mode = GRVMainWindowController::WindowMode;
+
+class MainWindowDeviceTest : public devicesim::DeviceSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceSimFixture::SetUp();
+        ASSERT_TRUE(home.isValid());
+        qputenv("CORVO_HOME", home.path().toLocal8Bit());
+        StringTable::loadLanguage(QStringLiteral("en"));
+    }
+    void TearDown() override
+    {
+        // The window and the device pool let the devices go before the simulator stops.
+        for (devicesim::SimulatedDevice *device : sim().devices())
+            device->detach();
+        if (window)
+            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000);
+        window.reset();
+        DeviceSimFixture::TearDown();
+    }
+    devicesim::SimulatedDevice &demoDevice(const QString &profile = QStringLiteral("iphone-9.3.5"))
+    {
+        auto &device = addDevice(profile, false);
+        QString error;
+        EXPECT_TRUE(photolibgen::writeDemoLibrary(device.mediaPath(), &error)) << error.toStdString();
+        return device;
+    }
+    void openWindow()
+    {
+        GRVMainWindow::Services services;
+        services.questions = &questions;
+        services.desktop = &desktop;
+        window = std::make_unique<GRVMainWindow>(services);
+        window->setAnimated(false);
+        window->show();
+    }
+    bool shownWithRing(int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor(
+            [&] { return window->controller().windowMode() == Mode::Device && window->controller().ring().arc; },
+            timeoutMs);
+    }
+
+    QTemporaryDir home;
+    FakeQuestions questions;
+    FakeDesktop desktop;
+    std::unique_ptr<GRVMainWindow> window;
+};
+
+TEST_F(MainWindowDeviceTest, PluggedDeviceShowsItsNameAndRingAndUnplugBringsBackTheNoDeviceView)
+{
+    auto &device = demoDevice();
+    openWindow();
+    EXPECT_EQ(window->controller().windowMode(), Mode::NoDevice);
+    device.attach();
+    ASSERT_TRUE(shownWithRing());
+    EXPECT_EQ(window->deviceBtn()->titleStr(), QStringLiteral("Corvo iPhone"));
+    EXPECT_FALSE(window->controller().ring().sizeFieldStr.isEmpty());
+    EXPECT_TRUE(window->controller().loadResult(window->controller().shownKey())->ok());
+    device.detach();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000));
+    EXPECT_TRUE(window->controller().allDevice().isEmpty());
+}
+
+TEST_F(MainWindowDeviceTest, LockedDeviceAsksToUnlockThenLoadsOnceTrusted)
+{
+    auto &device = demoDevice();
+    device.controls().setPairingOutcome(devicesim::PairingOutcome::PasscodeSet, -1);
+    openWindow();
+    device.attach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.unlockAlerts.empty(); }, 20000));
+    EXPECT_EQ(questions.unlockAlerts.front().udid, device.udid());
+    EXPECT_EQ(window->controller().windowMode(), Mode::NoDevice);
+    device.controls().setPairingOutcome(devicesim::PairingOutcome::Trusted, 1);
+    questions.unlockAlerts.back().onContinue();
+    ASSERT_TRUE(shownWithRing());
+    EXPECT_EQ(window->deviceBtn()->titleStr(), QStringLiteral("Corvo iPhone"));
+}
+
+} // namespace

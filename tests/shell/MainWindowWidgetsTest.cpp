@@ -1,0 +1,349 @@
+// The main window's widgets, offscreen: window buttons, chooser, ring, no-device view, About
+// and update windows.
+#include "ShellFakes.h"
+
+#include "GRVDeviceView.h"
+#include "GRVGRVShowAboutWindowController.h"
+#include "GRVGeneralButton.h"
+#include "GRVMainWindow.h"
+#include "GRVNoTitleBarWindow.h"
+#include "GRVPopoverViewController.h"
+#include "GRVSignOutButton.h"
+#include "GRVSoftWareInfo.h"
+#include "GRVUpdateInfo.h"
+#include "GRVUpgradeWindowController.h"
+#include "MyHelper.h"
+#include "StringTable.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QString tr(const char *key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+std::shared_ptr<GRVBaseInfo> entry(const QString &key, const QString &name, bool selected, bool loaded,
+                                   qint64 capacity = 16LL << 30)
+{
+    auto info = std::make_shared<GRVBaseInfo>();
+    info->uniqueKey = key;
+    info->deviceName = name;
+    info->isSelected = selected;
+    info->isLoadingCompleted = loaded;
+    info->allDiskCapacity = capacity;
+    return info;
+}
+
+class WidgetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { StringTable::loadLanguage(QStringLiteral("en")); }
+};
+
+TEST_F(WidgetsTest, WindowButtonsShowNormalHoverAndPressedLooks)
+{
+    GRVNoTitleBarWindow window;
+    window.resize(200, 100);
+    window.show();
+    auto *close = static_cast<GRVWindowButton *>(window.closeButton());
+    const QImage normal = close->grab().toImage();
+    EXPECT_EQ(close->look(), GRVWindowButton::Look::Normal);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(close, &enter);
+    EXPECT_EQ(close->look(), GRVWindowButton::Look::Hover);
+    const QImage hover = close->grab().toImage();
+    close->setDown(true);
+    EXPECT_EQ(close->look(), GRVWindowButton::Look::Pressed);
+    const QImage pressed = close->grab().toImage();
+    EXPECT_NE(normal, hover);
+    EXPECT_NE(hover, pressed);
+    EXPECT_NE(normal, pressed);
+    close->setDown(false);
+
+    int closeRequests = 0;
+    QObject::connect(&window, &GRVNoTitleBarWindow::closeRequested, [&] { ++closeRequests; });
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(closeRequests, 1) << "the close button asks; the owner decides";
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(WidgetsTest, ChooserPutsTheShownDeviceOnTopAndDrawsEachRow)
+{
+    const QList<std::shared_ptr<GRVBaseInfo>> devices{entry("1", "first", false, true),
+                                                      entry("2", "second", true, true),
+                                                      entry("3", "third", false, false), entry("", "no key", false, true)};
+    auto classes = [](const QString &key) {
+        return key == QLatin1String("1") ? QStringLiteral("iPad") : QStringLiteral("iPhone");
+    };
+    GRVPopoverViewController chooser(QStringLiteral("2"), devices, classes);
+    EXPECT_EQ(chooser.height(), GRVPopoverViewController::heightFor(3));
+    const QList<GRVDeviceItem *> rows = chooser.rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->baseInfo()->uniqueKey, QStringLiteral("1"));
+    EXPECT_EQ(rows[2]->baseInfo()->uniqueKey, QStringLiteral("2"));
+    // From the top: the shown device, then the others from the last.
+    EXPECT_LT(rows[2]->y(), rows[1]->y());
+    EXPECT_LT(rows[1]->y(), rows[0]->y());
+    EXPECT_TRUE(rows[2]->isSelected());
+    int separators = 0;
+    for (GRVDeviceItem *row : rows) {
+        for (QWidget *child : row->findChildren<QWidget *>(QStringLiteral("separator"))) {
+            ++separators;
+            EXPECT_EQ(child->y(), 0) << "on the row's top edge";
+        }
+    }
+    EXPECT_EQ(separators, 2);
+    EXPECT_TRUE(rows[2]->findChildren<QWidget *>(QStringLiteral("separator")).isEmpty()) << "the top row has none";
+
+    QStringList clicked;
+    QObject::connect(&chooser, &GRVPopoverViewController::itemClicked, [&](const QString &key) { clicked << key; });
+    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(30, 20));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 20), QPointF(30, 20), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(rows[1], &press);
+    QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(-5, 80), QPointF(-5, 80), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(rows[1], &outside);
+    EXPECT_EQ(clicked, QStringList{"1"}) << "a release outside the row sends nothing";
+
+    QStringList ejected;
+    QObject::connect(&chooser, &GRVPopoverViewController::backdrive, [&](const QString &key) { ejected << key; });
+    QTest::mouseClick(rows[1]->exitButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(ejected, QStringList{"3"});
+
+    const GRVPopoverViewController empty(QString(), {}, classes);
+    EXPECT_EQ(empty.height(), 7);
+    EXPECT_TRUE(empty.rows().isEmpty());
+}
+
+TEST_F(WidgetsTest, ChooserPictureNameAndCapacityRules)
+{
+    struct PictureCase
+    {
+        QString deviceClass;
+        QString picture;
+    };
+    for (const PictureCase &c : {PictureCase{"iPad", "device_ipad_img1"}, PictureCase{"iPod", "device_ipod_img1"},
+                                 PictureCase{"iPhone", "device_iphone_img1"}, PictureCase{"", "device_iphone_img1"}}) {
+        SCOPED_TRACE(c.deviceClass.toStdString());
+        EXPECT_EQ(GRVDeviceItem::pictureFor(c.deviceClass), c.picture);
+    }
+    const QString seventeen(17, QLatin1Char('a'));
+    const QString eighteen(18, QLatin1Char('b'));
+    const QString twenty(20, QLatin1Char('c'));
+    EXPECT_EQ(GRVDeviceItem::displayName(seventeen), seventeen);
+    EXPECT_EQ(GRVDeviceItem::displayName(eighteen), eighteen) << "cut only above 18";
+    EXPECT_EQ(GRVDeviceItem::displayName(twenty), QString(18, QLatin1Char('c')) + QStringLiteral("..."));
+
+    struct CapacityCase
+    {
+        qint64 bytes;
+        bool loaded;
+        QString text;
+    };
+    const qint64 gib = 1LL << 30;
+    for (const CapacityCase &c : {CapacityCase{qint64(14.9 * gib), true, "Capacity:  16GB"},
+                                  CapacityCase{0, true, "Capacity:  8GB"}, CapacityCase{300 * gib, true, "Capacity:  512GB"},
+                                  CapacityCase{64 * gib, false, "Loading..."}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(GRVDeviceItem::capacityText(*entry("k", "n", false, c.loaded, c.bytes)), c.text);
+    }
+}
+
+TEST_F(WidgetsTest, RingReplacesItsArcAndDrawsNoneForNoSpace)
+{
+    GRVDeviceView ring;
+    ring.show();
+    ring.setArcLayer(GRVDeviceArc::forSpace(1LL << 30, 16LL << 30, 15LL << 30));
+    EXPECT_TRUE(ring.isAnimating());
+    const QImage track = [] {
+        GRVDeviceView empty;
+        return empty.grab().toImage();
+    }();
+    ring.setArcColor(GRVDeviceArc::lowSpaceColor());
+    ring.setArcLayer(GRVDeviceArc::forSpace(0, 16LL << 30, 16LL << 30));
+    EXPECT_EQ(ring.arcProgress(), 0.0) << "the new arc draws in from its start";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ring.isAnimating(); }, 3000));
+    EXPECT_EQ(ring.arcProgress(), 1.0);
+    const QImage full = ring.grab().toImage();
+    EXPECT_EQ(full.pixelColor(68, 35), GRVDeviceArc::lowSpaceColor()) << "a full device: almost closed ring";
+    ring.setArcLayer(GRVDeviceArc::forSpace(0, 0, 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ring.isAnimating(); }, 3000));
+    EXPECT_EQ(ring.grab().toImage(), track) << "total 0: only the track";
+}
+
+class MainWindowWidgetTest : public WidgetsTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetsTest::SetUp();
+        services.center = &center;
+        services.devices = &devices;
+        services.pages = &factory;
+        services.questions = &questions;
+        services.desktop = &desktop;
+        window = std::make_unique<GRVMainWindow>(services);
+        window->setAnimated(false);
+    }
+
+    QTemporaryDir config;
+    NotificationCenter center;
+    FakeDevices devices{config.path()};
+    FakeQuestions questions;
+    FakeDesktop desktop;
+    GRVPageFactory factory;
+    GRVMainWindow::Services services;
+    std::unique_ptr<GRVMainWindow> window;
+};
+
+TEST_F(MainWindowWidgetTest, GuideButtonGrowsLeftFromItsRightEdge)
+{
+    GRVGeneralButton *guide = window->toGuideBtn();
+    const int expected = int(std::ceil(MyHelper::calcuTextBounds(tr("Connect_Guide_Btn"), 16).width() + 40));
+    EXPECT_EQ(guide->width(), expected);
+    EXPECT_EQ(guide->x() + guide->width(), 453);
+    EXPECT_EQ(guide->height(), 36);
+    QTest::mouseClick(guide, Qt::LeftButton);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0], QUrl(tr("url_corvo_guide")));
+}
+
+TEST_F(MainWindowWidgetTest, MenuHoldsTheSevenItems)
+{
+    window->loadToolBarTitle(QStringLiteral("CorvoPhoto"));
+    QStringList titles;
+    for (QAction *action : window->menu()->actions()) {
+        if (!action->isSeparator())
+            titles << action->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"CorvoPhoto", tr("Menu_About"), tr("Menu_Updates"), tr("SendLogWindow_sendLog_Title"),
+                                   tr("Menu_HomePage"), tr("Menu_ContactUs"), tr("Menu_Facebook")}));
+    QList<GRVMainWindow::MenuCommand> commands;
+    QObject::connect(window.get(), &GRVMainWindow::menuCommand, [&](GRVMainWindow::MenuCommand c) { commands << c; });
+    window->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(commands, QList<GRVMainWindow::MenuCommand>{GRVMainWindow::MenuCommand::About});
+}
+
+TEST_F(MainWindowWidgetTest, CloseGoesThroughTheController)
+{
+    window->show();
+    window->controller().setToMacPageState(GRVPageState::Running);
+    questions.closeAnswer = false;
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "answered NO";
+    EXPECT_EQ(questions.asked.size(), 1);
+    questions.closeAnswer = true;
+    window->closeButton()->click();
+    EXPECT_FALSE(window->isVisible());
+}
+
+// --- update and About windows ---------------------------------------------------------------
+
+std::shared_ptr<GRVUpdateInfo> releaseWithNotes(const QList<std::pair<QString, QString>> &languagesAndUrls)
+{
+    auto info = std::make_shared<GRVUpdateInfo>();
+    info->setVersion(QStringLiteral("2.0"));
+    info->setBuildDate(QStringLiteral("20270101"));
+    QList<GRVUpdateLogDetail> notes;
+    for (const auto &[language, url] : languagesAndUrls) {
+        GRVUpdateLogDetail detail;
+        detail.setLanguage(language);
+        detail.setUpdateUrl(url);
+        detail.setUpdateLogs({QStringLiteral("notes in ") + language, QStringLiteral("<b>not markup</b>")});
+        notes << detail;
+    }
+    info->setUpdateLogArray(notes);
+    return info;
+}
+
+TEST_F(WidgetsTest, UpdateWindowShowsEachOutcome)
+{
+    FakeDesktop desktop;
+    struct Case
+    {
+        int status;
+        QString text;
+        bool buttons;
+    };
+    for (const Case &c : {Case{0, tr("update_alreadyToDate"), false}, Case{-1, tr("cantuploadVersion"), false},
+                          Case{-2, tr("cantuploadVersion"), false}, Case{2, tr("cantuploadVersion"), false}}) {
+        SCOPED_TRACE(c.status);
+        GRVUpgradeWindowController window(desktop);
+        EXPECT_EQ(window.shownText(), tr("update_waiting"));
+        EXPECT_FALSE(window.buttonsShown());
+        window.updaterStatus(c.status, nullptr);
+        EXPECT_EQ(window.shownText(), c.text);
+        EXPECT_EQ(window.buttonsShown(), c.buttons);
+    }
+    GRVUpgradeWindowController window(desktop);
+    window.updaterStatus(1, releaseWithNotes({{"fr", "https://example.com/fr"}, {"en", "https://example.com/en"}}));
+    EXPECT_TRUE(window.buttonsShown());
+    const QString text = window.shownText();
+    EXPECT_TRUE(text.startsWith(tr("AboutWindow_id_1") + QStringLiteral(" 2.0.20270101"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("notes in en")));
+    EXPECT_FALSE(text.contains(QStringLiteral("notes in fr")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<b>not markup</b>"))) << "notes are plain text";
+    EXPECT_EQ(window.upGradeTitle(), GRVUpgradeWindowController::versionLine());
+    EXPECT_TRUE(window.upGradeTitle().startsWith(QStringLiteral("Version ")));
+}
+
+TEST_F(WidgetsTest, UpdateWindowButtonsFollowEachOther)
+{
+    FakeDesktop desktop;
+    GRVUpgradeWindowController window(desktop);
+    auto width = [](const char *key) { return int(std::ceil(MyHelper::calcuTextBounds(tr(key), 12).width() + 30)); };
+    EXPECT_EQ(window.settingBtn()->x(), 106);
+    EXPECT_EQ(window.settingBtn()->width(), width("update_skip_id"));
+    EXPECT_EQ(window.settingBtn1()->x(), int(std::ceil(106 + width("update_skip_id") + 12)));
+    EXPECT_EQ(window.installBtn()->x(), int(std::ceil(window.settingBtn1()->x() + width("update_remind_id") + 15)));
+    EXPECT_EQ(window.installBtn()->height(), 22);
+}
+
+TEST_F(WidgetsTest, UpdateInstallOpensTheNotesAddressOrOurOwn)
+{
+    struct Case
+    {
+        const char *name;
+        QList<std::pair<QString, QString>> notes;
+        QUrl expected;
+    };
+    const Case cases[] = {
+        {"preferred", {{"de", "https://example.com/de"}, {"en", "https://example.com/en"}}, QUrl("https://example.com/en")},
+        {"firstWhenNoneMatches", {{"fr", "https://example.com/fr"}, {"de", "https://example.com/de"}}, QUrl("https://example.com/fr")},
+        {"noNotes", {}, QUrl(tr("url_pc_download"))},
+        {"notHttps", {{"en", "javascript:alert(1)"}}, QUrl(tr("url_pc_download"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desktop;
+        GRVUpgradeWindowController window(desktop, releaseWithNotes(c.notes));
+        EXPECT_TRUE(window.buttonsShown()) << "made from a description";
+        window.updateNow();
+        ASSERT_EQ(desktop.opened.size(), 1);
+        EXPECT_EQ(desktop.opened[0], c.expected);
+    }
+}
+
+TEST_F(WidgetsTest, AboutWindowTextsAndLinks)
+{
+    FakeDesktop desktop;
+    GRVGRVShowAboutWindowController about(desktop);
+    EXPECT_EQ(about.versionTitle(), GRVUpgradeWindowController::versionLine());
+    EXPECT_EQ(about.whatIsCorvoPhotoStr()->text(), tr("AboutWindow_Description"));
+    EXPECT_EQ(about.faceBookTitle()->text(), tr("AboutWindow_LikeUs"));
+    EXPECT_EQ(about.askForHelpStr()->text(), tr("AboutWindow_Help"));
+    about.whatIsCorvoPhotoStr()->click();
+    about.faceBookTitle()->click();
+    about.askForHelpStr()->click();
+    EXPECT_EQ(desktop.opened, (QList<QUrl>{QUrl(tr("url_corvo_home")), QUrl(tr("url_facebook")), QUrl(tr("ContactUs_url"))}));
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The screens of the tour. Add a screen with one more tour.step(...).
+#include "Tour.h"
+
+#include "DeviceControls.h"
+#include "GRVBaseInfo.h"
+#include "GRVDesktop.h"
+#include "GRVAlertOperationViewController.h"
+#include "GRVDeviceView.h"
+#include "GRVGRVShowAboutWindowController.h"
+#include "GRVMainWindow.h"
+#include "GRVMainWindowDialogs.h"
+#include "GRVPopoverViewController.h"
+#include "GRVUpdateInfo.h"
+#include "GRVUpgradeWindowController.h"
+#include "SimulatedDevice.h"
+#include "Simulator.h"
+#include "StringTable.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using Mode = GRVMainWindowController::WindowMode;
+
+class QuietDesktop : public GRVDesktop
+{
+public:
+    bool openURL(const QUrl &) override { return true; }
+    bool revealFile(const QString &) override { return true; }
+};
+
+QuietDesktop &quietDesktop()
+{
+    static QuietDesktop desktop;
+    return desktop;
+}
+
+bool deviceShownWithRing(TourContext &t)
+{
+    auto &c = t.window.controller();
+    return c.windowMode() == Mode::Device && c.ring().arc.has_value() && !t.window.deviceView()->isAnimating();
+}
+
+QString keyOfDevice(TourContext &t, const QString &name)
+{
+    for (const auto &entry : t.window.controller().allDevice()) {
+        if (entry->deviceName == name)
+            return entry->uniqueKey;
+    }
+    return {};
+}
+
+std::shared_ptr<GRVUpdateInfo> newRelease()
+{
+    auto info = std::make_shared<GRVUpdateInfo>();
+    info->setVersion(QStringLiteral("1.1.0"));
+    info->setBuildDate(QStringLiteral("20270115"));
+    GRVUpdateLogDetail english;
+    english.setLanguage(QStringLiteral("en"));
+    english.setUpdateUrl(QStringLiteral("https://www.velnor.example/corvophoto/download"));
+    english.setUpdateLogs({QStringLiteral("- Faster loading of large photo libraries"),
+                           QStringLiteral("- Export keeps the pictures' dates"),
+                           QStringLiteral("- Fixes for iPad devices on iOS 8")});
+    info->setUpdateLogArray({english});
+    return info;
+}
+
+void shootUpdateWindow(TourContext &t, const QString &name, int status, std::shared_ptr<GRVUpdateInfo> info,
+                       bool report = true)
+{
+    GRVUpgradeWindowController window(quietDesktop(), &t.window);
+    if (report)
+        window.updaterStatus(status, info);
+    window.show();
+    t.shoot(name, &window);
+}
+
+} // namespace
+
+void addAllSteps(Tour &tour)
+{
+    tour.step(QStringLiteral("01-no-device"), [](TourContext &t) {
+        t.window.show();
+        t.shoot(QStringLiteral("01-no-device"));
+    });
+
+    tour.step(QStringLiteral("02-loading"), [](TourContext &t) {
+        t.device(QStringLiteral("iphone-9.3.5")).attach();
+        if (!t.waitUntil([&] { return t.window.controller().windowMode() != Mode::NoDevice; }))
+            return t.fail(QStringLiteral("the device never arrived"));
+        if (t.window.controller().windowMode() == Mode::Loading)
+            t.shoot(QStringLiteral("02-loading"));
+    });
+
+    tour.step(QStringLiteral("03-device-photo-page"), [](TourContext &t) {
+        if (!t.waitUntil([&] { return deviceShownWithRing(t); }, 60000))
+            return t.fail(QStringLiteral("the device view with its ring never showed"));
+        t.shoot(QStringLiteral("03-device-photo-page"));
+    });
+
+    tour.step(QStringLiteral("04-chooser-one-device"), [](TourContext &t) {
+        t.window.controller().changeDevice();
+        if (!t.waitUntil([&] { return t.window.chooser() && t.window.chooser()->isVisible(); }, 5000))
+            return t.fail(QStringLiteral("no chooser"));
+        t.shoot(QStringLiteral("04-chooser-one-device"), t.window.chooser());
+        t.window.controller().closeChooser();
+    });
+
+    tour.step(QStringLiteral("05-chooser-two-devices"), [](TourContext &t) {
+        t.device(QStringLiteral("ipad-8.1.2")).attach();
+        if (!t.waitUntil([&] {
+                const auto all = t.window.controller().allDevice();
+                return all.size() == 2 && all[1]->isLoadingCompleted;
+            }, 60000))
+            return t.fail(QStringLiteral("the iPad never loaded"));
+        t.window.controller().changeDevice();
+        if (!t.waitUntil([&] { return t.window.chooser() && t.window.chooser()->isVisible(); }, 5000))
+            return t.fail(QStringLiteral("no chooser"));
+        t.shoot(QStringLiteral("05-chooser-two-devices"), t.window.chooser());
+        t.window.controller().closeChooser();
+    });
+
+    tour.step(QStringLiteral("06-eject-question"), [](TourContext &t) {
+        const auto all = t.window.controller().allDevice();
+        if (all.size() < 2)
+            return t.fail(QStringLiteral("needs two devices"));
+        t.window.controller().backdrive(all[1]->uniqueKey);
+        GRVAlertOperationViewController &dialog = t.window.dialogs().alertOperation();
+        using Panel = GRVAlertOperationViewController::Panel;
+        if (!t.waitUntil([&] { return dialog.isShown(Panel::Confirmation) && !dialog.isAnimating(); }, 5000))
+            t.fail(QStringLiteral("the eject question did not show"));
+        t.shoot(QStringLiteral("06-eject-question"));
+        dialog.cancelBtnOperation();
+        t.waitUntil([&] { return !dialog.isAnimating(); }, 5000);
+        if (t.window.controller().isCanTagAllBtn())
+            t.fail(QStringLiteral("declining the eject left the window busy"));
+    });
+
+    tour.step(QStringLiteral("07-switched-device"), [](TourContext &t) {
+        const auto all = t.window.controller().allDevice();
+        if (all.size() < 2)
+            return t.fail(QStringLiteral("needs two devices"));
+        t.window.controller().onItemClicked(all[1]->uniqueKey);
+        if (!t.waitUntil([&] { return t.window.controller().shownKey() == all[1]->uniqueKey && deviceShownWithRing(t); }))
+            return t.fail(QStringLiteral("the switch did not happen"));
+        // The new device's space is read afresh; its arc draws in over a second.
+        t.settle(400);
+        t.waitUntil([&] { return !t.window.deviceView()->isAnimating(); }, 5000);
+        t.shoot(QStringLiteral("07-switched-device"));
+        t.window.controller().onItemClicked(all[0]->uniqueKey);
+        t.waitUntil([&] { return deviceShownWithRing(t); });
+    });
+
+    tour.step(QStringLiteral("08-import-page"), [](TourContext &t) {
+        t.window.controller().signTwoBtn();
+        t.shoot(QStringLiteral("08-import-page"));
+    });
+    tour.step(QStringLiteral("09-convert-page"), [](TourContext &t) {
+        t.window.controller().signThreeBtn();
+        t.shoot(QStringLiteral("09-convert-page"));
+    });
+    tour.step(QStringLiteral("10-photo-junk-page"), [](TourContext &t) {
+        t.window.controller().signFourBtn();
+        t.shoot(QStringLiteral("10-photo-junk-page"));
+        t.window.controller().signOneBtn();
+    });
+
+    tour.step(QStringLiteral("11-destination-popup"), [](TourContext &t) {
+        auto *popUp = t.window.findChild<QComboBox *>(QStringLiteral("_popUpButton"));
+        if (!popUp)
+            return t.fail(QStringLiteral("no pop-up"));
+        popUp->showPopup();
+        t.settle(300);
+        t.shoot(QStringLiteral("11-destination-popup"), popUp->view()->window());
+        popUp->hidePopup();
+    });
+
+    tour.step(QStringLiteral("12-menu"), [](TourContext &t) {
+        QMenu *menu = t.window.menu();
+        menu->popup(t.window.menuButton()->mapToGlobal(QPoint(0, 18)));
+        t.settle(300);
+        t.shoot(QStringLiteral("12-menu"), menu);
+        menu->hide();
+    });
+
+    tour.step(QStringLiteral("13-about"), [](TourContext &t) {
+        GRVGRVShowAboutWindowController about(quietDesktop(), &t.window);
+        about.show();
+        t.shoot(QStringLiteral("13-about"), &about);
+    });
+
+    tour.step(QStringLiteral("14-update-states"), [](TourContext &t) {
+        shootUpdateWindow(t, QStringLiteral("14-update-waiting"), 0, nullptr, false);
+        shootUpdateWindow(t, QStringLiteral("15-update-up-to-date"), 0, nullptr);
+        shootUpdateWindow(t, QStringLiteral("16-update-new-release"), 1, newRelease());
+        shootUpdateWindow(t, QStringLiteral("17-update-cannot-check"), -1, nullptr);
+    });
+
+    tour.step(QStringLiteral("18-close-question"), [](TourContext &t) {
+        GRVMainWindowController &controller = t.window.controller();
+        GRVAlertOperationViewController &dialog = t.window.dialogs().alertOperation();
+        controller.setToMacPageState(GRVPageState::Running);
+        // The question blocks: the picture is taken, and the question answered, from inside it.
+        QTimer::singleShot(GRVAlertOperationViewController::SlideMs + 400, &t.window, [&t, &dialog] {
+            using Panel = GRVAlertOperationViewController::Panel;
+            if (!dialog.isShown(Panel::Confirmation))
+                t.fail(QStringLiteral("the close question did not show"));
+            t.shoot(QStringLiteral("18-close-question"));
+            dialog.cancelAction();
+        });
+        if (controller.closeWindow())
+            t.fail(QStringLiteral("the window closed although the question was declined"));
+        controller.setToMacPageState(GRVPageState::Idle);
+        t.waitUntil([&] { return !dialog.isAnimating(); }, 5000);
+    });
+
+    tour.step(QStringLiteral("19-unlock-alert"), [](TourContext &t) {
+        auto &pod = t.device(QStringLiteral("ipod-7.1.2"));
+        pod.controls().setPairingOutcome(devicesim::PairingOutcome::PasscodeSet, -1);
+        pod.attach();
+        QWidget *alert = nullptr;
+        if (!t.waitUntil([&] { return (alert = t.topLevel(QStringLiteral("unlockAlert_"))) != nullptr; }))
+            return t.fail(QStringLiteral("no unlock alert"));
+        t.shoot(QStringLiteral("19-unlock-alert"), alert);
+        pod.controls().setPairingOutcome(devicesim::PairingOutcome::Trusted, 1);
+        auto *box = qobject_cast<QMessageBox *>(alert);
+        if (box && box->defaultButton())
+            box->defaultButton()->click();
+        if (!t.waitUntil([&] { return t.window.controller().allDevice().size() == 3; }, 60000))
+            t.fail(QStringLiteral("the unlocked device never arrived"));
+    });
+
+    tour.step(QStringLiteral("20-no-device-again"), [](TourContext &t) {
+        for (devicesim::SimulatedDevice *device : t.simulator.devices())
+            device->detach();
+        if (!t.waitUntil([&] { return t.window.controller().windowMode() == Mode::NoDevice; }))
+            return t.fail(QStringLiteral("the no-device view did not come back"));
+        t.shoot(QStringLiteral("20-no-device-again"));
+    });
+}

@@ -1,0 +1,75 @@
+// corvo-tour: the real main window over simulated devices with the demo library, one PNG per
+// screen, for reviewing the look.
+//
+//   corvo-tour OUTPUT_FOLDER [--only TEXT]
+//
+// Runs on any Qt platform; offscreen (QT_QPA_PLATFORM=offscreen) needs no display. Exits with
+// the number of failed steps (a screen that did not come, a blank picture).
+#include "GRVDesktop.h"
+#include "GRVMainWindow.h"
+#include "StringTable.h"
+#include "Simulator.h"
+#include "Tour.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+class NoDesktop : public GRVDesktop
+{
+public:
+    bool openURL(const QUrl &) override { return true; }
+    bool revealFile(const QString &) override { return true; }
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: corvo-tour OUTPUT_FOLDER [--only TEXT]\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString only = argc >= 4 && QByteArray(argv[2]) == "--only" ? QString::fromLocal8Bit(argv[3]) : QString();
+    if (!QDir().mkpath(output)) {
+        std::fprintf(stderr, "corvo-tour: cannot make %s\n", argv[1]);
+        return 2;
+    }
+
+    // Everything the run writes stays in one temporary folder: the simulator's socket and
+    // media, and the program's own folders.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 2;
+    qputenv("CORVO_HOME", QDir(scratch.path()).filePath(QStringLiteral("home")).toLocal8Bit());
+    int failures = 0;
+    {
+        devicesim::Simulator simulator(QDir(scratch.path()).filePath(QStringLiteral("usbmuxd.sock")));
+        qputenv("USBMUXD_SOCKET_ADDRESS", simulator.usbmuxdAddress().toLocal8Bit());
+
+        QApplication app(argc, argv);
+        StringTable::loadLanguage(QStringLiteral("en"));
+        NoDesktop desktop;
+        GRVMainWindow::Services services;
+        services.desktop = &desktop;
+        auto *window = new GRVMainWindow(services);
+        window->setAnimated(false);
+        TourContext context(*window, simulator, QDir(scratch.path()).filePath(QStringLiteral("media")), output);
+        Tour tour;
+        addAllSteps(tour);
+        failures = tour.run(context, only);
+        std::fprintf(stderr, "corvo-tour: %lld pictures in %s, %d failures\n", qlonglong(context.shots().size()),
+                     qPrintable(output), failures);
+        for (const QString &failure : context.failures())
+            std::fprintf(stderr, "corvo-tour: FAILED %s\n", qPrintable(failure));
+        std::fflush(stderr);
+        // The device pool and its watcher live for the process; they must not outlive the
+        // simulator they talk to, so the tour ends here.
+        _exit(failures > 0 ? 1 : 0);
+    }
+    return failures;
+}
