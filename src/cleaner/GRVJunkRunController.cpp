@@ -176,7 +176,8 @@ void GRVJunkRunController::scanPhotoTrash()
     if (closed_ || pageState_ != 0)
         return;
     qCInfo(lcCleaner) << "Photo Junks scanPhoto start";
-    if (!pool_.waitForDone(0)) {
+    // The previous run's worker has posted its end and is only returning.
+    if (!pool_.waitForDone(2000)) {
         qCWarning(lcCleaner) << "the previous run has not ended yet";
         return;
     }
