@@ -63,6 +63,11 @@ GRVCleanResultPtr GRVDeviceJunkEngine::cleanCaches(GRVAbstractScanClean &caches)
     return scanner ? scanner->lastCleanResult() : nullptr;
 }
 
+std::optional<QByteArray> GRVDeviceJunkEngine::readFile(const QString &path, qint64 maxBytes)
+{
+    return device_.files ? device_.files->readWhole(path, maxBytes) : std::nullopt;
+}
+
 // --- the run ------------------------------------------------------------------------------
 
 struct GRVJunkRunController::Run {
@@ -355,13 +360,18 @@ GRVAbstractScanClean *GRVJunkRunController::readableScanner(GRVJunkCategory cate
     return run_->scanners[index(category)].get();
 }
 
+qint64 GRVJunkRunController::checkedSize(GRVJunkCategory category) const
+{
+    if (!categoryScanned(category) || run_->scanning)
+        return 0;
+    return run_->scanners[index(category)]->getScanResult().checkFileSize;
+}
+
 qint64 GRVJunkRunController::getCheckSize() const
 {
     qint64 sum = 0;
-    for (int i = 0; i < kJunkCategoryCount; ++i) {
-        if (categoryScanned(GRVJunkCategory(i)) && !run_->scanning)
-            sum += run_->scanners[i]->getScanResult().checkFileSize;
-    }
+    for (int i = 0; i < kJunkCategoryCount; ++i)
+        sum += checkedSize(GRVJunkCategory(i));
     return sum;
 }
 
@@ -467,7 +477,7 @@ void GRVJunkRunController::confirmClean()
     const GRVJunkCleanPlan plan = cleanPlan();
     auto run = run_;
     for (int i = 0; i < kJunkCategoryCount; ++i)
-        run->cleanChecked[i] = categoryScanned(GRVJunkCategory(i)) ? run->scanners[i]->getScanResult().checkFileSize : 0;
+        run->cleanChecked[i] = checkedSize(GRVJunkCategory(i));
     run->cleaning = true;
     setPageState(1);
     setAction(QStringLiteral("MainButton_Clean"), false);

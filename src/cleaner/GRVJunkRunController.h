@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class GRVAbstractScanClean;
 class NotificationCenter;
@@ -31,6 +32,12 @@ public:
     virtual GRVCleanResultPtr cleanPhoto(GRVAbstractScanClean &edited, const GRVPhotoCleanRequest &request) = 0;
     // Deletes the checked files of the cache scanner.
     virtual GRVCleanResultPtr cleanCaches(GRVAbstractScanClean &caches) = 0;
+    // A whole device file of at most maxBytes (the chooser's thumbnails); none when unreadable.
+    // Called on worker threads.
+    virtual std::optional<QByteArray> readFile(const QString &path, qint64 maxBytes)
+    {
+        Q_UNUSED(path) Q_UNUSED(maxBytes) return std::nullopt;
+    }
 };
 
 class GRVDeviceJunkEngine : public GRVJunkRunEngine {
@@ -40,6 +47,7 @@ public:
                                                       NotificationCenter *center) override;
     GRVCleanResultPtr cleanPhoto(GRVAbstractScanClean &edited, const GRVPhotoCleanRequest &request) override;
     GRVCleanResultPtr cleanCaches(GRVAbstractScanClean &caches) override;
+    std::optional<QByteArray> readFile(const QString &path, qint64 maxBytes) override;
 
 private:
     GRVJunkDevice device_;
@@ -129,6 +137,8 @@ public:
     qint64 categorySize(GRVJunkCategory category) const;
     bool categoryScanned(GRVJunkCategory category) const;
     QString categoryError(GRVJunkCategory category) const;
+    // The checked bytes of a category the last run scanned (0 otherwise).
+    qint64 checkedSize(GRVJunkCategory category) const;
     // The checked bytes over the categories the last run scanned.
     qint64 getCheckSize() const;
     GRVJunkCleanPlan cleanPlan() const;
