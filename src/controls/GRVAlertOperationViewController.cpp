@@ -50,10 +50,10 @@ const QString SmallPrefix = QStringLiteral("btn_small");
 const QString BluePrefix = QStringLiteral("btn_smallBlun");
 constexpr double ButtonY = 18;
 constexpr double ButtonHeight = 22;
-// Height of the message fields; their text starts at the top, so a raised field shows a longer
-// message above the buttons.
-constexpr double MessageFieldHeight = 60;
-constexpr double MessageFieldY = 46;
+// The message fields sit on the buttons' row and show their text from the top; raising a field
+// moves its top edge up, so a longer message starts higher and still ends above the buttons.
+constexpr double MessageFieldHeight = 62;
+constexpr double MessageFieldY = 42;
 constexpr double ShownOffset = 7.5;     // a shown panel's top hangs this far above the host's edge
 constexpr double BackPhotoManageY = 529.5;
 
@@ -74,11 +74,11 @@ const QList<PanelSpec> &panelSpecs()
 {
     // Sizes fit the longest texts of our own string tables.
     static const QList<PanelSpec> specs = {
-        {Panel::Notice, "alertOperationNoSelectBorderAndColor", {370, 134}, panelGrey()},
-        {Panel::Confirmation, "alertOperationBeforeBorderAndColor", {370, 134}, panelGrey()},
+        {Panel::Notice, "alertOperationNoSelectBorderAndColor", {370, 150}, panelGrey()},
+        {Panel::Confirmation, "alertOperationBeforeBorderAndColor", {370, 150}, panelGrey()},
         {Panel::Progress, "alertOperationDoingBorderAndColor", {370, 120}, panelGrey()},
-        {Panel::Result, "alertOperationAfterBorderAndColor", {370, 134}, Qt::white},
-        {Panel::ThreeButton, "thereBtnBorderAndColor", {420, 134}, Qt::white},
+        {Panel::Result, "alertOperationAfterBorderAndColor", {370, 150}, Qt::white},
+        {Panel::ThreeButton, "thereBtnBorderAndColor", {420, 150}, Qt::white},
         {Panel::NewAlbum, "addNewAlbumView", {370, 150}, panelGrey()},
     };
     return specs;
@@ -264,6 +264,11 @@ QWidget *GRVAlertOperationViewController::view() const
 QWidget *GRVAlertOperationViewController::panel(Panel which) const
 {
     return ui().panels.value(which).view;
+}
+
+QWidget *GRVAlertOperationViewController::outlet(const char *name) const
+{
+    return ui().view->findChild<QWidget *>(QLatin1String(name));
 }
 
 bool GRVAlertOperationViewController::isShown(Panel which) const
@@ -631,7 +636,7 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
     QRectF frame = savedFrame;
     if (ladder && !message.isEmpty()) {
         const double height = TextMeasurer::current().measureWrapped(message, messageFont(), MessageWidth).height();
-        frame.translate(0, ladderRaise(*ladder, height));
+        frame.setHeight(frame.height() + ladderRaise(*ladder, height));
     }
     field->setGeometry(flip(frame, field->parentWidget()->height()));
 }

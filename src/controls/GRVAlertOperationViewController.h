@@ -85,7 +85,8 @@ public:
     static constexpr int DefaultButtonWidth = 80;
 
     static CodePlan planFor(int code);
-    // How far a message of this height raises its text field.
+    // How far a message of this height raises the top of its text field (the field grows upwards
+    // from the buttons' row, so a longer message starts higher).
     static double ladderRaise(Ladder ladder, double messageHeight);
     // Shared width of a panel's buttons: 80, or, when a title is wider than the threshold,
     // ceil(widest title + 20) (never narrower than 80, so no title is clipped).
@@ -153,6 +154,15 @@ public:
     bool isShown(Panel which) const;
     // True while a slide or the result's hold runs.
     bool isAnimating() const;
+    // The panels and their top lines by outlet name.
+    QWidget *alertOperationNoSelectBorderAndColor() const { return panel(Panel::Notice); }
+    QWidget *alertOperationBeforeBorderAndColor() const { return panel(Panel::Confirmation); }
+    QWidget *alertOperationDoingBorderAndColor() const { return panel(Panel::Progress); }
+    QWidget *alertOperationAfterBorderAndColor() const { return panel(Panel::Result); }
+    QWidget *topLine() const { return outlet("topLine"); }
+    QWidget *beforeTopLine() const { return outlet("beforeTopLine"); }
+    QWidget *doingTopLine() const { return outlet("doingTopLine"); }
+    QWidget *afterTopLine() const { return outlet("afterTopLine"); }
 
 public Q_SLOTS:
     // The button actions.
@@ -183,6 +193,7 @@ private:
     enum class Action;
 
     Ui &ui() const;
+    QWidget *outlet(const char *name) const;
     void buildView();
     void viewDestroyed();
     void attach(QWidget *host);

@@ -60,8 +60,9 @@ protected:
             return;
         QPainter painter(this);
         const QSizeF size = ImageStore::naturalSize(image);
-        // Centred at (70, 48) in the view's bottom-up coordinates.
-        const QPointF centre(70, height() - 48);
+        // The copies spread 180 to each side of the centre, 48 above the view's bottom edge; the
+        // view is wide enough to hold them all (widgets clip what overflows them).
+        const QPointF centre(width() / 2.0, height() - 48);
         for (const auto &arrow : GRVProgressViewController::arrowsAt(m_phase)) {
             painter.setOpacity(arrow.opacity);
             painter.drawPixmap(QRectF(centre.x() + arrow.dx - size.width() / 2, centre.y() - size.height() / 2,
@@ -172,14 +173,8 @@ std::array<GRVProgressViewController::Arrow, 4> GRVProgressViewController::arrow
 // ---- building -------------------------------------------------------------------------------
 
 GRVProgressViewController::GRVProgressViewController(QWidget *parent)
-    : QWidget(parent)
-    , m_information(&GRVInformationManager::shareInstance())
-    , m_nc(&NotificationCenter::defaultCenter())
+    : GRVProgressViewController(QString(), nullptr, parent)
 {
-    setObjectName(QStringLiteral("GRVProgressViewController"));
-    build();
-    addCustomObserver();
-    Dispatch::after(0, this, [this] { move_Animation(); });
 }
 
 GRVProgressViewController::GRVProgressViewController(std::shared_ptr<GRVIPod> iPod, QObject *delegate,
@@ -190,10 +185,17 @@ GRVProgressViewController::GRVProgressViewController(std::shared_ptr<GRVIPod> iP
 }
 
 GRVProgressViewController::GRVProgressViewController(const QString &iPodKey, QObject *delegate, QWidget *parent)
-    : GRVProgressViewController(parent)
+    : QWidget(parent)
+    , m_iPodKey(iPodKey)
+    , m_delegate(delegate)
+    , m_information(&GRVInformationManager::shareInstance())
+    , m_nc(&NotificationCenter::defaultCenter())
 {
-    m_iPodKey = iPodKey;
-    m_delegate = delegate;
+    setObjectName(QStringLiteral("GRVProgressViewController"));
+    build();
+    // Last: from here on the runs' threads may call in.
+    addCustomObserver();
+    Dispatch::after(0, this, [this] { move_Animation(); });
 }
 
 GRVProgressViewController::~GRVProgressViewController()
@@ -228,7 +230,7 @@ void GRVProgressViewController::build()
     m_cleanView = panel("cleanView");
     m_titleStr = label(m_cleanView, "titleStr", QRect(20, 40, 480, 24), Theme::helveticaNeue(14));
     auto *arrows = new ArrowsView(m_cleanView);
-    arrows->setGeometry(190, 72, 140, 96);
+    arrows->setGeometry(50, 72, 420, 96);
     m_animationView = arrows;
     m_bar = new GRVAnimateProgressBar(QRect(60, 190, 400, 8), m_cleanView);
     m_bar->setObjectName(QStringLiteral("animateProgressView"));

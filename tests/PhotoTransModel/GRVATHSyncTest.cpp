@@ -12,15 +12,6 @@
 
 namespace {
 
-GRVATHSync::Timeouts quick()
-{
-    GRVATHSync::Timeouts t;
-    t.messageMs = 3000;
-    t.finishMs = 500;
-    t.pollMs = 20;
-    return t;
-}
-
 // The sync list of the device's library plus the given new pictures in a new album.
 QList<GRVSyncPhotoData> addNewPictures(SimulatedSyncDevice &sim, const QStringList &paths, std::optional<QString> *plist)
 {
@@ -63,7 +54,7 @@ TEST(GRVATHSync, ImportDeliversEveryAskedAssetAndTheDeviceKeepsThem)
     ASSERT_TRUE(plist);
 
     GRVATHSync sync(sim.device, GRVATHSync::Import);
-    sync.setTimeouts(quick());
+    sync.setTimeouts(quickSyncTimeouts(3000));
     RecordingListener listener(sim.device);
     sync.setListener(&listener);
     const std::optional<QVariantMap> ready = sync.startSync();
@@ -114,7 +105,7 @@ TEST(GRVATHSync, StartEndsClearlyOnEveryRefusal)
         c.set(s);
         sim.setScenario(s);
         GRVATHSync sync(sim.device, GRVATHSync::Import);
-        GRVATHSync::Timeouts t = quick();
+        GRVATHSync::Timeouts t = quickSyncTimeouts(3000);
         t.messageMs = 400;
         sync.setTimeouts(t);
         EXPECT_FALSE(sync.startSync());
@@ -125,7 +116,7 @@ TEST(GRVATHSync, StartEndsClearlyOnEveryRefusal)
         EXPECT_EQ(r.commands.contains("RequestingSync"), c.expectRequest);
         EXPECT_FALSE(r.commands.contains("FinishedSyncingMetadata"));
         if (QString(c.name) == "invalid forever") {
-            EXPECT_EQ(r.connections, quick().maxRestarts + 1);
+            EXPECT_EQ(r.connections, quickSyncTimeouts(3000).maxRestarts + 1);
         }
     }
 }
@@ -137,7 +128,7 @@ TEST(GRVATHSync, ConnectionInvalidRestartsTheStart)
     s.connectionInvalidTimes = 2;
     sim.setScenario(s);
     GRVATHSync sync(sim.device, GRVATHSync::Import);
-    sync.setTimeouts(quick());
+    sync.setTimeouts(quickSyncTimeouts(3000));
     EXPECT_TRUE(sync.startSync()) << sync.lastError().toStdString();
     EXPECT_EQ(sim.service->record().connections, 3);
     sync.stopAirSync();
@@ -160,7 +151,7 @@ TEST(GRVATHSync, StopEndsASilentWaitPromptly)
     s.ready = AtcScenario::Ready::Silent;
     sim.setScenario(s);
     GRVATHSync sync(sim.device, GRVATHSync::Import);
-    GRVATHSync::Timeouts t = quick();
+    GRVATHSync::Timeouts t = quickSyncTimeouts(3000);
     t.messageMs = 600000;
     sync.setTimeouts(t);
     auto result = std::async(std::launch::async, [&] { return sync.startSync().has_value(); });
@@ -198,7 +189,7 @@ TEST(GRVATHSync, HowTheDeviceEndsDecidesTheFinish)
         std::optional<QString> plist;
         const QList<GRVSyncPhotoData> records = addNewPictures(sim, sim.makePictures(1), &plist);
         GRVATHSync sync(sim.device, GRVATHSync::Import);
-        sync.setTimeouts(quick());
+        sync.setTimeouts(quickSyncTimeouts(3000));
         RecordingListener listener(sim.device);
         sync.setListener(&listener);
         const auto ready = sync.startSync();
@@ -230,7 +221,7 @@ TEST(GRVATHSync, DeliveryDeclinesWhatItCannotWrite)
     QFile::remove(records[1].photoName);       // the picture went missing on the host
     sim.device->refuseWritesUnder = "/Airlock/Photo/" + records[2].photoUUID;   // the device refuses this one
     GRVATHSync sync(sim.device, GRVATHSync::Import);
-    sync.setTimeouts(quick());
+    sync.setTimeouts(quickSyncTimeouts(3000));
     RecordingListener listener(sim.device);
     sync.setListener(&listener);
     const auto ready = sync.startSync();

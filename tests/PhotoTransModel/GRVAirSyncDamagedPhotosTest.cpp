@@ -20,15 +20,6 @@
 
 namespace {
 
-GRVATHSync::Timeouts quick()
-{
-    GRVATHSync::Timeouts t;
-    t.messageMs = 1500;
-    t.finishMs = 500;
-    t.pollMs = 20;
-    return t;
-}
-
 // A dialog that answers the question the way the test says, as a user pressing a button would:
 // the delegate gets the answer by name, later, on the GUI thread.
 struct FakeDialog final : GRVOperationDialog {
@@ -120,7 +111,7 @@ struct SyncRun {
     {
         run->setNotificationCenter(&center);
         run->setTransResult(&log);
-        run->session().setTimeouts(quick());
+        run->session().setTimeouts(quickSyncTimeouts());
         run->setRescueFolder(rescue.path());
         center.addObserver(QString(), [this](const Notification &n) {
             posted << n.name;

@@ -16,15 +16,6 @@
 
 namespace {
 
-GRVATHSync::Timeouts quick()
-{
-    GRVATHSync::Timeouts t;
-    t.messageMs = 1500;
-    t.finishMs = 500;
-    t.pollMs = 20;
-    return t;
-}
-
 std::shared_ptr<GRVPhotoEntity> albumRecord(const QString &title, const QString &uuid = {})
 {
     auto album = std::make_shared<GRVPhotoEntity>();
@@ -46,7 +37,7 @@ struct ImportRun {
         run = std::make_unique<GRVAirSyncGeneralImport>(sim.device, files, std::move(album));
         run->setNotificationCenter(&center);
         run->setTransResult(&log);
-        run->session().setTimeouts(quick());
+        run->session().setTimeouts(quickSyncTimeouts());
         center.addObserver("Trans_Complete", [this](const Notification &n) { complete = n.userInfo; });
     }
     void runToEnd()
@@ -121,7 +112,7 @@ TEST(GRVAirSyncGeneralImport, DeleteRemovesLibraryPhotos)
     auto photo = std::make_shared<GRVPhotoEntity>();
     photo->setPhotoZpk(2);
     GRVAirSyncGeneralImport run(sim.device, QList<std::shared_ptr<GRVPhotoEntity>>{photo});
-    run.session().setTimeouts(quick());
+    run.session().setTimeouts(quickSyncTimeouts());
     QList<int> bar;
     EXPECT_TRUE(run.deletePhotoProgress([&bar](int v) { bar << v; })) << run.failureReason().toStdString();
     EXPECT_EQ(bar, QList<int>({20, 40, 60, 80, 100}));
@@ -173,7 +164,7 @@ TEST(GRVAirSyncGeneralImport, StopEndsTheRunAndCountsPicturesAsIgnored)
     s.ready = AtcScenario::Ready::Silent;
     sim.setScenario(s);
     ImportRun import(sim, sim.makePictures(2), albumRecord("Holiday"));
-    GRVATHSync::Timeouts t = quick();
+    GRVATHSync::Timeouts t = quickSyncTimeouts();
     t.messageMs = 600000;
     import.run->session().setTimeouts(t);
     std::promise<void> requested;
@@ -200,7 +191,7 @@ TEST(GRVAirSyncGeneralImport, RenameChangesTheSyncedAlbumTitle)
     SimulatedSyncDevice sim;
     sim.setScenario({});
     GRVAirSyncGeneralImport run(sim.device, QStringLiteral("Voyage"), albumRecord("Trip", "AAAAAAAA-0000-0000-0000-000000000002"));
-    run.session().setTimeouts(quick());
+    run.session().setTimeouts(quickSyncTimeouts());
     EXPECT_TRUE(run.renameAlbum()) << run.failureReason().toStdString();
     EXPECT_EQ(sim.device->lockTaken, sim.device->lockReleased);
     const QVariantMap reloaded = deviceSyncList(sim);

@@ -13,6 +13,16 @@
 
 // A simulated device (media folder, photo library, photo-sync service) for the sync tests,
 // with the test host token installed and the application folders in a temporary place.
+// Session limits short enough for tests: a silent device fails in seconds, not minutes.
+inline GRVATHSync::Timeouts quickSyncTimeouts(int messageMs = 1500)
+{
+    GRVATHSync::Timeouts t;
+    t.messageMs = messageMs;
+    t.finishMs = 500;
+    t.pollMs = 20;
+    return t;
+}
+
 struct SimulatedSyncDevice {
     QTemporaryDir home, root, session, pictures;
     std::unique_ptr<AtcService> service;

@@ -18,6 +18,12 @@ foreach(name IN ITEMS
     GRVCommonButtonCell-down GRVWhiteView-rounded-panel GRVBackgroundBorderView
     GRVBorderRectAndColorView-default GRVSpecialBlueView GRVCustomImageView-hover GRVNoteScrollView-borders
     GRVScrollView-frame
+    GRVAlertOperationViewController-notice GRVAlertOperationViewController-confirmation
+    GRVAlertOperationViewController-three-button GRVAlertOperationViewController-progress
+    GRVAlertOperationViewController-result GRVAlertOperationViewController-new-album
+    GRVAnimateProgressBar-0 GRVAnimateProgressBar-45 GRVAnimateProgressBar-100 GRVIndicatorView
+    GRVRefreshLoadingView GRVProgressViewController-progress GRVProgressViewController-success
+    GRVProgressViewController-failure GRVProgressViewController-error
     GRVCustomHeaderTableView-some GRVCustomHeaderTableView-all GRVCustomHeaderTableView-few-rows
     GRVBackGroundView-empty GRVBackGroundView-lifted GRVBackGroundView-12345 GRVLinkButton-hover
     GRVAddlineBtn-pressed GRVPopUpButton GRVOneKeyButton-row-rest GRVOneKeyButton-row-wide

@@ -15,17 +15,6 @@
 
 namespace {
 
-// Runs fn inside the next modal run that starts.
-void inNextRun(std::function<void()> fn)
-{
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&ModalRunRegistry::shared(), &ModalRunRegistry::runStarted,
-                                   &ModalRunRegistry::shared(), [connection, fn](int) {
-                                       QObject::disconnect(*connection);
-                                       QTimer::singleShot(0, fn);
-                                   });
-}
-
 void unplug()
 {
     NotificationCenter::defaultCenter().postNotification(QLatin1String(DeviceGoneStopsModalRun::DeviceDisconnected),
@@ -55,7 +44,7 @@ TEST_F(AlertAndOpenPanelTest, AlertAnswers)
         auto alert = GRVAlert::alertWithMessageText(QStringLiteral("Export"), QStringLiteral("Go"),
                                                     QStringLiteral("Stay"), QStringLiteral("Later"),
                                                     QStringLiteral("100% done <b>now</b>"));
-        inNextRun([&] { c.act(*alert); });
+        inNextModalRun([&] { c.act(*alert); });
         EXPECT_EQ(alert->runModal(), c.expected);
         EXPECT_FALSE(ModalRunRegistry::shared().isRunning());
     }
@@ -85,11 +74,11 @@ TEST_F(AlertAndOpenPanelTest, OpenPanelStoppedByUnplugChoosesNothing)
     panel->setDirectory(dir.path());
     panel->setAllowedFileTypes({QStringLiteral("jpg")});
     panel->selectFile(file.fileName());
-    inNextRun([] { unplug(); });
+    inNextModalRun([] { unplug(); });
     EXPECT_EQ(panel->runModal(), GRVOpenPanel::Stopped);
     EXPECT_TRUE(panel->URLs().isEmpty());
 
-    inNextRun([&] {
+    inNextModalRun([&] {
         panel->selectFile(file.fileName());
         QMetaObject::invokeMethod(panel.get(), "accept");
     });
@@ -117,8 +106,8 @@ TEST_F(AlertAndOpenPanelTest, OneUnplugStopsOneRunHoweverManyAlertsWereMade)
     QEventLoop outer;
     int inner = 0;
     bool outerStillRunning = false;
-    inNextRun([&] {
-        inNextRun([] { unplug(); });
+    inNextModalRun([&] {
+        inNextModalRun([] { unplug(); });
         inner = c->runModal();
         // The unplug ended the alert only; the outer run goes on until it is answered.
         QTimer::singleShot(0, [&] {
@@ -138,7 +127,7 @@ TEST_F(AlertAndOpenPanelTest, UnplugEndsAWaitingQuestionOnceAnAlertExists)
     show();
     GRVAlertOperationViewController dialog;
     dialog.loadViewController(window.get(), 3);
-    inNextRun([] { unplug(); });
+    inNextModalRun([] { unplug(); });
     EXPECT_EQ(dialog.showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")),
               GRVAlertOperationViewController::Cancel);
 }

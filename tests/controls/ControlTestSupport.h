@@ -1,14 +1,17 @@
 #pragma once
 
 #include "ImageStore.h"
+#include "ModalRunRegistry.h"
 #include "TextMeasurer.h"
 
 #include <QPixmap>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // Fixed text widths: every character is 7 pixels wide, lines 15 high.
@@ -17,6 +20,17 @@ class FixedWidthMeasurer : public TextMeasurer
 public:
     QSizeF measure(const QString &text, const QFont &) const override { return {text.size() * 7.0, 15}; }
 };
+
+// Runs fn once the next modal run has started, from inside its wait (to answer or stop it).
+inline void inNextModalRun(std::function<void()> fn)
+{
+    ModalRunRegistry &registry = ModalRunRegistry::shared();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&registry, &ModalRunRegistry::runStarted, &registry, [connection, fn](int) {
+        QObject::disconnect(*connection);
+        QTimer::singleShot(0, fn);
+    });
+}
 
 inline QPixmap solidPixmap(const QSize &size, const QColor &colour)
 {

@@ -188,16 +188,6 @@ protected:
         const QSize size = dialog->panel(panel)->size();
         return Dialog::flip(Dialog::panelFrame(window->size(), size, false), window->height());
     }
-    // Answers the next question once it waits.
-    void answerWith(std::function<void()> fn)
-    {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(&ModalRunRegistry::shared(), &ModalRunRegistry::runStarted,
-                                       &ModalRunRegistry::shared(), [connection, fn](int) {
-                                           QObject::disconnect(*connection);
-                                           QTimer::singleShot(0, fn);
-                                       });
-    }
 
     std::shared_ptr<TableMeasurer> measurer;
     FakeDelegate delegate;
@@ -216,6 +206,8 @@ TEST_F(OperationDialogTest, OutletsExist)
         EXPECT_NE(outlet(name), nullptr) << name;
     }
     EXPECT_EQ(outlet<GRVAnimateProgressBar>("progressBar"), dialog->getProgressBar());
+    EXPECT_EQ(dialog->alertOperationBeforeBorderAndColor(), outlet("alertOperationBeforeBorderAndColor"));
+    EXPECT_EQ(dialog->doingTopLine(), outlet("doingTopLine"));
 }
 
 TEST_F(OperationDialogTest, ShowAndHideCodes)
@@ -409,17 +401,17 @@ TEST_F(OperationDialogTest, QuestionsReturnTheAnswerPressed)
 {
     show();
     load(3);
-    answerWith([&] { click(outlet("cleanBtn")); });
+    inNextModalRun([&] { click(outlet("cleanBtn")); });
     EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Ok);
-    answerWith([&] { click(outlet("cancelBtn")); });
+    inNextModalRun([&] { click(outlet("cancelBtn")); });
     EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Cancel);
-    answerWith([&] { click(outlet("cleanBtn")); });
+    inNextModalRun([&] { click(outlet("cleanBtn")); });
     EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Ok);
     EXPECT_TRUE(delegate.calls.isEmpty());   // answers are not delegate operations
 
     load(1);
     measurer->widths.insert(QStringLiteral("Okay!"), 78);
-    answerWith([&] {
+    inNextModalRun([&] {
         EXPECT_EQ(outlet("okBtn")->width(), 98);   // the question's threshold is 76
         click(outlet("okBtn"));
     });
@@ -451,9 +443,9 @@ TEST_F(OperationDialogTest, InterruptedQuestionIsANo)
         show();
         load(3);
         // A first question answered OK: the interrupted one must not return that answer.
-        answerWith([&] { click(outlet("cleanBtn")); });
+        inNextModalRun([&] { click(outlet("cleanBtn")); });
         ASSERT_EQ(dialog->showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")), Dialog::Ok);
-        answerWith([&] { c.interrupt(window, dialog); });
+        inNextModalRun([&] { c.interrupt(window, dialog); });
         Dialog *asked = dialog.get();
         EXPECT_EQ(asked->showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")), Dialog::Cancel);
         EXPECT_FALSE(ModalRunRegistry::shared().isRunning());
@@ -466,7 +458,7 @@ TEST_F(OperationDialogTest, NewAlbumQuestion)
     load(14);
     auto *name = outlet<QLineEdit>("newAlbumNewName");
     auto *ok = outlet<GRVGeneralButton>("albumOkBtn");
-    answerWith([&] {
+    inNextModalRun([&] {
         EXPECT_FALSE(ok->isEnabled());
         QTest::keyClicks(name, QStringLiteral("   "));
         EXPECT_FALSE(ok->isEnabled());   // a blank name is no name
@@ -478,7 +470,7 @@ TEST_F(OperationDialogTest, NewAlbumQuestion)
               Dialog::Ok);
     EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Holiday"));
     // The field keeps the earlier name; OK without typing returns it again.
-    answerWith([&] { click(ok); });
+    inNextModalRun([&] { click(ok); });
     EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
               Dialog::Ok);
     EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Holiday"));

@@ -183,6 +183,12 @@ TEST_F(SpinnerTest, StopRemovesTheDotsAndTheTimer)
     spinner.startAnimating();
     ASSERT_TRUE(QTest::qWaitFor([&] { return spinner.circles().size() == 6; }, 5000));
     EXPECT_FALSE(spinner.isStartTimerActive());
+    const QImage face = spinner.grab().toImage();
+    int blue = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            blue += face.pixelColor(x, y).blue() > 150 && face.pixelColor(x, y).red() < 120;
+    EXPECT_GT(blue, 6 * 10);   // six discs of diameter 6 are drawn
 }
 
 TEST_F(SpinnerTest, ColourOfTheDots)

@@ -1,6 +1,8 @@
 #include "Gallery.h"
 
 #include "GRVAlertBtn.h"
+#include "GRVAlertOperationViewController.h"
+#include "GRVAnimateProgressBar.h"
 #include "GRVBackgroundBorderView.h"
 #include "GRVBorderRectAndColorView.h"
 #include "GRVCheckBoxCell.h"
@@ -13,10 +15,13 @@
 #include "GRVGeneralButton.h"
 #include "GRVHoverButton.h"
 #include "GRVImportBtn.h"
+#include "GRVIndicatorView.h"
 #include "GRVMouseStatus.h"
 #include "GRVNextButton.h"
 #include "GRVNoteScrollView.h"
 #include "GRVPhotoCheckBtn.h"
+#include "GRVProgressViewController.h"
+#include "GRVRefreshLoadingView.h"
 #include "GRVScrollView.h"
 #include "GRVSelecedDeviceBtn.h"
 #include "GRVSelectedAllBtn.h"
@@ -30,9 +35,14 @@
 #include "GRVVolumeView.h"
 #include "GRVWhiteView.h"
 #include "ImageStore.h"
+#include "NotificationCenter.h"
+#include "StringTable.h"
 #include "Theme.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
 #include <QEnterEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -142,6 +152,9 @@ bool Gallery::renderAll()
     panelViews();
     utilityViews();
     scrollViews();
+    operationDialog();
+    progressWidgets();
+    progressView();
     listTables();
     categoryTiles();
     textButtons();
@@ -722,4 +735,168 @@ void Gallery::scrollViews()
         scroll->setWidget(content);
         shoot(card.get(), QStringLiteral("GRVScrollView-%1").arg(frame ? "frame" : "side-borders"));
     }
+}
+
+namespace {
+
+// Lets timers and queued work run for a while (the gallery has no user to wait for).
+void runFor(int milliseconds, const std::function<bool()> &done = {})
+{
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done && done())
+            loop.quit();
+    });
+    tick.start(20);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+void Gallery::operationDialog()
+{
+    StringTable::loadLanguage(QStringLiteral("en"));
+    const QString longMessage = QStringLiteral(
+        "Do you really want to delete the 1,284 selected photos and videos from this iPhone? They are removed from "
+        "every album on the device and cannot be brought back.");
+    struct Case
+    {
+        const char *name;
+        int code;
+        std::function<void(GRVAlertOperationViewController &)> fill;
+    };
+    const Case cases[] = {
+        {"notice", 1,
+         [&](GRVAlertOperationViewController &d) {
+             d.showNoSelectStatus(QStringLiteral("Please select at least one photo or video to export first."),
+                                  QStringLiteral("OK"));
+         }},
+        {"confirmation", 3,
+         [&](GRVAlertOperationViewController &d) {
+             d.showCleanBeforeStatus(longMessage, QStringLiteral("Cancel"), QStringLiteral("Delete from iPhone"));
+         }},
+        {"three-button", 12,
+         [&](GRVAlertOperationViewController &d) {
+             d.showThereBtnBeforeStatus(QStringLiteral("Some of these photos already exist in the album. What should "
+                                                       "happen to them?"),
+                                        QStringLiteral("Cancel"), QStringLiteral("Skip existing"),
+                                        QStringLiteral("Replace all"));
+         }},
+        {"progress", 4,
+         [&](GRVAlertOperationViewController &d) {
+             d.showCleanDoingStatus(QStringLiteral("Deleting photos from the device..."), nullptr, {},
+                                    QStringLiteral("Stop"), {});
+             d.getProgressBar()->reInit();
+             d.getProgressBar()->setProgressWithOutAnimation(45);
+         }},
+        {"result", 5,
+         [&](GRVAlertOperationViewController &d) {
+             d.showCleanAfterStatus(QStringLiteral("1,284 photos were deleted from the device."));
+         }},
+        {"new-album", 14,
+         [&](GRVAlertOperationViewController &d) {
+             d.view()->findChild<QLineEdit *>(QStringLiteral("newAlbumNewName"))->setText(QStringLiteral("Holiday 2026"));
+             // The question blocks until answered: answer it as soon as it waits.
+             d.view()->window()->show();
+             QTimer::singleShot(0, &d, [&d] { d.cancelAction(); });
+             d.showAddNewAlbum(QStringLiteral("Name of the new album:"), QStringLiteral("Cancel"),
+                               QStringLiteral("Create album"));
+         }},
+    };
+    for (const Case &c : cases) {
+        auto card = makeCard(Theme::rgb(236, 236, 236));
+        card->resize(560, 260);
+        auto *host = new QWidget(card.get());
+        host->setGeometry(0, 0, 560, 260);
+        GRVAlertOperationViewController dialog;
+        if (c.code == 4 || c.code == 5)
+            dialog.loadViewController(host, 3);
+        if (c.code == 5)
+            dialog.loadViewController(host, 4);
+        dialog.loadViewController(host, c.code);
+        c.fill(dialog);
+        if (c.code == 5)
+            runFor(GRVAlertOperationViewController::SlideMs + 200);   // into the result's hold
+        else
+            dialog.loadViewController(host, 8);   // an attach-only code finishes the slide at once
+        shootImage(card->grab().toImage(), QStringLiteral("GRVAlertOperationViewController-%1").arg(c.name));
+    }
+}
+
+void Gallery::progressWidgets()
+{
+    for (const int value : {0, 45, 100}) {
+        auto card = makeCard();
+        auto *bar = new GRVAnimateProgressBar(QRect(padding, padding, 240, 8), card.get());
+        bar->reInit();
+        bar->setProgressWithOutAnimation(float(value));
+        shoot(card.get(), QStringLiteral("GRVAnimateProgressBar-%1").arg(value));
+    }
+    {
+        auto card = makeCard();
+        auto *spinner = new GRVIndicatorView(QRect(padding, padding, 40, 40), card.get());
+        card->show();   // dots added after the card was made are drawn only in a shown card
+        spinner->startAnimating();
+        runFor(1500, [spinner] { return spinner->circleNumber() == GRVIndicatorView::MaxCircleNumber; });
+        runFor(300);
+        shoot(card.get(), QStringLiteral("GRVIndicatorView"));
+    }
+    {
+        auto card = makeCard();
+        auto *loading = new GRVRefreshLoadingView(QRect(padding, padding, 240, 200), false, 0, card.get());
+        Q_UNUSED(loading)
+        shoot(card.get(), QStringLiteral("GRVRefreshLoadingView"));
+    }
+}
+
+void Gallery::progressView()
+{
+    StringTable::loadLanguage(QStringLiteral("en"));
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString counter = QStringLiteral("Trans_CounterProgress");
+    auto keyed = [](const QString &key, QVariantMap info) {
+        info.insert(QStringLiteral("IPodUniqueKey"), key);
+        return info;
+    };
+    struct Shot
+    {
+        const char *name;
+        QString key;
+        std::unique_ptr<QWidget> card;
+        GRVProgressViewController *view;
+    };
+    std::vector<Shot> shots;
+    for (const char *name : {"progress", "success", "failure", "error"}) {
+        auto card = makeCard(Theme::rgb(236, 236, 236));
+        const QString key = QStringLiteral("gallery-%1").arg(QLatin1String(name));
+        auto *view = new GRVProgressViewController(key, nullptr, card.get());
+        view->move(padding, padding);
+        shots.push_back({name, key, std::move(card), view});
+    }
+    for (const Shot &shot : shots) {
+        center.postNotification(QStringLiteral("Trans_Current_Message"),
+                                StringTable::localizedString(QStringLiteral("Export_Transfer_Txt_1")),
+                                keyed(shot.key, {}));
+        center.postNotification(counter, {},
+                                keyed(shot.key, {{QStringLiteral("CurItemIndex"), 7},
+                                                 {QStringLiteral("TotalItemCount"), 12}}));
+    }
+    runFor(100);
+    const QString complete = QStringLiteral("Trans_Complete");
+    center.postNotification(complete, {}, keyed(shots[1].key, {{QStringLiteral("successNum"), 12},
+                                                              {QStringLiteral("type"), QStringLiteral("export")}}));
+    center.postNotification(complete, {}, keyed(shots[2].key, {{QStringLiteral("successNum"), 9},
+                                                              {QStringLiteral("type"), QStringLiteral("import")}}));
+    center.postNotification(QStringLiteral("Trans_Error"), QStringLiteral("MSG_SystemError_Unknown_Error"),
+                            keyed(shots[3].key, {}));
+    runFor(4000, [&] {
+        return shots[1].view->state() == GRVProgressViewController::State::Result
+               && shots[2].view->state() == GRVProgressViewController::State::Result
+               && shots[3].view->state() == GRVProgressViewController::State::Result;
+    });
+    shots[0].view->animateProgressView()->setProgressWithOutAnimation(58);
+    for (const Shot &shot : shots)
+        shoot(shot.card.get(), QStringLiteral("GRVProgressViewController-%1").arg(QLatin1String(shot.name)));
 }

@@ -36,6 +36,9 @@ private:
     void panelViews();
     void utilityViews();
     void scrollViews();
+    void operationDialog();
+    void progressWidgets();
+    void progressView();
     // GalleryListsAndTiles.cpp
     void listTables();
     void categoryTiles();

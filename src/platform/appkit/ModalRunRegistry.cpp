@@ -152,7 +152,9 @@ bool ModalRunRegistry::eventFilter(QObject *watched, QEvent *event)
     if (!m_runs.empty() && m_runs.back().isQuestion) {
         const Run &run = m_runs.back();
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Close || type == QEvent::Hide) && run.window && watched == run.window.data()) {
+        // A window minimised by the user gets a spontaneous hide; only a real hide or close ends it.
+        const bool gone = type == QEvent::Close || (type == QEvent::Hide && !event->spontaneous());
+        if (gone && run.window && watched == run.window.data()) {
             // The window the question waits in goes away: the question cannot be answered.
             stopCurrent(Stopped);
         } else if (isInputEvent(type) && refusesInput(watched)) {
