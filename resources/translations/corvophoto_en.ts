@@ -572,5 +572,49 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_Items_Failed</source>
         <translation>Items not cleaned: %1</translation>
     </message>
+    <message id="Show_Photos_Txt">
+        <source>Show_Photos_Txt</source>
+        <translation>Photos</translation>
+    </message>
+    <message id="Show_Videos_Txt">
+        <source>Show_Videos_Txt</source>
+        <translation>Videos</translation>
+    </message>
+    <message id="Show_PhotosAndVideos_Txt">
+        <source>Show_PhotosAndVideos_Txt</source>
+        <translation>%d Photos, %d Videos</translation>
+    </message>
+    <message id="Show_NoPhotos_Txt">
+        <source>Show_NoPhotos_Txt</source>
+        <translation>There are no photos here.</translation>
+    </message>
+    <message id="Menu_Preview">
+        <source>Menu_Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message id="Menu_Refresh">
+        <source>Menu_Refresh</source>
+        <translation>Refresh</translation>
+    </message>
+    <message id="Menu_Export">
+        <source>Menu_Export</source>
+        <translation>Export</translation>
+    </message>
+    <message id="Menu_Convert">
+        <source>Menu_Convert</source>
+        <translation>Convert</translation>
+    </message>
+    <message id="Menu_SelectAll">
+        <source>Menu_SelectAll</source>
+        <translation>Select All</translation>
+    </message>
+    <message id="Menu_DeselectAll">
+        <source>Menu_DeselectAll</source>
+        <translation>Deselect All</translation>
+    </message>
+    <message id="Menu_Delete">
+        <source>Menu_Delete</source>
+        <translation>Delete</translation>
+    </message>
 </context>
 </TS>

@@ -2,6 +2,10 @@
 
 #include <GRVFileSystem.h>
 
+#include "PhotoTransModelLog.h"
+
+#include <AFCFileReference.h>
+
 #include <QFile>
 
 GRVFileSystemAccess::GRVFileSystemAccess(std::weak_ptr<GRVFileSystem> fileSystem)
@@ -61,4 +65,37 @@ QStringList GRVFileSystemAccess::itemsInFolder(const QString &devicePath)
         for (const AMFileEntity &item : *items)
             names << item.Name;
     return names;
+}
+
+std::optional<QByteArray> GRVFileSystemAccess::readWholeFile(const QString &devicePath, qint64 maxBytes)
+{
+    const auto fs = m_fileSystem.lock();
+    if (!fs)
+        return std::nullopt;
+    std::optional<AFCFileReference> file = fs->openForRead(devicePath);
+    if (!file)
+        return std::nullopt;
+    // Large pieces: each read is one round trip on the shared connection.
+    constexpr qint64 kPiece = 256 * 1024;
+    QByteArray data;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file->readN(piece.size(), piece.data());
+        if (n < 0) {
+            qCWarning(lcPhotoModel) << "reading" << devicePath << "failed after" << data.size()
+                                    << "bytes:" << file->lasterror();
+            (void)file->closeFile();
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        if (data.size() + n > maxBytes) {
+            qCWarning(lcPhotoModel) << devicePath << "is larger than" << maxBytes << "bytes; not read";
+            (void)file->closeFile();
+            return std::nullopt;
+        }
+        data.append(piece.constData(), n);
+    }
+    (void)file->closeFile();
+    return data;
 }

@@ -17,6 +17,7 @@ public:
     [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     std::optional<qint64> fileLength(const QString &devicePath) override;
     QStringList itemsInFolder(const QString &devicePath) override;
+    std::optional<QByteArray> readWholeFile(const QString &devicePath, qint64 maxBytes) override;
 
 private:
     std::weak_ptr<GRVFileSystem> m_fileSystem;

@@ -80,3 +80,16 @@ QStringList GRVFolderFileAccess::itemsInFolder(const QString &devicePath)
         return {};
     return QDir(*p).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
+
+std::optional<QByteArray> GRVFolderFileAccess::readWholeFile(const QString &devicePath, qint64 maxBytes)
+{
+    ++m_calls;
+    const auto p = localPath(devicePath);
+    QFile in(p.value_or(QString()));
+    if (!p || !in.open(QIODevice::ReadOnly) || in.size() > maxBytes)
+        return std::nullopt;
+    QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError || data.size() > maxBytes)
+        return std::nullopt;
+    return data;
+}

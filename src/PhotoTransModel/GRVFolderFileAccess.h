@@ -13,6 +13,7 @@ public:
     [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     std::optional<qint64> fileLength(const QString &devicePath) override;
     QStringList itemsInFolder(const QString &devicePath) override;
+    std::optional<QByteArray> readWholeFile(const QString &devicePath, qint64 maxBytes) override;
 
     // Number of calls made so far (tests check that loading makes none per photo).
     int callCount() const { return m_calls.load(); }

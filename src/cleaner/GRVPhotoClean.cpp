@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <map>
@@ -161,6 +162,17 @@ void GRVPhotoClean::Impl::classify(const GRVPhotoCleanRequest &request)
         result->items.push_back(r);
         return result->items.back();
     };
+    // One piece of work per photo: a photo listed twice would be handled twice.
+    QSet<int> assets;
+    const auto queue = [&](const GRVPhotoEntityPtr &photo, Action action) {
+        if (assets.contains(photo->asset())) {
+            result->items.back().outcome = Outcome::Dropped;
+            result->items.back().reason = QStringLiteral("listed twice");
+            return;
+        }
+        assets.insert(photo->asset());
+        work.push_back({result->items.size() - 1, photo, action, {}, {}, {}, 0});
+    };
     if (request.cleanEdited) {
         for (const GRVPhotoEntityPtr &photo : request.edited) {
             if (!photo)
@@ -181,7 +193,7 @@ void GRVPhotoClean::Impl::classify(const GRVPhotoCleanRequest &request)
                 r.outcome = Outcome::Refused;
                 r.reason = QStringLiteral("the edited rendering is smaller than the photo");
             } else {
-                work.push_back({result->items.size() - 1, photo, action, {}, {}, {}, 0});
+                queue(photo, action);
             }
         }
     }
@@ -190,7 +202,7 @@ void GRVPhotoClean::Impl::classify(const GRVPhotoCleanRequest &request)
             if (!photo)
                 continue;
             add(photo, Action::RemoveTrashed);
-            work.push_back({result->items.size() - 1, photo, Action::RemoveTrashed, {}, {}, {}, 0});
+            queue(photo, Action::RemoveTrashed);
         }
     }
 }

@@ -164,10 +164,12 @@ TEST_F(PhotoClean, OnlyTrashAskedPostsOneKindAndLeavesTheEditsAlone)
     const qsizetype scanNotifications = recorder.all().size();
     GRVPhotoList checked = trash->photoItems();
     checked.pop_back();   // the user unchecked photo 7
+    checked.push_back(checked.front());   // and a page listed photo 4 twice
     const GRVCleanResultPtr result = edited->cleanPhoto(checked, {}, false, true);
     ASSERT_TRUE(result->success) << result->error.toStdString();
     EXPECT_EQ(recorder.names().mid(scanNotifications),
-              QStringList({kStartClean, kProgressClean, kProgressClean, kCompleteClean}));
+              QStringList({kStartClean, kProgressClean, kProgressClean, kProgressClean, kCompleteClean}));
+    EXPECT_EQ(result->count(Outcome::Dropped), 1);
     for (const auto &n : recorder.named(kStartClean))
         EXPECT_EQ(n.userInfo.value(kCleanType).toInt(), GRVScanTypePhotoTrash);
     EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (4, 5)"), 0);

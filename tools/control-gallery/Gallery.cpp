@@ -159,6 +159,7 @@ bool Gallery::renderAll()
     categoryTiles();
     textButtons();
     idleControls();
+    photoGrids();
     return writeSheet() && m_failures.isEmpty();
 }
 

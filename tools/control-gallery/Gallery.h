@@ -44,6 +44,7 @@ private:
     void categoryTiles();
     void textButtons();
     void idleControls();
+    void photoGrids();   // GalleryPhotoGrids.cpp
 
     QDir m_folder;
     struct Shot

@@ -21,6 +21,11 @@ void OperationQueue::addOperation(std::function<void()> operation)
     m_pool.start(std::move(operation));
 }
 
+void OperationQueue::cancelAllOperations()
+{
+    m_pool.clear();
+}
+
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
     m_pool.waitForDone();

@@ -15,6 +15,8 @@ public:
     OperationQueue &operator=(const OperationQueue &) = delete;
 
     void addOperation(std::function<void()> operation);
+    // Removes every operation that has not started; running ones finish.
+    void cancelAllOperations();
     void waitUntilAllOperationsAreFinished();
     [[nodiscard]] bool waitUntilAllOperationsAreFinished(int timeoutMs);
     bool isIdle() const;

@@ -1,0 +1,317 @@
+// grid_first_screen: a generated library of 50,000 assets on the simulated device, its model
+// loaded; the time from opening the camera-roll grid to every visible cell painted with its
+// thumbnail, as a ratio to a baseline measured in the same run: the same thumbnail files read
+// with one libimobiledevice file-service client and decoded with QImage, no interface. Runs
+// unthrottled and with a USB 2 like throttle, then scrolls the whole grid and prints the
+// thumbnail cache's peak bytes against its limit.
+//
+//   grid_first_screen [--assets N] [--rounds R] [--no-scroll]
+#include "AFCConnection.h"
+#include "AFCMediaDirectory.h"
+#include "AMDevice.h"
+#include "GRVAMFileSystem.h"
+#include "GRVBlankDraggableCollectionView.h"
+#include "GRVFileSystemAccess.h"
+#include "GRVInformation.h"
+#include "GRVPhotoCollectionViewController.h"
+#include "NotificationCenter.h"
+#include "PhotoGridModel.h"
+#include "SimulatorTestBed.h"
+#include "ThumbnailCache.h"
+#include "ThumbnailLoader.h"
+
+#include <PhotoLibraryGenerator.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <libimobiledevice/afc.h>
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString kRendition = QStringLiteral("5005.JPG");
+
+QString thumbnailFolder(const GRVPhotoEntity &record, bool stem)
+{
+    QString name = record.photoName();
+    if (stem) {
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        name = (dot < 0 ? name : name.left(dot)) + QStringLiteral(".JPG");
+    }
+    return QStringLiteral("PhotoData/Thumbnails/V2/") + record.photoPath() + QLatin1Char('/') + name;
+}
+
+// One rendition per asset, hard links of a single picture, as a device keeps them.
+bool writeThumbnails(const QString &media, const GRVPhotoList &records)
+{
+    QImage picture(256, 256, QImage::Format_RGB32);
+    picture.fill(QColor(90, 140, 200));
+    const QString source = media + QStringLiteral("/rendition-source.jpg");
+    if (!picture.save(source, "JPG", 85))
+        return false;
+    for (const auto &r : records)
+        for (const bool stem : {false, true}) {
+            if (stem && r->photoKind() != 1)
+                continue;
+            const QString folder = media + QLatin1Char('/') + thumbnailFolder(*r, stem);
+            QDir().mkpath(folder);
+            const QByteArray target = (folder + QLatin1Char('/') + kRendition).toUtf8();
+            if (::link(source.toUtf8().constData(), target.constData()) != 0 && errno != EEXIST)
+                return false;
+        }
+    return true;
+}
+
+struct Afc
+{
+    idevice_t device = nullptr;
+    lockdownd_client_t lockdown = nullptr;
+    lockdownd_service_descriptor_t service = nullptr;
+    afc_client_t afc = nullptr;
+    ~Afc()
+    {
+        if (afc)
+            afc_client_free(afc);
+        if (service)
+            lockdownd_service_descriptor_free(service);
+        if (lockdown)
+            lockdownd_client_free(lockdown);
+        if (device)
+            idevice_free(device);
+    }
+};
+
+// The baseline: the files the grid shows, read whole through one client and decoded.
+double baselineSeconds(const QString &udid, const QStringList &paths)
+{
+    Afc c;
+    const QByteArray id = udid.toUtf8();
+    if (idevice_new_with_options(&c.device, id.constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS
+        || lockdownd_client_new_with_handshake(c.device, &c.lockdown, "bench") != LOCKDOWN_E_SUCCESS
+        || lockdownd_start_service(c.lockdown, "com.apple.afc", &c.service) != LOCKDOWN_E_SUCCESS
+        || afc_client_new(c.device, c.service, &c.afc) != AFC_E_SUCCESS)
+        return -1;
+    std::vector<char> buffer(256 * 1024);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : paths) {
+        uint64_t handle = 0;
+        if (afc_file_open(c.afc, path.toUtf8().constData(), AFC_FOPEN_RDONLY, &handle) != AFC_E_SUCCESS)
+            return -1;
+        QByteArray data;
+        for (;;) {
+            uint32_t got = 0;
+            if (afc_file_read(c.afc, handle, buffer.data(), uint32_t(buffer.size()), &got) != AFC_E_SUCCESS)
+                return -1;
+            if (got == 0)
+                break;
+            data.append(buffer.data(), got);
+        }
+        afc_file_close(c.afc, handle);
+        if (QImage::fromData(data).isNull())
+            return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+bool waitForLoader(ThumbnailLoader &loader, int ms = 60000)
+{
+    if (loader.pendingCount() == 0)
+        return true;
+    QEventLoop loop;
+    QObject::connect(&loader, &ThumbnailLoader::idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return loader.pendingCount() == 0;
+}
+
+bool visibleCellsReady(GRVPhotoCollectionViewController &grid)
+{
+    const GRVVisibleRange range = grid.collectionView()->visibleRange();
+    if (range.length == 0)
+        return false;
+    for (int row = range.location; row < std::min(range.end(), grid.model()->rowCount()); ++row)
+        if (grid.model()->index(row).data(PhotoGridModel::ThumbnailRole).value<QPixmap>().isNull())
+            return false;
+    return true;
+}
+
+struct GridRun
+{
+    double seconds = -1;
+    QStringList shownFiles;   // device paths of the thumbnails on the first screen
+};
+
+GridRun openGrid(const GRVPhotoSource &source, const GRVPhotoListPtr &cameraRoll)
+{
+    GridRun run;
+    QElapsedTimer timer;
+    timer.start();
+    GRVPhotoCollectionViewController grid(source, cameraRoll, 8, nullptr);
+    grid.resize(820, 600);
+    grid.show();
+    QElapsedTimer limit;
+    limit.start();
+    while (!visibleCellsReady(grid) && limit.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!visibleCellsReady(grid))
+        return run;
+    grid.collectionView()->viewport()->repaint();
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    const GRVVisibleRange range = grid.collectionView()->visibleRange();
+    for (int row = range.location; row < std::min(range.end(), grid.model()->rowCount()); ++row)
+        run.shownFiles << QLatin1Char('/') + grid.model()->entityAt(row)->thumbPath();
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("corvo.*.info=false\ncorvo.*.debug=false"));
+    int assets = 50000, rounds = 3;
+    bool scroll = true;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--assets") && i + 1 < args.size())
+            assets = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--no-scroll"))
+            scroll = false;
+    }
+
+    devicesim::SimulatorTestBed bed;
+    devicesim::SimulatedDevice &dev = bed.addDevice(QStringLiteral("iphone-9.3.5"));
+    photolibgen::PhotoLibraryOptions options;
+    options.mediaDir = dev.mediaPath();
+    options.iosVersion = QStringLiteral("9.3.5");
+    options.assets = assets;
+    options.seed = 50000;
+    options.writeFiles = false;
+    QString error;
+    if (!photolibgen::PhotoLibraryGenerator::generate(options, &error)) {
+        std::fprintf(stderr, "library: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::shared_ptr<AMDevice> device = AMDevice::deviceFrom(AMDeviceRef(dev.udid()));
+    if (!device) {
+        std::fprintf(stderr, "could not connect to the simulated device\n");
+        return 1;
+    }
+    NotificationCenter quiet;
+    auto openFileSystem = [&]() -> std::shared_ptr<GRVAMFileSystem> {
+        auto connection = AFCConnection::AFCConnectionOpen(device->startService(AFCMediaDirectory::kServiceName));
+        if (!connection.ok())
+            return nullptr;
+        auto media = std::make_unique<AFCMediaDirectory>(connection.value);
+        media->setNotificationCenter(&quiet);
+        return std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr);
+    };
+    // The grid reads its thumbnails over a connection of its own; the model's lookups (the
+    // thumbnail folder listings) stay on the shared one.
+    const auto fileSystem = openFileSystem();
+    const auto readFileSystem = openFileSystem();
+    if (!fileSystem || !readFileSystem) {
+        std::fprintf(stderr, "could not open the file service of the simulated device\n");
+        return 1;
+    }
+
+    QTemporaryDir work;
+    GRVPhotoSource source;
+    source.productVersion = options.iosVersion;
+    source.sessionFolderPath = work.filePath(QStringLiteral("session"));
+    source.files = std::make_shared<GRVFileSystemAccess>(fileSystem);
+    int sourceNumber = 0;
+    // A fresh model per run: thumbnail paths are looked up once per record.
+    auto loadModel = [&]() -> std::pair<GRVPhotoSource, GRVPhotoListPtr> {
+        GRVPhotoSource s = source;
+        s.uniqueKey = QStringLiteral("BENCHSERIAL-%1").arg(++sourceNumber);
+        GRVInformation info(s, work.filePath(QStringLiteral("config")));
+        if (!info.loadphotoData().ok())
+            return {s, nullptr};
+        s.files = std::make_shared<GRVFileSystemAccess>(readFileSystem);
+        return {s, info.camerarollArray()};
+    };
+    auto first = loadModel();
+    if (!first.second || first.second->empty() || !writeThumbnails(dev.mediaPath(), *first.second)) {
+        std::fprintf(stderr, "could not load the model or write the thumbnails\n");
+        return 1;
+    }
+    std::printf("grid_first_screen: %d assets, %zu camera-roll records, best of %d rounds\n", assets,
+                first.second->size(), rounds);
+
+    struct Mode { const char *name; qint64 bytesPerSecond; std::chrono::microseconds latency; };
+    const Mode modes[] = {{"unthrottled", 0, std::chrono::microseconds(0)},
+                          {"throttled 35 MB/s, 1 ms per request", 35'000'000, std::chrono::milliseconds(1)}};
+    int status = 0;
+    for (const Mode &mode : modes) {
+        dev.controls().setThrottle(mode.bytesPerSecond, mode.latency);
+        double bestBase = 1e30, bestGrid = 1e30;
+        int cells = 0;
+        for (int r = 0; r < rounds; ++r) {
+            auto [s, list] = loadModel();
+            const GridRun grid = openGrid(s, list);
+            ThumbnailCache::dropDevice(s.uniqueKey);
+            const double base = grid.seconds > 0 ? baselineSeconds(dev.udid(), grid.shownFiles) : -1;
+            if (grid.seconds <= 0 || base <= 0) {
+                std::fprintf(stderr, "%s: a run failed\n", mode.name);
+                return 1;
+            }
+            cells = int(grid.shownFiles.size());
+            bestBase = std::min(bestBase, base);
+            bestGrid = std::min(bestGrid, grid.seconds);
+        }
+        const double ratio = bestGrid / bestBase;
+        std::printf("%-38s %d cells  baseline %7.1f ms  grid %7.1f ms  ratio %.2f (target <= 1.5)\n", mode.name, cells,
+                    bestBase * 1e3, bestGrid * 1e3, ratio);
+        if (ratio > 1.5)
+            status = 2;
+    }
+
+    if (scroll) {
+        dev.controls().setThrottle(0, std::chrono::microseconds(0));
+        auto [s, list] = loadModel();
+        GRVPhotoCollectionViewController grid(s, list, 8, nullptr);
+        grid.resize(820, 600);
+        grid.show();
+        QScrollBar *bar = grid.collectionView()->verticalScrollBar();
+        QElapsedTimer timer;
+        timer.start();
+        waitForLoader(*grid.loader());
+        while (grid.model()->rowCount() < grid.model()->totalCount() || bar->value() < bar->maximum()) {
+            bar->setValue(std::min(bar->maximum(), bar->value() + grid.collectionView()->viewport()->height()));
+            QCoreApplication::processEvents();
+            if (!waitForLoader(*grid.loader())) {
+                std::fprintf(stderr, "scroll: the loader did not finish\n");
+                return 1;
+            }
+        }
+        const ThumbnailCache &cache = grid.loader()->cache();
+        std::printf("full scroll of %d records in %.1f s: cache peak %.1f MiB of %.1f MiB (%d thumbnails held)\n",
+                    grid.model()->totalCount(), timer.nsecsElapsed() / 1e9, cache.peakBytes() / 1048576.0,
+                    cache.limitBytes() / 1048576.0, cache.count());
+        if (cache.peakBytes() > cache.limitBytes())
+            status = 2;
+    }
+    return status;
+}

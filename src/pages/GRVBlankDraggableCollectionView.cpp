@@ -1,0 +1,287 @@
+#include "GRVBlankDraggableCollectionView.h"
+
+#include "GRVCollectionItemView.h"
+#include "GRVPhotoImageView.h"
+#include "GRVPhotoRecords.h"
+
+#include <ImageStore.h>
+#include <NotificationCenter.h>
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QScrollBar>
+
+GRVBlankDraggableCollectionView::GRVBlankDraggableCollectionView(QWidget *parent)
+    : QListView(parent)
+{
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A scroll bar that comes and goes would change the columns under the pointer.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setAcceptDrops(true);   // to refuse drops itself, never to take one
+    verticalScrollBar()->setSingleStep(m_cellHeight / 4);
+    updateGridSize();
+}
+
+GRVVisibleRange GRVBlankDraggableCollectionView::rangeIndexAtVisibleRect(int y, int visibleHeight, int cellHeight,
+                                                                         int column, int totalCount)
+{
+    if (cellHeight <= 0 || column <= 0 || totalCount <= 0)
+        return {};
+    const int first = std::min((y / cellHeight) * column, totalCount);
+    const int end = std::min(((y + visibleHeight) / cellHeight + 1) * column, totalCount);
+    return {first, std::max(0, end - first)};
+}
+
+void GRVBlankDraggableCollectionView::setColumn(int column)
+{
+    m_column = std::max(1, column);
+    updateGridSize();
+}
+
+void GRVBlankDraggableCollectionView::setCellHeight(int height)
+{
+    m_cellHeight = std::max(1, height);
+    verticalScrollBar()->setSingleStep(m_cellHeight / 4);
+    updateGridSize();
+}
+
+void GRVBlankDraggableCollectionView::setSquareCells(bool square)
+{
+    m_squareCells = square;
+    updateGridSize();
+}
+
+void GRVBlankDraggableCollectionView::setIsShowBgVeiw(bool hoverMode)
+{
+    m_hoverMode = hoverMode;
+    setMouseTracking(hoverMode);
+    viewport()->setAttribute(Qt::WA_Hover, hoverMode);
+}
+
+void GRVBlankDraggableCollectionView::setTopBorder(bool border)
+{
+    if (m_topBorder == border)
+        return;
+    m_topBorder = border;
+    viewport()->update();
+}
+
+void GRVBlankDraggableCollectionView::setBackgroundImageName(const QString &name)
+{
+    m_backgroundImage = name;
+    viewport()->update();
+}
+
+void GRVBlankDraggableCollectionView::updateGridSize()
+{
+    // One pixel spare: the list wraps a row that would touch the right edge.
+    const int width = std::max(1, (viewport()->width() - 1) / m_column);
+    if (m_squareCells) {
+        m_cellHeight = width;
+        verticalScrollBar()->setSingleStep(std::max(1, m_cellHeight / 4));
+    }
+    setGridSize(QSize(width, m_cellHeight));
+}
+
+QRect GRVBlankDraggableCollectionView::cellRect(const QModelIndex &index) const
+{
+    const QRect r = visualRect(index);
+    return r.isValid() ? QRect(r.topLeft(), gridSize()) : QRect();
+}
+
+int GRVBlankDraggableCollectionView::visibleTop() const
+{
+    return verticalScrollBar()->value();
+}
+
+int GRVBlankDraggableCollectionView::documentHeight() const
+{
+    const int rows = model() ? (model()->rowCount() + m_column - 1) / m_column : 0;
+    return rows * m_cellHeight;
+}
+
+void GRVBlankDraggableCollectionView::showVisibleRextPhoto()
+{
+    const GRVVisibleRange range = rangeIndexAtVisibleRect(visibleTop(), viewport()->height(), m_cellHeight, m_column, m_totalCount);
+    if (!(range == m_range)) {
+        const GRVVisibleRange old = m_range;
+        m_range = range;
+        if (m_listener)
+            m_listener->loadingCollectionThumbnilImage(old, range);
+    }
+    if (m_refresh) {
+        m_refresh = false;
+        if (m_listener)
+            m_listener->loadingCollectionThumbnilImage(m_range, m_range);
+    }
+}
+
+QList<int> GRVBlankDraggableCollectionView::positionsIn(const QRect &viewportRect) const
+{
+    QList<int> out;
+    const int rows = model() ? model()->rowCount() : 0;
+    const GRVVisibleRange range = rangeIndexAtVisibleRect(visibleTop(), viewport()->height(), m_cellHeight, m_column, rows);
+    for (int row = range.location; row < range.end(); ++row) {
+        const QRect cell = cellRect(model()->index(row, 0));
+        if (GRVPhotoImageView::thumbnailRect(cell, m_thumbnailSide).intersects(viewportRect))
+            out << row;
+    }
+    return out;
+}
+
+void GRVBlankDraggableCollectionView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (m_hoverMode) {
+        Q_EMIT hoverPressed(index, at);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    m_pressedAt = at;
+    if (index.isValid() && GRVCollectionItemView::isOnThumbnail(cellRect(index), at, m_thumbnailSide)) {
+        m_press = Press::Thumbnail;
+        m_pressedRow = index.row();
+    } else {
+        m_press = Press::Blank;
+        m_pressedRow = -1;
+        if (m_listener)
+            m_listener->blankPressed();
+    }
+    NotificationCenter::defaultCenter().postNotification(GRVPhotoRecords::kNotifyDone, true);
+}
+
+void GRVBlankDraggableCollectionView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (m_press == Press::Thumbnail && (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_press = Press::None;
+        if (m_listener)
+            m_listener->dragOutStarted(m_pressedRow);
+        return;
+    }
+    if (m_press == Press::Blank && GRVCollectionItemView::startsBand(m_pressedAt, at)) {
+        if (!m_band)
+            m_band = new QRubberBand(QRubberBand::Rectangle, viewport());
+        m_band->setGeometry(QRect(m_pressedAt, at).normalized());
+        m_band->show();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void GRVBlankDraggableCollectionView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const Press press = std::exchange(m_press, Press::None);
+    if (press == Press::Thumbnail && m_listener) {
+        m_listener->thumbnailClicked(m_pressedRow);
+    } else if (press == Press::Blank && m_band && m_band->isVisible()) {
+        m_band->hide();
+        const QList<int> positions = positionsIn(m_band->geometry());
+        if (m_listener && !positions.isEmpty())
+            m_listener->addImageToQuickList(positions);
+    }
+    if (m_hoverMode)
+        return;
+    event->accept();
+}
+
+void GRVBlankDraggableCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_hoverMode)
+        return;
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    m_press = Press::None;   // the release that follows clicks nothing
+    if (event->button() == Qt::LeftButton && index.isValid()
+        && GRVCollectionItemView::isOnThumbnail(cellRect(index), at, m_thumbnailSide) && m_listener)
+        m_listener->thumbnailDoubleClicked(index.row());
+}
+
+void GRVBlankDraggableCollectionView::enterEvent(QEnterEvent *event)
+{
+    QListView::enterEvent(event);
+    NotificationCenter::defaultCenter().postNotification(GRVPhotoRecords::kMouseEnter);
+}
+
+void GRVBlankDraggableCollectionView::leaveEvent(QEvent *event)
+{
+    QListView::leaveEvent(event);
+    NotificationCenter::defaultCenter().postNotification(GRVPhotoRecords::kMouseExit);
+}
+
+void GRVBlankDraggableCollectionView::paintEvent(QPaintEvent *event)
+{
+    if (!m_backgroundImage.isEmpty()) {
+        QPainter painter(viewport());
+        const QPixmap tile = ImageStore::shared().named(m_backgroundImage);
+        const int tileHeight = ImageStore::naturalSize(tile).height();
+        const int n = (viewport()->height() + 247) / 248;
+        for (int k = 0; k < n; ++k)
+            painter.drawPixmap(QRect(0, 212 + 248 * k - tileHeight, viewport()->width(), tileHeight), tile);
+    }
+    QListView::paintEvent(event);
+    if (m_topBorder) {
+        QPainter painter(viewport());
+        painter.setPen(QColor(227, 226, 226));
+        painter.drawLine(0, 0, viewport()->width(), 0);
+    }
+}
+
+void GRVBlankDraggableCollectionView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    updateGridSize();
+    showVisibleRextPhoto();
+}
+
+bool GRVBlankDraggableCollectionView::viewportEvent(QEvent *event)
+{
+    // The viewport narrows when the scroll bar appears: the columns follow.
+    if (event->type() == QEvent::Resize)
+        updateGridSize();
+    return QListView::viewportEvent(event);
+}
+
+void GRVBlankDraggableCollectionView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    showVisibleRextPhoto();
+}
+
+void GRVBlankDraggableCollectionView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    showVisibleRextPhoto();
+}
+
+void GRVBlankDraggableCollectionView::dragEnterEvent(QDragEnterEvent *event)
+{
+    event->ignore();
+}
+
+void GRVBlankDraggableCollectionView::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->ignore();
+}
+
+void GRVBlankDraggableCollectionView::dropEvent(QDropEvent *event)
+{
+    event->ignore();
+}

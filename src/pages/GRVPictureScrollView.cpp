@@ -1,0 +1,6 @@
+#include "GRVPictureScrollView.h"
+
+GRVPictureScrollView::GRVPictureScrollView(QWidget *parent)
+    : QScrollArea(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "GRVSetPictureView.h"
+
+GRVSetPictureView::GRVSetPictureView(QWidget *parent)
+    : QWidget(parent)
+{
+}

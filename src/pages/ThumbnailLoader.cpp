@@ -1,0 +1,132 @@
+#include "ThumbnailLoader.h"
+
+#include "ThumbnailCache.h"
+
+#include <Dispatch.h>
+#include <OperationQueue.h>
+
+#include <QPixmap>
+
+#include <atomic>
+#include <mutex>
+
+struct ThumbnailLoader::Job
+{
+    enum State { Queued, Running, Cancelled };
+    std::atomic<int> state{Queued};
+    QString key;
+    GRVPhotoEntityPtr record;
+    quint64 generation = 0;
+    bool wanted = true;   // GUI thread only
+};
+
+// The workers' way back: cleared when the loader goes, under the same lock they post under.
+struct ThumbnailLoader::Link
+{
+    std::mutex mutex;
+    ThumbnailLoader *owner = nullptr;
+};
+
+ThumbnailLoader::ThumbnailLoader(ThumbnailContext context, std::shared_ptr<ThumbnailCache> cache, int width,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_cache(std::move(cache))
+    , m_queue(std::make_unique<OperationQueue>(width, QStringLiteral("thumbnails")))
+    , m_link(std::make_shared<Link>())
+{
+    m_link->owner = this;
+}
+
+ThumbnailLoader::~ThumbnailLoader()
+{
+    {
+        std::lock_guard lock(m_link->mutex);
+        m_link->owner = nullptr;
+    }
+    m_queue->cancelAllOperations();
+    // The queue waits for its running loads when destroyed: let that happen off this thread.
+    Dispatch::toGlobal([queue = std::shared_ptr<OperationQueue>(m_queue.release())] {});
+}
+
+QString ThumbnailLoader::cacheKey(const GRVPhotoEntity &record, bool hostFile)
+{
+    QString path = record.allPath();
+    if (path.isEmpty())
+        path = record.photoPath() + QLatin1Char('/') + record.photoName();
+    return hostFile ? QStringLiteral("host:") + path : path;
+}
+
+void ThumbnailLoader::load(const GRVPhotoEntityPtr &record)
+{
+    if (!record)
+        return;
+    const QString key = keyOf(*record);
+    if (m_cache->contains(key))
+        return;
+    if (const auto it = m_jobs.constFind(key); it != m_jobs.cend() && (*it)->generation == m_generation) {
+        (*it)->wanted = true;
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->key = key;
+    job->record = record;
+    job->generation = m_generation;
+    m_jobs.insert(key, job);
+    m_queue->addOperation([job, link = m_link, context = m_context, limits = m_limits] {
+        int expected = Job::Queued;
+        if (!job->state.compare_exchange_strong(expected, Job::Running))
+            return;
+        Result result;
+        result.image = ThumbnailMaker::makeThumbnail(*job->record, context, limits);
+        result.inCloud = ThumbnailMaker::existsInCloud(*job->record, context);
+        std::lock_guard lock(link->mutex);
+        if (ThumbnailLoader *owner = link->owner)
+            QMetaObject::invokeMethod(owner, [owner, job, result] { owner->finish(job, result); }, Qt::QueuedConnection);
+    });
+}
+
+void ThumbnailLoader::cancelWaiting()
+{
+    m_queue->cancelAllOperations();
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        int expected = Job::Queued;
+        if ((*it)->state.compare_exchange_strong(expected, Job::Cancelled)) {
+            it = m_jobs.erase(it);
+        } else {
+            (*it)->wanted = false;
+            ++it;
+        }
+    }
+    if (m_jobs.isEmpty())
+        Q_EMIT idle();
+}
+
+void ThumbnailLoader::reset()
+{
+    ++m_generation;
+    cancelWaiting();
+    m_inCloud.clear();
+}
+
+void ThumbnailLoader::finish(const std::shared_ptr<Job> &job, const Result &result)
+{
+    const auto it = m_jobs.constFind(job->key);
+    if (it != m_jobs.cend() && *it == job)
+        m_jobs.erase(it);
+    const bool current = job->generation == m_generation && job->wanted;
+    if (current) {
+        if (result.inCloud) {
+            m_inCloud.insert(job->key);
+            Q_EMIT inCloudFound(job->key);
+        }
+        if (!result.image.isNull()) {
+            m_cache->insert(job->key, QPixmap::fromImage(result.image));
+            Q_EMIT thumbnailReady(job->key);
+        } else {
+            Q_EMIT thumbnailFailed(job->key);
+        }
+    }
+    if (m_jobs.isEmpty())
+        Q_EMIT idle();
+}

@@ -1,0 +1,83 @@
+#pragma once
+#include "ThumbnailMaker.h"
+
+#include <GRVPhotoEntity.h>
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+
+#include <memory>
+
+class OperationQueue;
+class ThumbnailCache;
+
+// Makes the thumbnails of one controller (grid, list, strip) on an operation queue of its
+// own, so one controller's cancel never touches another's loads. The finished QImage comes
+// back by queued call, becomes a QPixmap in the device's ThumbnailCache, and
+// thumbnailReady() names its key; the controller repaints that one row.
+//
+// - A key already cached or already being made is not loaded twice.
+// - cancelWaiting() (the visible range moved) removes the loads not yet started; loads under
+//   way finish, but their result is dropped unless the key was asked for again.
+// - reset() (refresh, device gone) starts a new generation: every earlier result is dropped.
+// - Destroying the loader never waits for a device read: running loads finish on their own
+//   threads and find nobody to deliver to.
+class ThumbnailLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kGridWidth = 15;
+    static constexpr int kListWidth = 6;
+    static constexpr int kStripWidth = 3;
+
+    ThumbnailLoader(ThumbnailContext context, std::shared_ptr<ThumbnailCache> cache, int width,
+                    QObject *parent = nullptr);
+    ~ThumbnailLoader() override;
+
+    // The cache key of a record: its full path, marked for host files.
+    static QString cacheKey(const GRVPhotoEntity &record, bool hostFile = false);
+    QString keyOf(const GRVPhotoEntity &record) const { return cacheKey(record, m_context.isImportloadImg); }
+
+    // Asks for the record's thumbnail (and its "icloud" test). No-op when cached or under way.
+    void load(const GRVPhotoEntityPtr &record);
+    void cancelWaiting();
+    void reset();
+
+    ThumbnailCache &cache() const { return *m_cache; }
+    std::shared_ptr<ThumbnailCache> sharedCache() const { return m_cache; }
+    const ThumbnailContext &context() const { return m_context; }
+    void setLimits(const ThumbnailLimits &limits) { m_limits = limits; }
+    // Loads asked for and not yet delivered, dropped or cancelled.
+    int pendingCount() const { return int(m_jobs.size()); }
+    bool isInCloud(const QString &key) const { return m_inCloud.contains(key); }
+
+Q_SIGNALS:
+    void thumbnailReady(const QString &key);
+    // The picture could not be made; asked for again it is tried again.
+    void thumbnailFailed(const QString &key);
+    void inCloudFound(const QString &key);
+    // pendingCount() dropped to 0.
+    void idle();
+
+private:
+    struct Job;
+    struct Link;
+    struct Result
+    {
+        QImage image;
+        bool inCloud = false;
+    };
+    void finish(const std::shared_ptr<Job> &job, const Result &result);
+
+    ThumbnailContext m_context;
+    ThumbnailLimits m_limits;
+    std::shared_ptr<ThumbnailCache> m_cache;
+    std::unique_ptr<OperationQueue> m_queue;
+    std::shared_ptr<Link> m_link;
+    QHash<QString, std::shared_ptr<Job>> m_jobs;
+    QSet<QString> m_inCloud;
+    quint64 m_generation = 0;
+};

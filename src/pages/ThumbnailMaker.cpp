@@ -1,0 +1,152 @@
+#include "ThumbnailMaker.h"
+
+#include "PagesLog.h"
+
+#include <ExtendTool.h>
+#include <GRVDeviceFileAccess.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+bool ThumbnailContext::isIOS7OrLater(const QString &productVersion)
+{
+    return ExtendTool::isVersionMajorEqual(productVersion, QStringLiteral("7"));
+}
+
+namespace {
+
+bool exists(const QString &path, bool onHost, const ThumbnailContext &context)
+{
+    if (path.isEmpty())
+        return false;
+    if (onHost)
+        return QFileInfo(path).isFile();
+    return context.files && context.files->fileExists(path);
+}
+
+} // namespace
+
+std::vector<ThumbnailMaker::Source> ThumbnailMaker::candidates(const GRVPhotoEntity &record,
+                                                               const ThumbnailContext &context)
+{
+    const Origin origin = context.isImportloadImg ? Origin::Host : Origin::Device;
+    std::vector<Source> out;
+    auto add = [&](const QString &path, bool onlyIfPresent = true) {
+        if (!path.isEmpty())
+            out.push_back({path, origin, onlyIfPresent});
+    };
+    switch (record.photoKind()) {
+    case 0:
+        if (context.ios7OrLater) {
+            add(record.thumbPath());
+            add(record.allPath());
+            add(record.icloudPath());
+        } else {
+            add(record.allPath());
+        }
+        break;
+    case 1:
+        if (context.ios7OrLater) {
+            add(record.thumbPath());
+            // The poster frame is taken on trust; a failed read just leaves the placeholder.
+            add(record.videoPath(), false);
+        } else {
+            add(record.videoPath());
+        }
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+ThumbnailMaker::Source ThumbnailMaker::chooseSource(const GRVPhotoEntity &record, const ThumbnailContext &context)
+{
+    for (const Source &s : candidates(record, context))
+        if (!s.onlyIfPresent || exists(s.path, s.origin == Origin::Host, context))
+            return s;
+    return {};
+}
+
+std::optional<QByteArray> ThumbnailMaker::read(const Source &source, const ThumbnailContext &context,
+                                               const ThumbnailLimits &limits)
+{
+    switch (source.origin) {
+    case Origin::None:
+        return std::nullopt;
+    case Origin::Host: {
+        QFile file(source.path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxFileBytes)
+            return std::nullopt;
+        QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return data;
+    }
+    case Origin::Device:
+        if (!context.files)
+            return std::nullopt;
+        return context.files->readWholeFile(source.path, limits.maxFileBytes);
+    }
+    return std::nullopt;
+}
+
+QImage ThumbnailMaker::squareThumbnail(const QByteArray &data, const ThumbnailLimits &limits)
+{
+    if (data.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty())
+        return {};
+    if (qint64(full.width()) * full.height() * 4 > limits.maxDecodeBytes) {
+        qCInfo(lcPages) << "picture of" << full << "is above the decode limit; not shown";
+        return {};
+    }
+    reader.setAllocationLimit(int(std::min<qint64>(limits.maxDecodeBytes / (1024 * 1024) + 1, 1 << 20)));
+    // Decode at the smallest size whose shorter side still covers the thumbnail: JPEG scales
+    // while decoding, so a full original costs a fraction of its pixels.
+    const int shorter = std::min(full.width(), full.height());
+    if (shorter > 2 * limits.side) {
+        const double f = double(limits.side) / shorter;
+        reader.setScaledSize(QSize(std::max(limits.side, int(std::ceil(full.width() * f))),
+                                   std::max(limits.side, int(std::ceil(full.height() * f)))));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        qCInfo(lcPages) << "picture not decoded:" << reader.errorString();
+        return {};
+    }
+    const int side = std::min(image.width(), image.height());
+    const QRect square((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+    return image.copy(square)
+        .scaled(limits.side, limits.side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ThumbnailMaker::makeThumbnail(const GRVPhotoEntity &record, const ThumbnailContext &context,
+                                     const ThumbnailLimits &limits)
+{
+    for (const Source &source : candidates(record, context)) {
+        const std::optional<QByteArray> data = read(source, context, limits);
+        if (data)
+            return squareThumbnail(*data, limits);
+        if (!source.onlyIfPresent)
+            break;
+    }
+    return {};
+}
+
+bool ThumbnailMaker::existsInCloud(const GRVPhotoEntity &record, const ThumbnailContext &context)
+{
+    return !context.isImportloadImg && exists(record.icloudPath(), false, context);
+}
