@@ -572,6 +572,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_Items_Failed</source>
         <translation>Items not cleaned: %1</translation>
     </message>
+    <message id="MainWindow_CheckUpdate">
+        <source>MainWindow_CheckUpdate</source>
+        <translation>Check for Updates</translation>
+    </message>
     <message id="Show_Photos_Txt">
         <source>Show_Photos_Txt</source>
         <translation>Photos</translation>

@@ -1,6 +1,7 @@
 #include "GRVGRVShowAboutWindowController.h"
 
 #include "GRVDesktop.h"
+#include "GRVLinkButton.h"
 #include "GRVUpgradeWindowController.h"
 #include "ImageStore.h"
 #include "ShellLog.h"
@@ -8,7 +9,6 @@
 #include "Theme.h"
 
 #include <QLabel>
-#include <QPushButton>
 
 namespace {
 constexpr int kWidth = 360;
@@ -48,7 +48,7 @@ void GRVGRVShowAboutWindowController::loadViewLable()
 {
     struct Link
     {
-        QPushButton **button;
+        GRVLinkButton **button;
         const char *name;
         const char *key;
         void (GRVGRVShowAboutWindowController::*action)();
@@ -60,18 +60,15 @@ void GRVGRVShowAboutWindowController::loadViewLable()
     };
     int y = 200;
     for (const Link &link : links) {
-        auto *button = new QPushButton(localized(link.key), this);
+        auto *button = new GRVLinkButton(localized(link.key), this);
         button->setObjectName(QString::fromLatin1(link.name));
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
         button->setFont(Theme::helveticaNeue(12, Theme::Weight::Light));
-        button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(0, 160, 233); border: none; text-decoration: none; }"
-                                             "QPushButton:hover { text-decoration: underline; }"
-                                             "QPushButton:pressed { color: rgb(0, 120, 190); }"));
-        button->adjustSize();
+        button->setTextColor(QColor(0, 160, 233));
+        button->setNoUnderlineLink();
+        button->sizeToFit();
         button->move((kWidth - button->width()) / 2, y);
         y += 26;
-        connect(button, &QPushButton::clicked, this, link.action);
+        connect(button, &QAbstractButton::clicked, this, link.action);
         *link.button = button;
     }
 }

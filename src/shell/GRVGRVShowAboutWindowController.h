@@ -4,7 +4,7 @@
 
 class GRVDesktop;
 class QLabel;
-class QPushButton;
+class GRVLinkButton;
 
 // The About window: the logo, the program's version line and three links (what the product
 // is, its social page, the contact page), each opened in the browser.
@@ -18,9 +18,9 @@ public:
     void faceBookBtn();
     void askForHelpBtn();
 
-    QPushButton *whatIsCorvoPhotoStr() const { return m_whatIsCorvoPhotoStr; }
-    QPushButton *faceBookTitle() const { return m_faceBookTitle; }
-    QPushButton *askForHelpStr() const { return m_askForHelpStr; }
+    GRVLinkButton *whatIsCorvoPhotoStr() const { return m_whatIsCorvoPhotoStr; }
+    GRVLinkButton *faceBookTitle() const { return m_faceBookTitle; }
+    GRVLinkButton *askForHelpStr() const { return m_askForHelpStr; }
     QString versionTitle() const;
 
 private:
@@ -30,7 +30,7 @@ private:
     GRVDesktop &m_desktop;
     QLabel *m_corvoImageVIew;
     QLabel *m_versionTitle;
-    QPushButton *m_whatIsCorvoPhotoStr = nullptr;
-    QPushButton *m_faceBookTitle = nullptr;
-    QPushButton *m_askForHelpStr = nullptr;
+    GRVLinkButton *m_whatIsCorvoPhotoStr = nullptr;
+    GRVLinkButton *m_faceBookTitle = nullptr;
+    GRVLinkButton *m_askForHelpStr = nullptr;
 };

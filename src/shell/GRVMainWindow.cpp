@@ -77,11 +77,10 @@ GRVMainWindow::GRVMainWindow(const Services &services, QWidget *parent)
     m_dialogs = std::make_unique<GRVMainWindowDialogs>(this, m_rightRootView);
     if (!services.desktop)
         m_systemDesktop = std::make_unique<GRVSystemDesktop>();
-    GRVShellDevices *devices = services.devices;
-    if (!devices) {
-        m_poolDevices = std::make_unique<GRVShellPoolDevices>();
-        devices = m_poolDevices.get();
-    }
+    // The pool's side lives for the process: a photo-library load may still run on a worker
+    // when the window goes.
+    static GRVShellPoolDevices poolDevices;
+    GRVShellDevices *devices = services.devices ? services.devices : &poolDevices;
     m_controller = new GRVMainWindowController(services.center ? *services.center : NotificationCenter::defaultCenter(),
                                                *devices, services.questions ? *services.questions : *m_dialogs,
                                                services.desktop ? *services.desktop : *m_systemDesktop,
@@ -357,14 +356,20 @@ void GRVMainWindow::renderPopUp()
 {
     GRVBarPopUp *model = m_controller->getPopUpButton();
     m_renderingPopUp = true;
-    m_popUpButton->clear();
-    for (const GRVBarPopUp::Item &item : model->items()) {
-        if (item.tag == GRVBarPopUp::kSeparator) {
-            m_popUpButton->insertSeparator(m_popUpButton->count());
-            continue;
+    // Rebuilt only when the entries changed, so an open list stays open while other parts of
+    // the bar change.
+    const QList<GRVBarPopUp::Item> items = model->items();
+    if (items != m_shownPopUpItems) {
+        m_shownPopUpItems = items;
+        m_popUpButton->clear();
+        for (const GRVBarPopUp::Item &item : items) {
+            if (item.tag == GRVBarPopUp::kSeparator) {
+                m_popUpButton->insertSeparator(m_popUpButton->count());
+                continue;
+            }
+            m_popUpButton->addItem(item.title, item.tag);
+            m_popUpButton->setItemData(m_popUpButton->count() - 1, item.toolTip, Qt::ToolTipRole);
         }
-        m_popUpButton->addItem(item.title, item.tag);
-        m_popUpButton->setItemData(m_popUpButton->count() - 1, item.toolTip, Qt::ToolTipRole);
     }
     m_popUpButton->setCurrentIndex(model->selectedIndex());
     // The title's width plus room for the drop-down arrow.

@@ -82,7 +82,6 @@ private:
     void renderChooser(bool shown);
     void fadeIn(QWidget *view, double from, double to, int milliseconds);
 
-    std::unique_ptr<GRVShellPoolDevices> m_poolDevices;
     std::unique_ptr<GRVMainWindowDialogs> m_dialogs;
     std::unique_ptr<GRVDesktop> m_systemDesktop;
     GRVMainWindowController *m_controller = nullptr;
@@ -110,4 +109,5 @@ private:
     QPointer<GRVPopoverViewController> m_chooser;
     QPointer<QWidget> m_shownView;
     bool m_renderingPopUp = false;
+    QList<GRVBarPopUp::Item> m_shownPopUpItems;
 };

@@ -615,7 +615,9 @@ void GRVMainWindowController::setActionTitleForState(int code, int state)
 
 void GRVMainWindowController::setDestinationHidden(bool hidden)
 {
-    setDestinationHidden(hidden);
+    m_selectPhotoLabel.setHidden(hidden);
+    m_popUpButton.setHidden(hidden);
+    m_pupoBtnHeadTo.setHidden(hidden);
 }
 
 bool GRVMainWindowController::switchRefused(bool alreadyShown)

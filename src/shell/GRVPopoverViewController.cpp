@@ -108,18 +108,25 @@ GRVPopoverViewController::GRVPopoverViewController(const QString &selectValue,
                                                    ClassOf deviceClassOf, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
     , m_selectValue(selectValue)
+    , m_deviceClassOf(std::move(deviceClassOf))
     , m_deviceInfoArray(orderedDevices(devices))
 {
     setObjectName(QStringLiteral("GRVPopoverViewController"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
+    m_itemCount = int(m_deviceInfoArray.size());
+    resize(kWidth, heightFor(m_itemCount));
+    loadDeviceInfo();
+}
+
+void GRVPopoverViewController::loadDeviceInfo()
+{
     const int n = int(m_deviceInfoArray.size());
-    resize(kWidth, heightFor(n));
     for (int i = 0; i < n; ++i) {
         const auto &entry = m_deviceInfoArray[i];
-        auto *row = new GRVDeviceItem(entry, deviceClassOf ? deviceClassOf(entry->uniqueKey) : QString(), i + 1, this);
+        auto *row = new GRVDeviceItem(entry, m_deviceClassOf ? m_deviceClassOf(entry->uniqueKey) : QString(), i + 1, this);
         // Rows are stacked from the bottom: the shown device, last in the list, ends on top.
-        row->setGeometry(bottomUpFrame(2, kRowHeight * i + n + 3, kWidth - 4, kRowHeight, height()));
+        row->setGeometry(bottomUpFrame(2, kRowHeight * i + m_itemCount + 3, kWidth - 4, kRowHeight, height()));
         if (i != n - 1) {
             auto *separator = new GRVWhiteView(bottomUpFrame(0, 55, kWidth - 4, 1, kRowHeight), row);
             separator->setObjectName(QStringLiteral("separator"));
@@ -128,7 +135,26 @@ GRVPopoverViewController::GRVPopoverViewController(const QString &selectValue,
         connect(row, &GRVDeviceItem::clicked, this, &GRVPopoverViewController::itemClicked);
         connect(row, &GRVDeviceItem::backdrive, this, &GRVPopoverViewController::backdrive);
         m_deviceItemDic.insert(entry->uniqueKey, row);
+        row->show();
     }
+}
+
+void GRVPopoverViewController::setSelectValue(const QString &value)
+{
+    m_selectValue = value;
+    qDeleteAll(m_deviceItemDic);
+    m_deviceItemDic.clear();
+    update();
+    recountHeight();
+}
+
+void GRVPopoverViewController::recountHeight()
+{
+    m_itemCount = m_deviceInfoArray.isEmpty() ? 1 : int(m_deviceInfoArray.size()) + 1;
+    resize(width(), heightFor(m_itemCount));
+    qDeleteAll(m_deviceItemDic);
+    m_deviceItemDic.clear();
+    loadDeviceInfo();
 }
 
 QList<std::shared_ptr<GRVBaseInfo>> GRVPopoverViewController::orderedDevices(

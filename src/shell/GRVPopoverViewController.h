@@ -76,6 +76,10 @@ public:
     QList<GRVDeviceItem *> rows() const;
     // A device finished loading: its row shows its capacity.
     void iPodLoadComplete(const QString &key);
+    // Another selected device: the rows are laid out again, with room for one more row.
+    void setSelectValue(const QString &value);
+    void recountHeight();
+    int itemCount() const { return m_itemCount; }
     // Shows the chooser under a widget.
     void popUnder(QWidget *anchor);
 
@@ -87,7 +91,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void loadDeviceInfo();
+
     QString m_selectValue;
+    ClassOf m_deviceClassOf;
+    int m_itemCount = 0;
     QList<std::shared_ptr<GRVBaseInfo>> m_deviceInfoArray;
     QHash<QString, GRVDeviceItem *> m_deviceItemDic;
 };

@@ -2,9 +2,11 @@
 // and update windows.
 #include "ShellFakes.h"
 
+#include "GRVCheckUpdateBtn.h"
 #include "GRVDeviceView.h"
 #include "GRVGRVShowAboutWindowController.h"
 #include "GRVGeneralButton.h"
+#include "GRVLinkButton.h"
 #include "GRVMainWindow.h"
 #include "GRVNoTitleBarWindow.h"
 #include "GRVPopoverViewController.h"
@@ -155,6 +157,33 @@ TEST_F(WidgetsTest, ChooserPictureNameAndCapacityRules)
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(GRVDeviceItem::capacityText(*entry("k", "n", false, c.loaded, c.bytes)), c.text);
     }
+}
+
+TEST_F(WidgetsTest, ChooserRelaysOutOnANewSelectionAndMarksLoadedRows)
+{
+    const QList<std::shared_ptr<GRVBaseInfo>> devices{entry("1", "first", false, false), entry("2", "second", true, true)};
+    GRVPopoverViewController chooser(QStringLiteral("2"), devices, {});
+    chooser.iPodLoadComplete(QStringLiteral("1"));
+    chooser.iPodLoadComplete(QStringLiteral("unknown"));
+    EXPECT_TRUE(devices[0]->isLoaded);
+    EXPECT_FALSE(devices[1]->isLoaded);
+    chooser.setSelectValue(QStringLiteral("1"));
+    EXPECT_EQ(chooser.selectValue(), QStringLiteral("1"));
+    EXPECT_EQ(chooser.itemCount(), 3) << "room for one more row";
+    EXPECT_EQ(chooser.height(), GRVPopoverViewController::heightFor(3));
+    EXPECT_EQ(chooser.rows().size(), 2);
+    EXPECT_EQ(chooser.findChildren<GRVDeviceItem *>().size(), 2) << "the old rows are gone";
+}
+
+TEST_F(WidgetsTest, CheckUpdateButtonStylesItsTitle)
+{
+    GRVCheckUpdateBtn check(QRect(0, 0, 120, 20), tr("MainWindow_CheckUpdate"));
+    EXPECT_EQ(check.titleColor(), QColor(Qt::blue));
+    EXPECT_EQ(check.titleFont().pixelSize(), 11);
+    EXPECT_TRUE(check.titleFont().underline());
+    GRVCheckUpdateBtn other(QRect(0, 0, 120, 20), QStringLiteral("Something else"));
+    EXPECT_EQ(other.titleColor(), other.palette().color(QPalette::WindowText));
+    EXPECT_TRUE(other.titleFont().underline());
 }
 
 TEST_F(WidgetsTest, RingReplacesItsArcAndDrawsNoneForNoSpace)
