@@ -544,21 +544,17 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_Like_Link</source>
         <translation>Tips for keeping your photo library tidy</translation>
     </message>
-    <message id="Clean_Confirm_Title">
-        <source>Clean_Confirm_Title</source>
-        <translation>Clean now?</translation>
-    </message>
     <message id="Clean_Confirm_Files">
         <source>Clean_Confirm_Files</source>
-        <translation>Files deleted from the device: %1</translation>
+        <translation>Delete %1 file(s).</translation>
     </message>
     <message id="Clean_Confirm_Whole">
         <source>Clean_Confirm_Whole</source>
-        <translation>Photos removed from the device&apos;s photo library, with every version: %1</translation>
+        <translation>Remove %1 photo(s) from the library entirely.</translation>
     </message>
     <message id="Clean_Confirm_Replace">
         <source>Clean_Confirm_Replace</source>
-        <translation>Originals replaced by their edited version: %1</translation>
+        <translation>Replace %1 original(s) with the edited version.</translation>
     </message>
     <message id="Clean_Confirm_Button">
         <source>Clean_Confirm_Button</source>

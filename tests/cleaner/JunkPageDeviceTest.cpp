@@ -21,15 +21,6 @@
 
 namespace {
 
-QStringList pathsOf(const GRVPhotoListPtr &list)
-{
-    QStringList out;
-    if (list)
-        for (const auto &p : *list)
-            out << p->allPath();
-    return out;
-}
-
 class JunkPageDeviceTest : public JunkDeviceFixture {
 protected:
     void SetUp() override
@@ -46,13 +37,7 @@ protected:
         QString error;
         manifest = photolibgen::PhotoLibraryGenerator::generate(o, &error);
         ASSERT_TRUE(manifest) << error.toStdString();
-        ipod = std::make_shared<GRVIPod>(
-            nullptr,
-            std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", "9.3"}, {"SerialNumber", "SIMSERIAL22"}}),
-            std::make_unique<GRVSession>(QStringLiteral("SIMSERIAL22"), host.filePath("support")),
-            std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
-                                              AMNotificationProxy::initWithAMDevice(*amDevice), nullptr));
-        ipod->setUniqueKey(QStringLiteral("SIMSERIAL22"));
+        ipod = makeIPod(QStringLiteral("9.3"));
         GRVJunkRunController::Options options;
         options.restMs = 0;
         options.statisticsCenter = &center;

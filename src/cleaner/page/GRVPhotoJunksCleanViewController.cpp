@@ -447,14 +447,14 @@ void GRVPhotoJunksCleanViewController::cleanBtnOperation()
 
 QString GRVPhotoJunksCleanViewController::cleanQuestionText(const GRVJunkCleanPlan &plan)
 {
-    QStringList lines{localized("Clean_Confirm_Title")};
+    QStringList lines;
     if (plan.filesDeleted() > 0)
         lines << localized("Clean_Confirm_Files").arg(plan.filesDeleted());
     if (plan.wholePhotosRemoved() > 0)
         lines << localized("Clean_Confirm_Whole").arg(plan.wholePhotosRemoved());
     if (plan.originalsReplaced > 0)
         lines << localized("Clean_Confirm_Replace").arg(plan.originalsReplaced);
-    return lines.join(QLatin1Char('\n'));
+    return lines.join(QLatin1Char(' '));
 }
 
 QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanReport &report)
