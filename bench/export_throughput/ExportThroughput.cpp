@@ -22,9 +22,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <libimobiledevice/afc.h>
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
+#include "RawAfcClient.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,15 +37,8 @@ uint32_t g_baselineRead = 4 * 1024 * 1024; // bytes per read of the baseline loo
 // below the media root; expected is the number of bytes they hold together.
 double baselineSeconds(const QString &udid, const QStringList &paths, qint64 expected, const QString &outFolder)
 {
-    idevice_t device = nullptr;
-    lockdownd_client_t lockdown = nullptr;
-    lockdownd_service_descriptor_t service = nullptr;
-    afc_client_t afc = nullptr;
-    const QByteArray id = udid.toUtf8();
-    if (idevice_new_with_options(&device, id.constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS
-        || lockdownd_client_new_with_handshake(device, &lockdown, "bench") != LOCKDOWN_E_SUCCESS
-        || lockdownd_start_service(lockdown, "com.apple.afc", &service) != LOCKDOWN_E_SUCCESS
-        || afc_client_new(device, service, &afc) != AFC_E_SUCCESS) {
+    RawAfcClient client(udid);
+    if (!client.ok()) {
         std::fprintf(stderr, "baseline: could not open the file service\n");
         return -1;
     }
@@ -57,29 +48,15 @@ double baselineSeconds(const QString &udid, const QStringList &paths, qint64 exp
     qint64 total = 0;
     int index = 0;
     for (const QString &devicePath : paths) {
-        uint64_t handle = 0;
-        const QByteArray path = ("/" + devicePath).toUtf8();
-        if (afc_file_open(afc, path.constData(), AFC_FOPEN_RDONLY, &handle) != AFC_E_SUCCESS)
-            return -1;
         QFile out(outFolder + "/" + QString::number(index++) + "-" + devicePath.section(u'/', -1));
         out.open(QIODevice::WriteOnly);
-        for (;;) {
-            uint32_t got = 0;
-            if (afc_file_read(afc, handle, buffer.data(), g_baselineRead, &got) != AFC_E_SUCCESS)
-                return -1;
-            if (got == 0)
-                break;
-            out.write(buffer.data(), got);
-            total += got;
-        }
-        out.close();
-        afc_file_close(afc, handle);
+        const qint64 read = client.readFile(("/" + devicePath).toUtf8(), buffer,
+                                            [&out](const char *data, uint32_t n) { out.write(data, n); });
+        if (read < 0)
+            return -1;
+        total += read;
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    afc_client_free(afc);
-    lockdownd_service_descriptor_free(service);
-    lockdownd_client_free(lockdown);
-    idevice_free(device);
     return total == expected ? seconds : -1;
 }
 

@@ -33,9 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <libimobiledevice/afc.h>
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
+#include "RawAfcClient.h"
 
 #include <unistd.h>
 
@@ -78,52 +76,19 @@ bool writeThumbnails(const QString &media, const GRVPhotoList &records)
     return true;
 }
 
-struct Afc
-{
-    idevice_t device = nullptr;
-    lockdownd_client_t lockdown = nullptr;
-    lockdownd_service_descriptor_t service = nullptr;
-    afc_client_t afc = nullptr;
-    ~Afc()
-    {
-        if (afc)
-            afc_client_free(afc);
-        if (service)
-            lockdownd_service_descriptor_free(service);
-        if (lockdown)
-            lockdownd_client_free(lockdown);
-        if (device)
-            idevice_free(device);
-    }
-};
-
 // The baseline: the files the grid shows, read whole through one client and decoded.
 double baselineSeconds(const QString &udid, const QStringList &paths)
 {
-    Afc c;
-    const QByteArray id = udid.toUtf8();
-    if (idevice_new_with_options(&c.device, id.constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS
-        || lockdownd_client_new_with_handshake(c.device, &c.lockdown, "bench") != LOCKDOWN_E_SUCCESS
-        || lockdownd_start_service(c.lockdown, "com.apple.afc", &c.service) != LOCKDOWN_E_SUCCESS
-        || afc_client_new(c.device, c.service, &c.afc) != AFC_E_SUCCESS)
+    RawAfcClient client(udid);
+    if (!client.ok())
         return -1;
     std::vector<char> buffer(256 * 1024);
     QElapsedTimer timer;
     timer.start();
     for (const QString &path : paths) {
-        uint64_t handle = 0;
-        if (afc_file_open(c.afc, path.toUtf8().constData(), AFC_FOPEN_RDONLY, &handle) != AFC_E_SUCCESS)
-            return -1;
         QByteArray data;
-        for (;;) {
-            uint32_t got = 0;
-            if (afc_file_read(c.afc, handle, buffer.data(), uint32_t(buffer.size()), &got) != AFC_E_SUCCESS)
-                return -1;
-            if (got == 0)
-                break;
-            data.append(buffer.data(), got);
-        }
-        afc_file_close(c.afc, handle);
+        if (client.readFile(path.toUtf8(), buffer, [&data](const char *d, uint32_t n) { data.append(d, n); }) < 0)
+            return -1;
         if (QImage::fromData(data).isNull())
             return -1;
     }

@@ -24,9 +24,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
-#include <libimobiledevice/afc.h>
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
+#include "RawAfcClient.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -73,41 +72,22 @@ double lowerBoundMs(const QString &udid, const QString &folder, const QStringLis
 {
     QElapsedTimer timer;
     timer.start();
-    idevice_t device = nullptr;
-    lockdownd_client_t lockdown = nullptr;
-    lockdownd_service_descriptor_t service = nullptr;
-    afc_client_t afc = nullptr;
-    const QByteArray id = udid.toUtf8();
-    bool ok = idevice_new_with_options(&device, id.constData(), IDEVICE_LOOKUP_USBMUX) == IDEVICE_E_SUCCESS
-              && lockdownd_client_new_with_handshake(device, &lockdown, "bench") == LOCKDOWN_E_SUCCESS
-              && lockdownd_start_service(lockdown, "com.apple.afc", &service) == LOCKDOWN_E_SUCCESS
-              && afc_client_new(device, service, &afc) == AFC_E_SUCCESS;
+    RawAfcClient client(udid);
+    bool ok = client.ok();
     std::vector<char> buffer(1 << 20);
     QDir().mkpath(folder);
     for (const char *suffix : {"", "-wal", "-shm"}) {
         if (!ok)
             break;
-        const QByteArray path = QByteArray("/PhotoData/Photos.sqlite") + suffix;
-        uint64_t handle = 0;
-        if (afc_file_open(afc, path.constData(), AFC_FOPEN_RDONLY, &handle) != AFC_E_SUCCESS)
-            continue;   // no companion file
         QFile out(folder + QStringLiteral("/Photos.sqlite") + QLatin1String(suffix));
         ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        for (uint32_t got = 1; ok && got > 0;) {
-            ok = afc_file_read(afc, handle, buffer.data(), uint32_t(buffer.size()), &got) == AFC_E_SUCCESS;
-            if (ok && got > 0)
-                ok = out.write(buffer.data(), got) == qint64(got);
-        }
-        afc_file_close(afc, handle);
+        const qint64 read = client.readFile(QByteArray("/PhotoData/Photos.sqlite") + suffix, buffer,
+                                            [&out](const char *data, uint32_t n) { out.write(data, n); });
+        if (read < 0 && *suffix)
+            out.remove();   // no companion file
+        else
+            ok = ok && read >= 0;
     }
-    if (afc)
-        afc_client_free(afc);
-    if (service)
-        lockdownd_service_descriptor_free(service);
-    if (lockdown)
-        lockdownd_client_free(lockdown);
-    if (device)
-        idevice_free(device);
     ok = ok && runStatements(folder + QStringLiteral("/Photos.sqlite"), statements);
     return ok ? double(timer.nsecsElapsed()) / 1e6 : -1;
 }

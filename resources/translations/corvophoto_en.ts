@@ -342,7 +342,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Left_Device_Free_Space">
         <source>Left_Device_Free_Space</source>
-        <translation>Free space</translation>
+        <translation>Free</translation>
     </message>
     <message id="Connect_LoadDevice_Txt">
         <source>Connect_LoadDevice_Txt</source>

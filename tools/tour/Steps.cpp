@@ -93,11 +93,17 @@ void addAllSteps(Tour &tour)
     });
 
     tour.step(QStringLiteral("02-loading"), [](TourContext &t) {
-        t.device(QStringLiteral("iphone-9.3.5")).attach();
+        auto &phone = t.device(QStringLiteral("iphone-9.3.5"));
+        // A slow link keeps the library loading long enough to be seen.
+        phone.controls().setThrottle(2'000'000, std::chrono::milliseconds(40));
+        phone.attach();
         if (!t.waitUntil([&] { return t.window.controller().windowMode() != Mode::NoDevice; }))
             return t.fail(QStringLiteral("the device never arrived"));
         if (t.window.controller().windowMode() == Mode::Loading)
             t.shoot(QStringLiteral("02-loading"));
+        else
+            t.fail(QStringLiteral("the loading view was gone before its picture"));
+        phone.controls().setThrottle(0);
     });
 
     tour.step(QStringLiteral("03-device-photo-page"), [](TourContext &t) {
