@@ -461,6 +461,7 @@ void GRVJunkRunController::cleanPhotoTrash()
     if (plan.isEmpty())
         return;
     cleanQuestion_ = true;
+    askedPlan_ = plan;
     Q_EMIT cleanQuestion(plan);
 }
 
@@ -475,6 +476,11 @@ void GRVJunkRunController::confirmClean()
         return;
     cleanQuestion_ = false;
     const GRVJunkCleanPlan plan = cleanPlan();
+    // Choices changed while the question was open: what was confirmed is not what would run.
+    if (plan != askedPlan_) {
+        cleanPhotoTrash();
+        return;
+    }
     auto run = run_;
     for (int i = 0; i < kJunkCategoryCount; ++i)
         run->cleanChecked[i] = checkedSize(GRVJunkCategory(i));

@@ -69,6 +69,7 @@ struct GRVJunkCleanPlan {
     int filesDeleted() const { return cacheFiles + editsDropped; }
     int wholePhotosRemoved() const { return wholeEdited + trashedPhotos; }
     bool isEmpty() const { return filesDeleted() + wholePhotosRemoved() + originalsReplaced == 0; }
+    friend bool operator==(const GRVJunkCleanPlan &, const GRVJunkCleanPlan &) = default;
 };
 
 // What a clean really did, from the engine's results.
@@ -216,6 +217,7 @@ private:
     bool busy_ = false;
     bool stopQuestion_ = false;
     bool cleanQuestion_ = false;
+    GRVJunkCleanPlan askedPlan_;
     std::atomic<bool> closed_{false};
     QThreadPool pool_;
 };

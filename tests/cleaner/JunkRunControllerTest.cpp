@@ -295,6 +295,30 @@ TEST_F(JunkRunControllerTest, CancelledCleanChangesNothing)
     EXPECT_EQ(question.count(), 1);
 }
 
+TEST_F(JunkRunControllerTest, ChoicesChangedDuringTheQuestionAreAskedAgain)
+{
+    auto &c = make();
+    scanToEnd(c);
+    QSignalSpy question(&c, &GRVJunkRunController::cleanQuestion);
+    c.cleanPhotoTrash();
+    ASSERT_EQ(question.count(), 1);
+    EXPECT_EQ(question.at(0).at(0).value<GRVJunkCleanPlan>().wholeEdited, 0);
+    for (const auto &photo : c.getFilterPhotoScan()->photoItems())
+        photo->setEditCheckState(1);   // both sides now: whole removals nobody confirmed
+    c.recountEdited();
+    c.confirmClean();
+    ASSERT_EQ(question.count(), 2);
+    EXPECT_EQ(question.at(1).at(0).value<GRVJunkCleanPlan>().wholeEdited, 2);
+    EXPECT_EQ(c.pageState(), 3);
+    QTest::qWait(20);
+    EXPECT_TRUE(engine->photoCleans.empty());
+    QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
+    c.confirmClean();
+    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_EQ(engine->photoCleans.size(), 1u);
+    EXPECT_EQ(engine->photoCleans.front().confirmedWholeRemovals.size(), 2u);
+}
+
 TEST_F(JunkRunControllerTest, ReportShowsMeasuredBytesAndFailures)
 {
     engine->photoFreed = 350;
