@@ -616,5 +616,13 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Menu_Delete</source>
         <translation>Delete</translation>
     </message>
+    <message id="Show_MyAlbums_Btn">
+        <source>Show_MyAlbums_Btn</source>
+        <translation>My Albums</translation>
+    </message>
+    <message id="Show_Share">
+        <source>Show_Share</source>
+        <translation>Shared Albums</translation>
+    </message>
 </context>
 </TS>

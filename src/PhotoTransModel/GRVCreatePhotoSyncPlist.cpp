@@ -216,6 +216,20 @@ QList<GRVSyncPhotoData> GRVCreatePhotoSyncPlist::queryPhotoKeyData(qint64 albumK
     return keys;
 }
 
+qint64 GRVCreatePhotoSyncPlist::syncDate(const SqliteStatement &row, const QString &column)
+{
+    // Seconds since 2001 in the database, since 1904 in the sync list. A time no calendar
+    // holds marks the database as damaged: the list is then not written at all.
+    const std::optional<qint64> seconds = MyHelper::wholeNumber(row.real(column));
+    qint64 since1904 = 0;
+    if (!seconds || __builtin_add_overflow(*seconds, kSeconds1904To2001, &since1904)) {
+        qCWarning(lcPhotoModel).noquote() << "photo database time out of range in" << column << ":" << row.real(column);
+        damaged_ = true;
+        return 0;
+    }
+    return since1904;
+}
+
 QList<GRVSyncPhotoData> GRVCreatePhotoSyncPlist::queryPhotoInfo(const QList<GRVSyncPhotoData> &keys)
 {
     QList<GRVSyncPhotoData> details;
@@ -233,8 +247,8 @@ QList<GRVSyncPhotoData> GRVCreatePhotoSyncPlist::queryPhotoInfo(const QList<GRVS
         while (s->step()) {
             GRVSyncPhotoData p;
             p.photoZpk = key.photoZpk;
-            p.photoDate = qint64(s->real(QStringLiteral("ZMODIFICATIONDATE"))) + kSeconds1904To2001;
-            p.photoCreateDate = qint64(s->real(QStringLiteral("ZDATECREATED"))) + kSeconds1904To2001;
+            p.photoDate = syncDate(*s, QStringLiteral("ZMODIFICATIONDATE"));
+            p.photoCreateDate = syncDate(*s, QStringLiteral("ZDATECREATED"));
             p.photoUUID = uuidText(s, QStringLiteral("ZUUID"));
             p.photoName = s->text(QStringLiteral("ZORIGINALFILENAME"));
             details.append(p);
@@ -269,8 +283,8 @@ QList<GRVSyncPhotoData> GRVCreatePhotoSyncPlist::queryPhotoLibraryInfo(const QLi
     while (s->step()) {
         GRVSyncPhotoData p;
         p.photoZpk = s->int32(QStringLiteral("Z_PK"));
-        p.photoDate = qint64(s->real(QStringLiteral("ZMODIFICATIONDATE"))) + kSeconds1904To2001;
-        p.photoCreateDate = qint64(s->real(QStringLiteral("ZDATECREATED"))) + kSeconds1904To2001;
+        p.photoDate = syncDate(*s, QStringLiteral("ZMODIFICATIONDATE"));
+        p.photoCreateDate = syncDate(*s, QStringLiteral("ZDATECREATED"));
         p.photoUUID = uuidText(s, QStringLiteral("ZUUID"));
         p.photoName = s->text(QStringLiteral("ZORIGINALFILENAME"));
         photos.append(p);
@@ -380,7 +394,12 @@ std::optional<QVariantMap> GRVCreatePhotoSyncPlist::getPlistDictionary()
         return std::nullopt;
     }
     qCInfo(lcPhotoModel).noquote() << "Library UUID:" << *libraryUUID;
+    damaged_ = false;
     const QVariantList updates = getPhotoPlistData();
+    if (damaged_) {
+        qCWarning(lcPhotoModel) << "the photo database is damaged (a time out of range): no sync list";
+        return std::nullopt;
+    }
     if (updates.isEmpty()) {
         qCWarning(lcPhotoModel) << "updatesData is nil";
         return std::nullopt;

@@ -81,6 +81,7 @@ private:
                                        const QHash<qint64, QList<GRVSyncPhotoData>> &filed,
                                        const QList<GRVSyncPhotoData> &library);
     QString uuidText(const SqliteStatement *s, const QString &column) const;
+    qint64 syncDate(const SqliteStatement &row, const QString &column);
     bool atLeast(const QString &version) const;
 
     std::shared_ptr<GRVSyncDevice> device_;
@@ -88,6 +89,7 @@ private:
     QString folder_;
     QString sqlPath_;
     SqliteDatabase db_;
+    bool damaged_ = false;   // a value of the database could not be carried into the list
     bool isDelete_ = false;
     bool isDeleteAlbum_ = false;
     QSet<qint64> removePhotos_;

@@ -5,8 +5,11 @@
 #include "PhotoTransModelLog.h"
 
 #include <AFCFileReference.h>
+#include <MyHelper.h>
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 GRVFileSystemAccess::GRVFileSystemAccess(std::weak_ptr<GRVFileSystem> fileSystem)
     : m_fileSystem(std::move(fileSystem))
@@ -27,24 +30,23 @@ bool GRVFileSystemAccess::copyFileToHost(const QString &devicePath, const QStrin
             *error = QStringLiteral("the device is gone");
         return false;
     }
-    // Copied under a temporary name and renamed when complete: a failed copy leaves nothing.
-    const QString partial = hostPath + QStringLiteral(".part");
-    QFile::remove(partial);
+    // Copied into a private folder beside the target and moved into place when complete: a
+    // failed copy leaves nothing, and nothing that is already at hostPath is replaced.
+    const QFileInfo target(hostPath);
+    QTemporaryDir staging(target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!staging.isValid()) {
+        if (error)
+            *error = QStringLiteral("cannot write beside %1: %2").arg(hostPath, staging.errorString());
+        return false;
+    }
+    const QString partial = staging.filePath(target.fileName());
     const DeviceFileResult result = fs->copyRemoteFile(devicePath, partial);
     if (!result.ok()) {
-        QFile::remove(partial);
         if (error)
             *error = result.error;
         return false;
     }
-    QFile::remove(hostPath);
-    if (!QFile::rename(partial, hostPath)) {
-        QFile::remove(partial);
-        if (error)
-            *error = QStringLiteral("cannot move the copy to %1").arg(hostPath);
-        return false;
-    }
-    return true;
+    return MyHelper::moveIntoPlace(partial, hostPath, error);
 }
 
 std::optional<qint64> GRVFileSystemAccess::fileLength(const QString &devicePath)

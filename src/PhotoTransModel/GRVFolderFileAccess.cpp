@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <MyHelper.h>
 
 GRVFolderFileAccess::GRVFolderFileAccess(QString rootFolder)
     : m_root(std::move(rootFolder))
@@ -35,12 +38,13 @@ bool GRVFolderFileAccess::copyFileToHost(const QString &devicePath, const QStrin
             *error = QStringLiteral("cannot read %1").arg(devicePath);
         return false;
     }
-    // Written under a temporary name and renamed when complete: a failed copy leaves nothing.
-    const QString partial = hostPath + QStringLiteral(".part");
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written under a random name of its own and moved into place when complete: a failed copy
+    // leaves nothing, and nothing that is already at hostPath is replaced.
+    const QFileInfo target(hostPath);
+    QTemporaryFile out(target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX.part")));
+    if (!out.open()) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(partial, out.errorString());
+            *error = QStringLiteral("cannot write beside %1: %2").arg(hostPath, out.errorString());
         return false;
     }
     bool ok = true;
@@ -49,16 +53,14 @@ bool GRVFolderFileAccess::copyFileToHost(const QString &devicePath, const QStrin
         ok = out.write(chunk) == chunk.size();
     ok = ok && in.error() == QFileDevice::NoError && out.flush();
     out.close();
-    if (ok) {
-        QFile::remove(hostPath);
-        ok = QFile::rename(partial, hostPath);
-    }
-    if (!ok) {
-        QFile::remove(partial);
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QString why;
+    if (!ok || !MyHelper::moveIntoPlace(out.fileName(), hostPath, &why)) {
         if (error)
-            *error = QStringLiteral("copy of %1 to %2 failed").arg(devicePath, hostPath);
+            *error = QStringLiteral("copy of %1 to %2 failed %3").arg(devicePath, hostPath, why);
         return false;
     }
+    out.setAutoRemove(false);
     return true;
 }
 

@@ -75,10 +75,9 @@ bool GRVIPodSyncDevice::copyFileToHost(const QString &devicePath, const QString 
         return false;
     }
     const DeviceFileResult r = fileSystem_->copyRemoteFile(devicePath, hostPath);
-    if (!r.ok()) {
+    // A failed copy leaves nothing of its own; whatever is at hostPath is not ours to remove.
+    if (!r.ok())
         *error = r.error;
-        QFile::remove(hostPath);
-    }
     return r.ok();
 }
 

@@ -209,7 +209,7 @@ void GRVInformation::loadFreeSize()
     std::lock_guard lock(m_mutex);
     m_totalSize = total;
     m_freeSize = usage.totalDataAvailable;
-    m_occupySize = total - usage.totalDataAvailable;
+    m_occupySize = MyHelper::saturatingSubtract(total, usage.totalDataAvailable);
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -627,13 +627,13 @@ qint64 GRVInformation::calulatePhotoSize() const
                              m_photoshareArray, m_panoramasArray, m_timelapseArray, m_slowMoveArray}) {
         if (list)
             for (const auto &photo : *list)
-                total += photo->photoSize();
+                total = MyHelper::saturatingAdd(total, photo->photoSize());
     }
     if (m_continuousShootingArray && m_continuousShootingDic) {
         for (const auto &cover : *m_continuousShootingArray) {
             if (const auto photos = m_continuousShootingDic->value(cover->albumZpk()))
                 for (const auto &photo : *photos)
-                    total += photo->photoSize();
+                    total = MyHelper::saturatingAdd(total, photo->photoSize());
         }
     }
     return total;

@@ -8,7 +8,9 @@
 #include "MyHelper.h"
 #include "StringTable.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -186,16 +188,32 @@ bool GRVPhotoFileExport::copyToHost(const QString &name, const QString &devicePa
         recordFailure(name, kCopyFailed, QStringLiteral("the device is not connected"), countsAsItem);
         return false;
     }
-    const bool targetExisted = QFileInfo::exists(localPath);
-    if (!m_files->copyFileToHost(devicePath, localPath, &error)) {
-        // The file access leaves nothing at the target; make sure of it, but never touch a file
-        // that was there before.
-        if (!targetExisted && QFileInfo::exists(localPath))
-            QFile::remove(localPath);
+    // The copy lands in a private folder beside the target first: whatever a failed copy left
+    // goes with that folder, and nothing at the target (another run's finished photo) is ever
+    // removed or replaced. When the free name was taken meanwhile, the next free one is ours.
+    const QFileInfo target(localPath);
+    QTemporaryDir staging(target.dir().filePath(QStringLiteral(".corvo-export-XXXXXX")));
+    if (!staging.isValid()) {
+        recordFailure(name, kCopyFailed, staging.errorString(), countsAsItem);
+        return false;
+    }
+    const QString partial = staging.filePath(target.fileName());
+    if (!m_files->copyFileToHost(devicePath, partial, &error)) {
         recordFailure(name, kCopyFailed, error, countsAsItem);
         return false;
     }
-    return true;
+    constexpr int kNameClashes = 64;
+    QString placed = localPath;
+    for (int clash = 0;; ++clash) {
+        bool exists = false;
+        if (MyHelper::moveIntoPlace(partial, placed, &error, &exists))
+            return true;
+        if (!exists || clash == kNameClashes)
+            break;
+        placed = MyHelper::getFilePathAlias(placed);
+    }
+    recordFailure(name, kCopyFailed, error, countsAsItem);
+    return false;
 }
 
 void GRVPhotoFileExport::exportPhoto(const GRVTransferItem &photo, const QString &photoExportPath)

@@ -12,6 +12,7 @@ struct GRVPhotoLoadResult
         CopyFailed,        // the database or a companion could not be copied to the host
         Corrupt,           // not a database, truncated, or SQLite reports damage
         SchemaMismatch,    // a table or column the version's queries need is missing
+        Stopped,           // the owner stopped the load
     };
 
     Status status = Status::Ok;

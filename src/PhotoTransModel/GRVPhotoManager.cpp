@@ -33,6 +33,10 @@ const QString kAlbumKeyParam = QStringLiteral(":albumZpk");
 const QString kBurstParam = QStringLiteral(":burstsID");
 const QString kMetadataRoot = QStringLiteral("/PhotoData/Metadata");
 const QStringList kCompanionSuffixes = {QStringLiteral("-shm"), QStringLiteral("-wal")};
+// No text or blob the model reads comes near this; a longer one is built to exhaust memory.
+constexpr int kMaxValueLength = 16 * 1024 * 1024;
+// SQLite virtual-machine steps between two looks at the clock and the stop flag.
+constexpr int kProgressSteps = 1000;
 
 QString withoutExtension(const QString &name)
 {
@@ -167,6 +171,26 @@ bool GRVPhotoManager::openDataBase()
         return false;
     }
     m_open = true;
+    // The file comes from the device and may be built to hurt: no value longer than any real
+    // one, nothing in its schema trusted to call functions, and every statement on a clock
+    // (which also hears the owner's stop).
+    sqlite3 *db = m_db.handle();
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kMaxValueLength);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_progress_handler(
+        db, kProgressSteps,
+        [](void *context) -> int {
+            auto *self = static_cast<GRVPhotoManager *>(context);
+            if (self->m_source.stop && self->m_source.stop->load())
+                return 1;
+            if (std::chrono::steady_clock::now() < self->m_deadline)
+                return 0;
+            self->m_overTime = true;
+            return 1;
+        },
+        this);
+    startClock();
     // Statement tracing: to the caller's hook, or to the debug log when that is switched on.
     if (!m_source.statementTrace && lcPhotoModel().isDebugEnabled())
         m_source.statementTrace = [](const QString &sql) { qCDebug(lcPhotoModel).noquote() << "sql:" << sql; };
@@ -190,6 +214,54 @@ bool GRVPhotoManager::openDataBase()
     return checkSchema();
 }
 
+void GRVPhotoManager::startClock()
+{
+    m_overTime = false;
+    m_deadline = std::chrono::steady_clock::now() + m_source.statementTimeLimit;
+}
+
+void GRVPhotoManager::failStatement(const QString &why)
+{
+    if (m_source.stop && m_source.stop->load())
+        fail(Status::Stopped, QStringLiteral("Reading the photo library was stopped."));
+    else if (m_overTime)
+        fail(Status::Corrupt, QStringLiteral("The device's photo library is damaged or unsupported: a query ran longer "
+                                             "than %1 ms.")
+                                  .arg(m_source.statementTimeLimit.count()));
+    else
+        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged: %1").arg(why));
+}
+
+bool GRVPhotoManager::checkTablesAreTables(const QStringList &tables)
+{
+    SqliteStatement *kind = m_db.prepare(
+        QStringLiteral("select type, sql from sqlite_master where name = :name collate nocase"));
+    if (!kind) {
+        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged: %1").arg(m_db.lastError()));
+        return false;
+    }
+    for (const QString &table : tables) {
+        kind->bind(QStringLiteral(":name"), table);
+        const bool found = kind->step();
+        const QString type = found ? kind->text(QStringLiteral("type")) : QString();
+        const bool isVirtual = found && kind->text(QStringLiteral("sql")).simplified().startsWith(
+                                            QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+        const bool failed = kind->failed();
+        kind->reset();
+        if (failed) {
+            failStatement(QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
+            return false;
+        }
+        if (found && (type != QLatin1String("table") || isVirtual)) {
+            fail(Status::Corrupt, QStringLiteral("The device's photo library is damaged or unsupported: %1 is a %2, "
+                                                 "not a table.")
+                                      .arg(table, isVirtual ? QStringLiteral("virtual table") : type));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool GRVPhotoManager::checkSchema()
 {
     // The first read of the schema shows whether SQLite accepts the file at all.
@@ -198,7 +270,7 @@ bool GRVPhotoManager::checkSchema()
         const QString why = probe ? QString::fromUtf8(sqlite3_errmsg(m_db.handle())) : m_db.lastError();
         if (probe)
             probe->reset();
-        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged: %1").arg(why));
+        failStatement(why);
         return false;
     }
     probe->reset();
@@ -225,6 +297,12 @@ bool GRVPhotoManager::checkSchema()
     if (GRVPhotoQueries::isEightOrNine(m_branch))
         needed[1].second << QStringLiteral("ZKINDSUBTYPE") << QStringLiteral("ZTRASHEDSTATE")
                          << QStringLiteral("ZAVALANCHEPICKTYPE");
+
+    QStringList tables{QStringLiteral("ZSIDECARFILE")};
+    for (const auto &entry : needed)
+        tables << entry.first;
+    if (!checkTablesAreTables(tables))
+        return false;
 
     for (const auto &[table, columns] : needed) {
         const QStringList present = m_db.columnNames(table);
@@ -258,13 +336,26 @@ bool GRVPhotoManager::run(Id id, const QVariantMap &bindings, const std::functio
     }
     for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
         stmt->bind(it.key(), it.value());
-    while (stmt->step())
+    startClock();
+    bool tooMany = false;
+    while (stmt->step()) {
+        if (++m_records > m_source.maxRecords) {
+            tooMany = true;
+            break;
+        }
         onRow(*stmt);
-    const bool ok = !stmt->failed();
-    const QString why = ok ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
+    }
+    const bool failed = stmt->failed();
+    const QString why = failed ? QString::fromUtf8(sqlite3_errmsg(m_db.handle())) : QString();
     stmt->reset();
-    if (!ok) {
-        fail(Status::Corrupt, QStringLiteral("The device's photo database is damaged: %1").arg(why));
+    if (tooMany) {
+        fail(Status::Corrupt, QStringLiteral("The device's photo library is damaged or unsupported: it holds more than "
+                                             "%1 records.")
+                                  .arg(m_source.maxRecords));
+        return false;
+    }
+    if (failed) {
+        failStatement(why);
         return false;
     }
     return true;

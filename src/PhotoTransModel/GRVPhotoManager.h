@@ -7,6 +7,7 @@
 #include <SqliteDatabase.h>
 
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,12 @@ private:
     bool openDataBase();
     bool checkSchema();
     void fail(GRVPhotoLoadResult::Status status, const QString &message);
+    // Starts the time limit of the next statement.
+    void startClock();
+    // The failure of a statement SQLite ended: stopped, over its time, or damage.
+    void failStatement(const QString &what);
+    // Tables the queries read must be tables: a view can hang or flood any statement.
+    bool checkTablesAreTables(const QStringList &tables);
     // Runs a query; false (and result() set) when it cannot be prepared or SQLite reports an error.
     bool run(GRVPhotoQueries::Id id, const QVariantMap &bindings,
              const std::function<void(SqliteStatement &)> &onRow);
@@ -77,4 +84,8 @@ private:
     std::optional<bool> m_hasBursts;
     std::optional<bool> m_hasLive;
     std::shared_ptr<GRVDeviceLookup> m_lookup;
+    // Set while a statement runs; SQLite's progress handler ends it past this point.
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    bool m_overTime = false;
+    qint64 m_records = 0;
 };

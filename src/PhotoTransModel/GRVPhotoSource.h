@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -23,4 +25,11 @@ struct GRVPhotoSource
     std::function<GRVDiskUsage()> diskUsage;   // read on demand; may be empty
     // Diagnostics: called with every statement the reader runs, its parameters filled in.
     std::function<void(const QString &sql)> statementTrace;
+
+    // A database built to hurt must not hang or flood a load: set, the flag stops it (between
+    // and inside statements); a statement that runs longer than the limit, or a load that reads
+    // more records than the cap (far above any real library), ends it as damaged.
+    std::shared_ptr<const std::atomic<bool>> stop;
+    std::chrono::milliseconds statementTimeLimit{30000};
+    qint64 maxRecords = 5'000'000;
 };

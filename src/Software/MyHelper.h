@@ -52,6 +52,12 @@ public:
     static std::optional<QString> createCategoryPath(const QString &parentFolder, const QString &name);
     // The first of a.ext, a(1).ext, a(2).ext, ... at which nothing exists.
     static QString getFilePathAlias(const QString &filePath);
+    // Moves a finished file to `to` without ever replacing what is there: an atomic rename that
+    // refuses an existing target (where the file system cannot, a hard link and an unlink, or
+    // an exclusively created placeholder). False when something is at `to` (error says so, and
+    // `exists`, when given, is set) or the move failed; `from` is then left as it was.
+    static bool moveIntoPlace(const QString &from, const QString &to, QString *error = nullptr,
+                              bool *exists = nullptr);
     // length random letters A-Z, a-z.
     static QString getRandomFileName(int length);
 
@@ -109,6 +115,14 @@ public:
     static QString osKernelVersion();
     // 5, 6, 7 for the 5.x, 6.x, 7.x families, 8 from 8.0 on, otherwise 1.
     static int judgeVersion(const QString &version);
+
+    // ---- Numbers from a device or its database --------------------------------------
+    // Sums of sizes, counts and times stop at the ends of the 64-bit range instead of wrapping.
+    static qint64 saturatingAdd(qint64 a, qint64 b);
+    static qint64 saturatingSubtract(qint64 a, qint64 b);
+    // A real number as a whole one (truncated): nothing for NaN, infinity or a value outside the
+    // 64-bit range, which a cast would turn into anything.
+    static std::optional<qint64> wholeNumber(double value);
 
     // ---- Images -----------------------------------------------------------------------
     // All work on private QImage canvases (no screen, no QPixmap): any thread, several at once.

@@ -1,6 +1,10 @@
 // The formatting family of MyHelper: sizes, dates, texts and system versions.
 #include "MyHelper.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "ExtendTool.h"
 #include "SoftwareLogging.h"
 
@@ -79,9 +83,36 @@ int MyHelper::getDeviceCapcityType(qint64 bytes)
     return int(capacity);
 }
 
+qint64 MyHelper::saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 MyHelper::saturatingSubtract(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
+    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+std::optional<qint64> MyHelper::wholeNumber(double value)
+{
+    // 2^63 is exactly representable; every double below it (and at or above -2^63) fits.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(value) || value >= kLimit || value < -kLimit)
+        return std::nullopt;
+    return qint64(value);
+}
+
 QDateTime MyHelper::getDateTimeFromTimeStamp2001(qint64 seconds)
 {
-    return base2001().addSecs(seconds).toLocalTime();
+    // A device's time far outside any calendar would overflow the date's milliseconds.
+    constexpr qint64 kMaxSeconds = std::numeric_limits<qint64>::max() / 1000 - 1000LL * 365 * 86400;
+    return base2001().addSecs(std::clamp(seconds, -kMaxSeconds, kMaxSeconds)).toLocalTime();
 }
 
 QString MyHelper::longToDateString(qint64 seconds, int mode)

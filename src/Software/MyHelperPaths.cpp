@@ -10,7 +10,12 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +179,44 @@ QString MyHelper::getFilePathAlias(const QString &filePath)
         if (!existsAt(candidate))
             return candidate;
     }
+}
+
+bool MyHelper::moveIntoPlace(const QString &from, const QString &to, QString *error, bool *exists)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    const auto failed = [&](int code) {
+        if (exists)
+            *exists = code == EEXIST;
+        if (error)
+            *error = code == EEXIST ? QStringLiteral("%1 exists already").arg(to)
+                                    : QStringLiteral("cannot move %1 to %2: %3")
+                                          .arg(from, to, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    };
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return failed(errno);
+    // A file system that cannot refuse in the rename: a second name that cannot replace anything.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno == EEXIST)
+        return failed(EEXIST);
+    // One without hard links either (FAT): hold the name with an exclusively created file, then
+    // rename over our own placeholder.
+    const int placeholder = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (placeholder < 0)
+        return failed(errno);
+    ::close(placeholder);
+    if (::rename(source.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(target.constData());
+        return failed(code);
+    }
+    return true;
 }
 
 QString MyHelper::getRandomFileName(int length)

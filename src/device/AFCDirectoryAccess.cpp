@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -71,11 +72,73 @@ QString parentOf(const QString &path)
 // A name beside the target for the bytes in transit; renamed into place at the end.
 QString temporaryNameFor(const QString &devicePath)
 {
-    const QString name = QStringLiteral(".%1.%2.partial")
-                             .arg(lastComponent(devicePath))
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString name = DevicePathName::transferTemporaryName(lastComponent(devicePath));
     const QString folder = parentOf(devicePath);
     return folder.isEmpty() ? name : joined(folder, name);
+}
+
+// Uploads cut before their temporary file could be removed (the device went away), per device:
+// removed the next time the device is connected, also after a restart of the program. The
+// record is one file per device in the application folder, a device path per line.
+struct CutUploads {
+    std::mutex mutex;
+
+    static CutUploads &instance()
+    {
+        static CutUploads uploads;
+        return uploads;
+    }
+    static QString recordFile(const QString &deviceKey)
+    {
+        const std::optional<QString> name = MyHelper::safePathComponent(deviceKey);
+        if (!name)
+            return {};
+        return MyHelper::getAppSupportPath() + QStringLiteral("/CutUploads/") + *name;
+    }
+    static QStringList read(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList paths;
+        // A record is small; anything beyond a sane size is not ours.
+        for (const QByteArray &line : f.read(1 << 20).split('\n'))
+            if (!line.isEmpty())
+                paths << QString::fromUtf8(line);
+        return paths;
+    }
+    void note(const QString &deviceKey, const QString &path)
+    {
+        const QString file = recordFile(deviceKey);
+        if (file.isEmpty())
+            return;
+        std::lock_guard lock(mutex);
+        QStringList paths = read(file);
+        if (paths.contains(path))
+            return;
+        paths << path;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(paths.join(QLatin1Char('\n')).toUtf8()) < 0 || !out.commit())
+            qCWarning(lcDevice) << "could not note the leftover" << path << "in" << file;
+    }
+    QStringList take(const QString &deviceKey)
+    {
+        const QString file = recordFile(deviceKey);
+        if (file.isEmpty())
+            return {};
+        std::lock_guard lock(mutex);
+        const QStringList paths = read(file);
+        QFile::remove(file);
+        return paths;
+    }
+};
+
+// The listing's entries without this program's files in transit.
+bool listed(const QString &name, const QString &folder)
+{
+    return DevicePathName::check(name, folder) == DevicePathName::Verdict::Use
+           && !DevicePathName::isTransferTemporary(name);
 }
 
 qint64 sizeOf(const std::optional<QVariantMap> &info)
@@ -189,8 +252,12 @@ public:
         }
         // The temporary file is private to us; the export is an ordinary file.
         temp_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        if (::rename(QFile::encodeName(temp_.fileName()).constData(), QFile::encodeName(path_).constData()) != 0) {
-            error_ = QStringLiteral("Can't write output file: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        // Never over a file that appeared meanwhile (another run exporting into the same folder).
+        QString why;
+        bool exists = false;
+        if (!MyHelper::moveIntoPlace(temp_.fileName(), path_, &why, &exists)) {
+            status_ = exists ? AFCStatus::Exists : AFCStatus::WriteFailed;
+            error_ = exists ? kWontOverwrite : QStringLiteral("Can't write output file: %1").arg(why);
             return false;
         }
         temp_.setAutoRemove(false);
@@ -205,11 +272,13 @@ public:
         temp_.remove();
     }
     QString error() const override { return error_; }
+    AFCStatus status() const override { return status_; }
 
 private:
     QString path_;
     QTemporaryFile temp_;
     QString error_;
+    AFCStatus status_ = AFCStatus::WriteFailed;
     bool committed_ = false;
 };
 
@@ -219,9 +288,9 @@ private:
 // device reports and renames into place.
 class DeviceFileTarget final : public AFCCopyTarget {
 public:
-    DeviceFileTarget(std::shared_ptr<AFCConnection> connection, QString target, bool replace)
+    DeviceFileTarget(std::shared_ptr<AFCConnection> connection, QString target, bool replace, QString deviceKey)
         : connection_(std::move(connection)), target_(std::move(target)),
-          temp_(temporaryNameFor(target_)), replace_(replace)
+          temp_(temporaryNameFor(target_)), replace_(replace), deviceKey_(std::move(deviceKey))
     {
     }
     ~DeviceFileTarget() override
@@ -297,9 +366,12 @@ public:
         if (file_.isOpen())
             (void)file_.closeFile();
         const AFCResult<void> r = connection_->AFCRemovePath(temp_);
-        if (!r && r.status != AFCStatus::NotFound)
+        if (!r && r.status != AFCStatus::NotFound) {
             qCWarning(lcDevice) << "could not remove the partial file" << temp_ << "code" << r.code
                                 << "(the target" << target_ << "was not touched)";
+            if (!deviceKey_.isEmpty())
+                CutUploads::instance().note(deviceKey_, temp_);
+        }
     }
     QString error() const override { return error_; }
     AFCStatus status() const override { return status_; }
@@ -309,6 +381,7 @@ private:
     QString target_;
     QString temp_;
     bool replace_ = false;
+    QString deviceKey_;
     bool opened_ = false;
     bool committed_ = false;
     AFCFileReference file_;
@@ -331,6 +404,40 @@ AFCDirectoryAccess::~AFCDirectoryAccess()
 void AFCDirectoryAccess::setNotificationCenter(NotificationCenter *center)
 {
     center_ = center;
+}
+
+void AFCDirectoryAccess::setDeviceKey(const QString &key)
+{
+    std::lock_guard lock(mutex_);
+    deviceKey_ = key;
+}
+
+QString AFCDirectoryAccess::deviceKey() const
+{
+    std::lock_guard lock(mutex_);
+    return deviceKey_;
+}
+
+int AFCDirectoryAccess::removeCutUploads()
+{
+    const QString key = deviceKey();
+    const auto c = connection();
+    if (key.isEmpty() || !c)
+        return 0;
+    const QStringList paths = CutUploads::instance().take(key);
+    int removed = 0;
+    for (const QString &path : std::as_const(paths)) {
+        if (!DevicePathName::isTransferTemporary(lastComponent(path)))
+            continue;
+        const AFCResult<void> r = c->AFCRemovePath(path);
+        if (r || r.status == AFCStatus::NotFound) {
+            ++removed;
+        } else {
+            qCWarning(lcDevice) << "could not remove the leftover" << path << "code" << r.code;
+            CutUploads::instance().note(key, path);   // tried again next time
+        }
+    }
+    return removed;
 }
 
 std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const
@@ -383,8 +490,18 @@ void AFCDirectoryAccess::setLastError(const QString &text)
     lasterror_ = text;
 }
 
+AFCStatus AFCDirectoryAccess::lastStatus() const
+{
+    std::lock_guard lock(mutex_);
+    return lastStatus_;
+}
+
 DeviceFileResult AFCDirectoryAccess::fail(AFCStatus status, const QString &text)
 {
+    {
+        std::lock_guard lock(mutex_);
+        lastStatus_ = status;
+    }
     setLastError(text);
     return DeviceFileResult::failure(status, text);
 }
@@ -393,9 +510,11 @@ DeviceFileResult AFCDirectoryAccess::checkStatus(const AFCResult<void> &r, const
 {
     if (r)
         return DeviceFileResult::success();
-    const QString text = QStringLiteral("%1 failed: Return code = 0x%2")
-                             .arg(QLatin1String(call))
-                             .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    QString text = QStringLiteral("%1 failed: Return code = 0x%2")
+                       .arg(QLatin1String(call))
+                       .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    if (r.status == AFCStatus::TimedOut)
+        text = QStringLiteral("The device stopped answering (%1)").arg(text);
     qCDebug(lcDevice) << text << path;
     return fail(r.status, text);
 }
@@ -433,7 +552,7 @@ std::shared_ptr<AFCConnection> AFCDirectoryAccess::openServiceConnection(AMDevic
 
 // ---------------------------------------------------------------- information
 
-std::optional<QVariantMap> AFCDirectoryAccess::infoFrom(const AFCKeyValues &pairs, const QString *path)
+QVariantMap AFCDirectoryAccess::fileInfoFrom(const AFCKeyValues &pairs)
 {
     QVariantMap info;
     for (const auto &[key, value] : pairs) {
@@ -447,8 +566,6 @@ std::optional<QVariantMap> AFCDirectoryAccess::infoFrom(const AFCKeyValues &pair
             info.insert(key, value);
         }
     }
-    if (path)
-        info.insert(QStringLiteral("path"), *path);
     return info;
 }
 
@@ -462,7 +579,9 @@ std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCFileInfoOpen", path);
         return std::nullopt;
     }
-    return infoFrom(r.value, &path);
+    QVariantMap info = fileInfoFrom(r.value);
+    info.insert(QStringLiteral("path"), path);
+    return info;
 }
 
 bool AFCDirectoryAccess::fileExistsAtPath(const QString &path)
@@ -485,7 +604,7 @@ std::optional<QVariantMap> AFCDirectoryAccess::deviceInfo()
         (void)checkStatus(AFCResult<void>::failure(r.status, r.code), "AFCDeviceInfoOpen", QStringLiteral("/"));
         return std::nullopt;
     }
-    return infoFrom(r.value, nullptr);
+    return fileInfoFrom(r.value);
 }
 
 AFCStatus AFCDirectoryAccess::listOneLevel(const QString &path, QStringList *paths)
@@ -505,7 +624,7 @@ AFCStatus AFCDirectoryAccess::listOneLevel(const QString &path, QStringList *pat
         return r.status;
     }
     for (const QString &name : r.value) {
-        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+        if (listed(name, path))
             paths->append(QStringLiteral("%1/%2").arg(path, name));
     }
     return AFCStatus::Success;
@@ -523,7 +642,7 @@ std::optional<QStringList> AFCDirectoryAccess::directoryContents(const QString &
     }
     QStringList names;
     for (const QString &name : r.value)
-        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+        if (listed(name, path))
             names.append(name);
     return names;
 }
@@ -596,7 +715,7 @@ bool AFCDirectoryAccess::walkTree(const QString &path, QStringList *paths)
     }
     paths->append(path + QLatin1Char('/'));
     for (const QString &name : r.value) {
-        if (DevicePathName::check(name, path) != DevicePathName::Verdict::Use)
+        if (!listed(name, path))
             continue;
         if (!walkTree(QStringLiteral("%1/%2").arg(path, name), paths))
             return false;
@@ -641,7 +760,7 @@ qint64 AFCDirectoryAccess::getFolderSize(const QString &path)
     qint64 total = 0;
     for (const QString &p : paths)
         if (!p.endsWith(QLatin1Char('/')))
-            total += sizeOf(getFileInfo(p));
+            total = MyHelper::saturatingAdd(total, sizeOf(getFileInfo(p)));
     return total;
 }
 
@@ -832,6 +951,13 @@ DeviceFileResult AFCDirectoryAccess::runCopy(AFCCopySource &source, AFCCopyTarge
         }
         if (n == 0)
             break;
+        // A device file that goes on past the size it announced is not copied on: whatever
+        // it sends would go to the computer's disk without limit.
+        if (source.size >= 0 && n > source.size - total) {
+            target.discard();
+            return fail(AFCStatus::ReadFailed, QStringLiteral("Read failed: the file sent more than its %1 bytes")
+                                                   .arg(source.size));
+        }
         if (!target.write(buffer.constData(), n)) {
             target.discard();
             return fail(target.status(),
@@ -879,12 +1005,15 @@ DeviceFileResult AFCDirectoryAccess::copyRemoteFile(const QString &devicePath, c
         return fail(AFCStatus::ConnectionLost, kNotOpen);
     if (QFileInfo::exists(localPath))
         return fail(AFCStatus::Exists, kWontOverwrite);
+    // The size the device announces bounds what is read: no size, no copy.
     const std::optional<QVariantMap> info = getFileInfo(devicePath);
+    if (!info)
+        return fail(AFCStatus::NotFound, lasterror());
     std::optional<AFCFileReference> file = openForRead(devicePath);
     if (!file)
         return fail(AFCStatus::NotFound, lasterror());
     DeviceFileSource source(std::move(*file));
-    source.size = info ? sizeOf(info) : -1;
+    source.size = sizeOf(info);
     LocalFileTarget target(localPath);
     if (!target.open())
         return fail(AFCStatus::WriteFailed, kCantOpenOutput);
@@ -897,7 +1026,7 @@ DeviceFileResult AFCDirectoryAccess::copyToDevice(AFCCopySource &source, const Q
     const auto c = connection();
     if (!c)
         return fail(AFCStatus::ConnectionLost, kNotOpen);
-    DeviceFileTarget target(c, devicePath, replace);
+    DeviceFileTarget target(c, devicePath, replace, deviceKey());
     if (!target.open())
         return fail(target.status(), target.error());
     return runCopy(source, target, notify, notify == Notify::Yes ? QVariant(ends(QString(), devicePath)) : QVariant());
@@ -915,7 +1044,7 @@ DeviceFileResult AFCDirectoryAccess::copyLocalFile(const QString &localPath, con
     if (!source.open())
         return fail(AFCStatus::NotFound, kCantOpenInput);
     const auto c = connection();
-    DeviceFileTarget target(c, devicePath, false);
+    DeviceFileTarget target(c, devicePath, false, deviceKey());
     if (!target.open())
         return fail(target.status(), target.error());
     return runCopy(source, target, Notify::Yes, ends(localPath, devicePath));
@@ -957,13 +1086,15 @@ DeviceFileResult AFCDirectoryAccess::copyDeviceToDevice(AFCDirectoryAccess &from
     if (!replace && fileExistsAtPath(targetPath))
         return fail(AFCStatus::Exists, kWontOverwrite);
     const std::optional<QVariantMap> info = from.getFileInfo(sourcePath);
+    if (!info)
+        return fail(AFCStatus::NotFound, replace ? kCantOpenInput : from.lasterror());
     std::optional<AFCFileReference> file = from.openForRead(sourcePath);
     if (!file)
         return fail(AFCStatus::NotFound, replace ? kCantOpenInput : from.lasterror());
     DeviceFileSource source(std::move(*file));
-    source.size = info ? sizeOf(info) : -1;
+    source.size = sizeOf(info);
     const auto c = connection();
-    DeviceFileTarget target(c, targetPath, replace);
+    DeviceFileTarget target(c, targetPath, replace, deviceKey());
     if (!target.open())
         return fail(target.status(), target.error());
     return runCopy(source, target, notify, ends(sourcePath, targetPath));
@@ -1132,9 +1263,12 @@ struct ZipCloser {
 bool AFCDirectoryAccess::zipAddFile(void *zip, const QString &devicePath, const QString &entryName, qint64 &total,
                                  qint64 fileSize)
 {
-    std::optional<AFCFileReference> file = openForRead(devicePath);
+    const std::optional<QVariantMap> info = getFileInfo(devicePath);
+    std::optional<AFCFileReference> file = info ? openForRead(devicePath) : std::nullopt;
     if (!file)
         return false;
+    const qint64 announced = sizeOf(info);
+    qint64 read = 0;
     zip_fileinfo zi{};
     const QDateTime when = QDateTime::currentDateTime().addSecs(-86400);
     zi.tmz_date.tm_sec = static_cast<uInt>(when.time().second());
@@ -1162,6 +1296,12 @@ bool AFCDirectoryAccess::zipAddFile(void *zip, const QString &devicePath, const 
         }
         if (n == 0)
             break;
+        read += n;
+        if (read > announced) {
+            setLastError(QStringLiteral("%1 sent more than its %2 bytes").arg(devicePath).arg(announced));
+            ok = false;
+            break;
+        }
         if (zipWriteInFileInZip(static_cast<zipFile>(zip), buffer.constData(), static_cast<unsigned>(n)) != ZIP_OK) {
             setLastError(QStringLiteral("Can't write to the archive"));
             ok = false;
@@ -1202,9 +1342,13 @@ DeviceFileResult AFCDirectoryAccess::exportZipFile(const QString &zipPath, const
         return fail(AFCStatus::NotFound, lasterror());
     const bool isFolder = info->value(QStringLiteral("st_ifmt")).toString() == QLatin1String("S_IFDIR");
 
-    // Built under a temporary name and renamed over the target only when complete.
-    const QString temp = zipPath + QStringLiteral(".partial");
-    QFile::remove(temp);
+    // Built under a random name created exclusively beside the target (never another run's
+    // file) and renamed over the target only when complete.
+    const QFileInfo target(zipPath);
+    QTemporaryFile reserved(target.dir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX.partial")));
+    if (!reserved.open())
+        return fail(AFCStatus::WriteFailed, kCantOpenOutput);
+    const QString temp = reserved.fileName();
     std::unique_ptr<void, ZipCloser> zip(zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE));
     if (!zip)
         return fail(AFCStatus::WriteFailed, kCantOpenOutput);
@@ -1222,15 +1366,12 @@ DeviceFileResult AFCDirectoryAccess::exportZipFile(const QString &zipPath, const
     const bool ok = isFolder ? zipAddFolder(zip.get(), remoteFilePath, QString(), total, size)
                              : zipAddFile(zip.get(), remoteFilePath, lastComponent(remoteFilePath), total, size);
     const int closed = zipClose(static_cast<zipFile>(zip.release()), nullptr);
-    if (!ok || closed != ZIP_OK) {
-        QFile::remove(temp);
+    if (!ok || closed != ZIP_OK)
         return fail(AFCStatus::ReadFailed, QStringLiteral("Zip export failed: %1").arg(lasterror()));
-    }
-    QFile::remove(zipPath);
-    if (!QFile::rename(temp, zipPath)) {
-        QFile::remove(temp);
+    // The archive replaces a file of the chosen name: the user picked that path for it.
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(zipPath).constData()) != 0)
         return fail(AFCStatus::WriteFailed, kCantOpenOutput);
-    }
+    reserved.setAutoRemove(false);
     begin.insert(QStringLiteral("TotalCopiedSize"), total);
     begin.insert(QStringLiteral("CurState"), kDone);
     nc.postNotification(kDone, sender, begin);
@@ -1292,13 +1433,13 @@ bool AFCDirectoryAccess::walkStep(const QString &path, GRVResultList &scanResult
         data->fileName = lastComponent(path);
         if (data->checkState != 0) {
             scanResult.checkFileCount += 1;
-            scanResult.checkFileSize += data->fileSize;
+            scanResult.checkFileSize = MyHelper::saturatingAdd(scanResult.checkFileSize, data->fileSize);
         }
         scanResult.allCheckedFileCount += 1;
-        scanResult.allCheckedFileSize += data->fileSize;
+        scanResult.allCheckedFileSize = MyHelper::saturatingAdd(scanResult.allCheckedFileSize, data->fileSize);
         scanResult.scanItems.append(data);
         subFileCount += 1;
-        subFileSize += data->fileSize;
+        subFileSize = MyHelper::saturatingAdd(subFileSize, data->fileSize);
         subFileList.append(data);
         nc.postNotification(QStringLiteral("Photo_Junks_Progress_Scan"), QVariant(),
                             {{QStringLiteral("Scan_Count"), scanResult.allCheckedFileCount},
@@ -1316,7 +1457,7 @@ bool AFCDirectoryAccess::walkStep(const QString &path, GRVResultList &scanResult
     for (const QString &name : r.value) {
         if (checkpoint(condition, status))
             return true;
-        if (DevicePathName::check(name, path) == DevicePathName::Verdict::Use)
+        if (listed(name, path))
             children.append(QStringLiteral("%1/%2").arg(path, name));
     }
     for (const QString &child : children) {

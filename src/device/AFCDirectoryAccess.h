@@ -45,9 +45,19 @@ public:
     // Where the copy notifications go (the default centre unless set).
     void setNotificationCenter(NotificationCenter *center);
 
+    // The device the connection reaches (its UDID); uploads to it that were cut are noted
+    // under this key. removeCutUploads() removes the temporary files of uploads to this device
+    // that were cut (the device went away before they could be removed): done when the device
+    // is connected again. The number removed.
+    void setDeviceKey(const QString &key);
+    QString deviceKey() const;
+    int removeCutUploads();
+
     [[nodiscard]] bool ensureConnectionIsOpen();
     void close();
     QString lasterror() const;
+    // The status of the last failure (Success before any).
+    AFCStatus lastStatus() const;
 
     // --- information and listings
     [[nodiscard]] std::optional<QVariantMap> getFileInfo(const QString &path);
@@ -109,6 +119,8 @@ public:
                                  ScanCondition &condition, float rate, ScanStatus &status);
 
     static uint32_t fileTypeFromIfmt(const QString &ifmt);
+    // A file's information as the service lists it: times as dates, numbers as numbers.
+    static QVariantMap fileInfoFrom(const AFCKeyValues &pairs);
 
     // Starts a file service on the device (inside its connect and session
     // bracket) and opens a connection on it; null when the device refused.
@@ -127,7 +139,6 @@ private:
     DeviceFileResult linkPath(AFCLinkType type, const QString &path, const QString &target);
     DeviceFileResult fail(AFCStatus status, const QString &text);
     DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path);
-    std::optional<QVariantMap> infoFrom(const AFCKeyValues &pairs, const QString *path);
     // One level: the listed paths ("%1/%2"); NotADirectory gives the path itself.
     AFCStatus listOneLevel(const QString &path, QStringList *paths);
     std::optional<QList<AMFileEntity>> entitiesFor(const QStringList &paths, const QString &skipFolder, bool withName);
@@ -153,5 +164,7 @@ private:
     std::shared_ptr<AFCConnection> connection_;
     mutable std::mutex mutex_;
     QString lasterror_;
+    QString deviceKey_;
+    AFCStatus lastStatus_ = AFCStatus::Success;
     NotificationCenter *center_ = nullptr;
 };

@@ -2,6 +2,9 @@
 
 #include "DeviceLog.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
 DevicePathName::Verdict DevicePathName::check(const QString &name, const QString &folder)
 {
     if (name == QLatin1String(".") || name == QLatin1String(".."))
@@ -12,4 +15,17 @@ DevicePathName::Verdict DevicePathName::check(const QString &name, const QString
         return Verdict::Refuse;
     }
     return Verdict::Use;
+}
+
+bool DevicePathName::isTransferTemporary(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.partial$"));
+    return name.endsWith(QLatin1String(".partial")) && pattern.match(name).hasMatch();
+}
+
+QString DevicePathName::transferTemporaryName(const QString &targetName)
+{
+    return QStringLiteral(".%1.%2.partial")
+        .arg(targetName)
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }

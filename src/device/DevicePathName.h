@@ -9,4 +9,11 @@
 namespace DevicePathName {
 enum class Verdict { Use, Skip, Refuse };
 Verdict check(const QString &name, const QString &folder);
+
+// Whether a name is one of this program's own files in transit on the device
+// (".<target name>.<8 hex digits>.partial", written beside an upload's target). Such a file
+// is never a user's: listings, sizes and the model leave it out.
+bool isTransferTemporary(const QString &name);
+// The temporary name for an upload to `targetName`.
+QString transferTemporaryName(const QString &targetName);
 } // namespace DevicePathName

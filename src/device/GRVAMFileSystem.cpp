@@ -7,6 +7,33 @@ DeviceFileResult noConnection()
 {
     return DeviceFileResult::failure(AFCStatus::ConnectionLost, QStringLiteral("Connection is not open"));
 }
+
+// Why the sync lock was not taken, in words the user can act on.
+DeviceFileResult syncLockFailure(AFCStatus status, const QString &detail)
+{
+    QString why;
+    switch (status) {
+    case AFCStatus::Busy:
+        why = QStringLiteral("another program (such as iTunes) holds it");
+        break;
+    case AFCStatus::NotSupported:
+    case AFCStatus::InvalidArgument:
+        status = AFCStatus::NotSupported;
+        why = QStringLiteral("the device does not support it");
+        break;
+    case AFCStatus::ConnectionLost:
+    case AFCStatus::TimedOut:
+        why = QStringLiteral("the connection to the device was lost");
+        break;
+    case AFCStatus::PermissionDenied:
+        why = QStringLiteral("the device refused the lock file");
+        break;
+    default:
+        why = detail;
+        break;
+    }
+    return DeviceFileResult::failure(status, QStringLiteral("Sync lock not taken: %1 (%2)").arg(why, detail));
+}
 } // namespace
 
 GRVAMFileSystem::GRVAMFileSystem(std::unique_ptr<AFCMediaDirectory> mediaDirectory,
@@ -186,19 +213,21 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
         qCWarning(lcDevice) << "sync lock file could not be opened:" << error;
         if (notifications_)
             (void)notifications_->postNotification(kSyncDidFinish);
-        return DeviceFileResult::failure(AFCStatus::PermissionDenied, QStringLiteral("Sync lock not taken: %1").arg(error));
+        return syncLockFailure(mediaDirectory_->lastStatus(), error);
     }
     if (notifications_)
         (void)notifications_->postNotification(kSyncLockRequest);
     if (!file->lock(lockAttempts_, lockPause_, stop)) {
         const bool stopped = stop && stop->load();
+        const AFCStatus status = file->lastStatus();
         const QString error = stopped ? QStringLiteral("stopped") : file->lasterror();
         (void)file->closeFile();
         if (notifications_)
             (void)notifications_->postNotification(kSyncDidFinish);
         qCWarning(lcDevice) << "sync lock not taken:" << error;
-        return DeviceFileResult::failure(stopped ? AFCStatus::Internal : AFCStatus::Busy,
-                                         QStringLiteral("Sync lock not taken: %1").arg(error));
+        if (stopped)
+            return DeviceFileResult::failure(AFCStatus::Internal, QStringLiteral("Sync lock not taken: stopped"));
+        return syncLockFailure(status, error);
     }
     syncLockFile_ = std::move(file);
     isSyncing_ = true;

@@ -1,5 +1,7 @@
 #include "GRVDeviceBaseInfo.h"
 
+#include "MyHelper.h"
+
 #include "AMDevice.h"
 
 #include <QHash>
@@ -285,7 +287,8 @@ qint64 GRVDeviceBaseInfo::mobileApplicationUsage()
 
 qint64 GRVDeviceBaseInfo::availableFreeSpace()
 {
-    const qint64 free = readDiskValue(QStringLiteral("TotalDataAvailable"), m_totalDataAvailable) - kFreeSpaceReserve;
+    const qint64 free =
+        MyHelper::saturatingSubtract(readDiskValue(QStringLiteral("TotalDataAvailable"), m_totalDataAvailable), kFreeSpaceReserve);
     m_availableFreeSpace.store(free);
     return free;
 }

@@ -221,3 +221,21 @@ TEST(GRVCreatePhotoSyncPlist, NewUUIDsNeverCollide)
         EXPECT_EQ(entry["albumName"], "New");
     }
 }
+
+namespace {
+
+TEST(GRVCreatePhotoSyncPlist, TimesNoCalendarHoldsGiveNoListRatherThanAWrongOne)
+{
+    for (const char *value : {"1e300", "-1e300", "9.2233720368547e18", "9223372036854775807"}) {
+        SCOPED_TRACE(value);
+        Device d("9.3");
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(d.root.path() + "/PhotoData/Photos.sqlite", SqliteDatabase::Mode::ReadWrite));
+        ASSERT_TRUE(db.exec(QStringLiteral("UPDATE ZGENERICASSET SET ZMODIFICATIONDATE = %1 WHERE Z_PK = 1").arg(value)));
+        db.close();
+        GRVCreatePhotoSyncPlist builder(d.device);
+        EXPECT_FALSE(builder.getPlistDictionary().has_value());
+    }
+}
+
+} // namespace

@@ -388,4 +388,98 @@ TEST(LibraryLoadFailure, StaleCompanionsOfAnEarlierCopyAreNotReplayed)
     EXPECT_EQ(info.myAlbumsArray()->size(), size_t(manifest->myAlbums.size()));
 }
 
+// A database built to hurt: each ends, within its bounds, as a damaged or unsupported library.
+TEST(LibraryLoadFailure, AHostileDatabaseEndsWithinItsBounds)
+{
+    using Status = GRVPhotoLoadResult::Status;
+    const struct {
+        const char *name;
+        const char *sql;
+        std::function<void(GRVPhotoSource &)> limits;
+        Status status;
+        const char *words;
+    } cases[] = {
+        {"a recursive view that never ends",
+         "ALTER TABLE ZGENERICASSET RENAME TO ZREAL;"
+         "CREATE VIEW ZGENERICASSET AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+         " SELECT ZREAL.* FROM r, ZREAL;",
+         {}, Status::Corrupt, "ZGENERICASSET is a view"},
+        {"a view that multiplies its rows",
+         "ALTER TABLE Z_15ASSETS RENAME TO ZREAL;"
+         "CREATE VIEW Z_15ASSETS AS SELECT a.* FROM ZREAL a, ZREAL b, ZREAL c, ZREAL d;",
+         {}, Status::Corrupt, "Z_15ASSETS is a view"},
+        {"a virtual table", "DROP TABLE ZSIDECARFILE; CREATE VIRTUAL TABLE ZSIDECARFILE USING fts4(ZASSET, ZFILENAME);",
+         {}, Status::Corrupt, "ZSIDECARFILE is a virtual table"},
+        {"real tables whose join multiplies the rows",
+         "CREATE TABLE ZX AS SELECT * FROM ZADDITIONALASSETATTRIBUTES; DROP TABLE ZADDITIONALASSETATTRIBUTES;"
+         "ALTER TABLE ZX RENAME TO ZADDITIONALASSETATTRIBUTES;"
+         "INSERT INTO ZADDITIONALASSETATTRIBUTES SELECT a.* FROM ZADDITIONALASSETATTRIBUTES a,"
+         " (SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) b;",
+         [](GRVPhotoSource &s) { s.maxRecords = 300; }, Status::Corrupt, "more than 300 records"},
+        {"real tables whose join takes ages",
+         "CREATE TABLE ZX AS SELECT * FROM ZADDITIONALASSETATTRIBUTES; DROP TABLE ZADDITIONALASSETATTRIBUTES;"
+         "ALTER TABLE ZX RENAME TO ZADDITIONALASSETATTRIBUTES;"
+         "INSERT INTO ZADDITIONALASSETATTRIBUTES SELECT a.* FROM ZADDITIONALASSETATTRIBUTES a,"
+         " (WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 2000) SELECT n FROM s);",
+         [](GRVPhotoSource &s) { s.statementTimeLimit = std::chrono::milliseconds(20); }, Status::Corrupt,
+         "longer than 20 ms"},
+        {"stopped by its owner", "",
+         [](GRVPhotoSource &s) { s.stop = std::make_shared<const std::atomic<bool>>(true); }, Status::Stopped,
+         "stopped"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoLibraryFixture fx;
+        ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 3, 60, false));
+        ASSERT_TRUE(execOn(fx.media + QStringLiteral("/PhotoData/Photos.sqlite"), c.sql));
+        GRVPhotoSource source = fx.source(QStringLiteral("9.3"));
+        if (c.limits)
+            c.limits(source);
+        GRVInformation info(source, fx.config);
+        const GRVPhotoLoadResult result = info.loadphotoData();
+        EXPECT_EQ(int(result.status), int(c.status));
+        EXPECT_TRUE(result.message.contains(QLatin1String(c.words))) << result.message.toStdString();
+        ASSERT_TRUE(info.camerarollArray());
+        EXPECT_TRUE(info.camerarollArray()->empty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryTotals, SizesAndSpaceFromTheDeviceSaturateInsteadOfWrapping)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 5, 40, false));
+    ASSERT_TRUE(execOn(fx.media + QStringLiteral("/PhotoData/Photos.sqlite"),
+                       "UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALFILESIZE = 9223372036854775807"));
+    GRVPhotoSource source = fx.source(QStringLiteral("9.3"));
+    source.diskUsage = [] { return GRVDiskUsage{qint64(64) << 30, std::numeric_limits<qint64>::min()}; };
+    GRVInformation info(source, fx.config);
+    ASSERT_TRUE(info.loadphotoData().ok());
+    EXPECT_EQ(info.calulatePhotoSize(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(info.occupySize(), std::numeric_limits<qint64>::max());
+}
+
+} // namespace
+
+namespace {
+
+// The demo devices each get the demo library in their own schema, and it loads.
+TEST(DemoLibrary, LoadsOnTheDemoDevicesOfEverySupportedVersion)
+{
+    for (const char *version : {"9.3.5", "8.1.2", "7.1.2"}) {
+        SCOPED_TRACE(version);
+        PhotoLibraryFixture fx;
+        QString error;
+        const auto manifest = photolibgen::writeDemoLibrary(fx.media, &error, QString::fromLatin1(version));
+        ASSERT_TRUE(manifest) << error.toStdString();
+        GRVInformation info(fx.source(QString::fromLatin1(version)), fx.config);
+        const GRVPhotoLoadResult result = info.loadphotoData();
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        EXPECT_EQ(pathsOf(info.camerarollArray()), manifest->cameraRoll);
+    }
+}
+
 } // namespace

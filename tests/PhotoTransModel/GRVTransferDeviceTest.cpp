@@ -5,6 +5,7 @@
 #include "DeviceSimFixture.h"
 #include "GRVAMFileSystem.h"
 #include "GRVDeviceTransferFiles.h"
+#include "GRVFileSystemAccess.h"
 #include "GRVFolderFileAccess.h"
 #include "GRVInformation.h"
 #include "GRVMediaInfo.h"
@@ -386,6 +387,51 @@ TEST_F(TransferDeviceTest, ExportsASelectionOfAGeneratedLibrary)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{kExportName});
     EXPECT_EQ(int(recorder.named("Trans_CounterProgress").size()), int(expected.size()));
     EXPECT_EQ(recorder.named("Trans_CounterProgress").back().userInfo.value("TotalItemCount").toInt(), items);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransferDeviceTest, ANameTakenMeanwhileByAnotherRunGivesTheNextFreeName)
+{
+    const QByteArray a = put("DCIM/100APPLE/A.JPG", noise(2 * 1024 * 1024, 4));
+    const QByteArray theirs("another run's finished photo");
+    const QString target = out.path() + "/" + kExportName + "/Trip/A.JPG";
+    bool written = false;
+    center.addObserver("AFCFileCopyProgress", [&](const Notification &) {
+        if (!std::exchange(written, true)) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(theirs);
+        }
+    });
+    GRVPhotoFileExport run(dev->udid(), GRVExportTracks{{"Trip", {{"A.JPG", "DCIM/100APPLE", {}}}}}, out.path(), files);
+    wire(run);
+    run.startProgress();
+    ASSERT_TRUE(run.waitUntilFinished(60000));
+
+    const QMap<QString, QByteArray> expected{{kExportName + "/Trip/A.JPG", theirs}, {kExportName + "/Trip/A(1).JPG", a}};
+    EXPECT_EQ(treeSnapshot(out.path()), expected);
+    const QVariantMap done = recorder.named("Trans_Complete").back().userInfo;
+    EXPECT_EQ(done.value("successNum").toInt(), 1);
+    EXPECT_EQ(done.value("transFaild").toInt(), 0);
+}
+
+TEST_F(TransferDeviceTest, APhotoDatabaseThatDoesNotEndIsNotCopied)
+{
+    put("PhotoData/Photos.sqlite", QByteArray());
+    dev->controls().makeFileEndless("/PhotoData/Photos.sqlite");
+    GRVPhotoSource source;
+    source.uniqueKey = dev->udid();
+    source.productVersion = QStringLiteral("9.3.5");
+    source.sessionFolderPath = out.filePath("session");
+    source.files = std::make_shared<GRVFileSystemAccess>(fileSystem);
+    GRVInformation information(source, out.filePath("config"));
+    const GRVPhotoLoadResult result = information.loadphotoData();
+    EXPECT_EQ(result.status, GRVPhotoLoadResult::Status::CopyFailed);
+    EXPECT_TRUE(result.message.contains("more than its 0 bytes")) << result.message.toStdString();
+    EXPECT_TRUE(QDir(source.sessionFolderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

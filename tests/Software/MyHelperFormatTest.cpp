@@ -296,3 +296,35 @@ TEST(MyHelperBytes, PhotoIdentifiers)
 }
 
 } // namespace
+
+TEST(MyHelperNumbers, SumsSaturateAndRealsOutsideTheRangeAreRefused)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    const struct {
+        qint64 a, b, sum, difference;
+    } sums[] = {
+        {1, 2, 3, -1},
+        {max, 1, max, max - 1},
+        {min, -1, min, min + 1},
+        {max, max, max, 0},
+        {min, max, -1, min},
+        {0, min, min, max},
+    };
+    for (const auto &c : sums) {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
+        EXPECT_EQ(MyHelper::saturatingAdd(c.a, c.b), c.sum);
+        EXPECT_EQ(MyHelper::saturatingSubtract(c.a, c.b), c.difference);
+    }
+    EXPECT_EQ(MyHelper::wholeNumber(12.9), 12);
+    EXPECT_EQ(MyHelper::wholeNumber(-12.9), -12);
+    EXPECT_EQ(MyHelper::wholeNumber(-9223372036854775808.0), min);
+    for (double outside : {9223372036854775808.0, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(outside);
+        EXPECT_FALSE(MyHelper::wholeNumber(outside).has_value());
+    }
+    // A time far outside any calendar still gives a date, without overflow.
+    EXPECT_TRUE(MyHelper::getDateTimeFromTimeStamp2001(max).isValid());
+    EXPECT_TRUE(MyHelper::getDateTimeFromTimeStamp2001(min).isValid());
+}

@@ -1,5 +1,6 @@
 // Device files against the simulated device: information, listings, changes,
 // copies both ways with their notifications, injected faults, the zip export.
+#include "HostFiles.h"
 #include "MediaDirectoryFixture.h"
 
 #include <QDir>
@@ -20,19 +21,6 @@ QByteArray pattern(qint64 size, char seed = 0)
     for (qint64 i = 0; i < size; ++i)
         data[i] = static_cast<char>((i * 31 + seed) & 0xff);
     return data;
-}
-
-QByteArray readHost(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeHost(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // The copy notifications, in order.

@@ -179,3 +179,37 @@ TEST_F(SyncLockTest, EndWithoutStartPostsNothing)
 }
 
 } // namespace
+
+TEST_F(SyncLockTest, AFailureSaysWhy)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    std::shared_ptr<AMDevice> device = connectedDevice(dev);
+    ASSERT_TRUE(device);
+    auto holder = fileSystem(*device);
+    const struct {
+        const char *name;
+        std::function<void()> fault;
+        AFCStatus status;
+        const char *words;
+    } cases[] = {
+        {"held by another program", [&] { ASSERT_TRUE(holder->startSync()); }, AFCStatus::Busy, "another program"},
+        {"unsupported by the device", [&] { dev.controls().setFileLocksUnsupported(true); }, AFCStatus::NotSupported,
+         "does not support"},
+        {"connection lost", [&] { dev.controls().dropAfcConnectionAfter(1); }, AFCStatus::ConnectionLost,
+         "connection to the device was lost"},
+        {"lock file refused", [&] { dev.controls().refusePath(GRVAMFileSystem::kSyncLockPath); },
+         AFCStatus::PermissionDenied, "refused the lock file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fs = fileSystem(*device);
+        c.fault();
+        const DeviceFileResult r = fs->startSync();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.words))) << r.error.toStdString();
+        EXPECT_FALSE(fs->isSyncing());
+        holder->endSync();
+        dev.controls().clearFaults();
+    }
+}
+

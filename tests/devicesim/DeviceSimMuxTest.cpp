@@ -169,6 +169,14 @@ TEST(DeviceSimPairRecordFolder, RecordsSurviveARestart)
         ASSERT_TRUE(handshake(device.get(), &error)) << error;
     }
     EXPECT_TRUE(QFile::exists(QDir(records.path()).filePath(udid + ".plist")));
+    // They hold private keys: readable by their owner only.
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(records.path()).permissions() & others, QFileDevice::Permissions());
+    for (const QString &file : QStringList{udid + ".plist", QStringLiteral("SystemBUID")}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(QFileInfo(QDir(records.path()).filePath(file)).permissions() & others, QFileDevice::Permissions());
+    }
 
     SimulatorTestBed bed(options);
     SimulatedDevice &dev = bed.addDevice();

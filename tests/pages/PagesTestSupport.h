@@ -1,4 +1,5 @@
 #pragma once
+#include <AlbumsHost.h>
 #include <GRVDeviceFileAccess.h>
 #include <GRVInformation.h>
 #include <GRVPhotoControllerHost.h>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -177,5 +179,52 @@ inline GRVPhotoListPtr makeRecords(int count, int albumZpk = 1)
         list->push_back(makeRecord(i, 0, 1, albumZpk));
     return list;
 }
+
+inline GRVPhotoSource testSource(const QString &uniqueKey, std::shared_ptr<GRVDeviceFileAccess> files)
+{
+    GRVPhotoSource s;
+    s.uniqueKey = uniqueKey;
+    s.productVersion = QStringLiteral("9.3.5");
+    s.files = std::move(files);
+    return s;
+}
+
+// The photo page as the albums page sees it: records every call, keeps its controls' frames.
+class FakeAlbumsHost : public AlbumsHost
+{
+public:
+    using Control = AlbumsHost::Control;
+    std::map<Control, QRect> frames{{Control::Back, {20, 10, 30, 30}},
+                                    {Control::Refresh, {20, 14, 16, 16}},
+                                    {Control::SelectAll, {44, 14, 16, 16}}};
+    std::map<Control, bool> hidden;
+    std::vector<int> views, selectStates;
+    std::vector<bool> quickList, horns;
+    QStringList calls;
+    bool list = false;
+
+    void setControlHidden(Control c, bool h) override { hidden[c] = h; }
+    QRect controlFrame(Control c) const override { return frames.count(c) ? frames.at(c) : QRect(); }
+    void setControlFrame(Control c, const QRect &f) override { frames[c] = f; }
+    void setHornBottomLines(bool on) override { horns.push_back(on); }
+    QRect topViewFrame() const override { return {0, 40, 800, 450}; }
+    bool isListView() const override { return list; }
+    void setCurentView(int view) override { views.push_back(view); }
+    void setQuickList(bool h) override { quickList.push_back(h); }
+    void removeSplitCollectionView() override { calls << QStringLiteral("removeSplitCollectionView"); }
+    void showQuickListView() override { calls << QStringLiteral("showQuickListView"); }
+
+    void changeSelectBtnCheckState(int state) override { selectStates.push_back(state); }
+    void memuChangeSelectBtnCheckState(int) override {}
+    void deleted() override { calls << QStringLiteral("deleted"); }
+    void relodData() override { calls << QStringLiteral("relodData"); }
+    void reloadData() override { calls << QStringLiteral("reloadData"); }
+    void exportToMac() override { calls << QStringLiteral("exportToMac"); }
+    void convertToMac() override { calls << QStringLiteral("convertToMac"); }
+    void toMac(const QString &, const GRVPhotoList &) override {}
+    void showPhotoPreview(const GRVPhotoList &, const GRVPhotoEntityPtr &) override {}
+
+    bool isHidden(Control c) const { return hidden.count(c) && hidden.at(c); }
+};
 
 } // namespace pagestest

@@ -142,6 +142,7 @@ struct OpenFile
     qint64 bytesWritten = 0;
     std::optional<qint64> readLimit;
     std::optional<qint64> writeLimit;
+    bool endless = false;
 };
 
 class AfcSession
@@ -211,6 +212,17 @@ bool AfcSession::reply(quint64 op, const QByteArray &headerData, const QByteArra
     packet.reserve(packet.size() + headerData.size() + payload.size());
     packet += headerData;
     packet += payload;
+    switch (controls_.malformedReplies()) {
+    case MalformedReply::AfcWrongLength:
+        qToLittleEndian(quint64(8), packet.data() + 8);
+        qToLittleEndian(quint64(8), packet.data() + 16);
+        break;
+    case MalformedReply::AfcGarbage:
+        packet = ServiceConnection::randomBytes(packet.size());
+        break;
+    default:
+        break;
+    }
     if (!payload.isEmpty() && !c_.applyThrottle(payload.size(), false))
         return false;
     return c_.writeAll(packet.constData(), size_t(packet.size()));
@@ -342,6 +354,8 @@ bool AfcSession::handle(quint64 op, const QByteArray &args)
         return status(AFC_E_SUCCESS);
     }
     case OpFileLock: {
+        if (controls_.fileLocksUnsupported())
+            return status(AFC_E_OP_NOT_SUPPORTED);
         OpenFile *f = need(16) ? file(readU64(args, 0)) : nullptr;
         const quint64 operation = need(16) ? readU64(args, 8) : 0;
         // The wire values are flock()'s: shared 1, exclusive 2, non-blocking 4, unlock 8.
@@ -510,6 +524,7 @@ bool AfcSession::open(quint64 mode, const QString &afcPath)
     f.devicePath = r.devicePath;
     f.readLimit = controls_.readLimit(r.devicePath);
     f.writeLimit = controls_.writeLimit(r.devicePath);
+    f.endless = controls_.isFileEndless(r.devicePath);
     c_.log(QStringLiteral("OPEN %1 mode %2 -> handle %3").arg(afcPath).arg(mode).arg(handle));
     return reply(OpFileOpenResult, u64(handle));
 }
@@ -538,6 +553,10 @@ bool AfcSession::read(quint64 handle, quint64 length)
         if (n == 0)
             break;
         got += n;
+    }
+    if (f->endless) {
+        std::fill(data.begin() + got, data.end(), '\0');
+        got = data.size();
     }
     data.truncate(got);
     f->bytesRead += got;

@@ -53,6 +53,48 @@ void DeviceControls::failWriteAfter(qint64 bytes, const QString &devicePath)
     writeLimit_ = {bytes, devicePath.isEmpty() ? QString() : normalizePath(devicePath)};
 }
 
+void DeviceControls::makeFileEndless(const QString &devicePath)
+{
+    std::lock_guard lock(mutex_);
+    endlessPath_ = devicePath.isEmpty() ? QString() : normalizePath(devicePath);
+}
+
+void DeviceControls::setFrozen(bool frozen)
+{
+    std::lock_guard lock(mutex_);
+    frozen_ = frozen;
+}
+
+bool DeviceControls::isFrozen() const
+{
+    std::lock_guard lock(mutex_);
+    return frozen_;
+}
+
+void DeviceControls::sendMalformedReplies(MalformedReply kind)
+{
+    std::lock_guard lock(mutex_);
+    malformed_ = kind;
+}
+
+MalformedReply DeviceControls::malformedReplies() const
+{
+    std::lock_guard lock(mutex_);
+    return malformed_;
+}
+
+void DeviceControls::setFileLocksUnsupported(bool unsupported)
+{
+    std::lock_guard lock(mutex_);
+    fileLocksUnsupported_ = unsupported;
+}
+
+bool DeviceControls::fileLocksUnsupported() const
+{
+    std::lock_guard lock(mutex_);
+    return fileLocksUnsupported_;
+}
+
 void DeviceControls::dropAfcConnectionAfter(int requests)
 {
     std::lock_guard lock(mutex_);
@@ -85,6 +127,10 @@ void DeviceControls::clearFaults()
     refusedPaths_.clear();
     readLimit_ = {};
     writeLimit_ = {};
+    endlessPath_.reset();
+    fileLocksUnsupported_ = false;
+    frozen_ = false;
+    malformed_ = MalformedReply::None;
     afcDropAfter_ = -1;
     throttle_ = {};
 }
@@ -168,6 +214,13 @@ std::optional<qint64> DeviceControls::writeLimit(const QString &devicePath) cons
     if (!matches(writeLimit_, path))
         return std::nullopt;
     return writeLimit_.bytes;
+}
+
+bool DeviceControls::isFileEndless(const QString &devicePath) const
+{
+    const QString path = normalizePath(devicePath);
+    std::lock_guard lock(mutex_);
+    return endlessPath_ && (endlessPath_->isEmpty() || *endlessPath_ == path);
 }
 
 bool DeviceControls::takeAfcDrop()

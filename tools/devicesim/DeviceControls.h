@@ -20,6 +20,16 @@ enum class PairingOutcome {
     Denied,       // Pair answers "UserDeniedPairing"
 };
 
+// Replies a broken device sends instead of the right ones.
+enum class MalformedReply {
+    None,
+    AfcWrongLength,       // AFC headers give a length shorter than the header itself
+    AfcGarbage,           // AFC replies are random bytes of the same size
+    LockdownWrongTypes,   // lockdown reply values are dictionaries and numbers, whatever was asked
+    LockdownGarbage,      // lockdown replies are random bytes, not a property list
+    LockdownDeepNesting,  // lockdown replies are a binary property list nested 200000 levels
+};
+
 // Bytes per second (0 = unlimited) and an added delay per request.
 struct Throttle
 {
@@ -69,6 +79,20 @@ public:
     // while it stays attached.
     void dropConnections();
 
+    // Reading a file opened after this call never reaches its end: past its last byte the
+    // device goes on sending zeros, while its information still gives the real size (a file
+    // announced as 0 bytes that never ends). An empty path means any file.
+    void makeFileEndless(const QString &devicePath = {});
+
+    // The device freezes: its services accept every byte and answer nothing (usbmuxd still
+    // lists it), until thawed.
+    void setFrozen(bool frozen);
+    // From now on the device's services answer with malformed replies of this kind.
+    void sendMalformedReplies(MalformedReply kind);
+
+    // File locks (the sync lock) answer AFC_E_OP_NOT_SUPPORTED, as on a device without them.
+    void setFileLocksUnsupported(bool unsupported);
+
     // Mimics a slow link (USB 2 is about 30-35 MB/s in practice).
     void setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest = {});
 
@@ -86,6 +110,10 @@ public:
     [[nodiscard]] bool isPathRefused(const QString &devicePath) const;
     [[nodiscard]] std::optional<qint64> readLimit(const QString &devicePath) const;
     [[nodiscard]] std::optional<qint64> writeLimit(const QString &devicePath) const;
+    [[nodiscard]] bool isFileEndless(const QString &devicePath) const;
+    [[nodiscard]] bool fileLocksUnsupported() const;
+    [[nodiscard]] bool isFrozen() const;
+    [[nodiscard]] MalformedReply malformedReplies() const;
     // True when the AFC request now arriving must close its connection.
     [[nodiscard]] bool takeAfcDrop();
     [[nodiscard]] Throttle throttle() const;
@@ -109,6 +137,10 @@ private:
     QStringList refusedPaths_;
     Limit readLimit_;
     Limit writeLimit_;
+    std::optional<QString> endlessPath_;
+    bool fileLocksUnsupported_ = false;
+    bool frozen_ = false;
+    MalformedReply malformed_ = MalformedReply::None;
     int afcDropAfter_ = -1;
     Throttle throttle_;
     std::function<void()> dropHandler_;

@@ -4,6 +4,7 @@
 #include "Simulator.h"
 #include "SocketIo.h"
 
+#include <QRandomGenerator>
 #include <QtEndian>
 
 namespace devicesim {
@@ -39,9 +40,90 @@ bool ServiceConnection::receivePlist(PlistPtr &plist, quint32 maxLength)
     return true;
 }
 
+namespace {
+
+// A binary property list of `depth` arrays, each holding the next.
+QByteArray deeplyNestedList(int depth)
+{
+    QByteArray out("bplist00");
+    QList<quint64> offsets;
+    for (int i = 0; i < depth; ++i) {
+        offsets.append(quint64(out.size()));
+        out.append(char(i + 1 < depth ? 0xA1 : 0xA0));
+        if (i + 1 < depth) {
+            char ref[4];
+            qToBigEndian(quint32(i + 1), ref);
+            out.append(ref, 4);
+        }
+    }
+    const quint64 table = quint64(out.size());
+    for (quint64 offset : offsets) {
+        char bytes[8];
+        qToBigEndian(offset, bytes);
+        out.append(bytes, 8);
+    }
+    out += QByteArray(6, '\0');
+    out.append(char(8));
+    out.append(char(4));
+    char number[8];
+    qToBigEndian(quint64(depth), number);
+    out.append(number, 8);
+    out += QByteArray(8, '\0');
+    qToBigEndian(table, number);
+    out.append(number, 8);
+    return out;
+}
+
+// Every value of a reply dictionary swapped for one of the wrong type.
+void giveWrongTypes(plist_t node)
+{
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    QList<QByteArray> keys;
+    for (;;) {
+        char *key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, it, &key, &value);
+        if (!value) {
+            free(key);
+            break;
+        }
+        keys.append(QByteArray(key));
+        free(key);
+    }
+    free(it);
+    for (const QByteArray &key : keys) {
+        if (key == "Request")
+            continue;
+        plist_t wrong = key.size() % 2 ? plist_new_dict() : plist_new_uint(0xdeadbeef);
+        if (plist_get_node_type(wrong) == PLIST_DICT)
+            plist_dict_set_item(wrong, "nested", plist_new_array());
+        plist_dict_set_item(node, key.constData(), wrong);
+    }
+}
+
+} // namespace
+
 bool ServiceConnection::sendPlist(plist_t node)
 {
-    const QByteArray xml = PlistValue::toXml(node);
+    const MalformedReply malformed =
+        serviceName_ == QLatin1String("lockdownd") ? device_.controls().malformedReplies() : MalformedReply::None;
+    QByteArray xml;
+    switch (malformed) {
+    case MalformedReply::LockdownGarbage:
+        xml = randomBytes(64);
+        break;
+    case MalformedReply::LockdownDeepNesting:
+        xml = deeplyNestedList(200000);
+        break;
+    case MalformedReply::LockdownWrongTypes:
+        giveWrongTypes(node);
+        xml = PlistValue::toXml(node);
+        break;
+    default:
+        xml = PlistValue::toXml(node);
+        break;
+    }
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian(static_cast<quint32>(xml.size()), frame.data());
     frame += xml;
@@ -55,7 +137,20 @@ bool ServiceConnection::readExact(void *buffer, std::size_t length)
 
 bool ServiceConnection::writeAll(const void *buffer, std::size_t length)
 {
+    // A frozen device takes in everything and answers nothing.
+    if (device_.controls().isFrozen())
+        return true;
     return io::writeAll(socket_, buffer, length);
+}
+
+QByteArray ServiceConnection::randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    // Never by chance the start of something well formed.
+    bytes[0] = '#';
+    return bytes;
 }
 
 void ServiceConnection::close()

@@ -32,6 +32,9 @@ public:
     // Sends node as an XML plist with the same framing.
     [[nodiscard]] bool sendPlist(plist_t node);
 
+    // Random bytes that never start a well-formed reply (for malformed-reply faults).
+    [[nodiscard]] static QByteArray randomBytes(qsizetype size);
+
     [[nodiscard]] bool readExact(void *buffer, std::size_t length);
     [[nodiscard]] bool writeAll(const void *buffer, std::size_t length);
     // Ends the connection (the thread serving it sees EOF).

@@ -550,12 +550,19 @@ QString Simulator::presetPairing(const QString &udid)
     return hostId;
 }
 
+namespace {
+const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
 void Simulator::loadPairRecords()
 {
     if (options_.pairRecordDir.isEmpty())
         return;
     QDir dir(options_.pairRecordDir);
     dir.mkpath(QStringLiteral("."));
+    // Pair records hold the host's private keys: the folder is the owner's alone.
+    if (!QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        qCWarning(lcDeviceSim) << "cannot make the pair record folder private:" << dir.path();
     QFile buid(dir.filePath(QStringLiteral("SystemBUID")));
     if (buid.open(QIODevice::ReadOnly)) {
         const QString text = QString::fromUtf8(buid.readAll()).trimmed();
@@ -563,7 +570,7 @@ void Simulator::loadPairRecords()
             systemBuid_ = text;
     } else {
         QSaveFile out(dir.filePath(QStringLiteral("SystemBUID")));
-        if (out.open(QIODevice::WriteOnly)) {
+        if (out.open(QIODevice::WriteOnly) && out.setPermissions(kOwnerOnly)) {
             out.write(systemBuid_.toUtf8());
             out.commit();
         }
@@ -588,7 +595,8 @@ void Simulator::savePairRecordFile(const QString &udid, const QByteArray *record
         return;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*record) != record->size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly) || file.write(*record) != record->size()
+        || !file.commit())
         qCWarning(lcDeviceSim) << "cannot save the pair record" << path << file.errorString();
 }
 

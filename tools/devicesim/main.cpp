@@ -46,8 +46,9 @@ void usage()
                  qPrintable(devicesim::profileNames().join(QStringLiteral(", "))));
 }
 
-// Writes the demo library into mediaDir unless it already holds a library.
-bool prepareDemoLibrary(const QString &mediaDir)
+// Writes the demo library, in the schema of the device's system version, into mediaDir unless it
+// already holds a library.
+bool prepareDemoLibrary(const QString &mediaDir, const QString &iosVersion)
 {
     if (QFileInfo::exists(QDir(mediaDir).filePath(QStringLiteral("PhotoData/Photos.sqlite")))) {
         std::fprintf(stderr, "corvo-devicesim: %s already has a photo library; kept as it is\n",
@@ -55,7 +56,7 @@ bool prepareDemoLibrary(const QString &mediaDir)
         return true;
     }
     QString error;
-    if (!photolibgen::writeDemoLibrary(mediaDir, &error)) {
+    if (!photolibgen::writeDemoLibrary(mediaDir, &error, iosVersion)) {
         // There was no database before: a half-written one must not pass for a library on
         // the next run.
         const QString database = QDir(mediaDir).filePath(QStringLiteral("PhotoData/Photos.sqlite"));
@@ -159,7 +160,7 @@ int main(int argc, char **argv)
                 profile->setUdid(udid + QStringLiteral("%1").arg(i, 4, 16, QLatin1Char('0')));
             }
             devicesim::SimulatedDevice &device = sim.addDevice(*profile, QDir(media[i]).absolutePath());
-            if (demo && !prepareDemoLibrary(device.mediaPath()))
+            if (demo && !prepareDemoLibrary(device.mediaPath(), profile->productVersion()))
                 return 1;
             device.attach();
             std::fprintf(stderr, "corvo-devicesim: %s %s (%s) serving %s\n", qPrintable(profiles[i]),

@@ -165,6 +165,8 @@ void addAllSteps(Tour &tour)
         t.waitUntil([&] { return deviceShownWithRing(t); });
     });
 
+    addPhotoBrowsingSteps(tour);
+
     tour.step(QStringLiteral("08-import-page"), [](TourContext &t) {
         t.window.controller().signTwoBtn();
         t.shoot(QStringLiteral("08-import-page"));

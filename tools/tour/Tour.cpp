@@ -31,7 +31,7 @@ devicesim::SimulatedDevice &TourContext::device(const QString &profileName)
         return *existing;
     const QString media = QDir(m_mediaRoot).filePath(profileName);
     QString error;
-    if (!photolibgen::writeDemoLibrary(media, &error))
+    if (!photolibgen::writeDemoLibrary(media, &error, profile.productVersion()))
         fail(QStringLiteral("demo library for %1: %2").arg(profileName, error));
     return simulator.addDevice(profile, media);
 }

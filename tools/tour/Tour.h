@@ -71,3 +71,5 @@ private:
 
 // Every screen built so far.
 void addAllSteps(Tour &tour);
+// The photo list, the albums page and the preview (PhotoBrowsingSteps.cpp).
+void addPhotoBrowsingSteps(Tour &tour);

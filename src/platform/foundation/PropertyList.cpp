@@ -1,5 +1,8 @@
 #include "PropertyList.h"
 
+#include "FoundationLogging.h"
+#include "PropertyListShape.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -7,7 +10,10 @@
 
 #include <plist/plist.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 void PlistDeleter::operator()(void *node) const
@@ -62,6 +68,34 @@ bool integerIsNegative(plist_t node)
     return xml.text && QByteArray::fromRawData(xml.text, int(xml.length)).contains("<integer>-");
 }
 
+// libplist's own readers, behind the definitions at the end of this file.
+using PlistReader = void (*)(const char *, uint32_t, plist_t *);
+PlistReader libplistReader(const char *name)
+{
+    auto reader = reinterpret_cast<PlistReader>(dlsym(RTLD_NEXT, name));
+    if (!reader)
+        qFatal("libplist's %s cannot be found", name);
+    return reader;
+}
+
+void parseMeasured(const char *name, const char *data, uint32_t length, plist_t *plist)
+{
+    if (!plist)
+        return;
+    *plist = nullptr;
+    if (const std::optional<QString> refused = PropertyListShape::refusal(data, length)) {
+        qCWarning(lcFoundation).noquote() << "property list refused:" << *refused;
+        return;
+    }
+    static const PlistReader fromBin = libplistReader("plist_from_bin");
+    static const PlistReader fromXml = libplistReader("plist_from_xml");
+    static const PlistReader fromMemory = libplistReader("plist_from_memory");
+    const PlistReader reader = std::strcmp(name, "plist_from_bin") == 0   ? fromBin
+                               : std::strcmp(name, "plist_from_xml") == 0 ? fromXml
+                                                                          : fromMemory;
+    reader(data, length, plist);
+}
+
 } // namespace
 
 QVariant fromPlist(plist_t node)
@@ -88,13 +122,15 @@ QVariant fromPlist(plist_t node)
         plist_get_real_val(node, &value);
         return value;
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // By length: libplist's copying getter aborts on text holding a NUL.
+        uint64_t length = 0;
+        const char *text = plist_get_string_ptr(node, &length);
+        return text ? QString::fromUtf8(text, qsizetype(length)) : QString(QLatin1String(""));
+    }
     case PLIST_KEY: {
         char *text = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &text);
-        else
-            plist_get_key_val(node, &text);
+        plist_get_key_val(node, &text);
         const QString value = QString::fromUtf8(text ? text : "");
         std::free(text);
         return value;
@@ -242,6 +278,8 @@ std::optional<QVariant> fromData(const QByteArray &data, QString *error)
         return fail(QStringLiteral("empty property list"));
     if (data.size() > std::numeric_limits<int32_t>::max())
         return fail(QStringLiteral("property list too large"));
+    if (std::optional<QString> refused = PropertyListShape::refusal(data.constData(), std::size_t(data.size())))
+        return fail(*refused);
     plist_t node = nullptr;
     if (plist_is_binary(data.constData(), uint32_t(data.size())))
         plist_from_bin(data.constData(), uint32_t(data.size()), &node);
@@ -302,3 +340,29 @@ bool writeFile(const QString &path, const QVariant &value, Format format, QStrin
 }
 
 } // namespace PropertyList
+
+// Every property list a device sends is parsed by libimobiledevice and libusbmuxd themselves
+// (lockdown and service replies, usbmuxd records) before any of our code sees the bytes, and
+// libplist's binary reader and its free recurse once per level: a reply nested deeply enough
+// overflows the stack inside the library. These definitions take the place of libplist's
+// readers for the whole process (the executable's symbols come first in the dynamic lookup),
+// measure the input and hand it to libplist only when it is within bounds. Refused input
+// reads as malformed: the library reports its usual parse error.
+extern "C" {
+
+void plist_from_bin(const char *plist_bin, uint32_t length, plist_t *plist)
+{
+    PropertyList::parseMeasured("plist_from_bin", plist_bin, length, plist);
+}
+
+void plist_from_xml(const char *plist_xml, uint32_t length, plist_t *plist)
+{
+    PropertyList::parseMeasured("plist_from_xml", plist_xml, length, plist);
+}
+
+void plist_from_memory(const char *plist_data, uint32_t length, plist_t *plist)
+{
+    PropertyList::parseMeasured("plist_from_memory", plist_data, length, plist);
+}
+
+} // extern "C"

@@ -19,15 +19,6 @@ AFCResult<void> voidResult(afc_error_t err, const char *call, const QString &pat
     return AFCResult<void>::failure(status, err);
 }
 
-AFCKeyValues pairsFrom(char **list)
-{
-    AFCKeyValues pairs;
-    // A list of key, value, key, value, ...; an odd last key has no value and is dropped.
-    for (int i = 0; list && list[i] && list[i + 1]; i += 2)
-        pairs.append({QString::fromUtf8(list[i]), QString::fromUtf8(list[i + 1])});
-    return pairs;
-}
-
 QByteArray pathBytes(const QString &path)
 {
     return path.toUtf8();
@@ -46,7 +37,25 @@ afc_file_mode_t libraryMode(AFCFileMode mode)
 }
 } // namespace
 
-AFCConnection::AFCConnection(std::shared_ptr<afc_client_private> client) : client_(std::move(client)) {}
+AFCKeyValues AFCKeyValuesFromList(char **list)
+{
+    AFCKeyValues pairs;
+    for (int i = 0; list && list[i] && list[i + 1]; i += 2)
+        pairs.append({QString::fromUtf8(list[i]), QString::fromUtf8(list[i + 1])});
+    return pairs;
+}
+
+AFCConnection::AFCConnection(std::shared_ptr<afc_client_private> client, DeviceResponsivenessPtr responsiveness)
+    : client_(std::move(client))
+    , responsiveness_(responsiveness ? std::move(responsiveness) : std::make_shared<DeviceResponsiveness>())
+{
+}
+
+template <typename Call>
+int AFCConnection::guarded(Call &&call)
+{
+    return responsiveness_->call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call));
+}
 
 AFCConnection::~AFCConnection() = default;
 
@@ -85,35 +94,37 @@ AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t devi
             status == AFCStatus::Success ? AFCStatus::Internal : status, err);
     }
     return AFCResult<std::shared_ptr<AFCConnection>>::success(
-        std::shared_ptr<AFCConnection>(new AFCConnection(std::move(client))));
+        std::shared_ptr<AFCConnection>(new AFCConnection(std::move(client), keepAlive ? keepAlive->responsiveness() : nullptr)));
 }
 
 AFCResult<AFCKeyValues> AFCConnection::AFCDeviceInfoOpen()
 {
     char **raw = nullptr;
-    const afc_error_t err = afc_get_device_info(client_.get(), &raw);
+    const afc_error_t err = afc_error_t(guarded([&] { return afc_get_device_info(client_.get(), &raw); }));
     AfcDictionaryPtr list(raw);
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
         return AFCResult<AFCKeyValues>::failure(status, err);
-    return AFCResult<AFCKeyValues>::success(pairsFrom(list.get()));
+    return AFCResult<AFCKeyValues>::success(AFCKeyValuesFromList(list.get()));
 }
 
 AFCResult<AFCKeyValues> AFCConnection::AFCFileInfoOpen(const QString &path)
 {
     char **raw = nullptr;
-    const afc_error_t err = afc_get_file_info(client_.get(), pathBytes(path).constData(), &raw);
+    const afc_error_t err =
+        afc_error_t(guarded([&] { return afc_get_file_info(client_.get(), pathBytes(path).constData(), &raw); }));
     AfcDictionaryPtr list(raw);
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
         return AFCResult<AFCKeyValues>::failure(status, err);
-    return AFCResult<AFCKeyValues>::success(pairsFrom(list.get()));
+    return AFCResult<AFCKeyValues>::success(AFCKeyValuesFromList(list.get()));
 }
 
 AFCResult<QStringList> AFCConnection::AFCDirectoryOpen(const QString &path)
 {
     char **raw = nullptr;
-    const afc_error_t err = afc_read_directory(client_.get(), pathBytes(path).constData(), &raw);
+    const afc_error_t err =
+        afc_error_t(guarded([&] { return afc_read_directory(client_.get(), pathBytes(path).constData(), &raw); }));
     AfcDictionaryPtr list(raw);
     AFCStatus status = afcStatusFromLibrary(err);
     // Quirk: the service answers a listing of a file with its "read error" status.
@@ -129,41 +140,42 @@ AFCResult<QStringList> AFCConnection::AFCDirectoryOpen(const QString &path)
 
 AFCResult<void> AFCConnection::AFCDirectoryCreate(const QString &path)
 {
-    return voidResult(afc_make_directory(client_.get(), pathBytes(path).constData()), "afc_make_directory", path);
+    return voidResult(afc_error_t(guarded([&] { return afc_make_directory(client_.get(), pathBytes(path).constData()); })), "afc_make_directory", path);
 }
 
 AFCResult<void> AFCConnection::AFCRemovePath(const QString &path)
 {
-    return voidResult(afc_remove_path(client_.get(), pathBytes(path).constData()), "afc_remove_path", path);
+    return voidResult(afc_error_t(guarded([&] { return afc_remove_path(client_.get(), pathBytes(path).constData()); })), "afc_remove_path", path);
 }
 
 AFCResult<void> AFCConnection::AFCRenamePath(const QString &from, const QString &to)
 {
-    return voidResult(afc_rename_path(client_.get(), pathBytes(from).constData(), pathBytes(to).constData()),
+    return voidResult(afc_error_t(guarded([&] { return afc_rename_path(client_.get(), pathBytes(from).constData(), pathBytes(to).constData()); })),
                       "afc_rename_path", from);
 }
 
 AFCResult<void> AFCConnection::AFCLinkPath(AFCLinkType type, const QString &target, const QString &link)
 {
     const afc_link_type_t libType = type == AFCLinkType::Hard ? AFC_HARDLINK : AFC_SYMLINK;
-    return voidResult(afc_make_link(client_.get(), libType, pathBytes(target).constData(), pathBytes(link).constData()),
+    return voidResult(afc_error_t(guarded([&] { return afc_make_link(client_.get(), libType, pathBytes(target).constData(), pathBytes(link).constData()); })),
                       "afc_make_link", link);
 }
 
 AFCResult<void> AFCConnection::AFCSetModTime(const QString &path, uint64_t nanosecondsSince1970)
 {
-    return voidResult(afc_set_file_time(client_.get(), pathBytes(path).constData(), nanosecondsSince1970),
+    return voidResult(afc_error_t(guarded([&] { return afc_set_file_time(client_.get(), pathBytes(path).constData(), nanosecondsSince1970); })),
                       "afc_set_file_time", path);
 }
 
 AFCResult<AFCFileRef> AFCConnection::AFCFileRefOpen(const QString &path, AFCFileMode mode)
 {
     uint64_t handle = 0;
-    const afc_error_t err = afc_file_open(client_.get(), pathBytes(path).constData(), libraryMode(mode), &handle);
+    const afc_error_t err = afc_error_t(
+        guarded([&] { return afc_file_open(client_.get(), pathBytes(path).constData(), libraryMode(mode), &handle); }));
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success) {
         qCDebug(lcMobileDevice) << "afc_file_open failed on" << path << "code" << err;
         return AFCResult<AFCFileRef>::failure(status, err);
     }
-    return AFCResult<AFCFileRef>::success(AFCFileRef(client_, handle));
+    return AFCResult<AFCFileRef>::success(AFCFileRef(client_, handle, responsiveness_));
 }

@@ -26,6 +26,10 @@ enum class AFCLinkType { Hard, Symbolic };
 // Key/value pairs as the file service lists them ("st_size", "st_ifmt", ...).
 using AFCKeyValues = QList<QPair<QString, QString>>;
 
+// The pairs of a NULL-ended list of key, value, key, value, ... strings as the library hands
+// out the service's answers; an odd last key has no value and is dropped.
+AFCKeyValues AFCKeyValuesFromList(char **list);
+
 // One connection to the device's file service. Owns the library client; open
 // files keep it alive until they are closed. Every call is serialised by the
 // library on the client, so one connection may be used from several threads.
@@ -52,9 +56,15 @@ public:
     AFCResult<void> AFCSetModTime(const QString &path, uint64_t nanosecondsSince1970);
     AFCResult<AFCFileRef> AFCFileRefOpen(const QString &path, AFCFileMode mode);
 
+    // Whether the device still answers (shared with its other services).
+    const DeviceResponsivenessPtr &responsiveness() const { return responsiveness_; }
+
 private:
-    explicit AFCConnection(std::shared_ptr<afc_client_private> client);
+    AFCConnection(std::shared_ptr<afc_client_private> client, DeviceResponsivenessPtr responsiveness);
+    template <typename Call>
+    int guarded(Call &&call);
     static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_t device, lockdownd_service_descriptor_t service,
                                                               std::shared_ptr<AMServiceRef> keepAlive);
     std::shared_ptr<afc_client_private> client_;
+    DeviceResponsivenessPtr responsiveness_;
 };

@@ -13,14 +13,23 @@ AFCResult<void> voidResult(afc_error_t err)
     return status == AFCStatus::Success ? AFCResult<void>::success() : AFCResult<void>::failure(status, err);
 }
 
+// One library call on a device that may have stopped answering.
+template <typename Call>
+afc_error_t guarded(DeviceResponsiveness &responsiveness, Call &&call)
+{
+    return responsiveness.call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call));
+}
+
 AFCResult<void> notOpen()
 {
     return AFCResult<void>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
 }
 } // namespace
 
-AFCFileRef::AFCFileRef(std::shared_ptr<afc_client_private> client, uint64_t handle)
-    : client_(std::move(client)), handle_(handle)
+AFCFileRef::AFCFileRef(std::shared_ptr<afc_client_private> client, uint64_t handle,
+                       DeviceResponsivenessPtr responsiveness)
+    : client_(std::move(client)), handle_(handle),
+      responsiveness_(responsiveness ? std::move(responsiveness) : std::make_shared<DeviceResponsiveness>())
 {
 }
 
@@ -31,7 +40,8 @@ AFCFileRef::~AFCFileRef()
 }
 
 AFCFileRef::AFCFileRef(AFCFileRef &&other) noexcept
-    : client_(std::exchange(other.client_, nullptr)), handle_(std::exchange(other.handle_, 0))
+    : client_(std::exchange(other.client_, nullptr)), handle_(std::exchange(other.handle_, 0)),
+      responsiveness_(other.responsiveness_)
 {
 }
 
@@ -42,6 +52,7 @@ AFCFileRef &AFCFileRef::operator=(AFCFileRef &&other) noexcept
             (void)AFCFileRefClose();
         client_ = std::exchange(other.client_, nullptr);
         handle_ = std::exchange(other.handle_, 0);
+        responsiveness_ = other.responsiveness_;
     }
     return *this;
 }
@@ -51,7 +62,7 @@ AFCResult<uint32_t> AFCFileRef::AFCFileRefRead(char *data, uint32_t length)
     if (!isOpen())
         return AFCResult<uint32_t>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
     uint32_t got = 0;
-    const afc_error_t err = afc_file_read(client_.get(), handle_, data, length, &got);
+    const afc_error_t err = guarded(*responsiveness_, [&] { return afc_file_read(client_.get(), handle_, data, length, &got); });
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
         return AFCResult<uint32_t>::failure(status, err);
@@ -65,7 +76,7 @@ AFCResult<uint32_t> AFCFileRef::AFCFileRefWrite(const char *data, uint32_t lengt
     uint32_t done = 0;
     while (done < length) {
         uint32_t written = 0;
-        const afc_error_t err = afc_file_write(client_.get(), handle_, data + done, length - done, &written);
+        const afc_error_t err = guarded(*responsiveness_, [&] { return afc_file_write(client_.get(), handle_, data + done, length - done, &written); });
         const AFCStatus status = afcStatusFromLibrary(err);
         if (status != AFCStatus::Success)
             return AFCResult<uint32_t>{status, err, done};
@@ -80,7 +91,7 @@ AFCResult<void> AFCFileRef::AFCFileRefSeek(int64_t offset, int whence)
 {
     if (!isOpen())
         return notOpen();
-    return voidResult(afc_file_seek(client_.get(), handle_, offset, whence));
+    return voidResult(guarded(*responsiveness_, [&] { return afc_file_seek(client_.get(), handle_, offset, whence); }));
 }
 
 AFCResult<uint64_t> AFCFileRef::AFCFileRefTell()
@@ -88,7 +99,7 @@ AFCResult<uint64_t> AFCFileRef::AFCFileRefTell()
     if (!isOpen())
         return AFCResult<uint64_t>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
     uint64_t pos = 0;
-    const afc_error_t err = afc_file_tell(client_.get(), handle_, &pos);
+    const afc_error_t err = guarded(*responsiveness_, [&] { return afc_file_tell(client_.get(), handle_, &pos); });
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
         return AFCResult<uint64_t>::failure(status, err);
@@ -99,7 +110,7 @@ AFCResult<void> AFCFileRef::AFCFileRefSetFileSize(uint64_t size)
 {
     if (!isOpen())
         return notOpen();
-    return voidResult(afc_file_truncate(client_.get(), handle_, size));
+    return voidResult(guarded(*responsiveness_, [&] { return afc_file_truncate(client_.get(), handle_, size); }));
 }
 
 AFCResult<void> AFCFileRef::AFCFileRefLock()
@@ -107,21 +118,21 @@ AFCResult<void> AFCFileRef::AFCFileRefLock()
     if (!isOpen())
         return notOpen();
     // AFC_LOCK_EX carries the "don't wait" bit: a held lock answers at once.
-    return voidResult(afc_file_lock(client_.get(), handle_, AFC_LOCK_EX));
+    return voidResult(guarded(*responsiveness_, [&] { return afc_file_lock(client_.get(), handle_, AFC_LOCK_EX); }));
 }
 
 AFCResult<void> AFCFileRef::AFCFileRefUnlock()
 {
     if (!isOpen())
         return notOpen();
-    return voidResult(afc_file_lock(client_.get(), handle_, AFC_LOCK_UN));
+    return voidResult(guarded(*responsiveness_, [&] { return afc_file_lock(client_.get(), handle_, AFC_LOCK_UN); }));
 }
 
 AFCResult<void> AFCFileRef::AFCFileRefClose()
 {
     if (!isOpen())
         return notOpen();
-    const afc_error_t err = afc_file_close(client_.get(), handle_);
+    const afc_error_t err = guarded(*responsiveness_, [&] { return afc_file_close(client_.get(), handle_); });
     // The handle is gone either way: a failed close on a lost link cannot be retried.
     client_.reset();
     handle_ = 0;

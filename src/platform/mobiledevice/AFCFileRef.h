@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AFCStatus.h"
+#include "DeviceResponsiveness.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,7 @@ struct afc_client_private;
 class AFCFileRef {
 public:
     AFCFileRef() = default;
-    AFCFileRef(std::shared_ptr<afc_client_private> client, uint64_t handle);
+    AFCFileRef(std::shared_ptr<afc_client_private> client, uint64_t handle, DeviceResponsivenessPtr responsiveness = {});
     ~AFCFileRef();
     AFCFileRef(AFCFileRef &&other) noexcept;
     AFCFileRef &operator=(AFCFileRef &&other) noexcept;
@@ -37,4 +38,5 @@ public:
 private:
     std::shared_ptr<afc_client_private> client_;
     uint64_t handle_ = 0;
+    DeviceResponsivenessPtr responsiveness_;
 };

@@ -6,10 +6,11 @@ AMServiceRef::AMServiceRef(AMDResult failure)
 }
 
 AMServiceRef::AMServiceRef(QString name, IdeviceShared device, LockdownServiceDescriptorPtr descriptor,
-                           AMDResult result)
+                           AMDResult result, DeviceResponsivenessPtr responsiveness)
     : m_name(std::move(name))
     , m_device(std::move(device))
     , m_descriptor(std::move(descriptor))
     , m_result(std::move(result))
+    , m_responsiveness(responsiveness ? std::move(responsiveness) : std::make_shared<DeviceResponsiveness>())
 {
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "AMDResult.h"
+#include "DeviceResponsiveness.h"
 #include "MobileDeviceHandles.h"
 
 #include <libimobiledevice/libimobiledevice.h>
@@ -17,7 +18,8 @@ class [[nodiscard]] AMServiceRef
 public:
     AMServiceRef() = default;
     explicit AMServiceRef(AMDResult failure);
-    AMServiceRef(QString name, IdeviceShared device, LockdownServiceDescriptorPtr descriptor, AMDResult result);
+    AMServiceRef(QString name, IdeviceShared device, LockdownServiceDescriptorPtr descriptor, AMDResult result,
+                 DeviceResponsivenessPtr responsiveness = {});
     AMServiceRef(AMServiceRef &&) noexcept = default;
     AMServiceRef &operator=(AMServiceRef &&) noexcept = default;
     AMServiceRef(const AMServiceRef &) = delete;
@@ -32,6 +34,8 @@ public:
     idevice_t device() const { return m_device.get(); }
     lockdownd_service_descriptor_t descriptor() const { return m_descriptor.get(); }
     bool isSecure() const { return m_descriptor && m_descriptor->ssl_enabled; }
+    // Shared with the device's other services; never null for a started service.
+    const DeviceResponsivenessPtr &responsiveness() const { return m_responsiveness; }
 
 private:
     QString m_name;
@@ -39,4 +43,5 @@ private:
     IdeviceShared m_device;
     LockdownServiceDescriptorPtr m_descriptor;
     AMDResult m_result;
+    DeviceResponsivenessPtr m_responsiveness;
 };

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -49,6 +50,8 @@ struct AMDeviceRef::State {
     IdeviceShared device;          // while connected
     LockdowndClientPtr lockdown;   // while connected
     CStringPtr sessionId;          // while in session
+    // Shared with every service started on the device; a device attached again gets a new state.
+    DeviceResponsivenessPtr responsiveness = std::make_shared<DeviceResponsiveness>();
 };
 
 AMDeviceRef::AMDeviceRef(const QString &udid, AMDInterfaceType interfaceType)
@@ -212,6 +215,23 @@ int productMajorVersionLocked(AMDeviceRef::State &s)
     return version.section(QLatin1Char('.'), 0, 0).toInt();
 }
 
+// Runs a lockdown exchange on a device that may have stopped answering: at once a timeout
+// when it no longer answers; a failure after waiting DeviceResponsiveness::kNoAnswer marks it.
+template <typename Exchange>
+AMDResult answered(AMDeviceRef::State &s, const QString &call, Exchange exchange)
+{
+    const AMDResult timedOut = AMDResult::failure(kAMDTimeoutError, call, s.udid);
+    if (s.responsiveness->isUnresponsive())
+        return timedOut;
+    const auto started = std::chrono::steady_clock::now();
+    AMDResult result = exchange();
+    if (result.ok() || std::chrono::steady_clock::now() - started < DeviceResponsiveness::kNoAnswer)
+        return result;
+    qCWarning(lcMobileDevice).noquote() << "device" << s.udid << "stopped answering (" << result.errorText() << ")";
+    s.responsiveness->markUnresponsive();
+    return timedOut;
+}
+
 // Runs body(state) under the device's lock once it has a lockdown connection.
 template <typename Body>
 AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Body body)
@@ -222,7 +242,7 @@ AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Body body
     std::lock_guard lock(s->mutex);
     if (!s->lockdown)
         return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
-    return body(s);
+    return answered(*s, call, [&] { return body(s); });
 }
 
 } // namespace
@@ -256,6 +276,8 @@ AMDResult AMDeviceConnect(const AMDeviceRef &device)
     std::lock_guard lock(s->mutex);
     if (s->lockdown)
         return AMDResult::success(call, s->udid);
+    if (s->responsiveness->isUnresponsive())
+        return AMDResult::failure(kAMDTimeoutError, call, s->udid);
 
     idevice_t raw = nullptr;
     const idevice_error_t derr = idevice_new_with_options(&raw, s->udid.toUtf8().constData(), IDEVICE_LOOKUP_USBMUX);
@@ -370,24 +392,25 @@ std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QStri
         if (!s->lockdown) {
             outcome = AMDResult::failure(kAMDNotConnectedError, call, s->udid);
         } else {
-            const QByteArray domainUtf8 = domain.toUtf8();
-            const QByteArray keyUtf8 = key.toUtf8();
-            plist_t node = nullptr;
-            const lockdownd_error_t err =
-                lockdownd_get_value(s->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
-                                    key.isEmpty() ? nullptr : keyUtf8.constData(), &node);
-            PlistPtr owned(node);
-            if (err == LOCKDOWN_E_SUCCESS && owned) {
-                QVariant converted = PropertyList::fromPlist(owned.get());
-                if (converted.isValid())
-                    value = std::move(converted);
-            }
-            if (value)
-                outcome = AMDResult::success(call, s->udid);
-            else if (err != LOCKDOWN_E_SUCCESS)
-                outcome = AMDResult::failure(AMDErrorMapping::statusFromLockdownError(err), call, s->udid, err);
-            else
-                outcome = AMDResult::failure(kAMDMissingValueError, call, s->udid);
+            outcome = answered(*s, call, [&] {
+                const QByteArray domainUtf8 = domain.toUtf8();
+                const QByteArray keyUtf8 = key.toUtf8();
+                plist_t node = nullptr;
+                const lockdownd_error_t err =
+                    lockdownd_get_value(s->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
+                                        key.isEmpty() ? nullptr : keyUtf8.constData(), &node);
+                PlistPtr owned(node);
+                if (err == LOCKDOWN_E_SUCCESS && owned) {
+                    QVariant converted = PropertyList::fromPlist(owned.get());
+                    if (converted.isValid())
+                        value = std::move(converted);
+                }
+                if (value)
+                    return AMDResult::success(call, s->udid);
+                if (err != LOCKDOWN_E_SUCCESS)
+                    return AMDResult::failure(AMDErrorMapping::statusFromLockdownError(err), call, s->udid, err);
+                return AMDResult::failure(kAMDMissingValueError, call, s->udid);
+            });
         }
     }
     if (result)
@@ -428,17 +451,22 @@ AMServiceRef startService(const AMDeviceRef &device, const QString &serviceName,
     if (!s->lockdown)
         return AMServiceRef(AMDResult::failure(kAMDNotConnectedError, call, s->udid));
     const QByteArray name = serviceName.toUtf8();
-    lockdownd_service_descriptor_t raw = nullptr;
-    const lockdownd_error_t err =
-        withEscrowBag ? lockdownd_start_service_with_escrow_bag(s->lockdown.get(), name.constData(), &raw)
-                      : lockdownd_start_service(s->lockdown.get(), name.constData(), &raw);
-    LockdownServiceDescriptorPtr descriptor(raw);
-    if (err != LOCKDOWN_E_SUCCESS || !descriptor) {
-        AMDResult result = lockdownResult(err != LOCKDOWN_E_SUCCESS ? err : LOCKDOWN_E_UNKNOWN_ERROR, call, s->udid);
+    LockdownServiceDescriptorPtr descriptor;
+    AMDResult result = answered(*s, call, [&] {
+        lockdownd_service_descriptor_t raw = nullptr;
+        const lockdownd_error_t err =
+            withEscrowBag ? lockdownd_start_service_with_escrow_bag(s->lockdown.get(), name.constData(), &raw)
+                          : lockdownd_start_service(s->lockdown.get(), name.constData(), &raw);
+        descriptor.reset(raw);
+        if (err != LOCKDOWN_E_SUCCESS || !descriptor)
+            return lockdownResult(err != LOCKDOWN_E_SUCCESS ? err : LOCKDOWN_E_UNKNOWN_ERROR, call, s->udid);
+        return AMDResult::success(call, s->udid);
+    });
+    if (!result.ok()) {
         qCInfo(lcMobileDevice) << "service" << serviceName << "not started";
         return AMServiceRef(std::move(result));
     }
-    return AMServiceRef(serviceName, s->device, std::move(descriptor), AMDResult::success(call, s->udid));
+    return AMServiceRef(serviceName, s->device, std::move(descriptor), std::move(result), s->responsiveness);
 }
 
 } // namespace

@@ -1029,11 +1029,13 @@ std::optional<PhotoLibraryManifest> PhotoLibraryGenerator::generate(const PhotoL
     return builder.run(error);
 }
 
-std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error)
+std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error, const QString &iosVersion)
 {
     PhotoLibraryOptions options;
     options.mediaDir = mediaDir;
-    options.iosVersion = QStringLiteral("9.3");
+    // A device whose version has no schema here (10 and later) gets the 9.3 one: the app then
+    // says that its library is not supported, as it would of a real one.
+    options.iosVersion = PhotoLibraryGenerator::supportsVersion(iosVersion) ? iosVersion : QStringLiteral("9.3");
     options.assets = 300;
     options.seed = 2026;
     options.junk = true;

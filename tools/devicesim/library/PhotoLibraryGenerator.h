@@ -20,8 +20,10 @@ public:
     static bool supportsVersion(const QString &iosVersion);
 };
 
-// The demo library: 300 items across every category, system version 9.3, real movies when
-// ffmpeg is installed. None (and error set) when it cannot be written.
-std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error = nullptr);
+// The demo library: 300 items across every category with photo junk of each kind, real movies
+// when ffmpeg is installed, in the schema of the given system version (the device's own) when
+// the generator knows it, else of 9.3. None (and error set) when it cannot be written.
+std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error = nullptr,
+                                                     const QString &iosVersion = QStringLiteral("9.3"));
 
 } // namespace photolibgen

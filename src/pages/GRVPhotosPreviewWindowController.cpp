@@ -1,0 +1,281 @@
+#include "GRVPhotosPreviewWindowController.h"
+
+#include "GRVIKimageView.h"
+#include "PagesLog.h"
+
+#include <GRVDeviceFileAccess.h>
+#include <GRVIndicatorView.h>
+#include <ImageStore.h>
+#include <NotificationCenter.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPointer>
+#include <QThreadPool>
+#include <QToolButton>
+
+namespace {
+
+const QString kMetadataFolder = QStringLiteral("PhotoData/Metadata/");
+const QString kCameraFolder = QStringLiteral("DCIM/100APPLE");
+
+// Reads and decodes one picture; runs on the preview's worker.
+QImage readPicture(const GRVPhotoSource &source, const GRVPhotoEntity &record, const ThumbnailLimits &limits)
+{
+    if (!source.files || record.photoKind() != 0)
+        return {};
+    GRVDeviceFileAccess &files = *source.files;
+    const QString path = GRVPhotosPreviewWindowController::previewPath(
+        record, [&files](const QString &p) { return files.fileExists(p); });
+    if (!files.fileExists(path))
+        return {};
+    std::optional<QByteArray> bytes = files.readWholeFile(path, limits.maxFileBytes);
+    if (!bytes)
+        return {};
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() * 4 > limits.maxDecodeBytes)
+        return {};
+    return reader.read();
+}
+
+// The preview's readers. Shared and never destroyed with a window, so closing one never waits
+// for a device read; the window is modal, so one window at a time uses it.
+QThreadPool &previewPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(GRVPhotosPreviewWindowController::kReadWidth);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+GRVPhotosPreviewWindowController::Paging GRVPhotosPreviewWindowController::pagingFor(int index, int count)
+{
+    return {index > 0, index >= 0 && index < count - 1};
+}
+
+QString GRVPhotosPreviewWindowController::previewPath(const GRVPhotoEntity &record,
+                                                      const std::function<bool(const QString &)> &exists)
+{
+    const QString own = record.photoPath() + QLatin1Char('/') + record.photoName();
+    if (record.photoPath() == kCameraFolder) {
+        const QString copy = kMetadataFolder + own;
+        if (exists(copy))
+            return copy;
+    }
+    return own;
+}
+
+GRVPhotosPreviewWindowController::GRVPhotosPreviewWindowController(GRVPhotoSource source, GRVPhotoList photoArray,
+                                                                   GRVPhotoEntityPtr current, QWidget *parent)
+    : QDialog(parent)
+    , m_source(std::move(source))
+    , m_photos(std::move(photoArray))
+    , m_current(std::move(current))
+{
+    setUp();
+}
+
+GRVPhotosPreviewWindowController::GRVPhotosPreviewWindowController(const QImage &picture, QWidget *parent)
+    : QDialog(parent)
+    , m_picture(picture)
+    , m_isMsgImage(true)
+{
+    setUp();
+}
+
+GRVPhotosPreviewWindowController::~GRVPhotosPreviewWindowController()
+{
+    NotificationCenter::defaultCenter().removeObservers(this);
+    // Reads under way finish on their own; their results find no window.
+    ++m_generation;
+    previewPool().clear();
+}
+
+void GRVPhotosPreviewWindowController::setUp()
+{
+    setObjectName(QStringLiteral("GRVPhotosPreviewWindowController"));
+    setModal(true);
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setStyleSheet(QStringLiteral("QDialog { background: rgb(128, 128, 128); }"));
+    resize(900, 680);
+
+    m_toolRow = new QWidget(this);
+    m_toolRow->setObjectName(QStringLiteral("toolRow"));
+    m_toolRow->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240);"));
+    const bool paging = !m_photos.empty() && !m_isMsgImage;
+    const int rotateX = paging ? 98 : 10;
+    const int zoomX = paging ? 196 : 98;
+    if (paging) {
+        m_back = addTool("preview_back", QStringLiteral("preview_back"), 10, [this] { doOnTheButton(); });
+        m_advance = addTool("preview_advance", QStringLiteral("preview_advance"), 42, [this] { doNextButton(); });
+    }
+    addTool("whirl_left", QStringLiteral("whirl_left"), rotateX, [this] { rotateLeft(); });
+    addTool("whirl_right", QStringLiteral("whirl_right"), rotateX + 32, [this] { rotateRight(); });
+    addTool("reduce", QStringLiteral("reduce"), zoomX, [this] { doZoom(0); });
+    addTool("normal", QStringLiteral("normal"), zoomX + 32, [this] { doZoom(1); });
+    addTool("enlarge", QStringLiteral("enlarge"), zoomX + 64, [this] { doZoom(2); });
+
+    m_imageView = new GRVIKimageView(this);
+    m_loadingView = new QWidget(this);
+    m_loadingView->setObjectName(QStringLiteral("loadingView"));
+    m_indicator = new GRVIndicatorView(QRect(0, 0, 40, 40), m_loadingView);
+    m_indicator->setObjectName(QStringLiteral("loadingIndicator"));
+    m_loadingView->resize(40, 40);
+    m_loadingView->hide();
+    updatePaging();
+
+    NotificationCenter::defaultCenter().addObserver(QStringLiteral("Device_DisConnected"), [self = QPointer(this)](const Notification &) {
+        // Posted on the thread that saw the device go; the window closes on its own.
+        QMetaObject::invokeMethod(qApp, [self] {
+            if (self)
+                self->deviceDisconnected();
+        }, Qt::QueuedConnection);
+    }, this);
+}
+
+QToolButton *GRVPhotosPreviewWindowController::addTool(const char *name, const QString &image, int x,
+                                                       std::function<void()> action)
+{
+    auto *button = new QToolButton(m_toolRow);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(QIcon(ImageStore::shared().named(image)));
+    button->setAutoRaise(true);
+    button->setGeometry(x, 6 + 15, 32, 24);
+    connect(button, &QToolButton::clicked, this, std::move(action));
+    return button;
+}
+
+void GRVPhotosPreviewWindowController::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_loadedOnce) {
+        m_loadedOnce = true;
+        loadPreviewPicture();
+    }
+}
+
+void GRVPhotosPreviewWindowController::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    m_toolRow->setGeometry(0, 0, width(), kToolRowHeight);
+    m_imageView->setGeometry(0, kToolRowHeight, width(), height() - kToolRowHeight);
+    const QRect area = m_imageView->geometry();
+    m_loadingView->move(area.x() + (area.width() - m_loadingView->width()) / 2,
+                        area.y() + (area.height() - m_loadingView->height()) / 2);
+}
+
+int GRVPhotosPreviewWindowController::currentIndex() const
+{
+    const auto it = std::find(m_photos.begin(), m_photos.end(), m_current);
+    return it == m_photos.end() ? -1 : int(it - m_photos.begin());
+}
+
+void GRVPhotosPreviewWindowController::updatePaging()
+{
+    if (!m_back)
+        return;
+    const Paging p = pagingFor(currentIndex(), int(m_photos.size()));
+    m_back->setEnabled(p.back);
+    m_advance->setEnabled(p.advance);
+}
+
+void GRVPhotosPreviewWindowController::loadPreviewPicture()
+{
+    const quint64 generation = ++m_generation;
+    previewPool().clear();
+    m_loading = true;
+    m_loadingView->show();
+    m_loadingView->raise();
+    m_indicator->startAnimating();
+    if (m_isMsgImage) {
+        showPhotos(m_picture);
+        return;
+    }
+    QPointer<GRVPhotosPreviewWindowController> self(this);
+    previewPool().start([self, generation, source = m_source, record = m_current, limits = m_limits] {
+        const QImage image = record ? readPicture(source, *record, limits) : QImage();
+        QMetaObject::invokeMethod(qApp, [self, generation, image] {
+            // A read for a photo paged away from, or a window gone, is dropped.
+            if (self && self->m_generation == generation)
+                self->showPhotos(image);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void GRVPhotosPreviewWindowController::showPhotos(const QImage &image)
+{
+    if (!image.isNull()) {
+        m_imageView->setImage(image);
+        if (m_imageView->isLargerThanView())
+            m_imageView->zoomImageToFit();
+    } else {
+        qCInfo(lcPages) << "preview: no picture for" << (m_current ? m_current->photoName() : QString());
+    }
+    m_indicator->stopAnimating();
+    m_loadingView->hide();
+    m_loading = false;
+    Q_EMIT pictureLoaded(!image.isNull());
+}
+
+void GRVPhotosPreviewWindowController::rotateLeft()
+{
+    m_imageView->setRotationAngle(m_imageView->rotationAngle() - 90);
+}
+
+void GRVPhotosPreviewWindowController::rotateRight()
+{
+    m_imageView->setRotationAngle(m_imageView->rotationAngle() + 90);
+}
+
+void GRVPhotosPreviewWindowController::doZoom(int segment)
+{
+    switch (segment) {
+    case 0: m_imageView->setZoomFactor(m_imageView->zoomFactor() / kZoomStep); break;
+    case 1: m_imageView->zoomImageToFit(); break;
+    case 2: m_imageView->setZoomFactor(m_imageView->zoomFactor() * kZoomStep); break;
+    case 3: m_imageView->zoomImageToActualSize(); break;
+    default: break;
+    }
+}
+
+void GRVPhotosPreviewWindowController::switchToolMode(int mode)
+{
+    if (mode == 0)
+        m_imageView->setDragMode(QGraphicsView::ScrollHandDrag);
+}
+
+void GRVPhotosPreviewWindowController::doNextButton()
+{
+    const int i = currentIndex();
+    if (i < 0 || i + 1 >= int(m_photos.size()))
+        return;
+    m_current = m_photos[size_t(i + 1)];
+    updatePaging();
+    loadPreviewPicture();
+}
+
+void GRVPhotosPreviewWindowController::doOnTheButton()
+{
+    const int i = currentIndex();
+    if (i <= 0)
+        return;
+    m_current = m_photos[size_t(i - 1)];
+    updatePaging();
+    loadPreviewPicture();
+}
+
+void GRVPhotosPreviewWindowController::deviceDisconnected()
+{
+    ++m_generation;
+    previewPool().clear();
+    reject();
+}

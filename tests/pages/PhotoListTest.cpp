@@ -1,0 +1,422 @@
+#include "../PhotoTransModel/NotificationRecorder.h"
+#include "PagesTestSupport.h"
+
+#include <GRVCameraRollViewController.h>
+#include <GRVCustomHeaderCell.h>
+#include <GRVCustomHeaderTableView.h>
+#include <GRVNoDataView.h>
+#include <GRVPhotoJunkScanResults.h>
+#include <GRVPhotoRecords.h>
+#include <PhotoTableModel.h>
+#include <ThumbnailLoader.h>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pagestest;
+namespace R = GRVPhotoRecords;
+using List = GRVCameraRollViewController;
+
+namespace {
+
+int deviceCounter = 0;
+
+class FakeJunkResults : public GRVPhotoJunkScanResults
+{
+public:
+    qint64 sizes[3] = {0, 0, 0};
+    qint64 checkFileSize(Scan scan) const override { return sizes[scan]; }
+    void setCheckFileSize(Scan scan, qint64 bytes) override { sizes[scan] = bytes; }
+};
+
+class PhotoListTest : public testing::Test
+{
+protected:
+    std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
+    FakePhotoPage page;
+    NotificationRecorder recorder{NotificationCenter::defaultCenter()};
+    QString deviceKey = QStringLiteral("list-test-%1").arg(++deviceCounter);
+
+    GRVPhotoSource source() const { return testSource(deviceKey, files); }
+
+    // Records named, dated and sized so that each sort key gives a different order.
+    static GRVPhotoListPtr records(int count)
+    {
+        auto list = std::make_shared<GRVPhotoList>();
+        for (int i = 0; i < count; ++i) {
+            GRVPhotoEntityPtr e = makeRecord(i);
+            e->setPhotoDateData(1000 * ((i * 7) % count));
+            e->setPhotoSize(100 * ((i * 3) % count + 1));
+            list->push_back(e);
+        }
+        return list;
+    }
+
+    std::unique_ptr<List> makeList(GRVPhotoListPtr items, int view = 8, List::ListMode mode = {})
+    {
+        auto list = std::make_unique<List>(source(), std::move(items), view, &page, std::move(mode));
+        list->resize(700, 500);
+        return list;
+    }
+
+    static QStringList shownNames(const List &list)
+    {
+        QStringList names;
+        const QSortFilterProxyModel *p = list.sortModel();
+        for (int row = 0; row < p->rowCount(); ++row)
+            names << p->index(row, PhotoTableModel::Name).data().toString();
+        return names;
+    }
+    static QStringList names(const GRVPhotoList &records)
+    {
+        QStringList out;
+        for (const auto &e : records)
+            out << e->photoName();
+        return out;
+    }
+    static int checkedCount(const GRVPhotoList &records)
+    {
+        return int(std::count_if(records.begin(), records.end(), [](const auto &e) { return R::isChecked(*e); }));
+    }
+    int lastCount() const
+    {
+        const auto posts = recorder.named(R::kStatisticsCount);
+        return posts.empty() ? -1 : posts.back().userInfo.value(R::kTotalCount).toInt();
+    }
+    qint64 lastSize() const
+    {
+        const auto posts = recorder.named(QStringLiteral("Statistics_Size"));
+        return posts.empty() ? -1 : posts.back().userInfo.value(QStringLiteral("TotalSize")).toLongLong();
+    }
+    static QPoint checkBoxCentre(List &list, int row)
+    {
+        GRVCustomHeaderTableView *t = list.itemTableView();
+        const QRect cell = t->visualRect(t->model()->index(row, PhotoTableModel::CheckCol));
+        return GRVCustomHeaderTableView::checkBoxRect(cell).center();
+    }
+};
+
+TEST_F(PhotoListTest, EmptyListShowsTheNoticeAndStaysUnwired)
+{
+    for (int view : {0, 14, 19, 63, 71, 8}) {
+        SCOPED_TRACE(view);
+        auto list = makeList(std::make_shared<GRVPhotoList>(), view);
+        EXPECT_TRUE(list->isFree());
+        EXPECT_EQ(list->itemTableView(), nullptr);
+        ASSERT_NE(list->noDataView(), nullptr);
+        EXPECT_FALSE(list->noDataView()->text().isEmpty());
+        list->menuselectAll();
+        list->setAllselectState(1);
+        EXPECT_TRUE(list->selectedItems().empty());
+    }
+}
+
+TEST_F(PhotoListTest, CheckingTheLastRowSelectsAllAndUncheckingOneMakesItMixed)
+{
+    const GRVPhotoListPtr items = records(4);
+    auto list = makeList(items);
+    for (int row = 0; row < 4; ++row)
+        list->checkBoxClicked(row);
+    EXPECT_EQ(list->itemTableView()->selectionModel()->selectedRows().size(), 4);
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), 1);
+    EXPECT_EQ(lastCount(), 4);
+
+    list->checkBoxClicked(2);
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), -1);
+    EXPECT_EQ(checkedCount(*items), 3);
+    EXPECT_FALSE(R::isChecked(*(*items)[2]));
+    EXPECT_TRUE((*items)[2]->isHiddenSelectImage());
+    EXPECT_EQ(lastCount(), 3);
+}
+
+TEST_F(PhotoListTest, SelectionChangeChecksTheRowsAndTellsTheStripInShownOrder)
+{
+    const GRVPhotoListPtr items = records(5);
+    auto list = makeList(items);
+    list->didClickTableColumn(PhotoTableModel::Name);   // descending: IMG_4 first
+    list->itemTableView()->selectRowIndexes({0, 3}, false);
+
+    const auto inserts = recorder.named(R::kInsertObjects);
+    ASSERT_FALSE(inserts.empty());
+    const QVariantMap info = inserts.back().userInfo;
+    EXPECT_EQ(info.value(R::kViewPage).toString(), R::kTableViewPage);
+    EXPECT_EQ(info.value(R::kAddType).toInt(), 3);
+    EXPECT_EQ(names(info.value(R::kCurSelectArray).value<GRVPhotoList>()),
+              QStringList({"IMG_00004.JPG", "IMG_00001.JPG"}));
+    EXPECT_EQ(lastCount(), 2);
+    EXPECT_EQ(checkedCount(*items), 2);
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), -1);
+}
+
+TEST_F(PhotoListTest, HeaderBoxAndMenuSelectEveryRow)
+{
+    const GRVPhotoListPtr items = records(6);
+    auto list = makeList(items);
+    list->itemTableView()->changeHeaderCheckState(1);
+    list->itemTableView()->doSelectAll();
+    EXPECT_EQ(checkedCount(*items), 6);
+    EXPECT_EQ(lastCount(), 6);
+
+    list->menuDeselectAll();
+    EXPECT_EQ(checkedCount(*items), 0);
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), 0);
+    EXPECT_EQ(lastCount(), 0);
+
+    list->menuselectAll();
+    EXPECT_EQ(checkedCount(*items), 6);
+    EXPECT_TRUE(list->itemTableView()->selectionModel()->isRowSelected(5, {}));
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), 1);
+    EXPECT_EQ(lastCount(), 6);
+}
+
+TEST_F(PhotoListTest, ImportModeKeepsThePathListAndPostsTheCheckedCount)
+{
+    const GRVPhotoListPtr items = records(3);
+    auto paths = std::make_shared<QStringList>();
+    std::unique_ptr<List> list(List::importList(items, paths, &page));
+    EXPECT_TRUE(list->isImportTableView());
+    EXPECT_EQ(list->importChangeAry(), paths);
+    EXPECT_FALSE(list->itemTableView()->canSelect());
+
+    list->checkBoxClicked(1);
+    list->checkBoxClicked(2);
+    EXPECT_EQ(*paths, QStringList({(*items)[1]->allPath(), (*items)[2]->allPath()}));
+    EXPECT_EQ(lastCount(), 2);
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), -1);
+    EXPECT_TRUE(list->itemTableView()->selectionModel()->selectedRows().isEmpty());
+    EXPECT_TRUE(recorder.named(R::kInsertObjects).empty());
+
+    list->checkBoxClicked(1);
+    EXPECT_EQ(*paths, QStringList({(*items)[2]->allPath()}));
+    EXPECT_EQ(lastCount(), 1);
+
+    list->setAllselectState(1);
+    EXPECT_EQ(paths->size(), 3);
+    EXPECT_EQ(lastCount(), 3);
+    list->setAllselectState(0);
+    EXPECT_TRUE(paths->isEmpty());
+    EXPECT_EQ(lastCount(), 0);
+    EXPECT_EQ(checkedCount(*items), 0);
+}
+
+TEST_F(PhotoListTest, ImportReloadSetsTheHeaderFromTheNewRows)
+{
+    auto first = records(2);
+    (*first)[0]->setCheckState(1);
+    std::unique_ptr<List> list(List::importList(first, nullptr, &page));
+    ASSERT_NE(list->importChangeAry(), nullptr);
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), -1);
+    auto second = records(3);
+    for (const auto &e : *second)
+        e->setCheckState(1);
+    list->reloadTableView(second);
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), 1);
+    list->reloadTableView(std::make_shared<GRVPhotoList>());
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), 0);
+}
+
+TEST_F(PhotoListTest, PhotoJunkTotalIsRecomputedFromScratch)
+{
+    const GRVPhotoListPtr items = records(3);
+    for (int i = 0; i < 3; ++i)
+        (*items)[size_t(i)]->setPhotoSize(100 + 300 * i);   // 100, 400, 700
+    FakeJunkResults results;
+    results.sizes[GRVPhotoJunkScanResults::FilterPhotoScan] = 10'000;
+    results.sizes[GRVPhotoJunkScanResults::PhotoCachesScan] = 5'000'000'000LL;   // past 32 bits
+    results.sizes[GRVPhotoJunkScanResults::PhotoTrashScan] = 999'999;           // stale figure
+    std::unique_ptr<List> list(List::photoJunkList(source(), items, &results));
+    EXPECT_TRUE(list->isPhotoJunks());
+    EXPECT_EQ(list->currentView(), 0);
+
+    struct Step
+    {
+        std::function<void()> act;
+        qint64 trash;
+    };
+    const qint64 base = 10'000 + 5'000'000'000LL;
+    const Step steps[] = {
+        {[&] { list->checkBoxClicked(1); }, 400},
+        {[&] { list->checkBoxClicked(2); }, 1100},
+        {[&] { list->checkBoxClicked(1); }, 700},
+        {[&] { list->setAllselectState(1); }, 1200},
+        {[&] { list->menuDeselectAll(); }, 0},
+        {[&] { list->menuselectAll(); }, 1200},
+    };
+    int i = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(i++);
+        step.act();
+        EXPECT_EQ(results.sizes[GRVPhotoJunkScanResults::PhotoTrashScan], step.trash);
+        EXPECT_EQ(lastSize(), base + step.trash);
+    }
+    EXPECT_TRUE(list->itemTableView()->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(PhotoListTest, PhotoJunkWithoutResultsStillChecks)
+{
+    const GRVPhotoListPtr items = records(2);
+    std::unique_ptr<List> list(List::photoJunkList(source(), items, nullptr));
+    list->checkBoxClicked(0);
+    EXPECT_TRUE(R::isChecked(*(*items)[0]));
+    EXPECT_TRUE(recorder.named(QStringLiteral("Statistics_Size")).empty());
+}
+
+TEST_F(PhotoListTest, SortingSortsTheViewNeverTheSharedList)
+{
+    const GRVPhotoListPtr items = records(5);
+    const QStringList original = names(*items);
+    auto list = makeList(items);
+
+    struct Case
+    {
+        int column;
+        QStringList first;   // shown after one click; a second click reverses it
+    };
+    const Case cases[] = {
+        {PhotoTableModel::Name, {"IMG_00004.JPG", "IMG_00003.JPG", "IMG_00002.JPG", "IMG_00001.JPG", "IMG_00000.JPG"}},
+        // dates 0, 7, 14, 21, 28 mod 5 -> 0, 2, 4, 1, 3 (thousands)
+        {PhotoTableModel::Time, {"IMG_00002.JPG", "IMG_00004.JPG", "IMG_00001.JPG", "IMG_00003.JPG", "IMG_00000.JPG"}},
+        // sizes 1, 4, 2, 5, 3 (hundreds)
+        {PhotoTableModel::Size, {"IMG_00003.JPG", "IMG_00001.JPG", "IMG_00004.JPG", "IMG_00002.JPG", "IMG_00000.JPG"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        list->didClickTableColumn(c.column);
+        EXPECT_EQ(shownNames(*list), c.first);
+        list->didClickTableColumn(c.column);
+        QStringList reversed = c.first;
+        std::reverse(reversed.begin(), reversed.end());
+        EXPECT_EQ(shownNames(*list), reversed);
+        EXPECT_EQ(names(*items), original);
+    }
+    const QStringList before = shownNames(*list);
+    for (int column : {int(PhotoTableModel::Image), int(PhotoTableModel::CheckCol)}) {
+        list->didClickTableColumn(column);
+        EXPECT_EQ(shownNames(*list), before);
+    }
+}
+
+TEST_F(PhotoListTest, ExportAfterSortingTakesTheTickedPhotos)
+{
+    const GRVPhotoListPtr items = records(5);
+    auto list = makeList(items);
+    list->checkBoxClicked(0);   // IMG_00000 (row 0 unsorted)
+    list->checkBoxClicked(3);   // IMG_00003
+    list->didClickTableColumn(PhotoTableModel::Size);
+    list->didClickTableColumn(PhotoTableModel::Name);
+    EXPECT_EQ(names(list->selectedItems()), QStringList({"IMG_00003.JPG", "IMG_00000.JPG"}));
+    EXPECT_EQ(checkedCount(*items), 2);
+    list->menuExport();
+    EXPECT_EQ(page.calls, QStringList{"exportToMac"});
+}
+
+TEST_F(PhotoListTest, MenusFollowTheViewCode)
+{
+    struct Case
+    {
+        int view;
+        QStringList calls;   // refresh, export, delete
+        bool deleteShown;
+        bool refreshShown;
+    };
+    const Case cases[] = {
+        {8, {"relodData", "exportToMac", "deleted"}, true, true},
+        {29, {"relodData", "exportToMac", "deleted"}, true, true},
+        {63, {"relodData", "exportToMac", "deleted"}, true, true},
+        {14, {"relodData", "exportToMac", "deleted"}, true, true},
+        {71, {"reloadData", "convertToMac"}, false, true},
+        {6, {}, false, true},
+        {19, {}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.view);
+        page.calls.clear();
+        auto list = makeList(records(2), c.view);
+        list->menuRefresh();
+        list->menuExport();
+        list->deleteMenu();
+        EXPECT_EQ(page.calls, c.calls);
+        EXPECT_EQ(list->contextMenu()->findChild<QAction *>("deleteMenuItem")->isVisible(), c.deleteShown);
+        EXPECT_EQ(list->contextMenu()->findChild<QAction *>("refreshMenuItem")->isVisible(), c.refreshShown);
+    }
+}
+
+TEST_F(PhotoListTest, StripRemovalDeselectsTheRow)
+{
+    const GRVPhotoListPtr items = records(3);
+    auto list = makeList(items);
+    for (const auto &e : *items)
+        e->setCheckState(1);
+    list->setTableViewHeaderState();
+    EXPECT_EQ(list->itemTableView()->selectionModel()->selectedRows().size(), 3);
+    R::setChecked(*(*items)[1], false);
+    list->changeTableViewCheckState((*items)[1]);
+    EXPECT_EQ(list->itemTableView()->headerCheckState(), -1);
+    EXPECT_EQ(names(list->selectedItems()), QStringList({"IMG_00000.JPG", "IMG_00002.JPG"}));
+}
+
+TEST_F(PhotoListTest, VisibleRowsLoadThumbnailsAndRepaintOnlyTheirRow)
+{
+    files->serveAnyPath = true;
+    auto list = makeList(records(200));
+    list->show();
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    const QModelIndex first = list->model()->index(0, PhotoTableModel::Image);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.data(Qt::DecorationRole).value<QPixmap>().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->loader()->pendingCount() == 0; }, 10000));
+    for (const QList<QVariant> &args : changed) {
+        const QModelIndex from = args.at(0).toModelIndex(), to = args.at(1).toModelIndex();
+        EXPECT_EQ(from, to);
+        EXPECT_EQ(from.column(), PhotoTableModel::Image);
+    }
+    // Only rows in sight were read, never on the GUI thread.
+    EXPECT_GT(files->reads(), 0);
+    EXPECT_LT(files->reads(), 40);
+    EXPECT_LE(files->peakConcurrentReads(), ThumbnailLoader::kListWidth);
+    EXPECT_EQ(files->guiThreadCalls(), 0);
+    EXPECT_TRUE(list->model()->index(199, PhotoTableModel::Image).data(Qt::DecorationRole).value<QPixmap>().isNull());
+}
+
+TEST_F(PhotoListTest, AnEmptyRangeCancelsWaitingLoadsAndLoadsNothing)
+{
+    files->serveAnyPath = true;
+    files->closeGate();
+    auto list = makeList(records(50));
+    list->loadingThumbnilImage({}, {0, 30});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == ThumbnailLoader::kListWidth; }, 5000));
+    EXPECT_GT(list->loader()->pendingCount(), ThumbnailLoader::kListWidth);
+    list->loadingThumbnilImage({0, 30}, {});
+    // Only the reads already under way are left.
+    EXPECT_EQ(list->loader()->pendingCount(), ThumbnailLoader::kListWidth);
+    files->openGate();
+}
+
+TEST_F(PhotoListTest, MouseOnTheBoxChecksAndOnTheRowSelects)
+{
+    const GRVPhotoListPtr items = records(4);
+    auto list = makeList(items);
+    list->show();
+    GRVCustomHeaderTableView *t = list->itemTableView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, checkBoxCentre(*list, 1));
+    EXPECT_TRUE(R::isChecked(*(*items)[1]));
+    EXPECT_TRUE(t->selectionModel()->isRowSelected(1, {}));
+
+    const QRect name = t->visualRect(t->model()->index(3, PhotoTableModel::Name));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, name.center());
+    EXPECT_EQ(names(list->selectedItems()), QStringList{"IMG_00003.JPG"});
+    EXPECT_EQ(lastCount(), 1);
+
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, checkBoxCentre(*list, 3));
+    EXPECT_TRUE(list->selectedItems().empty());
+    EXPECT_EQ(t->headerCheckState(), 0);
+}
+
+} // namespace
