@@ -1,6 +1,8 @@
 // CorvoPhoto: the application's entry.
 #include "GRVAppDelegate.h"
 #include "GRVAppWindowSide.h"
+#include "GRVPageFactory.h"
+#include "GRVPhotoJunksCleanViewController.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -10,6 +12,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Closing the main window quits.
     QApplication::setQuitOnLastWindowClosed(GRVAppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+
+    GRVPageFactory::shared().setPhotoJunkPageMaker(
+        [](const std::shared_ptr<GRVIPod> &ipod, GRVMainWindowDelegate *window) -> std::shared_ptr<GRVPhotoJunkPage> {
+            return GRVPhotoJunksCleanViewController::initWithIpod(ipod, window);
+        });
 
     GRVAppDelegate delegate;
     delegate.awakeFromNib();

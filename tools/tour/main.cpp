@@ -7,6 +7,8 @@
 // the number of failed steps (a screen that did not come, a blank picture).
 #include "GRVDesktop.h"
 #include "GRVMainWindow.h"
+#include "GRVPageFactory.h"
+#include "GRVPhotoJunksCleanViewController.h"
 #include "StringTable.h"
 #include "Simulator.h"
 #include "Tour.h"
@@ -53,6 +55,10 @@ int main(int argc, char **argv)
 
         QApplication app(argc, argv);
         StringTable::loadLanguage(QStringLiteral("en"));
+        GRVPageFactory::shared().setPhotoJunkPageMaker(
+            [](const std::shared_ptr<GRVIPod> &ipod, GRVMainWindowDelegate *delegate) -> std::shared_ptr<GRVPhotoJunkPage> {
+                return GRVPhotoJunksCleanViewController::initWithIpod(ipod, delegate);
+            });
         NoDesktop desktop;
         GRVMainWindow::Services services;
         services.desktop = &desktop;
