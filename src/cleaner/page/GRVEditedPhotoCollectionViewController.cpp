@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -102,9 +103,15 @@ void GRVEditedPhotoCollectionViewController::loadItem()
                   new QCheckBox(StringTable::localizedString("Clean_View_Txt11"), cell)};
         item.originalCheck->setObjectName(QStringLiteral("oriCheckBtn"));
         item.editedCheck->setObjectName(QStringLiteral("editedCheckBtn"));
-        auto *mark = new QLabel(QString::number(photo->mark()), cell);
-        mark->setObjectName(QStringLiteral("markField"));
+        // The photo's file name, as the device has it: plain text, elided to the cell.
+        const QString name = photo->photoName().isEmpty() ? QFileInfo(photo->originalFilePath()).fileName()
+                                                          : photo->photoName();
+        auto *mark = new QLabel(cell);
+        mark->setObjectName(QStringLiteral("nameField"));
+        mark->setTextFormat(Qt::PlainText);
         mark->setFont(Theme::helveticaNeue(11));
+        mark->setText(mark->fontMetrics().elidedText(name, Qt::ElideMiddle, 2 * 110));
+        mark->setToolTip(name);
         box->addWidget(item.original, 0, 0);
         box->addWidget(item.edited, 0, 1);
         box->addWidget(item.originalCheck, 1, 0);
