@@ -1,10 +1,11 @@
 // CorvoPhoto: the application's entry.
 #include "GRVAppDelegate.h"
 #include "GRVAppWindowSide.h"
-#include "GRVPageFactory.h"
 #include "GRVExpressBackupViewController.h"
 #include "GRVImportViewController.h"
+#include "GRVPageFactory.h"
 #include "GRVPhotoClassViewController.h"
+#include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
 
 #include <QApplication>
@@ -21,6 +22,10 @@ int main(int argc, char **argv)
     GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
     GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
     GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);
+    GRVPageFactory::shared().setPhotoJunkPageMaker(
+        [](const std::shared_ptr<GRVIPod> &ipod, GRVMainWindowDelegate *window) -> std::shared_ptr<GRVPhotoJunkPage> {
+            return GRVPhotoJunksCleanViewController::initWithIpod(ipod, window);
+        });
 
     GRVAppDelegate delegate;
     delegate.awakeFromNib();

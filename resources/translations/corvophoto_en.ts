@@ -472,6 +472,102 @@ Stopped after %2 of %3 item(s).</translation>
         <source>update_remind_id</source>
         <translation>Remind Me Later</translation>
     </message>
+    <message id="Clean_View_Txt1">
+        <source>Clean_View_Txt1</source>
+        <translation>Photo Junk</translation>
+    </message>
+    <message id="Clean_View_Txt2">
+        <source>Clean_View_Txt2</source>
+        <translation>Find and remove what takes space in your device&apos;s photo library without being a photo you keep.</translation>
+    </message>
+    <message id="Clean_View_Txt3">
+        <source>Clean_View_Txt3</source>
+        <translation>Edited Photos</translation>
+    </message>
+    <message id="Clean_View_Txt4">
+        <source>Clean_View_Txt4</source>
+        <translation>Both the original and the edited version are kept</translation>
+    </message>
+    <message id="Clean_View_Txt5">
+        <source>Clean_View_Txt5</source>
+        <translation>Recently Deleted</translation>
+    </message>
+    <message id="Clean_View_Txt6">
+        <source>Clean_View_Txt6</source>
+        <translation>Photos waiting in the recently-deleted album</translation>
+    </message>
+    <message id="Clean_View_Txt9">
+        <source>Clean_View_Txt9</source>
+        <translation>Cleaned</translation>
+    </message>
+    <message id="Clean_View_Txt12">
+        <source>Clean_View_Txt12</source>
+        <translation>Photo Caches</translation>
+    </message>
+    <message id="Clean_View_Txt13">
+        <source>Clean_View_Txt13</source>
+        <translation>Thumbnails and backups the device can make again</translation>
+    </message>
+    <message id="Clean_View_Txt14">
+        <source>Clean_View_Txt14</source>
+        <translation>Nothing to clean</translation>
+    </message>
+    <message id="Clean_View_Txt16">
+        <source>Clean_View_Txt16</source>
+        <translation>Scanning...</translation>
+    </message>
+    <message id="Clean_View_Txt17">
+        <source>Clean_View_Txt17</source>
+        <translation>Cleaning. Keep the device connected until the clean ends.</translation>
+    </message>
+    <message id="Clean_View_Txt18">
+        <source>Clean_View_Txt18</source>
+        <translation>Stop the scan?</translation>
+    </message>
+    <message id="Button_Text_Yes">
+        <source>Button_Text_Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message id="CleanComplete_Text_1">
+        <source>CleanComplete_Text_1</source>
+        <translation>Clean complete</translation>
+    </message>
+    <message id="TransComplete_Text_1">
+        <source>TransComplete_Text_1</source>
+        <translation>%1 was freed on your device.</translation>
+    </message>
+    <message id="Clean_LikeUrl">
+        <source>Clean_LikeUrl</source>
+        <translation>https://corvophoto.example.org/cleaner</translation>
+    </message>
+    <message id="Clean_Like_Link">
+        <source>Clean_Like_Link</source>
+        <translation>Tips for keeping your photo library tidy</translation>
+    </message>
+    <message id="Clean_Confirm_Files">
+        <source>Clean_Confirm_Files</source>
+        <translation>Delete %1 file(s).</translation>
+    </message>
+    <message id="Clean_Confirm_Whole">
+        <source>Clean_Confirm_Whole</source>
+        <translation>Remove %1 photo(s) from the library entirely.</translation>
+    </message>
+    <message id="Clean_Confirm_Replace">
+        <source>Clean_Confirm_Replace</source>
+        <translation>Replace %1 original(s) with the edited version.</translation>
+    </message>
+    <message id="Clean_Confirm_Button">
+        <source>Clean_Confirm_Button</source>
+        <translation>Clean</translation>
+    </message>
+    <message id="Clean_Failed_Text">
+        <source>Clean_Failed_Text</source>
+        <translation>The clean failed: %1. The device&apos;s photo library was left as it was.</translation>
+    </message>
+    <message id="Clean_Items_Failed">
+        <source>Clean_Items_Failed</source>
+        <translation>Items not cleaned: %1</translation>
+    </message>
     <message id="MainWindow_CheckUpdate">
         <source>MainWindow_CheckUpdate</source>
         <translation>Check for Updates</translation>

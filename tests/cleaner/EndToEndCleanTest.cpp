@@ -13,15 +13,6 @@
 
 namespace {
 
-QStringList pathsOf(const GRVPhotoListPtr &list)
-{
-    QStringList out;
-    if (list)
-        for (const auto &p : *list)
-            out << p->allPath();
-    return out;
-}
-
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -47,12 +38,7 @@ TEST_F(JunkDeviceFixture, ScanCleanAndReloadTheLibrary)
     ASSERT_FALSE(manifest->editedPhotos.isEmpty());
     ASSERT_FALSE(manifest->trashedPhotos.isEmpty());
 
-    auto ipod = std::make_shared<GRVIPod>(
-        nullptr, std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", "9.3"}, {"SerialNumber", "SIMSERIAL22"}}),
-        std::make_unique<GRVSession>(QStringLiteral("SIMSERIAL22"), host.filePath("support")),
-        std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
-                                          AMNotificationProxy::initWithAMDevice(*amDevice), nullptr));
-    ipod->setUniqueKey(QStringLiteral("SIMSERIAL22"));
+    auto ipod = makeIPod(QStringLiteral("9.3"));
     const auto model = [&] {
         auto info = GRVInformation::initWith(ipod, host.filePath("config"));
         const auto loaded = info->loadphotoData();

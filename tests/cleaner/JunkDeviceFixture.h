@@ -5,6 +5,10 @@
 #include "AMNotificationProxy.h"
 #include "DeviceSimFixture.h"
 #include "GRVAMFileSystem.h"
+#include "GRVDeviceBaseInfo.h"
+#include "GRVIPod.h"
+#include "GRVInformation.h"
+#include "GRVSession.h"
 #include "GRVJunkDevice.h"
 #include "JunkLibrary.h"
 #include "NotificationCenter.h"
@@ -17,6 +21,16 @@
 #include <functional>
 #include <mutex>
 #include <set>
+
+// The device paths of a list of photo records, in order.
+inline QStringList pathsOf(const GRVPhotoListPtr &list)
+{
+    QStringList out;
+    if (list)
+        for (const auto &p : *list)
+            out << p->allPath();
+    return out;
+}
 
 // Two snapshots of files hold the same names with the same bytes (failures name the files).
 inline void expectSameFiles(const QMap<QString, QByteArray> &actual, const QMap<QString, QByteArray> &expected)
@@ -123,6 +137,19 @@ public:
     }
 
     QString media() const { return dev->mediaPath(); }
+
+    // The device object of the app, over this fixture's device, for the photo model.
+    std::shared_ptr<GRVIPod> makeIPod(const QString &version) const
+    {
+        auto ipod = std::make_shared<GRVIPod>(
+            nullptr,
+            std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", version}, {"SerialNumber", "SIMSERIAL22"}}),
+            std::make_unique<GRVSession>(QStringLiteral("SIMSERIAL22"), host.filePath("support")),
+            std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
+                                              AMNotificationProxy::initWithAMDevice(*amDevice), nullptr));
+        ipod->setUniqueKey(QStringLiteral("SIMSERIAL22"));
+        return ipod;
+    }
 
     // Writes the library of a system version and answers the cleaner's view of the device.
     GRVJunkDevice writeLibrary(const QString &version, junklib::Options options = {})

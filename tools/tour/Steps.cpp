@@ -9,6 +9,8 @@
 #include "GRVGRVShowAboutWindowController.h"
 #include "GRVMainWindow.h"
 #include "GRVMainWindowDialogs.h"
+#include "GRVPhotoJunksCleanViewController.h"
+#include "GRVPhotoTrashProgressView.h"
 #include "GRVPopoverViewController.h"
 #include "GRVUpdateInfo.h"
 #include "GRVUpgradeWindowController.h"
@@ -178,6 +180,48 @@ void addAllSteps(Tour &tour)
         t.window.controller().signFourBtn();
         t.shoot(QStringLiteral("10-photo-junk-page"));
         t.window.controller().signOneBtn();
+    });
+
+    tour.step(QStringLiteral("10-photo-junk-run"), [](TourContext &t) {
+        GRVMainWindowController &c = t.window.controller();
+        c.signFourBtn();
+        auto *page = dynamic_cast<GRVPhotoJunksCleanViewController *>(c.photoCleanController());
+        if (!page)
+            return t.fail(QStringLiteral("no photo-junk page"));
+        c.selectiveMode();   // Scan
+        t.waitUntil([&] { return page->ring(0)->isVisible(); }, 10000);
+        t.settle(800);
+        t.shoot(QStringLiteral("10a-photo-junk-scanning"));
+        if (!t.waitUntil([&] { return c.cleanPageState() == GRVPageState::Listed; }, 60000))
+            return t.fail(QStringLiteral("the junk scan found nothing on the demo device"));
+        t.settle(300);
+        t.shoot(QStringLiteral("10b-photo-junk-results"));
+        const struct {
+            void (GRVPhotoJunksCleanViewController::*open)();
+            const char *name;
+        } details[] = {
+            {&GRVPhotoJunksCleanViewController::enteredFilterDetails, "10c-photo-junk-edited-photos"},
+            {&GRVPhotoJunksCleanViewController::enteredPhotoTrashDetails, "10d-photo-junk-recently-deleted"},
+            {&GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails, "10e-photo-junk-caches"},
+        };
+        for (const auto &detail : details) {
+            (page->*detail.open)();
+            t.settle(detail.open == &GRVPhotoJunksCleanViewController::enteredFilterDetails ? 1500 : 300);
+            t.shoot(QString::fromLatin1(detail.name));
+            page->backBtn();
+        }
+        c.selectiveMode();   // Clean: the question
+        t.waitUntil([&] { return !page->dialog()->isAnimating(); }, 5000);
+        t.settle(200);
+        t.shoot(QStringLiteral("10f-photo-junk-clean-question"));
+        page->cleanBtnOperation();
+        if (!t.waitUntil([&] { return c.cleanPageState() == GRVPageState::Finished; }, 60000))
+            return t.fail(QStringLiteral("the clean did not end"));
+        t.waitUntil([&] { return !page->dialog()->isAnimating(); }, 5000);
+        t.settle(300);
+        t.shoot(QStringLiteral("10g-photo-junk-after-clean"));
+        c.selectiveMode();   // Back
+        c.signOneBtn();
     });
 
     tour.step(QStringLiteral("11-destination-popup"), [](TourContext &t) {

@@ -11,9 +11,10 @@
 #include "GRVMainWindow.h"
 #include "GRVPageFactory.h"
 #include "GRVPhotoClassViewController.h"
+#include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
-#include "StringTable.h"
 #include "Simulator.h"
+#include "StringTable.h"
 #include "Tour.h"
 
 #include <QApplication>
@@ -58,6 +59,10 @@ int main(int argc, char **argv)
 
         QApplication app(argc, argv);
         StringTable::loadLanguage(QStringLiteral("en"));
+        GRVPageFactory::shared().setPhotoJunkPageMaker(
+            [](const std::shared_ptr<GRVIPod> &ipod, GRVMainWindowDelegate *delegate) -> std::shared_ptr<GRVPhotoJunkPage> {
+                return GRVPhotoJunksCleanViewController::initWithIpod(ipod, delegate);
+            });
         NoDesktop desktop;
         GRVRunOperationDialog::install();
         GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);

@@ -1,0 +1,623 @@
+#include "GRVPhotoJunksCleanViewController.h"
+
+#include "CleanerLog.h"
+#include "GRVAbstractScanClean.h"
+#include "GRVAlertOperationViewController.h"
+#include "GRVCustomHeaderTableView.h"
+#include "GRVEditedPhotoCollectionViewController.h"
+#include "GRVJunkItemsModel.h"
+#include "GRVMainWindowBar.h"
+#include "GRVPhotoTrashProgressView.h"
+#include "GRVPopUpButton.h"
+#include "GRVTrashBtn.h"
+#include "MyHelper.h"
+#include "StringTable.h"
+#include "Theme.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+QLabel *label(const QString &name, const QString &text, qreal pixelSize, const QColor &colour, QWidget *parent,
+              Theme::Weight weight = Theme::Weight::Regular)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setFont(Theme::helveticaNeue(pixelSize, weight));
+    l->setTextFormat(Qt::PlainText);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+    return l;
+}
+
+QWidget *line(QWidget *parent)
+{
+    auto *l = new QFrame(parent);
+    l->setFixedHeight(1);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Theme::panelLine());
+    l->setPalette(p);
+    return l;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return MyHelper::getFileSizeString(bytes, 1);
+}
+
+const QColor kGrey = Theme::rgb(102, 102, 102);
+
+struct TileTexts {
+    const char *title, *prompt, *titleName, *promptName, *sizeName, *ringName;
+};
+constexpr TileTexts kTiles[kJunkCategoryCount] = {
+    {"Clean_View_Txt3", "Clean_View_Txt4", "_filterPhotoTextField", "_filterPhotoPromptTextField",
+     "_filterPhotoProTextField", "_filterPhotoProView"},
+    {"Clean_View_Txt5", "Clean_View_Txt6", "_photoTrashTextField", "_photoTrashPromptTextField",
+     "_photoTrashProTextField", "_photoTrashProView"},
+    {"Clean_View_Txt12", "Clean_View_Txt13", "_otherPhotoTextField", "_otherPhotoPromptTextField",
+     "_otherPhotoProTextField", "_otherPhotoProView"},
+};
+
+} // namespace
+
+GRVPhotoJunksCleanViewController::GRVPhotoJunksCleanViewController(std::shared_ptr<GRVJunkRunEngine> engine,
+                                                                   GRVMainWindowDelegate *delegate,
+                                                                   GRVJunkRunController::Options options,
+                                                                   QObject *parent)
+    : QObject(parent)
+    , engine_(std::move(engine))
+    , delegate_(delegate)
+    , controller_(std::make_unique<GRVJunkRunController>(engine_, std::move(options)))
+{
+    operation_ = new GRVAlertOperationViewController(this);
+    operation_->setDelegate(this);
+    buildView();
+    bindController();
+}
+
+GRVPhotoJunksCleanViewController::~GRVPhotoJunksCleanViewController()
+{
+    teardown();
+    controller_->waitUntilSafe(-1);
+    delete rootView_.data();
+}
+
+std::shared_ptr<GRVPhotoJunksCleanViewController>
+GRVPhotoJunksCleanViewController::initWithIpod(const std::shared_ptr<GRVIPod> &ipod, GRVMainWindowDelegate *delegate)
+{
+    auto engine = std::make_shared<GRVDeviceJunkEngine>(GRVJunkDevice::fromIPod(ipod));
+    return std::make_shared<GRVPhotoJunksCleanViewController>(std::move(engine), delegate);
+}
+
+QWidget *GRVPhotoJunksCleanViewController::view()
+{
+    return rootView_;
+}
+
+// --- view ---------------------------------------------------------------------------------
+
+void GRVPhotoJunksCleanViewController::buildView()
+{
+    auto *root = new QWidget;
+    rootView_ = root;
+    root->setObjectName(QStringLiteral("_rootView"));
+    root->resize(740, 572);
+    root->setAutoFillBackground(true);
+    QPalette white = root->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    root->setPalette(white);
+    auto *outer = new QVBoxLayout(root);
+    outer->setContentsMargins(20, 12, 20, 12);
+    outer->setSpacing(6);
+
+    topBar_ = new QWidget(root);
+    topBar_->setObjectName(QStringLiteral("_topCustomView"));
+    auto *top = new QHBoxLayout(topBar_);
+    top->setContentsMargins(0, 0, 0, 0);
+    backButton_ = new QPushButton(QStringLiteral("\u2039"), topBar_);
+    backButton_->setObjectName(QStringLiteral("_backBtn"));
+    backButton_->setFixedSize(28, 24);
+    backButton_->setFlat(true);
+    connect(backButton_, &QPushButton::clicked, this, [this] { backBtn(); });
+    titleTextField_ = label(QStringLiteral("_titleTextField"), {}, 16, Qt::black, topBar_);
+    popUpButton_ = new GRVPopUpButton(QStringLiteral("Select All"), topBar_);
+    popUpButton_->setObjectName(QStringLiteral("_popUpButton"));
+    auto *menu = new QMenu(popUpButton_);
+    for (const char *title : {"Select All", "Deselect All", "Select original photos", "Select filtered photos"}) {
+        const QString t = QString::fromLatin1(title);
+        menu->addAction(t, this, [this, t] { pupoBtn(t); });
+    }
+    popUpButton_->setMenu(menu);
+    top->addWidget(backButton_);
+    top->addWidget(titleTextField_, 1);
+    top->addWidget(popUpButton_);
+    outer->addWidget(topBar_);
+    topBar_->setVisible(false);
+
+    stack_ = new QStackedWidget(root);
+    stack_->setObjectName(QStringLiteral("_bottomCustomView"));
+    tileView_ = buildTiles();
+    stack_->addWidget(tileView_);
+    filterHost_ = new QWidget(stack_);
+    filterHost_->setObjectName(QStringLiteral("filterHost"));
+    auto *fl = new QVBoxLayout(filterHost_);
+    fl->setContentsMargins(0, 0, 0, 0);
+    stack_->addWidget(filterHost_);
+    trashView_ = buildDetail(&trashTable_, QStringLiteral("photoTrashView"));
+    trashModel_ = new GRVJunkItemsModel(this);
+    trashTable_->setModel(trashModel_);
+    trashTable_->setColumnIdentifiers(GRVJunkItemsModel::columnIdentifiers());
+    stack_->addWidget(trashView_);
+    cachesView_ = buildDetail(&cachesTable_, QStringLiteral("_photoCachesCustomView"));
+    cacheModel_ = new GRVJunkItemsModel(this);
+    cachesTable_->setModel(cacheModel_);
+    cachesTable_->setColumnIdentifiers(GRVJunkItemsModel::columnIdentifiers());
+    stack_->addWidget(cachesView_);
+    for (auto [table, model] : {std::pair{trashTable_, trashModel_}, std::pair{cachesTable_, cacheModel_}}) {
+        table->setCanSelect(false);
+        // The header check box tells its listener setAllselectState(int).
+        table->setListener(model);
+        table->setSortingEnabled(true);
+        table->setColumnWidth(GRVJunkItemsModel::CheckCol, 36);
+        table->setColumnWidth(GRVJunkItemsModel::Name, 480);
+        connect(model, &GRVJunkItemsModel::checksChanged, this, [this, table = table, model = model] {
+            table->changeHeaderCheckState(model->headerState());
+            choicesChanged();
+        });
+    }
+
+    completeView_ = new QWidget(stack_);
+    completeView_->setObjectName(QStringLiteral("_completeCustomView"));
+    auto *cl = new QVBoxLayout(completeView_);
+    cl->setContentsMargins(40, 60, 40, 40);
+    completeTitle_ = label(QStringLiteral("_completeTitleTextField"), {}, 30, Qt::black, completeView_, Theme::Weight::Light);
+    completePrompt_ = label(QStringLiteral("_completePromptTextField"), {}, 14, kGrey, completeView_);
+    completePrompt_->setWordWrap(true);
+    likeLink_ = new QLabel(completeView_);
+    likeLink_->setObjectName(QStringLiteral("likeLink"));
+    likeLink_->setTextFormat(Qt::RichText);
+    likeLink_->setFont(Theme::helveticaNeue(12));
+    connect(likeLink_, &QLabel::linkActivated, this, [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
+    cl->addWidget(completeTitle_);
+    cl->addSpacing(8);
+    cl->addWidget(line(completeView_));
+    cl->addSpacing(8);
+    cl->addWidget(completePrompt_);
+    cl->addSpacing(20);
+    cl->addWidget(likeLink_);
+    cl->addStretch(1);
+    stack_->addWidget(completeView_);
+    outer->addWidget(stack_, 1);
+
+    cleaningNotice_ = new QWidget(root);
+    cleaningNotice_->setObjectName(QStringLiteral("_alterPromptTextField"));
+    auto *nl = new QVBoxLayout(cleaningNotice_);
+    nl->setContentsMargins(0, 0, 0, 0);
+    nl->addWidget(line(cleaningNotice_));
+    nl->addWidget(label(QStringLiteral("cleaningNoticeText"), localized("Clean_View_Txt17"), 12, Theme::blue(), cleaningNotice_));
+    outer->addWidget(cleaningNotice_);
+    cleaningNotice_->setVisible(false);
+}
+
+QWidget *GRVPhotoJunksCleanViewController::buildTiles()
+{
+    auto *tiles = new QWidget(stack_);
+    tiles->setObjectName(QStringLiteral("_photoTrashView"));
+    auto *v = new QVBoxLayout(tiles);
+    v->setContentsMargins(20, 30, 20, 20);
+    v->addWidget(label(QStringLiteral("_trashTitleTextField"), localized("Clean_View_Txt1"), 30, Qt::black, tiles,
+                       Theme::Weight::Light));
+    auto *prompt = label(QStringLiteral("_trashPromptTextField"), localized("Clean_View_Txt2"), 14, kGrey, tiles);
+    prompt->setWordWrap(true);
+    v->addWidget(prompt);
+    v->addSpacing(16);
+    v->addWidget(line(tiles));
+    for (int i = 0; i < kJunkCategoryCount; ++i) {
+        const TileTexts &t = kTiles[i];
+        auto *tile = new QWidget(tiles);
+        tiles_[i] = tile;
+        auto *g = new QGridLayout(tile);
+        g->setContentsMargins(0, 14, 0, 14);
+        rings_[i] = new GRVPhotoTrashProgressView(tile);
+        rings_[i]->setObjectName(QString::fromLatin1(t.ringName));
+        rings_[i]->setFixedSize(40, 40);
+        rings_[i]->setVisible(false);
+        g->addWidget(rings_[i], 0, 0, 2, 1);
+        g->setColumnMinimumWidth(0, 48);
+        g->addWidget(label(QString::fromLatin1(t.titleName), localized(t.title), 14, Qt::black, tile), 0, 1);
+        g->addWidget(label(QString::fromLatin1(t.promptName), localized(t.prompt), 12, kGrey, tile), 1, 1);
+        sizeLabels_[i] = label(QString::fromLatin1(t.sizeName), {}, 14, Theme::blue(), tile);
+        sizeLabels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        sizeLabels_[i]->setMinimumWidth(140);
+        sizeLabels_[i]->setVisible(false);
+        g->addWidget(sizeLabels_[i], 0, 2, 2, 1);
+        g->setColumnStretch(1, 1);
+        v->addWidget(tile);
+        v->addWidget(line(tiles));
+    }
+    v->addStretch(1);
+    return tiles;
+}
+
+QWidget *GRVPhotoJunksCleanViewController::buildDetail(GRVCustomHeaderTableView **table, const QString &name)
+{
+    auto *host = new QWidget(stack_);
+    host->setObjectName(name);
+    auto *l = new QVBoxLayout(host);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *t = new GRVCustomHeaderTableView(host);
+    t->setObjectName(name == QLatin1String("photoTrashView") ? QStringLiteral("photoTrashTableView")
+                                                              : QStringLiteral("_photoCachesTableView"));
+    l->addWidget(t);
+    *table = t;
+    return host;
+}
+
+// --- run ----------------------------------------------------------------------------------
+
+void GRVPhotoJunksCleanViewController::bindController()
+{
+    GRVJunkRunController *c = controller_.get();
+    connect(c, &GRVJunkRunController::actionChanged, this, &GRVPhotoJunksCleanViewController::applyAction);
+    connect(c, &GRVJunkRunController::pageStateChanged, this, [this](int state) {
+        if (!closed_ && delegate_)
+            delegate_->setCleanPageState(state);
+    });
+    connect(c, &GRVJunkRunController::busyChanged, this, [this](bool busy) {
+        if (!closed_ && delegate_)
+            delegate_->setIsCanTagAllBtn(busy);
+    });
+    connect(c, &GRVJunkRunController::scanStarted, this, [this] {
+        for (int i = 0; i < kJunkCategoryCount; ++i) {
+            if (tileButtons_[i])
+                tileButtons_[i]->deleteLater();
+            setCategoryText(i, localized("Clean_View_Txt16"));
+            sizeLabels_[i]->setStyleSheet(QStringLiteral("color:#666666; font-size:12px;"));
+            rings_[i]->setVisible(false);
+        }
+        if (delegate_) {
+            delegate_->getSelectPhotoLabel()->setHidden(true);
+            delegate_->getPupoBtnHeadTo()->setHidden(true);
+            delegate_->trashTotalSizeTextField()->setHidden(true);
+            delegate_->setHiddenQuickList(true);
+        }
+    });
+    connect(c, &GRVJunkRunController::ringStarted, this, [this](int category) {
+        for (int i = 0; i < kJunkCategoryCount; ++i)
+            rings_[i]->setVisible(i == category);
+        rings_[category]->setProgressWithOutAnimation(GRVPhotoTrashProgressView::kEmptyAngle);
+    });
+    connect(c, &GRVJunkRunController::ringProgress, this, [this](int category, double angle, qint64 size) {
+        sizeLabels_[category]->setStyleSheet({});
+        setCategoryText(category, sizeText(size));
+        rings_[category]->setProgressAngle(float(angle));
+    });
+    connect(c, &GRVJunkRunController::ringComplete, this, [this](int category) {
+        rings_[category]->setProgressAngle(GRVPhotoTrashProgressView::kFullAngle);
+    });
+    connect(c, &GRVJunkRunController::categoryFound, this, [this](int category, qint64 size) {
+        sizeLabels_[category]->setStyleSheet({});
+        setCategoryText(category, sizeText(size));
+    });
+    connect(c, &GRVJunkRunController::categoryEmpty, this, [this](int category) {
+        sizeLabels_[category]->setStyleSheet({});
+        setCategoryText(category, localized("Clean_View_Txt14"));
+    });
+    connect(c, &GRVJunkRunController::scanFinished, this, &GRVPhotoJunksCleanViewController::showTiles);
+    connect(c, &GRVJunkRunController::stopQuestion, this, [this] {
+        askQuestion(Question::Stop, localized("Clean_View_Txt18"), localized("Confirm_Window_No"), localized("Button_Text_Yes"));
+    });
+    connect(c, &GRVJunkRunController::cleanQuestion, this, [this](const GRVJunkCleanPlan &plan) {
+        askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"));
+    });
+    connect(c, &GRVJunkRunController::cleanStarted, this, [this] {
+        if (isContentView())
+            backBtn();
+        for (int i = 0; i < kJunkCategoryCount; ++i) {
+            if (tileButtons_[i])
+                tileButtons_[i]->deleteLater();
+            tileButtons_[i] = nullptr;
+            const qint64 checked = controller_->checkedSize(GRVJunkCategory(i));
+            setCategoryText(i, checked > 0 ? sizeText(checked) : localized("Clean_View_Txt14"));
+        }
+        cleaningNotice_->setVisible(true);
+    });
+    connect(c, &GRVJunkRunController::cleanCategoryDone, this,
+            [this](int category) { setCategoryText(category, localized("Clean_View_Txt9")); });
+    connect(c, &GRVJunkRunController::cleanFinished, this, [this](const GRVJunkCleanReport &report) {
+        cleaningNotice_->setVisible(false);
+        for (int i = 0; i < kJunkCategoryCount; ++i) {
+            rings_[i]->setVisible(false);
+            sizeLabels_[i]->setVisible(false);
+        }
+        if (delegate_) {
+            delegate_->trashTotalSizeTextField()->setHidden(true);
+            delegate_->loadDeviceSize();
+        }
+        completeTitle_->setText(localized("CleanComplete_Text_1"));
+        completePrompt_->setText(completionText(report));
+        likeLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(localized("Clean_LikeUrl").toHtmlEscaped(), localized("Clean_Like_Link").toHtmlEscaped()));
+        showContent(Content::Complete);
+    });
+    connect(c, &GRVJunkRunController::wentBack, this, [this] {
+        if (delegate_) {
+            delegate_->getSelectPhotoLabel()->setHidden(true);
+            delegate_->getPupoBtnHeadTo()->setHidden(true);
+            delegate_->trashTotalSizeTextField()->setHidden(true);
+            delegate_->setHiddenQuickList(true);
+        }
+        delete filterController_;
+        filterController_ = nullptr;
+        trashModel_->setPhotos({});
+        cacheModel_->setFiles({});
+        for (int i = 0; i < kJunkCategoryCount; ++i) {
+            sizeLabels_[i]->setVisible(false);
+            if (tileButtons_[i])
+                tileButtons_[i]->deleteLater();
+        }
+        showContent(Content::Tiles);
+    });
+}
+
+void GRVPhotoJunksCleanViewController::applyAction()
+{
+    if (closed_ || !delegate_)
+        return;
+    GRVBarButton *button = delegate_->signBtn();
+    button->setTitleStr(localized(controller_->actionTitleKey().toLatin1().constData()));
+    button->setEnabled(controller_->actionEnabled());
+    button->setNeedsDisplay();
+}
+
+void GRVPhotoJunksCleanViewController::setCategoryText(int category, const QString &text)
+{
+    sizeLabels_[category]->setText(text);
+    sizeLabels_[category]->setVisible(!tileButtons_[category]);
+}
+
+void GRVPhotoJunksCleanViewController::showTiles(qint64 total, qint64 checked)
+{
+    for (int i = 0; i < kJunkCategoryCount; ++i) {
+        rings_[i]->setVisible(false);
+        const qint64 size = controller_->categorySize(GRVJunkCategory(i));
+        if (size <= 0)
+            continue;
+        auto *button = new GRVTrashBtn(QRect(0, 0, 110, 24), sizeText(size), QStringLiteral("trash_arrow"), tiles_[i]);
+        button->setObjectName(QStringLiteral("tileButton%1").arg(i));
+        static_cast<QGridLayout *>(tiles_[i]->layout())->addWidget(button, 0, 3, 2, 1);
+        tileButtons_[i] = button;
+        sizeLabels_[i]->setVisible(false);
+        void (GRVPhotoJunksCleanViewController::*open[])() = {&GRVPhotoJunksCleanViewController::enteredFilterDetails,
+                                                             &GRVPhotoJunksCleanViewController::enteredPhotoTrashDetails,
+                                                             &GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails};
+        connect(button, &QAbstractButton::clicked, this, open[i]);
+    }
+    if (total > 0 && delegate_ && !closed_) {
+        GRVBarLabel *summary = delegate_->trashTotalSizeTextField();
+        summary->setText(sizeText(checked) + localized("Clean_View_Txt15"));
+        summary->setHidden(false);
+    }
+}
+
+void GRVPhotoJunksCleanViewController::askQuestion(Question question, const QString &text, const QString &cancel,
+                                                   const QString &confirm)
+{
+    question_ = question;
+    operation_->loadViewController(rootView_, 3);
+    operation_->showCleanBeforeStatus(text, cancel, confirm);
+}
+
+void GRVPhotoJunksCleanViewController::cancelBtnOperation()
+{
+    const Question q = std::exchange(question_, Question::None);
+    operation_->loadViewController(rootView_, 6);
+    if (q == Question::Stop)
+        controller_->cancelStopScan();
+    else if (q == Question::Clean)
+        controller_->cancelClean();
+}
+
+void GRVPhotoJunksCleanViewController::cleanBtnOperation()
+{
+    const Question q = std::exchange(question_, Question::None);
+    operation_->loadViewController(rootView_, 6);
+    if (q == Question::Stop)
+        controller_->confirmStopScan();
+    else if (q == Question::Clean)
+        controller_->confirmClean();
+}
+
+QString GRVPhotoJunksCleanViewController::cleanQuestionText(const GRVJunkCleanPlan &plan)
+{
+    QStringList lines;
+    if (plan.filesDeleted() > 0)
+        lines << localized("Clean_Confirm_Files").arg(plan.filesDeleted());
+    if (plan.wholePhotosRemoved() > 0)
+        lines << localized("Clean_Confirm_Whole").arg(plan.wholePhotosRemoved());
+    if (plan.originalsReplaced > 0)
+        lines << localized("Clean_Confirm_Replace").arg(plan.originalsReplaced);
+    return lines.join(QLatin1Char(' '));
+}
+
+QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanReport &report)
+{
+    QStringList lines{localized("TransComplete_Text_1").arg(sizeText(report.bytesFreed))};
+    if (!report.photoCleanSucceeded)
+        lines << localized("Clean_Failed_Text").arg(report.photoCleanError);
+    if (!report.failures.isEmpty()) {
+        lines << localized("Clean_Items_Failed").arg(report.failures.size());
+        constexpr int kShown = 8;
+        for (int i = 0; i < std::min<int>(kShown, report.failures.size()); ++i)
+            lines << QStringLiteral("  %1: %2").arg(report.failures[i].path, report.failures[i].reason);
+        if (report.failures.size() > kShown)
+            lines << QStringLiteral("  \u2026");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// --- action button ------------------------------------------------------------------------
+
+void GRVPhotoJunksCleanViewController::scanPhotoTrash()
+{
+    controller_->scanPhotoTrash();
+}
+
+void GRVPhotoJunksCleanViewController::stopScanPhotoTrash()
+{
+    controller_->stopScanPhotoTrash();
+}
+
+void GRVPhotoJunksCleanViewController::cleanPhotoTrash()
+{
+    controller_->cleanPhotoTrash();
+}
+
+qint64 GRVPhotoJunksCleanViewController::getCheckSize() const
+{
+    return controller_->getCheckSize();
+}
+
+void GRVPhotoJunksCleanViewController::backView(const std::optional<QString> &)
+{
+    controller_->backView();
+}
+
+void GRVPhotoJunksCleanViewController::teardown()
+{
+    if (closed_)
+        return;
+    // The busy flag this page raised goes down with it; nothing else reaches the window later.
+    if (controller_->isBusy() && delegate_)
+        delegate_->setIsCanTagAllBtn(false);
+    closed_ = true;
+    controller_->teardown();
+    question_ = Question::None;
+}
+
+bool GRVPhotoJunksCleanViewController::waitUntilSafe(int timeoutMs)
+{
+    return controller_->waitUntilSafe(timeoutMs);
+}
+
+// --- detail views -------------------------------------------------------------------------
+
+void GRVPhotoJunksCleanViewController::showContent(Content content)
+{
+    content_ = content;
+    const bool detail = isContentView();
+    topBar_->setVisible(detail);
+    popUpButton_->setVisible(content == Content::EditedDetail);
+    switch (content) {
+    case Content::Tiles:
+        stack_->setCurrentWidget(tileView_);
+        break;
+    case Content::EditedDetail:
+        titleTextField_->setText(localized("Clean_View_Txt3"));
+        stack_->setCurrentWidget(filterHost_);
+        break;
+    case Content::TrashDetail:
+        titleTextField_->setText(localized("Clean_View_Txt5"));
+        stack_->setCurrentWidget(trashView_);
+        break;
+    case Content::CacheDetail:
+        titleTextField_->setText(localized("Clean_View_Txt12"));
+        stack_->setCurrentWidget(cachesView_);
+        break;
+    case Content::Complete:
+        stack_->setCurrentWidget(completeView_);
+        break;
+    }
+}
+
+void GRVPhotoJunksCleanViewController::enteredFilterDetails()
+{
+    GRVAbstractScanClean *scanner = controller_->getFilterPhotoScan();
+    if (!scanner || controller_->pageState() != GRVPageState::Listed)
+        return;
+    qCInfo(lcCleaner) << "enter FilterDetails";
+    if (!filterController_) {
+        std::weak_ptr<GRVJunkRunEngine> engine = engine_;
+        auto reader = [engine](const QString &path) -> std::optional<QByteArray> {
+            auto e = engine.lock();
+            return e ? e->readFile(path, qint64(64) << 20) : std::nullopt;
+        };
+        filterController_ = new GRVEditedPhotoCollectionViewController(scanner->photoItems(), reader, filterHost_);
+        filterHost_->layout()->addWidget(filterController_);
+        connect(filterController_, &GRVEditedPhotoCollectionViewController::checksChanged, this,
+                [this] { choicesChanged(); });
+    }
+    showContent(Content::EditedDetail);
+}
+
+void GRVPhotoJunksCleanViewController::enteredPhotoTrashDetails()
+{
+    GRVAbstractScanClean *scanner = controller_->getPhotoTrashScan();
+    if (!scanner || controller_->pageState() != GRVPageState::Listed)
+        return;
+    qCInfo(lcCleaner) << "enter PhotoTrashDetails";
+    if (trashModel_->rowCount() == 0)
+        trashModel_->setPhotos(scanner->photoItems());
+    trashTable_->changeHeaderCheckState(trashModel_->headerState());
+    showContent(Content::TrashDetail);
+}
+
+void GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails()
+{
+    GRVAbstractScanClean *scanner = controller_->getPhotoCachesScan();
+    if (!scanner || controller_->pageState() != GRVPageState::Listed)
+        return;
+    qCInfo(lcCleaner) << "enter PhotoCachesDetails";
+    if (cacheModel_->rowCount() == 0)
+        cacheModel_->setFiles(scanner->getScanResult().scanItems);
+    if (cacheModel_->rowCount() > 0)
+        cachesTable_->changeHeaderCheckState(cacheModel_->headerState());
+    showContent(Content::CacheDetail);
+}
+
+void GRVPhotoJunksCleanViewController::backBtn()
+{
+    showContent(Content::Tiles);
+}
+
+void GRVPhotoJunksCleanViewController::pupoBtn(const QString &title)
+{
+    if (!filterController_)
+        return;
+    const QFontMetrics metrics(Theme::helveticaNeue(12));
+    popUpButton_->setFixedWidth(std::clamp(metrics.horizontalAdvance(title) + 30, 50, 180));
+    popUpButton_->setText(title);
+    if (title == QLatin1String("Select original photos"))
+        filterController_->selectOriginalPhotos();
+    else if (title == QLatin1String("Select filtered photos"))
+        filterController_->selectFilteredPhotos();
+    else if (title == QLatin1String("Select All"))
+        filterController_->selectAllPhoto();
+    else if (title == QLatin1String("Deselect All"))
+        filterController_->deselectAllPhoto();
+}
+
+void GRVPhotoJunksCleanViewController::choicesChanged()
+{
+    controller_->recountEdited();
+    controller_->recountTrash();
+    controller_->recountCaches();
+    controller_->postStatisticsSize();
+}

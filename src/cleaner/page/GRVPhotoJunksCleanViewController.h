@@ -1,0 +1,126 @@
+#pragma once
+
+#include "GRVJunkRunController.h"
+#include "GRVPage.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class GRVAlertOperationViewController;
+class GRVCustomHeaderTableView;
+class GRVEditedPhotoCollectionViewController;
+class GRVJunkItemsModel;
+class GRVPhotoTrashProgressView;
+class GRVPopUpButton;
+#include "GRVTrashBtn.h"
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+
+// The photo-junk page (main page code 3): three category tiles with a ring and a size each,
+// the run's detail views (the edited-photo chooser, the trashed photos, the cache files), the
+// cleaning notice and the completion view. It renders GRVJunkRunController, which owns the
+// run, and carries the run's page state and action button over to the main window.
+class GRVPhotoJunksCleanViewController : public QObject, public GRVPhotoJunkPage {
+    Q_OBJECT
+public:
+    // What the content area shows.
+    enum class Content { Tiles, EditedDetail, TrashDetail, CacheDetail, Complete };
+
+    GRVPhotoJunksCleanViewController(std::shared_ptr<GRVJunkRunEngine> engine, GRVMainWindowDelegate *delegate,
+                                     GRVJunkRunController::Options options = {}, QObject *parent = nullptr);
+    ~GRVPhotoJunksCleanViewController() override;
+    // The page of a loaded device.
+    static std::shared_ptr<GRVPhotoJunksCleanViewController> initWithIpod(const std::shared_ptr<GRVIPod> &ipod,
+                                                                         GRVMainWindowDelegate *delegate);
+
+    // GRVPage
+    QWidget *view() override;
+    void backView(const std::optional<QString> &title) override;
+    void stopbtn() override { stopScanPhotoTrash(); }
+    void teardown() override;
+    bool waitUntilSafe(int timeoutMs) override;
+    // GRVPhotoJunkPage
+    void scanPhotoTrash() override;
+    void stopScanPhotoTrash() override;
+    void cleanPhotoTrash() override;
+    qint64 getCheckSize() const override;
+
+    // Tiles and detail views.
+    void enteredFilterDetails();
+    void enteredPhotoTrashDetails();
+    void enteredPhotoCachesDetails();
+    void backBtn();
+    // The selection menu of the edited-photo detail, by its item's title.
+    void pupoBtn(const QString &title);
+
+    GRVJunkRunController &controller() { return *controller_; }
+    Content content() const { return content_; }
+    bool isContentView() const { return content_ != Content::Tiles && content_ != Content::Complete; }
+    GRVEditedPhotoCollectionViewController *filterController() const { return filterController_; }
+    GRVJunkItemsModel *photoTrashModel() const { return trashModel_; }
+    GRVJunkItemsModel *photoCachesModel() const { return cacheModel_; }
+    GRVAlertOperationViewController *dialog() const { return operation_; }
+    GRVPhotoTrashProgressView *ring(int category) const { return rings_[category]; }
+    QLabel *sizeLabel(int category) const { return sizeLabels_[category]; }
+    GRVTrashBtn *tileButton(int category) const { return tileButtons_[category]; }
+    // The text of the clean question for a plan.
+    static QString cleanQuestionText(const GRVJunkCleanPlan &plan);
+    // The completion texts for a report.
+    static QString completionText(const GRVJunkCleanReport &report);
+
+public Q_SLOTS:
+    // The dialog's buttons.
+    void cancelBtnOperation();
+    void cleanBtnOperation();
+
+private:
+    enum class Question { None, Stop, Clean };
+    void buildView();
+    QWidget *buildTiles();
+    QWidget *buildDetail(GRVCustomHeaderTableView **table, const QString &name);
+    void bindController();
+    void applyAction();
+    void showContent(Content content);
+    void setCategoryText(int category, const QString &text);
+    void showTiles(qint64 total, qint64 checked);
+    void choicesChanged();
+    void askQuestion(Question question, const QString &text, const QString &cancel, const QString &confirm);
+    QWidget *detailHost();
+
+    std::shared_ptr<GRVJunkRunEngine> engine_;
+    GRVMainWindowDelegate *delegate_;
+    std::unique_ptr<GRVJunkRunController> controller_;
+    QPointer<QWidget> rootView_;
+    QStackedWidget *stack_ = nullptr;
+    QWidget *tileView_ = nullptr;
+    QWidget *topBar_ = nullptr;
+    QLabel *titleTextField_ = nullptr;
+    QPushButton *backButton_ = nullptr;
+    GRVPopUpButton *popUpButton_ = nullptr;
+    QWidget *filterHost_ = nullptr;
+    QWidget *trashView_ = nullptr;
+    QWidget *cachesView_ = nullptr;
+    GRVCustomHeaderTableView *trashTable_ = nullptr;
+    GRVCustomHeaderTableView *cachesTable_ = nullptr;
+    GRVJunkItemsModel *trashModel_ = nullptr;
+    GRVJunkItemsModel *cacheModel_ = nullptr;
+    GRVEditedPhotoCollectionViewController *filterController_ = nullptr;
+    QWidget *completeView_ = nullptr;
+    QLabel *completeTitle_ = nullptr;
+    QLabel *completePrompt_ = nullptr;
+    QLabel *likeLink_ = nullptr;
+    QWidget *cleaningNotice_ = nullptr;
+    std::array<GRVPhotoTrashProgressView *, kJunkCategoryCount> rings_{};
+    std::array<QLabel *, kJunkCategoryCount> sizeLabels_{};
+    std::array<QPointer<GRVTrashBtn>, kJunkCategoryCount> tileButtons_{};
+    std::array<QWidget *, kJunkCategoryCount> tiles_{};
+    GRVAlertOperationViewController *operation_ = nullptr;
+    Question question_ = Question::None;
+    Content content_ = Content::Tiles;
+    bool closed_ = false;
+};

@@ -1,0 +1,384 @@
+// The photo-junk page's widgets, offscreen: the ring, the chooser, the detail tables and the
+// page driven by a scripted engine.
+#include "GRVAlertOperationViewController.h"
+#include "GRVEditedPhotoCollectionViewController.h"
+#include "GRVJunkItemsModel.h"
+#include "FakeJunkWindow.h"
+#include "GRVPhotoJunksCleanViewController.h"
+#include "GRVPhotoTrashProgressView.h"
+#include "NotificationCenter.h"
+#include "ScriptedJunkEngine.h"
+#include "MyHelper.h"
+#include "StringTable.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class English : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en"))); }
+};
+[[maybe_unused]] ::testing::Environment *const kEnglish = ::testing::AddGlobalTestEnvironment(new English);
+
+// --- ring ---------------------------------------------------------------------------------
+
+TEST(PhotoTrashProgressView, TicksReachTheMidpointAfterHalfTheSteps)
+{
+    GRVPhotoTrashProgressView ring;
+    EXPECT_FLOAT_EQ(ring.currentAngle(), 89.99f);
+    ring.setProgressAngle(-270.0f);
+    EXPECT_TRUE(ring.isAnimating());
+    for (int i = 0; i < 60; ++i)
+        ring.notifyWhenProgressChanged();
+    EXPECT_NEAR(ring.currentAngle(), (89.99 - 270.0) / 2, 1e-3);
+    for (int i = 0; i < 60; ++i)
+        ring.notifyWhenProgressChanged();
+    EXPECT_FLOAT_EQ(ring.currentAngle(), -270.0f);
+    EXPECT_FALSE(ring.isAnimating());
+}
+
+TEST(PhotoTrashProgressView, NewTargetStartsFromTheAngleDrawnNow)
+{
+    GRVPhotoTrashProgressView ring;
+    ring.setProgressAngle(54.0f);
+    for (int i = 0; i < 60; ++i)
+        ring.notifyWhenProgressChanged();
+    const float drawn = ring.currentAngle();
+    ring.setProgressAngle(0.0f);
+    ring.notifyWhenProgressChanged();
+    EXPECT_NEAR(ring.currentAngle(), drawn + (0.0 - drawn) / 120, 1e-4);
+}
+
+TEST(PhotoTrashProgressView, UpwardJumpShowsAtOnceAndTargetsClamp)
+{
+    struct Case {
+        const char *name;
+        float start, target, expected;
+        int ticks;
+    } cases[] = {
+        {"jump up", 0.0f, 60.0f, 60.0f, 0},
+        {"clamped", 89.99f, -300.0f, -270.0f, 120},
+        {"clamped early", 89.99f, -1000.0f, -270.0f, 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GRVPhotoTrashProgressView ring;
+        ring.setProgressWithOutAnimation(c.start);
+        ring.setProgressAngle(c.target);
+        for (int i = 0; i < c.ticks; ++i)
+            ring.notifyWhenProgressChanged();
+        EXPECT_FLOAT_EQ(ring.currentAngle(), c.expected);
+    }
+}
+
+TEST(PhotoTrashProgressView, ImmediateAngleEndsTheAnimationAndTheTimerRuns)
+{
+    GRVPhotoTrashProgressView ring;
+    ring.resize(40, 40);
+    ring.setProgressAngle(-90.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(ring.currentAngle() < 80.0f, 2000);   // the GUI-thread timer ticks
+    ring.setProgressWithOutAnimation(89.99f);
+    EXPECT_FALSE(ring.isAnimating());
+    EXPECT_FLOAT_EQ(ring.currentAngle(), 89.99f);
+    const QImage image = ring.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+}
+
+// --- chooser ------------------------------------------------------------------------------
+
+GRVPhotoList editedPhotos(int n)
+{
+    GRVPhotoList photos;
+    for (int i = 0; i < n; ++i) {
+        auto p = std::make_shared<GRVPhotoEntity>();
+        p->setMark(i);
+        p->setOriginalFileSize(1000 + i);
+        p->setEditerFileSize(10);
+        p->setOriginalFilePath(QStringLiteral("DCIM/100APPLE/IMG_%1.JPG").arg(i));
+        p->setEditerFilePath(QStringLiteral("PhotoData/Mutations/IMG_%1/FullSizeRender.jpg").arg(i));
+        photos.push_back(p);
+    }
+    return photos;
+}
+
+TEST(EditedPhotoChooser, PagesOf120)
+{
+    GRVEditedPhotoCollectionViewController chooser(editedPhotos(250), {});
+    EXPECT_EQ(chooser.shownCount(), 120);
+    chooser.loadItem();
+    EXPECT_EQ(chooser.shownCount(), 240);
+    chooser.loadItem();
+    EXPECT_EQ(chooser.shownCount(), 250);
+    chooser.loadItem();
+    EXPECT_EQ(chooser.shownCount(), 250);
+    EXPECT_EQ(GRVEditedPhotoCollectionViewController::nextPageSize(240, 250), 10);
+}
+
+TEST(EditedPhotoChooser, VisibleRangeArithmetic)
+{
+    struct Case {
+        double y, height, itemHeight;
+        int columns, total;
+        RowRange range;
+    } cases[] = {
+        {400, 300, 170, 2, 250, {4, 6}},
+        {400, 300, 170, 2, 7, {4, 3}},     // capped by the total
+        {0, 170, 170, 2, 250, {0, 4}},
+        {0, 300, 0, 2, 250, {}},           // no item height yet
+        {0, 300, 170, 2, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(GRVEditedPhotoCollectionViewController::rangeIndexAtVisibleRect(c.y, c.height, c.itemHeight,
+                                                                                  c.columns, c.total),
+                  c.range);
+    }
+}
+
+TEST(EditedPhotoChooser, BulkChoicesAndTheirTotals)
+{
+    GRVEditedPhotoCollectionViewController chooser(editedPhotos(3), {});
+    QSignalSpy changed(&chooser, &GRVEditedPhotoCollectionViewController::checksChanged);
+    QSignalSpy state(&chooser, &GRVEditedPhotoCollectionViewController::changeSelectBtnCheckState);
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        qint64 size;
+        int select;
+    } steps[] = {
+        {"originals", [&] { chooser.selectOriginalPhotos(); }, 1000 + 1001 + 1002, -1},
+        {"filtered", [&] { chooser.selectFilteredPhotos(); }, 30, -1},
+        {"all", [&] { chooser.selectAllPhoto(); }, 3003 + 30, 1},
+        {"none", [&] { chooser.deselectAllPhoto(); }, 0, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_EQ(changed.takeLast().at(0).toLongLong(), s.size);
+        EXPECT_EQ(chooser.selectState(), s.select);
+    }
+    // One version of one photo: some checked.
+    chooser.setVersionState(1, false, 1);
+    EXPECT_EQ(state.takeLast().at(0).toInt(), -1);
+    chooser.setVersionState(1, false, 0);
+    EXPECT_EQ(state.takeLast().at(0).toInt(), 0);
+    chooser.setVersionState(99, true, 1);   // no such photo
+    EXPECT_EQ(chooser.checkedVersions(), 0);
+}
+
+QByteArray jpeg(QColor colour)
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return data;
+}
+
+TEST(EditedPhotoChooser, ThumbnailsLoadOnceAndAnUnreadableSideIsRetried)
+{
+    std::atomic<int> reads{0};
+    auto reader = [&](const QString &path) -> std::optional<QByteArray> {
+        ++reads;
+        if (path.contains(QLatin1String("IMG_1/")))
+            return std::nullopt;   // photo 1's edited file cannot be read
+        return jpeg(Qt::red);
+    };
+    GRVEditedPhotoCollectionViewController chooser(editedPhotos(2), reader);
+    QSignalSpy loaded(&chooser, &GRVEditedPhotoCollectionViewController::thumbnailLoaded);
+    chooser.loadingCollectionThumbnilImage({}, {0, 2});
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 5000);
+    const GRVPhotoList &photos = chooser.photos();
+    EXPECT_TRUE(photos[0]->loadingImage());
+    EXPECT_EQ(photos[0]->oriImage().size(), QSize(110, 110));
+    EXPECT_FALSE(photos[1]->loadingImage());
+    EXPECT_FALSE(photos[1]->oriImage().isNull());
+    EXPECT_TRUE(photos[1]->editedImage().isNull());
+    const int before = reads;
+    chooser.loadingCollectionThumbnilImage({0, 2}, {0, 2});
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 3, 5000);
+    EXPECT_EQ(reads, before + 2);   // only photo 1 again
+}
+
+// --- detail tables ------------------------------------------------------------------------
+
+QList<GRVFileDataPtr> cacheFiles()
+{
+    QList<GRVFileDataPtr> files;
+    const std::pair<const char *, qint64> rows[] = {{"b10.THM", 300}, {"A2.THM", 0}, {"a1.THM", 100}};
+    for (auto [name, size] : rows) {
+        auto f = std::make_shared<GRVFileData>();
+        f->fileName = QString::fromLatin1(name);
+        f->filePath = QStringLiteral("/DCIM/.THMB/") + f->fileName;
+        f->fileSize = size;
+        f->checkState = 1;
+        files << f;
+    }
+    return files;
+}
+
+TEST(JunkItemsModel, TogglesHeaderStateAndCheckedSize)
+{
+    GRVJunkItemsModel model;
+    EXPECT_EQ(model.headerState(), 0);   // empty
+    const auto files = cacheFiles();
+    model.setFiles(files);
+    EXPECT_EQ(model.headerState(), 1);
+    EXPECT_EQ(model.checkedSize(), 400);
+    const QModelIndex box = model.index(0, GRVJunkItemsModel::CheckCol);
+    ASSERT_TRUE(model.setData(box, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(files[0]->checkState, 0);   // the scan's own record
+    EXPECT_EQ(model.headerState(), -1);
+    EXPECT_EQ(model.checkedSize(), 100);
+    ASSERT_TRUE(model.setData(box, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(model.checkedSize(), 400);
+    model.setAllselectState(0);
+    EXPECT_EQ(model.headerState(), 0);
+    EXPECT_EQ(model.checkedSize(), 0);
+    EXPECT_EQ(model.data(model.index(1, GRVJunkItemsModel::Size), Qt::DisplayRole).toString(), "     -");
+}
+
+TEST(JunkItemsModel, SortsByTheNameShownAndBySize)
+{
+    GRVJunkItemsModel model;
+    model.setFiles(cacheFiles());
+    model.sort(GRVJunkItemsModel::Name, Qt::AscendingOrder);
+    EXPECT_EQ(model.nameAt(0), "a1.THM");
+    EXPECT_EQ(model.nameAt(1), "A2.THM");
+    EXPECT_EQ(model.nameAt(2), "b10.THM");
+    model.sort(GRVJunkItemsModel::Size, Qt::DescendingOrder);
+    EXPECT_EQ(model.nameAt(0), "b10.THM");
+    model.sort(GRVJunkItemsModel::Size, Qt::AscendingOrder);
+    EXPECT_EQ(model.nameAt(0), "A2.THM");
+    model.sort(GRVJunkItemsModel::CheckCol, Qt::DescendingOrder);   // does not sort
+    EXPECT_EQ(model.nameAt(0), "A2.THM");
+}
+
+// --- the page -----------------------------------------------------------------------------
+
+class JunkPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = std::make_shared<ScriptedEngine>();
+        GRVJunkRunController::Options options;
+        options.restMs = 0;
+        options.statisticsCenter = &statistics;
+        page = std::make_unique<GRVPhotoJunksCleanViewController>(engine, &window, options);
+        page->view()->resize(740, 572);
+        page->view()->show();
+    }
+    void scan()
+    {
+        QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
+        page->scanPhotoTrash();
+        ASSERT_TRUE(done.wait(5000));
+    }
+
+    std::shared_ptr<ScriptedEngine> engine;
+    FakeWindow window;
+    NotificationCenter statistics;
+    std::unique_ptr<GRVPhotoJunksCleanViewController> page;
+};
+
+TEST_F(JunkPageTest, ScanShowsTilesAndCarriesStateToTheWindow)
+{
+    page->scanPhotoTrash();
+    EXPECT_EQ(window.cleanState, 1);
+    EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Stop"));
+    QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(window.cleanState, 3);
+    EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Clean"));
+    EXPECT_TRUE(window.sign.isEnabled());
+    EXPECT_FALSE(window.total.isHidden());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(page->tileButton(i), nullptr);
+        EXPECT_FALSE(page->ring(i)->isVisible());
+    }
+}
+
+TEST_F(JunkPageTest, DetailChoicesPostTheTotal)
+{
+    scan();
+    qint64 posted = -1;
+    statistics.addObserver(QStringLiteral("Statistics_Size"),
+                           [&](const Notification &n) { posted = n.userInfo.value("TotalSize").toLongLong(); });
+    page->enteredPhotoCachesDetails();
+    EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::CacheDetail);
+    auto *model = page->photoCachesModel();
+    ASSERT_EQ(model->rowCount(), 2);
+    model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(posted, 200 + 200 + 100);
+    page->enteredFilterDetails();
+    ASSERT_NE(page->filterController(), nullptr);
+    auto *chooser = page->filterController();
+    page->pupoBtn(QStringLiteral("Deselect All"));
+    EXPECT_EQ(posted, 200 + 100);
+    page->backBtn();
+    page->enteredFilterDetails();
+    EXPECT_EQ(page->filterController(), chooser);   // reused until Back on the action button
+    EXPECT_EQ(page->getCheckSize(), 300);
+}
+
+TEST_F(JunkPageTest, CleanAsksFirstAndShowsWhatWasFreed)
+{
+    engine->photoFreed = 1234;
+    scan();
+    page->cleanPhotoTrash();
+    EXPECT_TRUE(page->dialog()->isShown(GRVAlertOperationViewController::Panel::Confirmation)
+                || page->dialog()->isAnimating());
+    page->cancelBtnOperation();
+    EXPECT_TRUE(engine->photoCleans.empty());
+    EXPECT_EQ(window.cleanState, 3);
+
+    page->cleanPhotoTrash();
+    QSignalSpy cleaned(&page->controller(), &GRVJunkRunController::cleanFinished);
+    page->cleanBtnOperation();
+    EXPECT_TRUE(window.busy);
+    ASSERT_TRUE(cleaned.wait(5000));
+    EXPECT_EQ(window.cleanState, 2);
+    EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Back"));
+    EXPECT_EQ(window.deviceSizeLoads, 1);
+    EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::Complete);
+    const auto *prompt = page->view()->findChild<QLabel *>(QStringLiteral("_completePromptTextField"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->text().contains(MyHelper::getFileSizeString(1234 + 199, 1))) << prompt->text().toStdString();
+    EXPECT_TRUE(prompt->text().contains(QStringLiteral("restored on the device")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.busy, 2000);
+    page->backView(std::nullopt);
+    EXPECT_EQ(window.cleanState, 0);
+    EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::Tiles);
+}
+
+TEST(JunkPageTexts, CleanQuestionNamesWhatHappens)
+{
+    GRVJunkCleanPlan plan;
+    plan.cacheFiles = 3;
+    plan.editsDropped = 1;
+    plan.wholeEdited = 2;
+    plan.trashedPhotos = 5;
+    plan.originalsReplaced = 4;
+    const QString text = GRVPhotoJunksCleanViewController::cleanQuestionText(plan);
+    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Files").arg(4)));
+    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Whole").arg(7)));
+    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Replace").arg(4)));
+
+    GRVJunkCleanReport failed;
+    failed.photoCleanSucceeded = false;
+    failed.photoCleanError = QStringLiteral("no lock");
+    EXPECT_TRUE(GRVPhotoJunksCleanViewController::completionText(failed).contains(QStringLiteral("no lock")));
+}
+
+} // namespace
