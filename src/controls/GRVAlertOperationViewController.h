@@ -51,8 +51,8 @@ class QWidget;
 //   completeBtnOperation, shareBtnOperation (with the dialog); removePhoto, uninstOneApp
 //   (without).
 //
-// GUI thread only. Geometry rules are public pure functions in the bottom-up coordinates the
-// dialog's layout is specified in (y grows upwards from the container's bottom edge); the
+// GUI thread only. Geometry rules are public pure functions in bottom-up coordinates
+// (y grows upwards from the container's bottom edge), the dialog's own layout space; the
 // widgets get them flipped once, by flip().
 class GRVAlertOperationViewController : public QObject
 {

@@ -63,7 +63,7 @@ public:
     // A reveal from the left that stops at 40 %.
     static AnimationSpec pushAnimation(float duration);
     // A transition played whenever sub-widgets are added to the view: "fade", or "push",
-    // "moveIn", "reveal" with a direction subtype ("fromLeft", ...). Returns the spec installed.
+    // "moveIn", "reveal" with a direction subtype ("fromLeft", ...). Returns the animation installed.
     static AnimationSpec prepareAnimationViews(const QString &type, const QString &subType, float speed,
                                                QWidget *forView);
 

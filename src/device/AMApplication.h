@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <functional>
 
-// One installed application as the installation service describes it. A value: equality,
-// ordering by name for display, and the hash all follow what the Part needs of it, with
-// equality and hash both taken from the bundle identifier (two applications may share a
-// display name).
+// One installed application as the installation service describes it. A value: ordering is
+// by name, for display; equality and hash are both taken from the bundle identifier (two
+// applications may share a display name).
 class AMApplication
 {
 public:

@@ -6,6 +6,7 @@
 #include "PageWidgets.h"
 #include "PagesLog.h"
 #include "PhotoExportMap.h"
+#include "PhotoPageState.h"
 
 #include <AlbumTileModel.h>
 #include <GRVIndicatorView.h>
@@ -23,16 +24,16 @@
 
 namespace R = GRVPhotoRecords;
 using PageWidgets::imageButton;
+using PageWidgets::kPageHeight;
+using PageWidgets::kPageWidth;
 using PageWidgets::localized;
 
 namespace {
 
-constexpr int kPageWidth = 795;
-constexpr int kPageHeight = 572;
 constexpr int kTopHeight = 40;
 constexpr int kGap = 8;
-constexpr int kDividerQuickList = 450;
-constexpr int kDividerNoQuickList = 490;
+constexpr int kDividerQuickList = PhotoPageState::kDividerQuickList;
+constexpr int kDividerNoQuickList = PhotoPageState::kDividerNoQuickList;
 
 
 
@@ -91,7 +92,7 @@ GRVExpressBackupViewController::GRVExpressBackupViewController(std::shared_ptr<G
     m_splitView->addWidget(m_bottomCustomView);
     connect(m_splitView, &QSplitter::splitterMoved, this, [this](int position) {
         const bool quickList = m_information && m_information->isQuickList() && m_curentView != kTiles;
-        const int clamped = quickList ? std::clamp(position, 212, kDividerQuickList) : kDividerNoQuickList;
+        const int clamped = quickList ? std::clamp(position, PhotoPageState::kDividerSmallest, kDividerQuickList) : kDividerNoQuickList;
         if (clamped != position)
             placeDivider(clamped);
     });

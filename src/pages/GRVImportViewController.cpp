@@ -26,12 +26,12 @@
 
 namespace R = GRVPhotoRecords;
 using PageWidgets::imageButton;
+using PageWidgets::kPageHeight;
+using PageWidgets::kPageWidth;
 using PageWidgets::localized;
 
 namespace {
 
-constexpr int kPageWidth = 795;
-constexpr int kPageHeight = 572;
 constexpr int kPreviewSide = 200;
 constexpr int kPhotoLibraryTag = -101;
 constexpr int kSyncedAlbumType = 7;

@@ -36,12 +36,12 @@ namespace R = GRVPhotoRecords;
 using State = PhotoPageState;
 using Category = PhotoPageState::Category;
 
+using PageWidgets::kPageHeight;
+using PageWidgets::kPageWidth;
 using PageWidgets::localized;
 
 namespace {
 
-constexpr int kPageWidth = 795;
-constexpr int kPageHeight = 572;
 constexpr int kTopHeight = 40;
 constexpr int kSplitTop = 42;
 constexpr int kSmallButtonY = 13;

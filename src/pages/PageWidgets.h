@@ -16,6 +16,10 @@ class QWidget;
 // What the three main pages share in building their tool bars.
 namespace PageWidgets {
 
+// The size of every main page, inside the main window's page area.
+inline constexpr int kPageWidth = 795;
+inline constexpr int kPageHeight = 572;
+
 QString localized(const char *key);
 
 // A tool-bar image button: face for the enabled, hover and exit looks, down for the pressed one.
