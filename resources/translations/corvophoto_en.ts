@@ -688,5 +688,9 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Import_Album_Gone_Txt</source>
         <translation>The album &quot;%1&quot; is no longer on the device. Nothing was imported; choose another destination.</translation>
     </message>
+    <message id="update_install_id">
+        <source>update_install_id</source>
+        <translation>Get It</translation>
+    </message>
 </context>
 </TS>
