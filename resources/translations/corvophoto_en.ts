@@ -125,7 +125,7 @@
     </message>
     <message id="Confirm_Window_Ok">
         <source>Confirm_Window_Ok</source>
-        <translation>Continue</translation>
+        <translation>OK</translation>
     </message>
     <message id="ImportSync_id_2">
         <source>ImportSync_id_2</source>

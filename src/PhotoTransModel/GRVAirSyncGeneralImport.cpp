@@ -53,7 +53,12 @@ struct GRVAirSyncGeneralImport::Question
     bool askable = true;
     NotificationCenter *center = nullptr;
     std::shared_ptr<GRVOperationDialog> operation;
-    std::unique_ptr<GRVSyncRunAnswer> receiver;
+    // Lives on the GUI thread, where the dialog calls it, wherever the run was made; it is
+    // deleted there too.
+    struct DeleteLater {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
+    std::unique_ptr<GRVSyncRunAnswer, DeleteLater> receiver;
 
     // The dialog's delegate call, on the GUI thread.
     void give(Answer value)
@@ -138,8 +143,10 @@ void GRVAirSyncGeneralImport::doProgress()
 {
     qCInfo(lcPhotoModel) << "GRVAirSyncGeneralImport DoProgress enter";
     postMessage(localized("ImportSync_id_1"));
-    if (!importFiles_.isEmpty() && device_ && !settleDamagedPhotos())
+    if (!importFiles_.isEmpty() && device_ && !settleDamagedPhotos()) {
+        heldBack_ = true;
         return;   // nothing on the device was changed
+    }
     syncPart();
 }
 
@@ -181,10 +188,13 @@ void GRVAirSyncGeneralImport::makeQuestion()
 {
     question_ = std::make_shared<Question>();
     const std::weak_ptr<Question> weak = question_;
-    question_->receiver = std::make_unique<GRVSyncRunAnswer>([weak](bool consent) {
+    question_->receiver.reset(new GRVSyncRunAnswer([weak](bool consent) {
         if (const auto q = weak.lock())
             q->give(consent ? Answer::Consent : Answer::Declined);
-    });
+    }));
+    // A run made on a worker (the photo page's delete) still gets its answer.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        question_->receiver->moveToThread(app->thread());
 }
 
 GRVAirSyncGeneralImport::Answer GRVAirSyncGeneralImport::askAboutDamagedPhotos()
@@ -264,7 +274,7 @@ bool GRVAirSyncGeneralImport::rescueLostPhotos()
     rescue.setNotificationCenter(&quiet);
     rescue.doBackUpDoProgress();
     const qsizetype saved = rescue.successCount();
-    if (saved != lostPhotoAry_.size() || log.mediaFaildCount() > 0 || threadBreak()) {
+    if (std::size_t(saved) != lostPhotoAry_.size() || log.mediaFaildCount() > 0 || threadBreak()) {
         stopWithError(QStringLiteral("Only %1 of the %2 synced photos this sync would replace could be saved to %3 "
                                      "first; nothing on the device was changed.")
                           .arg(saved)
@@ -531,7 +541,12 @@ bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)>
             bar(value);
     };
     qCInfo(lcPhotoModel) << "delete Sync Photo Start!";
-    if (!device_ || !settleDamagedPhotos()) {
+    if (!device_) {
+        failureReason_ = QStringLiteral("the device is not connected");
+        return false;
+    }
+    if (!settleDamagedPhotos()) {
+        heldBack_ = true;
         qCInfo(lcPhotoModel) << "delete Sync Photo End!";
         return false;   // nothing on the device was changed
     }

@@ -83,6 +83,9 @@ public:
     std::optional<QString> createImportPlistFile(const QList<GRVSyncPhotoData> &records);
     std::optional<QString> photoPlistPath() const { return photoPlistPath_; }
     QString failureReason() const { return failureReason_; }
+    // True when the run ended before the device's library was touched because of the damaged
+    // photos: the user declined, nobody could be asked, or the copy to the computer failed.
+    bool heldBackForDamagedPhotos() const { return heldBack_; }
 
 private:
     enum class Answer { None, Consent, Declined };
@@ -106,6 +109,7 @@ private:
     QList<std::shared_ptr<GRVPhotoEntity>> delArray_;
     QString rename_;
     bool isDelete_ = false;
+    bool heldBack_ = false;
     std::optional<QString> photoPlistPath_;
     QStringList succeedTracks_;
     bool airlockReady_ = false;

@@ -3,6 +3,7 @@
 #include <ImageStore.h>
 #include <StringTable.h>
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -98,6 +99,20 @@ void GRVAlbumNameButton::leaveEvent(QEvent *event)
     QPushButton::leaveEvent(event);
 }
 
+QFont GRVAlbumNameButton::titleFont() const
+{
+    QFont font = this->font();
+    font.setPointSize(13);
+    return font;
+}
+
+QSize GRVAlbumNameButton::sizeHint() const
+{
+    // The icon, a gap and the title as paintEvent draws them.
+    const QFontMetrics metrics(titleFont());
+    return {iconSize().width() + 8 + metrics.horizontalAdvance(m_imageName) + 2, qMax(30, metrics.height() + 12)};
+}
+
 void GRVAlbumNameButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -106,9 +121,7 @@ void GRVAlbumNameButton::paintEvent(QPaintEvent *)
         painter.drawPixmap(0, 9, pixmap);
     if (m_imageName.isEmpty())
         return;
-    QFont font = painter.font();
-    font.setPointSize(13);
-    painter.setFont(font);
+    painter.setFont(titleFont());
     painter.setPen(m_titleColour.value_or(palette().color(QPalette::ButtonText)));
     painter.drawText(rect().adjusted(iconSize().width() + 8, 6, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_imageName);
 }

@@ -38,6 +38,7 @@ public:
     QString imageName() const { return m_imageName; }
     int counts() const { return m_counts; }
     std::optional<QColor> currentTitleColour() const { return m_titleColour; }
+    QSize sizeHint() const override;
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -46,6 +47,7 @@ protected:
 
 private:
     void showState(bool hovered);
+    QFont titleFont() const;
 
     QPixmap m_mouseExitImage, m_mouseEnteredImage, m_mouseDownImage;
     QString m_imageName;

@@ -21,8 +21,11 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QThreadPool>
 #include <QUrl>
+
+#include <utility>
 
 namespace R = GRVPhotoRecords;
 using PageWidgets::imageButton;
@@ -77,18 +80,51 @@ void GRVImportDropZone::dragEnterEvent(QDragEnterEvent *event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    Q_EMIT highlighted(true);
+    setHighlighted(true);
 }
 
 void GRVImportDropZone::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    Q_EMIT highlighted(false);
+    setHighlighted(false);
     QWidget::dragLeaveEvent(event);
+}
+
+void GRVImportDropZone::enterEvent(QEnterEvent *event)
+{
+    NotificationCenter::defaultCenter().postNotification(GRVPhotoRecords::kMouseEnter);
+    QWidget::enterEvent(event);
+}
+
+void GRVImportDropZone::leaveEvent(QEvent *event)
+{
+    NotificationCenter::defaultCenter().postNotification(GRVPhotoRecords::kMouseExit);
+    QWidget::leaveEvent(event);
+}
+
+void GRVImportDropZone::setHighlighted(bool on)
+{
+    if (m_highlighted == on)
+        return;
+    m_highlighted = on;
+    update();
+}
+
+void GRVImportDropZone::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = m_highlighted ? QColor(49, 105, 187) : QColor(200, 200, 200);
+    if (m_highlighted)
+        painter.fillRect(rect(), QColor(49, 105, 187, 18));
+    QPen pen(colour, 2, Qt::DashLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
 }
 
 void GRVImportDropZone::dropEvent(QDropEvent *event)
 {
-    Q_EMIT highlighted(false);
+    setHighlighted(false);
     const QStringList paths = m_accepting ? localPaths(event->mimeData()) : QStringList();
     if (paths.isEmpty()) {
         event->ignore();
@@ -142,15 +178,11 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
     m_dropZone->setObjectName(QStringLiteral("collectionView"));
     m_dropZone->setAcceptDrops(true);
     m_dropZone->setGeometry((kPageWidth - 390) / 2, 150, 390, 330);
-    m_dropZone->setStyleSheet(QStringLiteral("GRVImportDropZone { border: 2px dashed rgb(200,200,200); }"));
     connect(m_dropZone, &GRVImportDropZone::dropped, this, [this](const QStringList &paths) {
         qCInfo(lcPages) << "Collection Import draggingPhoto Start";
-        chooseItems(paths);
+        if (chooseItems(paths))
+            m_walkFromDrop = true;
         qCInfo(lcPages) << "Collection Import draggingPhoto end";
-    });
-    connect(m_dropZone, &GRVImportDropZone::highlighted, this, [this](bool on) {
-        m_dropZone->setStyleSheet(on ? QStringLiteral("GRVImportDropZone { border: 2px dashed rgb(49,105,187); }")
-                                     : QStringLiteral("GRVImportDropZone { border: 2px dashed rgb(200,200,200); }"));
     });
     m_bottomImg = new QLabel(m_dropZone);
     m_bottomImg->setObjectName(QStringLiteral("bottomImg"));
@@ -200,6 +232,10 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
     m_operation = new GRVAlertOperationViewController(this);
     m_operation->setDelegate(this);
 
+    NotificationCenter::defaultCenter().addObserver(
+        GRVPhotoRecords::kMouseEnter, [this](const Notification &) { collectionViewMouseEnter(); }, this);
+    NotificationCenter::defaultCenter().addObserver(
+        GRVPhotoRecords::kMouseExit, [this](const Notification &) { collectionViewMouseExite(); }, this);
     // The import run posts "backView" when the user keeps the device's library as it is.
     NotificationCenter::defaultCenter().addObserver(
         QStringLiteral("backView"), [this](const Notification &) {
@@ -292,6 +328,22 @@ void GRVImportViewController::setWalking(bool walking)
     }
 }
 
+void GRVImportViewController::collectionViewMouseEnter()
+{
+    if (m_closed || m_isLoading || m_chooseImageAry->isEmpty() || !m_dropZone->isVisible())
+        return;
+    m_closeBtn->show();
+    m_viewBtn->show();
+}
+
+void GRVImportViewController::collectionViewMouseExite()
+{
+    if (m_closed)
+        return;
+    m_closeBtn->hide();
+    m_viewBtn->hide();
+}
+
 bool GRVImportViewController::chooseItems(const QStringList &paths)
 {
     // One walk at a time: the lists belong to the GUI thread, which merges each walk's result.
@@ -324,10 +376,9 @@ void GRVImportViewController::finishWalk(const ImportWalk::Result &result)
     if (result.hitLimit)
         showNotice(localized("Import_AddPhotos_Txt1"));
     m_addBtn->setVisible(m_chooseImageAry->isEmpty());
-    if (!m_chooseImageAry->isEmpty()) {
-        m_closeBtn->show();
-        m_viewBtn->show();
-    }
+    // After a drop the pointer is over the zone: its buttons show as a hover would show them.
+    if (std::exchange(m_walkFromDrop, false))
+        collectionViewMouseEnter();
     showPreviews();
     Q_EMIT walkFinished();
 }

@@ -32,18 +32,25 @@ public:
     // The local paths of a drop; empty when it carries anything that is not a local file.
     static QStringList localPaths(const QMimeData *mime);
     void setAccepting(bool accepting) { m_accepting = accepting; }
+    // Whether a drop it would take is over it (the border turns blue).
+    bool isHighlighted() const { return m_highlighted; }
 
 Q_SIGNALS:
     void dropped(const QStringList &paths);
-    void highlighted(bool on);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // Posts "Import_MouseEnter" and "Import_MouseExite" for the page.
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void setHighlighted(bool on);
     bool m_accepting = true;
+    bool m_highlighted = false;
 };
 
 // The import page (main page 1): pictures from the computer into the device's photo library
@@ -94,11 +101,17 @@ public:
     void BackMainBtn();
     // Starts a walk over chosen paths; false (and nothing happens) while another walk runs.
     bool chooseItems(const QStringList &paths);
+    // The pointer entered ("Import_MouseEnter") or left ("Import_MouseExite") the drop zone: the
+    // close and view buttons show when no walk runs and pictures are chosen, and hide again.
+    void collectionViewMouseEnter();
+    void collectionViewMouseExite();
 
     bool isLoading() const { return m_isLoading; }
     QStringList chooseImageAry() const { return *m_chooseImageAry; }
     GRVPhotoList itemAry() const { return m_itemAry; }
     GRVImportDropZone *dropZone() const { return m_dropZone; }
+    GRVSignOutButton *closeButton() const { return m_closeBtn; }
+    GRVSignOutButton *viewButton() const { return m_viewBtn; }
     GRVAlertOperationViewController *operation() const { return m_operation; }
     GRVCameraRollViewController *camerRoll() const { return m_camerRoll; }
     GRVProgressViewController *progressController() const { return m_progressController; }
@@ -129,6 +142,7 @@ private:
     quint64 m_generation = 0;
     bool m_closed = false;
     bool m_isLoading = false;
+    bool m_walkFromDrop = false;
 
     std::shared_ptr<QStringList> m_chooseImageAry = std::make_shared<QStringList>();
     GRVPhotoList m_itemAry;

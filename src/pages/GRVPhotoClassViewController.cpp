@@ -911,8 +911,8 @@ void GRVPhotoClassViewController::deleted()
         return;
     setBusy(true);
     if (m_delegate) {
+        // The destination's label stays with its pop-up (shown or hidden as it is).
         m_delegate->getPopUpButton()->setEnabled(false);
-        m_delegate->getPupoBtnHeadTo()->setHidden(false);
         m_delegate->getQuickListBtn()->setEnabled(false);
     }
     const GRVPhotoList chosen = chosenRecords();
@@ -953,10 +953,7 @@ void GRVPhotoClassViewController::removePhoto()
     QPointer<QWidget> host = m_rootView;
     std::shared_ptr<PhotoDelete::Device> device = m_deleteDevice;
     QThreadPool::globalInstance()->start([self, host, device, plan, generation] {
-        // The photo sync goes first: its damaged-photo question comes before anything is deleted.
-        const std::vector<PhotoDelete::Attempt> synced = device->deleteSyncedPhotos(plan.photoSync, host.data());
-        const std::vector<PhotoDelete::Attempt> camera = device->deleteCameraPhotos(plan.camera);
-        const PhotoDelete::Report report = PhotoDelete::verify(camera, synced, *device);
+        const PhotoDelete::Report report = PhotoDelete::run(plan, *device, host.data());
         QMetaObject::invokeMethod(qApp, [self, report, generation] {
             if (!self || self->m_closed || self->m_generation != generation)
                 return;
@@ -974,7 +971,6 @@ void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report
     if (m_delegate) {
         m_delegate->loadDeviceSize();
         m_delegate->getPopUpButton()->setEnabled(true);
-        m_delegate->getPupoBtnHeadTo()->setHidden(true);
         m_delegate->getQuickListBtn()->setEnabled(true);
     }
     showNotice(m_operation1, PhotoDelete::summary(report), localized("Confirm_Window_Ok"));

@@ -3,6 +3,7 @@
 #include <GRVAirSyncGeneralImport.h>
 #include <GRVDeleteCameraRollPhotos.h>
 #include <GRVDeviceFileAccess.h>
+#include <GRVIPodSyncDevice.h>
 #include <GRVInformation.h>
 
 #include <QDir>
@@ -75,7 +76,8 @@ std::vector<PhotoDelete::Attempt> GRVPhotoDeleteDevice::deleteSyncedPhotos(const
         attempts.push_back({record, false, QStringLiteral("not done")});
     if (records.empty())
         return attempts;
-    GRVAirSyncGeneralImport run(m_source.uniqueKey, QList<std::shared_ptr<GRVPhotoEntity>>(records.begin(), records.end()));
+    GRVAirSyncGeneralImport run(GRVIPodSyncDevice::fromIPod(m_iPod),
+                                QList<std::shared_ptr<GRVPhotoEntity>>(records.begin(), records.end()));
     run.setDelegate(dialogHost);
     if (!m_rescueFolder.isEmpty())
         run.setRescueFolder(m_rescueFolder);
@@ -90,12 +92,14 @@ std::vector<PhotoDelete::Attempt> GRVPhotoDeleteDevice::deleteSyncedPhotos(const
         std::lock_guard lock(m_mutex);
         m_sync = nullptr;
     }
+    const bool heldBack = run.heldBackForDamagedPhotos();
     QString reason = run.failureReason();
     if (reason.isEmpty() && !confirmed)
-        reason = QStringLiteral("the device did not confirm the sync");
+        reason = heldBack ? QStringLiteral("the delete was cancelled") : QStringLiteral("the device did not confirm the sync");
     for (PhotoDelete::Attempt &attempt : attempts) {
         attempt.reportedDeleted = confirmed;
         attempt.reason = confirmed ? QString() : reason;
+        attempt.heldBack = heldBack;
     }
     return attempts;
 }

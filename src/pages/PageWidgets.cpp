@@ -46,7 +46,11 @@ GRVProgressViewController *progressView(const std::shared_ptr<GRVIPod> &ipod, co
     auto *view = ipod ? new GRVProgressViewController(ipod, delegate, page)
                       : new GRVProgressViewController(iPodKey, delegate, page);
     view->setObjectName(QStringLiteral("progressController"));
-    view->setGeometry(page ? page->rect() : QRect());
+    // The view keeps its own size and sits centred at the top of the page.
+    if (page) {
+        const QRect area = page->rect();
+        view->move(area.x() + (area.width() - view->width()) / 2, area.y());
+    }
     return view;
 }
 

@@ -2,6 +2,8 @@
 
 #include "PagesLog.h"
 
+#include <algorithm>
+
 #include <StringTable.h>
 
 namespace PhotoDelete {
@@ -86,6 +88,22 @@ Report verify(const std::vector<Attempt> &camera, const std::vector<Attempt> &ph
     for (const Attempt &attempt : photoSync)
         check(attempt, true);
     return report;
+}
+
+Report run(const Plan &plan, Device &device, QObject *dialogHost)
+{
+    std::vector<Attempt> synced;
+    if (!plan.photoSync.empty())
+        synced = device.deleteSyncedPhotos(plan.photoSync, dialogHost);
+    const auto heldBack = std::find_if(synced.begin(), synced.end(), [](const Attempt &a) { return a.heldBack; });
+    std::vector<Attempt> camera;
+    if (heldBack == synced.end()) {
+        camera = device.deleteCameraPhotos(plan.camera);
+    } else {
+        for (const GRVPhotoEntityPtr &record : plan.camera)
+            camera.push_back({record, false, QStringLiteral("nothing was deleted: ") + heldBack->reason, true});
+    }
+    return verify(camera, synced, device);
 }
 
 QString summary(const Report &report)

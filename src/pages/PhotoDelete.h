@@ -32,6 +32,9 @@ struct Attempt
     GRVPhotoEntityPtr record;
     bool reportedDeleted = false;
     QString reason;   // why not, when not
+    // The run stopped before it touched the device: the user declined the damaged-photo
+    // question, or the damaged photos could not be saved to the computer first.
+    bool heldBack = false;
 };
 
 enum class Outcome { Deleted, StillOnDevice, NotChecked };
@@ -64,6 +67,11 @@ public:
     // The synced photos' keys in a fresh read of the device's database; nullopt when unread.
     virtual std::optional<QSet<int>> syncedPhotoKeys() = 0;
 };
+
+// The whole delete on the calling thread: the photo sync first (its damaged-photo question
+// comes before anything is deleted), then the camera; when the photo sync was held back
+// nothing at all is deleted. Every attempted record is then checked on the device.
+Report run(const Plan &plan, Device &device, QObject *dialogHost);
 
 // Checks every attempted record on the device. A record is called deleted only when its file
 // is gone and, for the photo-sync path, it is absent from a fresh database read.

@@ -236,8 +236,9 @@ TEST(SyncDamagedPhotos, TheDeleteFormSavesThemFirstOrDeletesNothing)
         EXPECT_EQ(AtcSyncLibrary(sim.root.path(), "9.3").syncedAssetUUIDs().size(), consent ? 1 : 2);
         const QStringList saved = filesBelow(r.rescue.path());
         ASSERT_EQ(saved.size(), consent ? 1 : 0);
-        if (consent)
+        if (consent) {
             EXPECT_EQ(sha1(saved.front()), QCryptographicHash::hash(damaged, QCryptographicHash::Sha1));
+        }
     }
 }
 

@@ -182,6 +182,40 @@ TEST_F(ImportPageTest, DropOfLocalFilesIsWalkedAndADropDuringTheWalkIsRefused)
     EXPECT_FALSE(page->bottomImg()->pixmap().isNull());
 }
 
+TEST_F(ImportPageTest, CloseAndViewButtonsFollowThePointerOverTheDropZone)
+{
+    QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
+    const auto buttonsShown = [this] { return page->closeButton()->isVisible() && page->viewButton()->isVisible(); };
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+
+    QCoreApplication::sendEvent(page->dropZone(), &enter);
+    EXPECT_FALSE(buttonsShown()) << "nothing chosen yet";
+
+    // A drop highlights the zone while it is over it; after the walk the pointer is still there.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(pictures().first())});
+    const QPoint at = page->dropZone()->rect().center();
+    QDragEnterEvent dragEnter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(page->dropZone(), &dragEnter);
+    EXPECT_TRUE(page->dropZone()->isHighlighted());
+    QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(page->dropZone(), &dropEvent);
+    EXPECT_FALSE(page->dropZone()->isHighlighted());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_TRUE(buttonsShown()) << "after a drop";
+
+    QCoreApplication::sendEvent(page->dropZone(), &leave);
+    EXPECT_FALSE(buttonsShown());
+    QCoreApplication::sendEvent(page->dropZone(), &enter);
+    EXPECT_TRUE(buttonsShown());
+
+    // A walk from the open panel leaves them to the pointer.
+    QCoreApplication::sendEvent(page->dropZone(), &leave);
+    ASSERT_TRUE(page->chooseItems({pictures().at(1)}));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(buttonsShown());
+}
+
 TEST_F(ImportPageTest, RemoteDropsAreRefused)
 {
     EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.invalid/a.jpg"))}));

@@ -72,7 +72,7 @@ public:
         std::lock_guard lock(m_mutex);
         for (const auto &r : records) {
             if (!syncFailure.isEmpty() || stopped) {
-                attempts.push_back({r, false, stopped ? QStringLiteral("stopped") : syncFailure});
+                attempts.push_back({r, false, stopped ? QStringLiteral("stopped") : syncFailure, !stopped});
                 continue;
             }
             files.remove(r->allPath());

@@ -23,8 +23,33 @@ public:
     bool answers = true;
     int syncedReads = 0;
 
-    std::vector<PhotoDelete::Attempt> deleteCameraPhotos(const GRVPhotoList &) override { return {}; }
-    std::vector<PhotoDelete::Attempt> deleteSyncedPhotos(const GRVPhotoList &, QObject *) override { return {}; }
+    bool holdBackSync = false;
+    int cameraRuns = 0;
+
+    std::vector<PhotoDelete::Attempt> deleteCameraPhotos(const GRVPhotoList &records) override
+    {
+        ++cameraRuns;
+        std::vector<PhotoDelete::Attempt> attempts;
+        for (const auto &r : records) {
+            files.remove(r->allPath());
+            attempts.push_back({r, true, {}});
+        }
+        return attempts;
+    }
+    std::vector<PhotoDelete::Attempt> deleteSyncedPhotos(const GRVPhotoList &records, QObject *) override
+    {
+        std::vector<PhotoDelete::Attempt> attempts;
+        for (const auto &r : records) {
+            if (holdBackSync) {
+                attempts.push_back({r, false, QStringLiteral("the delete was cancelled"), true});
+                continue;
+            }
+            files.remove(r->allPath());
+            synced->remove(r->photoZpk());
+            attempts.push_back({r, true, {}});
+        }
+        return attempts;
+    }
     void stop() override {}
     std::optional<bool> fileExists(const QString &path) override
     {
@@ -102,6 +127,29 @@ TEST(PhotoDelete, AnUnansweringDeviceOrLibraryLeavesRecordsUnchecked)
     report = PhotoDelete::verify({}, {{synced, true, {}}}, unread);
     EXPECT_EQ(report.items.at(0).outcome, PhotoDelete::Outcome::NotChecked);
     EXPECT_FALSE(PhotoDelete::summary(report).isEmpty());
+}
+
+TEST(PhotoDelete, AHeldBackPhotoSyncMeansNothingIsDeletedAtAll)
+{
+    for (const bool heldBack : {false, true}) {
+        SCOPED_TRACE(heldBack ? "held back" : "confirmed");
+        const GRVPhotoList records{devicePhoto(QStringLiteral("DCIM/100APPLE"), 1),
+                                   devicePhoto(QStringLiteral("PhotoData/Sync/100SYNCD"), 2)};
+        TableDevice device;
+        device.holdBackSync = heldBack;
+        for (const auto &r : records)
+            device.files.insert(r->allPath());
+        device.synced = QSet<int>{2};
+        const PhotoDelete::Report report = PhotoDelete::run(PhotoDelete::plan(records), device, nullptr);
+        ASSERT_EQ(report.items.size(), 2u);
+        EXPECT_EQ(device.cameraRuns, heldBack ? 0 : 1) << "the camera runs only after the photo sync went ahead";
+        EXPECT_EQ(report.count(PhotoDelete::Outcome::Deleted), heldBack ? 0 : 2);
+        EXPECT_EQ(device.files.size(), heldBack ? 2 : 0);
+        if (heldBack) {
+            for (const auto &item : report.items)
+                EXPECT_TRUE(item.reason.contains(QStringLiteral("cancelled"))) << item.reason.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "GRVAlertBtn.h"
 #include "GRVAlertOperationViewController.h"
+#include "GRVAlbumNameButton.h"
 #include "GRVAnimateProgressBar.h"
 #include "GRVBackgroundBorderView.h"
 #include "GRVBorderRectAndColorView.h"
@@ -398,6 +399,30 @@ void Gallery::numberedButtons()
         if (QLatin1String(name) == QLatin1String("disabled"))
             trash->setEnabled(false);
         shoot(card.get(), QStringLiteral("GRVTrashBtn-%1").arg(name));
+    }
+    // The name button under a category tile: resting, lit under the pointer, and an empty
+    // category that stays grey (the photo library lights up even when empty).
+    struct NameState
+    {
+        const char *name;
+        const char *prefix;
+        const char *titleKey;
+        int count;
+        bool hovered;
+    };
+    for (const NameState &s : {NameState{"camera-roll-resting", "car", "Show_CameraRoll_Btn", 12, false},
+                               NameState{"camera-roll-hovered", "car", "Show_CameraRoll_Btn", 12, true},
+                               NameState{"camera-roll-empty-hovered", "car", "Show_CameraRoll_Btn", 0, true},
+                               NameState{"photo-library-empty-hovered", "lib", "Show_PhotoLibrary_Btn", 0, true},
+                               NameState{"my-albums-hovered", "alb", "Show_MyAlbums_Btn", 4, true}}) {
+        auto card = makeCard();
+        auto *button = new GRVAlbumNameButton(card.get());
+        button->move(padding, padding);
+        button->setImageAndAlbumName(QLatin1String(s.prefix), StringTable::localizedString(QLatin1String(s.titleKey)),
+                                     s.count);
+        if (s.hovered)
+            button->enteredBtn();
+        shoot(card.get(), QStringLiteral("GRVAlbumNameButton-%1").arg(QLatin1String(s.name)));
     }
     for (const int state : {0, 1}) {
         auto card = makeCard(Theme::rgb(90, 90, 90));

@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "StringTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
         && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    StringTable::loadLanguage(QStringLiteral("en"));
     QTextStream err(stderr);
     const QStringList args = app.arguments();
     if (args.size() != 2) {

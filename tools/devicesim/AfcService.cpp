@@ -506,6 +506,8 @@ bool AfcSession::open(quint64 mode, const QString &afcPath)
         c_.log(QStringLiteral("OPEN %1 mode %2 -> %3").arg(afcPath).arg(mode).arg(r.isRoot ? quint64(AFC_E_OBJECT_IS_DIR) : r.error));
         return status(r.isRoot ? quint64(AFC_E_OBJECT_IS_DIR) : r.error);
     }
+    if (mode == AFC_FOPEN_RDONLY && r.devicePath == QLatin1String("/PhotoData/Photos.sqlite"))
+        c_.device().photoLibraryAboutToBeRead();
     struct stat st{};
     if (::stat(r.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         c_.log(QStringLiteral("OPEN %1 -> is a folder").arg(afcPath));

@@ -245,4 +245,15 @@ void SimulatedDevice::removeNotificationConnection(int socket)
     notifyChanged_.notify_all();
 }
 
+void SimulatedDevice::photoLibraryAboutToBeRead()
+{
+    Simulator::PhotoLibraryUpkeep upkeep;
+    {
+        std::lock_guard lock(simulator_.upkeepMutex_);
+        upkeep = simulator_.photoLibraryUpkeep_;
+    }
+    if (upkeep)
+        upkeep(*this);
+}
+
 } // namespace devicesim

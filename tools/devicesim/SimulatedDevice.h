@@ -73,6 +73,8 @@ public:
     // Writes a frame to a notification proxy connection, serialised with relays.
     [[nodiscard]] bool sendNotificationFrame(int socket, const QByteArray &frame);
     void removeNotificationConnection(int socket);
+    // Runs the simulator's photo-library upkeep for this device (see Simulator).
+    void photoLibraryAboutToBeRead();
 
 private:
     friend class Simulator;

@@ -515,6 +515,12 @@ int Simulator::relayNotification(const QString &udid, const QString &name)
     return d ? d->relayNotification(name) : 0;
 }
 
+void Simulator::setPhotoLibraryUpkeep(PhotoLibraryUpkeep upkeep)
+{
+    std::lock_guard lock(upkeepMutex_);
+    photoLibraryUpkeep_ = std::move(upkeep);
+}
+
 std::optional<QByteArray> Simulator::pairRecord(const QString &udid) const
 {
     std::lock_guard lock(pairMutex_);

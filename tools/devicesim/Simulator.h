@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -81,6 +82,13 @@ public:
     // HostID, so hosts skip pairing (and its costly key generation). Returns the HostID.
     QString presetPairing(const QString &udid);
 
+    // The device's photo library catching up with its camera folder: runs on the AFC
+    // thread before a host opens "PhotoData/Photos.sqlite" for reading, so a photo removed
+    // through the camera interface is gone from the library the host reads next. Empty:
+    // the library is served as it is on disk.
+    using PhotoLibraryUpkeep = std::function<void(SimulatedDevice &)>;
+    void setPhotoLibraryUpkeep(PhotoLibraryUpkeep upkeep);
+
     // The request log (off by default).
     [[nodiscard]] RequestLog &requestLog() { return requestLog_; }
     [[nodiscard]] const RequestLog &requestLog() const { return requestLog_; }
@@ -137,6 +145,8 @@ private:
     mutable std::condition_variable stopCondition_;
 
     ServiceRegistry services_;
+    mutable std::mutex upkeepMutex_;
+    PhotoLibraryUpkeep photoLibraryUpkeep_;
     RequestLog requestLog_;
 };
 

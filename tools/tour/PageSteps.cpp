@@ -9,8 +9,20 @@
 #include "GRVPhotoClassViewController.h"
 #include "GRVPhotoCollectionViewController.h"
 
+#include "AlbumTileModel.h"
+#include "GRVAlbumsViewController.h"
+#include "GRVGeneralButton.h"
+#include "GRVProgressViewController.h"
+#include "SimulatedDevice.h"
+#include "StringTable.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -28,6 +40,37 @@ bool dialogShown(TourContext &t, GRVAlertOperationViewController *dialog, Panel 
     if (!dialog || !t.waitUntil([&] { return dialog->isShown(panel); }, 5000))
         return false;
     t.waitUntil([&] { return !dialog->isAnimating(); }, 5000);
+    return true;
+}
+
+// A button with that text that root shows (the runs' own dialogs are not the page's).
+GRVGeneralButton *visibleButton(QWidget *root, const QString &text)
+{
+    // Hidden panels wait above the page: a button counts only where the page shows it.
+    for (GRVGeneralButton *button : root->findChildren<GRVGeneralButton *>()) {
+        const QRect onPage(button->mapTo(root, QPoint(0, 0)), button->size());
+        if (button->isVisible() && button->buttonName() == text && root->rect().contains(onPage))
+            return button;
+    }
+    return nullptr;
+}
+
+QString localized(const char *key)
+{
+    return StringTable::localizedString(QLatin1String(key));
+}
+
+// Checks the first count records of a grid, as clicks on their boxes do.
+bool chooseFirst(GRVPhotoCollectionViewController *grid, size_t count)
+{
+    const GRVPhotoListPtr records = grid ? grid->itemArray() : nullptr;
+    if (!records || records->size() < count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        (*records)[i]->setCheckState(1);
+        grid->changeTableViewCheckState((*records)[i]);
+    }
+    grid->setTableViewHeaderState();
     return true;
 }
 
@@ -81,6 +124,74 @@ void addPageSteps(Tour &tour)
             t.fail(QStringLiteral("cancelling the delete left the page busy"));
     });
 
+    tour.step(QStringLiteral("21g-refresh-export-delete-runs"), [](TourContext &t) {
+        GRVPhotoClassViewController *page = photoPage(t);
+        if (!page || !page->cameraCollectionView())
+            return t.fail(QStringLiteral("the photo page is not in the window"));
+        devicesim::DeviceControls &controls = t.device(QStringLiteral("iphone-9.3.5")).controls();
+        // A slow cable, so the running states stay long enough to be seen.
+        controls.setThrottle(400 * 1024, std::chrono::milliseconds(150));
+        const auto fullSpeed = qScopeGuard([&controls] { controls.setThrottle(0); });
+
+        QSignalSpy reloaded(page, &GRVPhotoClassViewController::reloaded);
+        page->relodData();
+        if (!t.waitUntil([&] { return page->loadingView()->isVisible(); }, 5000))
+            return t.fail(QStringLiteral("the refresh overlay did not show"));
+        t.settle(1200);   // every dot of the spinner out
+        if (!page->loadingView()->isVisible())
+            return t.fail(QStringLiteral("the refresh ended before its overlay could be seen"));
+        t.shoot(QStringLiteral("21g-refresh-overlay"));
+        if (!t.waitUntil([&] { return !reloaded.isEmpty() && !page->state().isBusy(); }))
+            return t.fail(QStringLiteral("the refresh did not end"));
+        t.settle(300);
+        controls.setThrottle(400 * 1024, std::chrono::milliseconds(20));
+
+        // Export three photos of the camera roll.
+        if (!chooseFirst(page->cameraCollectionView(), 3))
+            return t.fail(QStringLiteral("the camera roll has too few photos"));
+        page->exportToMac();
+        GRVProgressViewController *progress = page->progressController();
+        if (!progress || !t.waitUntil([&] { return progress->isVisible(); }))
+            return t.fail(QStringLiteral("the export did not start"));
+        t.settle(700);
+        t.shoot(QStringLiteral("21h-export-running"));
+        controls.setThrottle(0);
+        if (!t.waitUntil([&] { return progress->state() == GRVProgressViewController::State::Result; }, 60000))
+            return t.fail(QStringLiteral("the export did not finish"));
+        t.settle(300);
+        t.shoot(QStringLiteral("21i-export-done"));
+        t.window.controller().selectiveMode();   // the action button, now "Back"
+        t.settle(300);
+
+        // Delete one synced photo: the progress panel, then the report.
+        page->photoLibraryBtn();
+        if (!chooseFirst(page->libCollectionView(), 1))
+            return t.fail(QStringLiteral("the library tab has no photos"));
+        controls.setThrottle(200 * 1024, std::chrono::milliseconds(40));
+        QSignalSpy deleted(page, &GRVPhotoClassViewController::deleteFinished);
+        page->deleted();
+        if (!dialogShown(t, page->operation(), Panel::Confirmation))
+            return t.fail(QStringLiteral("the delete confirmation did not show"));
+        page->removePhoto();
+        if (!dialogShown(t, page->operation(), Panel::Progress))
+            return t.fail(QStringLiteral("the delete progress did not show"));
+        t.shoot(QStringLiteral("21j-delete-progress"));
+        controls.setThrottle(0);
+        // The demo library holds synced photos changed on the device: the run asks first.
+        GRVGeneralButton *consent = nullptr;
+        if (!t.waitUntil([&] { return (consent = visibleButton(page->view(), localized("Confirm_Window_Ok"))); }, 20000))
+            return t.fail(QStringLiteral("the damaged-photo question did not show"));
+        t.settle(600);
+        t.shoot(QStringLiteral("21k-delete-damaged-photo-question"));
+        consent->click();
+        if (!t.waitUntil([&] { return !deleted.isEmpty(); }, 60000) || !dialogShown(t, page->operation1(), Panel::Notice))
+            return t.fail(QStringLiteral("the delete report did not show"));
+        t.shoot(QStringLiteral("21l-delete-report"));
+        page->okBtnOperation(page->operation1());
+        t.waitUntil([&] { return !page->state().isBusy(); }, 20000);
+        page->cameraClickBtn();
+    });
+
     tour.step(QStringLiteral("22-import-page"), [](TourContext &t) {
         t.window.controller().signTwoBtn();
         auto *page = dynamic_cast<GRVImportViewController *>(t.window.controller().importView());
@@ -107,6 +218,32 @@ void addPageSteps(Tour &tour)
         t.settle(300);
         t.shoot(QStringLiteral("22c-import-list"));
         page->backView(std::nullopt);
+
+        // More pictures than one import takes: the first 2000 are listed and the user is told.
+        QTemporaryDir many;
+        QImage tiny(8, 8, QImage::Format_RGB32);
+        tiny.fill(QColor(90, 150, 200));
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            tiny.save(&buffer, "PNG");
+        }
+        for (int i = 0; i < 2010; ++i) {
+            QFile file(many.filePath(QStringLiteral("Scan %1.png").arg(i, 4, 10, QLatin1Char('0'))));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return t.fail(QStringLiteral("could not write the pictures for the limit"));
+        }
+        walked = false;
+        page->chooseItems({many.path()});
+        if (!t.waitUntil([&] { return walked; }, 120000))
+            return t.fail(QStringLiteral("the walk over 2010 pictures did not finish"));
+        if (!dialogShown(t, page->operation(), Panel::Notice))
+            return t.fail(QStringLiteral("the limit notice did not show"));
+        t.settle(300);
+        t.shoot(QStringLiteral("22d-import-limit"));
+        page->okBtnOperation(page->operation());
+        page->backView(std::nullopt);
         t.window.controller().signOneBtn();
     });
 
@@ -118,6 +255,13 @@ void addPageSteps(Tour &tour)
         t.waitUntil([&] { return !page->convertController()->isLoading(); });
         t.settle(300);
         t.shoot(QStringLiteral("23a-convert-tiles"));
+        GRVAlbumsViewController *tiles = page->convertController()->convertAlbumController();
+        if (!tiles || tiles->model()->rowCount() == 0)
+            return t.fail(QStringLiteral("the convert page has no tiles"));
+        tiles->openAlbumAt(0);
+        t.settle(600);
+        t.shoot(QStringLiteral("23b-convert-album-opened"));
+        page->convertController()->backmainBtn();
         t.window.controller().signOneBtn();
     });
 }

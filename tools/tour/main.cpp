@@ -5,6 +5,8 @@
 //
 // Runs on any Qt platform; offscreen (QT_QPA_PLATFORM=offscreen) needs no display. Exits with
 // the number of failed steps (a screen that did not come, a blank picture).
+#include "AtcServiceHost.h"
+#include "GRVATHSync.h"
 #include "GRVDesktop.h"
 #include "GRVExpressBackupViewController.h"
 #include "GRVImportViewController.h"
@@ -55,6 +57,8 @@ int main(int argc, char **argv)
     int failures = 0;
     {
         devicesim::Simulator simulator(QDir(scratch.path()).filePath(QStringLiteral("usbmuxd.sock")));
+        AtcServiceHost photoSync(simulator);   // the photo sync, for the import and delete screens
+        GRVATHSync::setHostGrappaLoader([](QString *) { return std::optional<QByteArray>(QByteArray("tour-token")); });
         qputenv("USBMUXD_SOCKET_ADDRESS", simulator.usbmuxdAddress().toLocal8Bit());
 
         QApplication app(argc, argv);

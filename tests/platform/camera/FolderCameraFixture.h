@@ -1,7 +1,8 @@
 #pragma once
 // A folder served as a camera by libgphoto2's "Directory Browse" driver at the port
-// "disk:<folder>". Only the disk port driver is offered to libgphoto2 (IOLIBS points at a
-// folder holding just that one), so autodetection never probes USB or serial ports.
+// "disk:<folder>", with only the disk port driver offered to libgphoto2.
+#include "DiskCameraPortOnly.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -10,29 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 class FolderCameraFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_temp.isValid());
-        const QString ioLibs = m_temp.filePath(QStringLiteral("iolibs"));
-        ASSERT_TRUE(QDir().mkpath(ioLibs));
-        ASSERT_TRUE(QFile::link(QStringLiteral(CORVO_GPHOTO2_IOLIBS "/disk.so"), ioLibs + QStringLiteral("/disk.so")));
-        m_savedIoLibs = qgetenv("IOLIBS");
-        m_hadIoLibs = qEnvironmentVariableIsSet("IOLIBS");
-        qputenv("IOLIBS", QFile::encodeName(ioLibs));
+        m_diskPort = std::make_unique<DiskCameraPortOnly>();
+        ASSERT_TRUE(m_diskPort->isValid());
         ASSERT_TRUE(QDir().mkpath(mediaRoot()));
     }
-    void TearDown() override
-    {
-        if (m_hadIoLibs)
-            qputenv("IOLIBS", m_savedIoLibs);
-        else
-            qunsetenv("IOLIBS");
-    }
+    void TearDown() override { m_diskPort.reset(); }
 
     QString mediaRoot() const { return m_temp.filePath(QStringLiteral("media")); }
-    QString port() const { return QStringLiteral("disk:") + mediaRoot(); }
+    QString port() const { return DiskCameraPortOnly::portFor(mediaRoot()); }
     QString mediaFile(const QString &devicePath) const { return mediaRoot() + QLatin1Char('/') + devicePath; }
 
     void writeMediaFile(const QString &devicePath, const QByteArray &bytes = QByteArrayLiteral("\xff\xd8\xff\xd9"))
@@ -55,6 +48,5 @@ protected:
 
 private:
     QTemporaryDir m_temp;
-    QByteArray m_savedIoLibs;
-    bool m_hadIoLibs = false;
+    std::unique_ptr<DiskCameraPortOnly> m_diskPort;
 };

@@ -1,10 +1,13 @@
 #include "AtcServiceHost.h"
 
 #include "AthSocketTransport.h"
+#include "AtcSyncLibrary.h"
 #include "ServiceConnection.h"
 #include "ServiceRegistry.h"
 #include "SimulatedDevice.h"
 #include "Simulator.h"
+
+#include <QFileInfo>
 
 AtcServiceHost::AtcServiceHost(devicesim::Simulator &simulator) : simulator_(simulator)
 {
@@ -24,10 +27,12 @@ AtcServiceHost::AtcServiceHost(devicesim::Simulator &simulator) : simulator_(sim
         --handlers_;
         idle_.notify_all();
     });
+    simulator_.setPhotoLibraryUpkeep([this](devicesim::SimulatedDevice &device) { keepLibraryInStep(device); });
 }
 
 AtcServiceHost::~AtcServiceHost()
 {
+    simulator_.setPhotoLibraryUpkeep({});
     simulator_.services().remove(QString::fromLatin1(AtcService::ServiceName));
     {
         std::lock_guard lock(mutex_);
@@ -58,4 +63,25 @@ void AtcServiceHost::setDefaultScenario(const AtcScenario &scenario)
 {
     std::lock_guard lock(mutex_);
     defaultScenario_ = scenario;
+}
+
+void AtcServiceHost::keepLibraryInStep(devicesim::SimulatedDevice &device)
+{
+    const QString version = device.value(QString(), QStringLiteral("ProductVersion")).value_or(QVariant()).toString();
+    AtcSyncLibrary library(device.mediaPath(), version);
+    QString error;
+    const QList<QPair<qint64, QString>> assets = library.cameraAssetFiles(&error);
+    QList<qint64> gone;
+    {
+        std::lock_guard lock(mutex_);
+        QSet<QString> &seen = seenOriginals_[device.udid()];
+        for (const auto &[key, path] : assets) {
+            if (QFileInfo::exists(device.mediaPath() + QLatin1Char('/') + path))
+                seen.insert(path);
+            else if (seen.remove(path))
+                gone.append(key);
+        }
+    }
+    if (!gone.isEmpty() && !library.removeAssets(gone, &error))
+        qWarning("photo library upkeep: %s", qPrintable(error));
 }

@@ -76,24 +76,30 @@ bool AtcSyncLibrary::uuidIsText() const
     return QVersionNumber::fromString(productVersion_) >= QVersionNumber(8);
 }
 
+bool AtcSyncLibrary::readRows(const QString &sql, const std::function<void(SqliteStatement &)> &row, QString *error) const
+{
+    if (!QFile::exists(databasePath()))
+        return true;   // no library yet: no rows
+    SqliteDatabase db;
+    if (!db.open(databasePath(), SqliteDatabase::Mode::ReadOnly))
+        return fail(error, db.lastError());
+    SqliteStatement *s = db.prepare(sql);
+    if (!s)
+        return fail(error, db.lastError());
+    while (s->step())
+        row(*s);
+    s->reset();
+    return true;
+}
+
 QSet<QString> AtcSyncLibrary::syncedAssetUUIDs(QString *error) const
 {
     QSet<QString> result;
-    if (!QFile::exists(databasePath()))
-        return result;
-    SqliteDatabase db;
-    if (!db.open(databasePath(), SqliteDatabase::Mode::ReadOnly)) {
-        fail(error, db.lastError());
-        return result;
-    }
-    SqliteStatement *s = db.prepare(QStringLiteral("SELECT ZUUID FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE = 256"));
-    if (!s) {
-        fail(error, db.lastError());
-        return result;
-    }
-    while (s->step())
-        result.insert(uuidIsText() ? s->text("ZUUID").toUpper() : uuidFromBytes(s->blob("ZUUID")));
-    s->reset();
+    readRows(QStringLiteral("SELECT ZUUID FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE = 256"),
+             [&](SqliteStatement &s) {
+                 result.insert(uuidIsText() ? s.text("ZUUID").toUpper() : uuidFromBytes(s.blob("ZUUID")));
+             },
+             error);
     return result;
 }
 
@@ -146,12 +152,19 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
         return fail(error, message);
     };
 
-    // Synced assets the list no longer names.
+    // Synced assets the list no longer names; their pictures go once the library is saved.
     QList<qint64> goneAssets;
-    if (SqliteStatement *s = db.prepare(QStringLiteral("SELECT Z_PK, ZUUID FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE = 256"))) {
-        while (s->step())
-            if (!listedAssets.contains(readUuid(s)))
-                goneAssets.append(s->int64("Z_PK"));
+    QStringList goneFiles;
+    if (SqliteStatement *s = db.prepare(QStringLiteral(
+            "SELECT Z_PK, ZUUID, ZDIRECTORY, ZFILENAME FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE = 256"))) {
+        while (s->step()) {
+            if (listedAssets.contains(readUuid(s)))
+                continue;
+            goneAssets.append(s->int64("Z_PK"));
+            const QString folder = s->text("ZDIRECTORY"), name = s->text("ZFILENAME");
+            if (!folder.isEmpty() && !name.isEmpty())
+                goneFiles.append(folder + QLatin1Char('/') + name);
+        }
         s->reset();
     } else {
         return rollback(QStringLiteral("reading synced assets"));
@@ -263,5 +276,55 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
     }
     if (!db.commit())
         return rollback(QStringLiteral("committing the library"));
+    for (const QString &file : goneFiles) {
+        // Only pictures inside the media area; a path that climbs out is left alone.
+        const QString clean = QDir::cleanPath(file);
+        if (!clean.startsWith(QLatin1String("../")) && !QDir::isAbsolutePath(clean))
+            QFile::remove(mediaRoot_ + QLatin1Char('/') + clean);
+    }
+    return true;
+}
+
+QList<QPair<qint64, QString>> AtcSyncLibrary::cameraAssetFiles(QString *error) const
+{
+    QList<QPair<qint64, QString>> result;
+    readRows(QStringLiteral("SELECT Z_PK, ZDIRECTORY, ZFILENAME FROM ZGENERICASSET WHERE ZDIRECTORY LIKE 'DCIM/%'"),
+             [&result](SqliteStatement &s) {
+                 result.append({s.int64("Z_PK"), s.text("ZDIRECTORY") + QLatin1Char('/') + s.text("ZFILENAME")});
+             },
+             error);
+    return result;
+}
+
+bool AtcSyncLibrary::removeAssets(const QList<qint64> &keys, QString *error)
+{
+    const std::optional<JoinTable> join = joinTableFor(productVersion_);
+    if (!join)
+        return fail(error, QStringLiteral("no photo database layout for version %1").arg(productVersion_));
+    SqliteDatabase db;
+    if (!db.open(databasePath(), SqliteDatabase::Mode::ReadWrite))
+        return fail(error, db.lastError());
+    const auto run = [&db](const QString &sql, qint64 key) -> bool {
+        SqliteStatement *s = db.prepare(sql);
+        if (!s)
+            return false;
+        s->bind(QStringLiteral(":pk"), key);
+        const bool ok = s->exec();
+        s->reset();
+        return ok;
+    };
+    if (!db.beginTransaction())
+        return fail(error, db.lastError());
+    for (const qint64 key : keys) {
+        if (!run(QStringLiteral("DELETE FROM %1 WHERE %2 = :pk").arg(join->table, join->assetColumn), key)
+            || !run(QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = :pk"), key)
+            || !run(QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = :pk"), key)) {
+            const QString message = db.lastError();
+            db.rollback();
+            return fail(error, message);
+        }
+    }
+    if (!db.commit())
+        return fail(error, db.lastError());
     return true;
 }

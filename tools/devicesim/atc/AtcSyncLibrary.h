@@ -2,9 +2,15 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
+
+class SqliteStatement;
 
 // The simulated device's synced photo library inside its Photos.sqlite: what the photo-sync
 // service compares an uploaded sync list with, and how a finished sync changes it.
@@ -21,8 +27,16 @@ public:
     // bytes) are stored under PhotoData/Sync and added with their album links.
     bool apply(const QVariantMap &syncList, const QHash<QString, QByteArray> &delivered, QString *error = nullptr);
 
+    // Assets whose original lives in the camera folders ("DCIM/..."): key and media path.
+    QList<QPair<qint64, QString>> cameraAssetFiles(QString *error = nullptr) const;
+    // Removes assets with their album links and attributes, as the device does once their
+    // original is gone.
+    bool removeAssets(const QList<qint64> &keys, QString *error = nullptr);
+
 private:
     bool uuidIsText() const;
+    // Runs a query on a read-only connection, row by row; false (error set) when it cannot.
+    bool readRows(const QString &sql, const std::function<void(SqliteStatement &)> &row, QString *error) const;
     QString mediaRoot_;
     QString productVersion_;
 };

@@ -1,0 +1,342 @@
+// The photo page's delete against the simulated device: camera files through libgphoto2's
+// directory camera over the device's media folder, synced photos through the simulated
+// photo sync, and the check afterwards over the file service and a fresh database read.
+#include "PagesTestSupport.h"
+
+#include <AFCMediaDirectory.h>
+#include <AMDevice.h>
+#include <AMNotificationProxy.h>
+#include <AtcServiceHost.h>
+#include <AtcSyncLibrary.h>
+#include <DeviceSimFixture.h>
+#include <DiskCameraPortOnly.h>
+#include <GRVAMFileSystem.h>
+#include <GRVATHSync.h>
+#include <GRVDeviceBaseInfo.h>
+#include <GRVIPod.h>
+#include <GRVIPodSyncDevice.h>
+#include <GRVInformation.h>
+#include <GRVOperationDialog.h>
+#include <GRVPhotoDeleteDevice.h>
+#include <GRVSession.h>
+#include <PhotoDelete.h>
+#include <PhotoLibraryGenerator.h>
+#include <SimulatedDevice.h>
+#include <UserDefaults.h>
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRunWaitMs = 120000;
+
+// Answers the damaged-photo question as the test says, later, on the GUI thread, the way the
+// dialog's buttons do; counts the questions.
+struct AnsweringDialog final : GRVOperationDialog {
+    QObject *delegate = nullptr;
+    const char *answer = nullptr;   // "removePhoto" or "cancelBtnOperation"
+    std::shared_ptr<int> questions;
+    void loadViewType(int) override {}
+    void showCleanBeforeStatus2(const QString &, const QString &, const QString &) override
+    {
+        ++*questions;
+        QMetaObject::invokeMethod(delegate, answer, Qt::QueuedConnection);
+    }
+    void revealFolder(const QString &) override {}
+};
+
+QMap<QString, QByteArray> filesBelow(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(QDir(root).relativeFilePath(path), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+    }
+    files.remove(QStringLiteral("com.apple.itunes.lock_sync"));
+    // The database's own files change when it is read; its content is compared as records.
+    for (const char *part : {"", "-wal", "-shm"})
+        files.remove(QStringLiteral("PhotoData/Photos.sqlite") + QLatin1String(part));
+    return files;
+}
+
+QString pathOf(const GRVPhotoEntityPtr &record)
+{
+    return record->photoPath() + QLatin1Char('/') + record->photoName();
+}
+
+class PhotoDeleteDeviceTest : public devicesim::DeviceSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceSimFixture::SetUp();
+        ASSERT_TRUE(home.isValid() && work.isValid());
+        qputenv("CORVO_HOME", home.path().toUtf8());
+        GRVATHSync::setHostGrappaLoader([](QString *) { return std::optional<QByteArray>(QByteArray("test-token")); });
+        atc = std::make_unique<AtcServiceHost>(sim());
+        dev = &addDevice(QStringLiteral("iphone-9.3.5"));
+        sim().presetPairing(dev->udid());
+
+        photolibgen::PhotoLibraryOptions options;
+        options.mediaDir = dev->mediaPath();
+        options.iosVersion = QStringLiteral("9.3");
+        options.assets = 150;
+        options.seed = 11;
+        options.useFfmpeg = false;
+        QString error;
+        const auto manifest = photolibgen::PhotoLibraryGenerator::generate(options, &error);
+        ASSERT_TRUE(manifest) << error.toStdString();
+        AtcScenario scenario;
+        scenario.grappa = "test-token";
+        atc->serviceFor(*dev).setScenario(scenario);
+
+        amDevice = AMDevice::deviceFrom(AMDeviceRef(dev->udid()), &error);
+        ASSERT_TRUE(amDevice) << error.toStdString();
+        auto fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
+                                                            AMNotificationProxy::initWithAMDevice(*amDevice), nullptr);
+        fileSystem->setSyncLockWait(3, std::chrono::milliseconds(100));
+        ipod = std::make_shared<GRVIPod>(
+            amDevice,
+            std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", "9.3.5"}, {"SerialNumber", "SIMDELETE1"}}),
+            std::make_unique<GRVSession>(QStringLiteral("SIMDELETE1"), work.filePath("support")),
+            std::move(fileSystem));
+        ipod->setUniqueKey(dev->udid());
+        source = GRVIPodSyncDevice::fromIPod(ipod)->photoSource(work.filePath("session"));
+
+        ASSERT_TRUE(diskPort.isValid());
+        // The device's camera interface shows its camera folders only. The directory camera
+        // serves the whole media area, so the side files that mirror the camera folders' names
+        // (which a camera would never show) go.
+        ASSERT_TRUE(QDir(dev->mediaPath() + QStringLiteral("/PhotoData/Metadata")).removeRecursively());
+        useCameraAt(cameraView());
+        load();
+        ASSERT_FALSE(library.empty());
+        damage(library.front());
+    }
+    void TearDown() override
+    {
+        GRVOperationDialog::setMaker({});
+        UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("CameraPortOverride"));
+        ipod.reset();
+        amDevice.reset();
+        atc.reset();
+        DeviceSimFixture::TearDown();
+    }
+
+    // The device library's records as the device holds them: synced photos and camera files.
+    std::pair<QSet<QString>, QList<QPair<qint64, QString>>> libraryRecords() const
+    {
+        const AtcSyncLibrary library(dev->mediaPath(), QStringLiteral("9.3.5"));
+        return {library.syncedAssetUUIDs(), library.cameraAssetFiles()};
+    }
+    QString cameraView() const { return dev->mediaPath(); }
+    void useCameraAt(const QString &folder)
+    {
+        UserDefaults::standardUserDefaults().setObject(DiskCameraPortOnly::portFor(folder),
+                                                       QStringLiteral("CameraPortOverride"));
+    }
+    void answerDamagedQuestionWith(const char *answer)
+    {
+        GRVOperationDialog::setMaker([answer, questions = questions](QObject *, QObject *delegate) {
+            auto dialog = std::make_unique<AnsweringDialog>();
+            dialog->delegate = delegate;
+            dialog->answer = answer;
+            dialog->questions = questions;
+            return dialog;
+        });
+    }
+
+    // Marks a synced photo as changed on the device since its sync (a fractional modification
+    // time): a sync would replace it, so a delete asks first and saves it.
+    void damage(const GRVPhotoEntityPtr &record)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dev->mediaPath() + "/PhotoData/Photos.sqlite").constData(), &db), SQLITE_OK);
+        const QByteArray sql = "UPDATE ZGENERICASSET SET ZMODIFICATIONDATE = 400000000.5 WHERE Z_PK = "
+                               + QByteArray::number(record->photoZpk());
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        damaged << pathOf(record);
+    }
+
+    // Reads the library over the file service, as the page's model does.
+    void load()
+    {
+        GRVPhotoSource fresh = source;
+        fresh.sessionFolderPath = work.filePath(QStringLiteral("load-%1").arg(++loads));
+        GRVInformation info(fresh, work.filePath("config"));
+        ASSERT_TRUE(info.loadphotoData().ok());
+        cameraRoll = info.camerarollArray() ? *info.camerarollArray() : GRVPhotoList{};
+        library = info.photolibraryArray() ? *info.photolibraryArray() : GRVPhotoList{};
+    }
+    QStringList listedPaths() const
+    {
+        QStringList paths;
+        for (const GRVPhotoList *list : {&cameraRoll, &library})
+            for (const auto &r : *list)
+                paths << pathOf(r);
+        return paths;
+    }
+    // Synced photos: a damaged one first when asked for, then plain ones.
+    GRVPhotoList syncedPhotos(int count, bool withDamaged) const
+    {
+        GRVPhotoList chosen;
+        const auto isDamaged = [this](const GRVPhotoEntityPtr &r) { return damaged.contains(pathOf(r)); };
+        if (withDamaged) {
+            const auto first = std::find_if(library.begin(), library.end(), isDamaged);
+            if (first != library.end())
+                chosen.push_back(*first);
+        }
+        for (const auto &r : library)
+            if (int(chosen.size()) < count && !isDamaged(r))
+                chosen.push_back(r);
+        return chosen;
+    }
+    GRVPhotoList cameraPhotos(int count) const
+    {
+        GRVPhotoList chosen;
+        for (const auto &r : cameraRoll)
+            if (int(chosen.size()) < count && r->photoPath().startsWith(QLatin1String("DCIM/")))
+                chosen.push_back(r);
+        return chosen;
+    }
+
+    PhotoDelete::Report runDelete(const GRVPhotoList &records, const QString &rescueFolder)
+    {
+        GRVPhotoDeleteDevice device(ipod, source, rescueFolder);
+        QObject host;
+        QFuture<PhotoDelete::Report> run =
+            QtConcurrent::run([&] { return PhotoDelete::run(PhotoDelete::plan(records), device, &host); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return run.isFinished(); }, kRunWaitMs));
+        return run.result();
+    }
+    bool onDevice(const GRVPhotoEntityPtr &record) const
+    {
+        return QFileInfo::exists(dev->mediaPath() + QLatin1Char('/') + pathOf(record));
+    }
+
+    QTemporaryDir home, work, rescue;
+    DiskCameraPortOnly diskPort;
+    std::unique_ptr<AtcServiceHost> atc;
+    devicesim::SimulatedDevice *dev = nullptr;
+    std::shared_ptr<AMDevice> amDevice;
+    std::shared_ptr<GRVIPod> ipod;
+    GRVPhotoSource source;
+    QStringList damaged;
+    GRVPhotoList cameraRoll, library;
+    std::shared_ptr<int> questions = std::make_shared<int>(0);
+    int loads = 0;
+};
+
+TEST_F(PhotoDeleteDeviceTest, ConfirmedDeleteRemovesCameraAndSyncedPhotosAndTheReloadNoLongerListsThem)
+{
+    answerDamagedQuestionWith("removePhoto");
+    GRVPhotoList chosen = cameraPhotos(3);
+    const GRVPhotoList synced = syncedPhotos(2, true);
+    ASSERT_EQ(chosen.size(), 3u);
+    ASSERT_EQ(synced.size(), 2u);
+    chosen.insert(chosen.end(), synced.begin(), synced.end());
+    const QStringList before = listedPaths();
+
+    const PhotoDelete::Report report = runDelete(chosen, rescue.path());
+
+    ASSERT_EQ(report.items.size(), 5u);
+    for (const auto &item : report.items)
+        EXPECT_EQ(int(item.outcome), int(PhotoDelete::Outcome::Deleted)) << pathOf(item.record).toStdString() << ": "
+                                                               << item.reason.toStdString();
+    EXPECT_EQ(*questions, 1) << "asked once, before anything was deleted";
+    EXPECT_FALSE(filesBelow(rescue.path()).isEmpty()) << "the damaged photos were saved first";
+    for (const auto &record : chosen)
+        EXPECT_FALSE(onDevice(record)) << pathOf(record).toStdString();
+
+    load();
+    QStringList expected = before;
+    for (const auto &record : chosen)
+        expected.removeAll(pathOf(record));
+    EXPECT_EQ(listedPaths().join('\n').toStdString(), expected.join('\n').toStdString())
+        << "exactly the confirmed photos are gone from the lists";
+}
+
+TEST_F(PhotoDeleteDeviceTest, DecliningOrAFailedBackupDeletesNothingAtAll)
+{
+    struct Case {
+        const char *name;
+        const char *answer;
+        bool rescueFolderWritable;
+    } cases[] = {
+        {"declined", "cancelBtnOperation", true},
+        {"the damaged photos cannot be saved", "removePhoto", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answerDamagedQuestionWith(c.answer);
+        GRVPhotoList chosen = cameraPhotos(2);
+        const GRVPhotoList synced = syncedPhotos(1, true);
+        chosen.insert(chosen.end(), synced.begin(), synced.end());
+        const QMap<QString, QByteArray> deviceBefore = filesBelow(dev->mediaPath());
+        const auto libraryBefore = libraryRecords();
+        QTemporaryDir parent;
+        const QString rescueFolder =
+            c.rescueFolderWritable ? rescue.path() : parent.filePath(QStringLiteral("a-file-not-a-folder"));
+        if (!c.rescueFolderWritable) {
+            QFile blocker(rescueFolder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+
+        const PhotoDelete::Report report = runDelete(chosen, rescueFolder);
+
+        EXPECT_EQ(report.count(PhotoDelete::Outcome::Deleted), 0);
+        EXPECT_EQ(report.count(PhotoDelete::Outcome::StillOnDevice), 3);
+        const QMap<QString, QByteArray> deviceAfter = filesBelow(dev->mediaPath());
+        QStringList changed;
+        QSet<QString> paths(deviceBefore.keyBegin(), deviceBefore.keyEnd());
+        paths.unite(QSet<QString>(deviceAfter.keyBegin(), deviceAfter.keyEnd()));
+        for (const QString &path : std::as_const(paths))
+            if (deviceBefore.value(path) != deviceAfter.value(path))
+                changed << path;
+        EXPECT_TRUE(changed.isEmpty()) << "changed on the device: " << changed.join(", ").toStdString();
+        EXPECT_TRUE(libraryRecords() == libraryBefore) << "the device's library lists the same photos";
+    }
+}
+
+TEST_F(PhotoDeleteDeviceTest, CameraFailuresAndAnUnpluggedDeviceAreReportedPerItem)
+{
+    enum class Fault { CameraNeverFound, Unplugged };
+    struct Case {
+        const char *name;
+        Fault fault;
+        PhotoDelete::Outcome outcome;
+    } cases[] = {
+        {"camera never found", Fault::CameraNeverFound, PhotoDelete::Outcome::StillOnDevice},
+        {"device unplugged", Fault::Unplugged, PhotoDelete::Outcome::NotChecked},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const GRVPhotoList chosen = cameraPhotos(2);
+        if (c.fault == Fault::CameraNeverFound)
+            useCameraAt(work.filePath(QStringLiteral("no-such-camera")));
+        else
+            dev->detach();
+        const PhotoDelete::Report report = runDelete(chosen, rescue.path());
+        ASSERT_EQ(report.items.size(), 2u);
+        for (const auto &item : report.items) {
+            EXPECT_EQ(item.outcome, c.outcome) << item.reason.toStdString();
+            EXPECT_FALSE(item.reason.isEmpty());
+        }
+        useCameraAt(cameraView());
+        dev->attach();
+    }
+}
+
+} // namespace
