@@ -210,6 +210,9 @@ void GRVAlbumsMainViewController::placeSections(std::map<int, std::vector<GRVAlb
     m_indicator->stopAnimating();
     m_loadingView->hide();
     m_loading = false;
+    // The convert page's select-all box was last set while its tiles were being made again.
+    if (currentView() == 70)
+        selectAllCollectItem();
     Q_EMIT sectionsLoaded();
 }
 

@@ -87,6 +87,7 @@ public:
     // The conversion request of what is shown and chosen.
     GRVPhotoTracks conversionRequest() const;
     GRVAlbumsMainViewController *convertController() const { return m_convertController; }
+    GRVSelectedAllBtn *selectAllBtn() const { return m_selectAllBtn; }
     GRVAlertOperationViewController *operation() const { return m_operation; }
     GRVProgressViewController *progressController() const { return m_progressController; }
     QWidget *loadingView() const { return m_loadingView; }

@@ -5,6 +5,7 @@
 #include <GRVAlbumsViewController.h>
 #include <GRVExpressBackupViewController.h>
 #include <GRVMainWindowBar.h>
+#include <GRVSelectedAllBtn.h>
 #include <StringTable.h>
 
 #include <QSignalSpy>
@@ -63,6 +64,7 @@ TEST_F(ConvertPageTest, SelectedTilesStartAConversionAndNothingChosenShowsTheNot
     ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
     EXPECT_EQ(page->curentView(), GRVExpressBackupViewController::kTiles);
     EXPECT_EQ(page->dividerPosition(), 490);
+    EXPECT_EQ(page->selectAllBtn()->state(), 0) << "tiles in place, none chosen";
 
     page->convertToMac();
     EXPECT_TRUE(started.isEmpty());
@@ -99,7 +101,12 @@ TEST_F(ConvertPageTest, DragOutConvertsFlatAndReloadReturnsToTheTiles)
     ASSERT_TRUE(reloaded.wait(10000));
     EXPECT_EQ(page->curentView(), GRVExpressBackupViewController::kTiles);
     EXPECT_FALSE(page->loadingView()->isVisible());
-    EXPECT_TRUE(page->convertController());
+    ASSERT_TRUE(page->convertController());
+    if (page->convertController()->isLoading()) {
+        QSignalSpy loaded(page->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
+        ASSERT_TRUE(loaded.wait(10000));
+    }
+    EXPECT_EQ(page->selectAllBtn()->state(), 0) << "the reloaded tiles, none chosen";
 }
 
 } // namespace
