@@ -10,6 +10,7 @@
 #include <AtcSyncLibrary.h>
 #include <DeviceSimFixture.h>
 #include <DiskCameraPortOnly.h>
+#include <Undeletable.h>
 #include <GRVAMFileSystem.h>
 #include <GRVATHSync.h>
 #include <GRVDeviceBaseInfo.h>
@@ -31,6 +32,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 #include <sqlite3.h>
 
@@ -310,30 +313,70 @@ TEST_F(PhotoDeleteDeviceTest, DecliningOrAFailedBackupDeletesNothingAtAll)
     }
 }
 
-TEST_F(PhotoDeleteDeviceTest, CameraFailuresAndAnUnpluggedDeviceAreReportedPerItem)
+TEST_F(PhotoDeleteDeviceTest, FailuresAreReportedPerItemAndNeverCalledDeleted)
 {
-    enum class Fault { CameraNeverFound, Unplugged };
+    using O = PhotoDelete::Outcome;
+    enum class Fault { CameraNeverReady, CameraRefuses, SyncRefused, Unplugged };
     struct Case {
         const char *name;
         Fault fault;
-        PhotoDelete::Outcome outcome;
+        O camera;   // the first camera photo (the second is deleted unless the fault is the camera's)
+        O synced;
     } cases[] = {
-        {"camera never found", Fault::CameraNeverFound, PhotoDelete::Outcome::StillOnDevice},
-        {"device unplugged", Fault::Unplugged, PhotoDelete::Outcome::NotChecked},
+        {"camera never ready", Fault::CameraNeverReady, O::StillOnDevice, O::Deleted},
+        {"camera refuses one photo", Fault::CameraRefuses, O::StillOnDevice, O::Deleted},
+        {"device refuses the sync", Fault::SyncRefused, O::Deleted, O::StillOnDevice},
+        {"device unplugged", Fault::Unplugged, O::NotChecked, O::NotChecked},
     };
+    answerDamagedQuestionWith("removePhoto");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const GRVPhotoList chosen = cameraPhotos(2);
-        if (c.fault == Fault::CameraNeverFound)
+        load();
+        GRVPhotoList chosen = cameraPhotos(2);
+        const GRVPhotoList synced = syncedPhotos(1, false);
+        ASSERT_EQ(chosen.size(), 2u);
+        ASSERT_EQ(synced.size(), 1u);
+        chosen.push_back(synced.front());
+        std::unique_ptr<Undeletable> refused;
+        AtcScenario scenario;
+        switch (c.fault) {
+        case Fault::CameraNeverReady:
             useCameraAt(work.filePath(QStringLiteral("no-such-camera")));
-        else
-            dev->detach();
-        const PhotoDelete::Report report = runDelete(chosen, rescue.path());
-        ASSERT_EQ(report.items.size(), 2u);
-        for (const auto &item : report.items) {
-            EXPECT_EQ(item.outcome, c.outcome) << item.reason.toStdString();
-            EXPECT_FALSE(item.reason.isEmpty());
+            break;
+        case Fault::CameraRefuses: {
+            const QString file = dev->mediaPath() + QLatin1Char('/') + pathOf(chosen.front());
+            refused = std::make_unique<Undeletable>(QFileInfo(file).path(), file);
+            if (!refused->active()) {
+                std::cout << "[   SKIP   ] " << c.name << ": no way to make a file undeletable here\n";
+                continue;
+            }
+            break;
         }
+        case Fault::SyncRefused:
+            scenario.ready = AtcScenario::Ready::SyncFailed;
+            break;
+        case Fault::Unplugged:
+            dev->detach();
+            break;
+        }
+        atc->serviceFor(*dev).setScenario(scenario);
+
+        const PhotoDelete::Report report = runDelete(chosen, rescue.path());
+
+        ASSERT_EQ(report.items.size(), 3u);
+        std::map<GRVPhotoEntity *, const PhotoDelete::ItemReport *> byRecord;
+        for (const auto &item : report.items)
+            byRecord[item.record.get()] = &item;
+        const auto outcomeOf = [&](const GRVPhotoEntityPtr &r) { return int(byRecord.at(r.get())->outcome); };
+        EXPECT_EQ(outcomeOf(chosen[0]), int(c.camera)) << byRecord.at(chosen[0].get())->reason.toStdString();
+        EXPECT_EQ(outcomeOf(chosen[2]), int(c.synced)) << byRecord.at(chosen[2].get())->reason.toStdString();
+        for (const auto &item : report.items) {
+            if (item.outcome != O::Deleted)
+                EXPECT_FALSE(item.reason.isEmpty());
+            if (item.outcome == O::Deleted)
+                EXPECT_FALSE(onDevice(item.record)) << "called deleted only when gone";
+        }
+        refused.reset();
         useCameraAt(cameraView());
         dev->attach();
     }
