@@ -113,7 +113,14 @@ QString SqliteStatement::columnName(int i) const
 
 int SqliteStatement::columnIndex(const QString &name) const
 {
-    return m_columns.value(name.toLower(), -1);
+    for (const Spelling &known : m_spellings) {
+        if (known.name.constData() == name.constData() && known.name.size() == name.size())
+            return known.index;
+    }
+    const int index = m_columns.value(name.toLower(), -1);
+    if (m_spellings.size() < 64)
+        m_spellings.push_back({name, index});
+    return index;
 }
 
 bool SqliteStatement::hasColumn(const QString &name) const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -45,5 +47,15 @@ private:
     sqlite3 *m_db;
     sqlite3_stmt *m_statement;
     QHash<QString, int> m_columns; // lower-case result name -> index
+    // The names callers asked for, as they spelled them, and their index. Rows are read by the
+    // same literal names on every row: a name whose text is the very one kept here (same
+    // characters at the same address; the copy kept here holds them alive) is found without
+    // lower-casing or hashing it. Bounded.
+    struct Spelling
+    {
+        QString name;
+        int index;
+    };
+    mutable std::vector<Spelling> m_spellings;
     bool m_failed = false;
 };

@@ -42,6 +42,32 @@ TEST_F(SqliteDatabaseTest, ReadsColumnsByNameCaseInsensitivelyWithTypedDefaults)
     EXPECT_FALSE(s->failed());
 }
 
+// Names are remembered as spelled; built strings, reused buffers and many names still find
+// the right column every time.
+TEST_F(SqliteDatabaseTest, ColumnNamesFromAnySourceFindTheirColumnOnEveryRow)
+{
+    SqliteStatement *s = db.prepare(QStringLiteral("SELECT Z_PK, ZFILENAME, ZWIDTH FROM ZGENERICASSET ORDER BY Z_PK"));
+    ASSERT_NE(s, nullptr);
+    for (int row = 1; row <= 2; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(s->step());
+        EXPECT_EQ(s->int64(QStringLiteral("z_pk")), row);
+        QString built = QStringLiteral("Z_");
+        built += QStringLiteral("PK");
+        EXPECT_EQ(s->int64(built), row);
+        // One buffer, its text changed between lookups (as a reused string would be).
+        QString reused(8, QLatin1Char(' '));
+        reused = QStringLiteral("ZWIDTH");
+        EXPECT_EQ(s->hasColumn(reused), true);
+        reused.replace(0, 6, QStringLiteral("ZNONE_"));
+        EXPECT_FALSE(s->hasColumn(reused));
+        for (int i = 0; i < 100; ++i)
+            EXPECT_FALSE(s->hasColumn(QStringLiteral("ZMISSING%1").arg(i)));
+        EXPECT_EQ(s->text(QStringLiteral("ZFILENAME")).isEmpty(), false);
+        EXPECT_EQ(s->int64(QStringLiteral("Z_PK")), row) << "still found after many other names";
+    }
+}
+
 TEST_F(SqliteDatabaseTest, NamedParametersCarryHostileTextAsData)
 {
     SqliteStatement *s = db.prepare(QStringLiteral("SELECT Z_PK FROM ZGENERICASSET WHERE ZFILENAME = :name"));
