@@ -12,4 +12,7 @@ public:
     virtual bool fileExists(const QString &devicePath) = 0;
     // Copies every byte or nothing: on failure no file is left at hostPath and error says why.
     [[nodiscard]] virtual bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) = 0;
+    // The device stopped answering: every later request fails at once until it is connected
+    // again, so a run over many files ends instead of failing each of them.
+    virtual bool hasStoppedAnswering() { return false; }
 };

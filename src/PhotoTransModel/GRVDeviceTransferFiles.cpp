@@ -39,6 +39,11 @@ bool GRVDeviceTransferFiles::fileExists(const QString &devicePath)
     return m_fileSystem && m_fileSystem->fileExistsAtPath(absolute(devicePath));
 }
 
+bool GRVDeviceTransferFiles::hasStoppedAnswering()
+{
+    return m_fileSystem && m_fileSystem->hasStoppedAnswering();
+}
+
 bool GRVDeviceTransferFiles::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
 {
     if (!m_fileSystem) {

@@ -22,6 +22,12 @@ bool GRVFileSystemAccess::fileExists(const QString &devicePath)
     return fs && fs->fileExistsAtPath(devicePath);
 }
 
+bool GRVFileSystemAccess::hasStoppedAnswering()
+{
+    const auto fs = m_fileSystem.lock();
+    return fs && fs->hasStoppedAnswering();
+}
+
 bool GRVFileSystemAccess::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
 {
     const auto fs = m_fileSystem.lock();

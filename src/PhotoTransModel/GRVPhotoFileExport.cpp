@@ -273,9 +273,29 @@ QString GRVPhotoFileExport::exportAlbums()
                 continue;
             }
             exportItem(photo, *subfolder);
+            if (deviceStoppedAnswering())
+                break;
         }
+        if (m_deviceStoppedAnswering)
+            break;
     }
     return exportFolder;
+}
+
+bool GRVPhotoFileExport::deviceStoppedAnswering()
+{
+    if (m_deviceStoppedAnswering)
+        return true;
+    if (!m_files || !m_files->hasStoppedAnswering())
+        return false;
+    m_deviceStoppedAnswering = true;
+    const QString reason = QStringLiteral("The device stopped answering after %1 of %2 items; nothing more was copied. "
+                                          "Connect it again and start again for the rest.")
+                               .arg(m_currItemIndex)
+                               .arg(m_totalItemCount);
+    qCWarning(lcPhotoModel).noquote() << logName() << reason;
+    post(GRVTransferNotification::Error, reason);
+    return true;
 }
 
 QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool flat) const
@@ -323,6 +343,8 @@ void GRVPhotoFileExport::CarmerdoProgress()
             if (m_threadBreak)
                 break;
             exportItem(photo, m_exportPath);
+            if (deviceStoppedAnswering())
+                break;
         }
     }
     if (m_sendcomplete) {

@@ -80,10 +80,14 @@ protected:
     bool copyToHost(const QString &name, const QString &devicePath, const QString &localPath, bool countsAsItem);
     static QString devicePathOf(const QString &folder, const QString &name);
     QVariantMap completeInfo(const QString &exportPath, bool flat) const;
+    // True once the device stopped answering: the run copies nothing more. The first time, the
+    // user is told why the run ends early.
+    bool deviceStoppedAnswering();
 
     GRVExportTracks m_exportDic;
     QList<GRVTransferItem> m_exportArray;
     QString m_exportPath;
     QString m_exportFolderPath;
     GRVProgressCounter *m_progressCounter = nullptr;
+    bool m_deviceStoppedAnswering = false;
 };

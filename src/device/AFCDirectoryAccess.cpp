@@ -440,6 +440,12 @@ int AFCDirectoryAccess::removeCutUploads()
     return removed;
 }
 
+bool AFCDirectoryAccess::hasStoppedAnswering() const
+{
+    const std::shared_ptr<AFCConnection> c = connection();
+    return c && c->responsiveness() && c->responsiveness()->isUnresponsive();
+}
+
 std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const
 {
     std::lock_guard lock(mutex_);

@@ -126,6 +126,10 @@ public:
     // bracket) and opens a connection on it; null when the device refused.
     static std::shared_ptr<AFCConnection> openServiceConnection(AMDevice &device, const QString &serviceName);
 
+    // A request on this service waited for the device and got no answer: the device is marked
+    // as not answering until it is connected again.
+    bool hasStoppedAnswering() const;
+
 protected:
     std::shared_ptr<AFCConnection> connection() const;
 

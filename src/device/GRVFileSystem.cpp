@@ -1,7 +1,15 @@
 #include "GRVFileSystem.h"
 
+#include "AFCDirectoryAccess.h"
+
 GRVFileSystem::GRVFileSystem() = default;
 GRVFileSystem::~GRVFileSystem() = default;
+
+bool GRVFileSystem::hasStoppedAnswering() const
+{
+    const AFCDirectoryAccess *media = afcMediaDirectory();
+    return media && media->hasStoppedAnswering();
+}
 
 QString GRVFileSystem::combinePath(const QString &path, const QString &pathComponent)
 {

@@ -67,6 +67,8 @@ public:
     virtual DeviceFileResult exportZipFile(const QString &zipPath, const QString &remoteFilePath);
     virtual void eject() {}
     virtual AFCDirectoryAccess *afcMediaDirectory() const { return nullptr; }
+    // The device stopped answering its file service (AFCDirectoryAccess::hasStoppedAnswering).
+    bool hasStoppedAnswering() const;
     virtual AFCDirectoryAccess *afcCrashlogsDirectory() const { return nullptr; }
 
     // The device sync lock (see GRVAMFileSystem).

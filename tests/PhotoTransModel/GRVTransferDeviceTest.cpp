@@ -224,6 +224,36 @@ TEST_F(TransferDeviceTest, UnplugMidExportFailsTheRestAndCompletes)
         EXPECT_EQ(it.value().size(), 2 * 1024 * 1024) << it.key().toStdString();
 }
 
+// A device that freezes mid-run: the copy that waits in vain ends the run with one clear
+// message; the files after it are not tried (each would fail at once).
+TEST_F(TransferDeviceTest, ADeviceThatStopsAnsweringEndsTheExportWithOneMessage)
+{
+    GRVExportTracks tracks;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
+        put("DCIM/100APPLE/" + name, jpeg(i));
+        tracks["Roll"].append({name, "DCIM/100APPLE", {}});
+    }
+    GRVPhotoFileExport run(dev->udid(), tracks, out.path(), files);
+    wire(run);
+    // Frozen as the second file starts.
+    center.addObserver("Trans_CounterProgress", [&](const Notification &n) {
+        if (n.userInfo.value("CurItemIndex").toInt() == 2)
+            dev->controls().setFrozen(true);
+    });
+    run.startProgress();
+    ASSERT_TRUE(run.waitUntilFinished(120000));
+    dev->controls().setFrozen(false);
+    const auto errors = recorder.named("Trans_Error");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).object.toString().contains("stopped answering")) << errors.at(0).object.toString().toStdString();
+    EXPECT_TRUE(errors.at(0).object.toString().contains("2 of 5")) << errors.at(0).object.toString().toStdString();
+    const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
+    EXPECT_EQ(done.value("successNum").toInt(), 1);
+    EXPECT_EQ(done.value("transFaild").toInt(), 1) << "the file under way; the rest were not tried";
+    EXPECT_EQ(treeSnapshot(out.path()).keys().join(',').toStdString(), QString(kExportName + "/Roll/IMG_0.JPG").toStdString());
+}
+
 TEST_F(TransferDeviceTest, StopMidRunEndsCleanly)
 {
     GRVExportTracks tracks;
