@@ -82,6 +82,18 @@ protected:
         return bytes;
     }
 
+    // Five pictures on the device, exported as the album "Roll".
+    GRVExportTracks fivePhotoRoll()
+    {
+        GRVExportTracks tracks;
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
+            put("DCIM/100APPLE/" + name, jpeg(i));
+            tracks["Roll"].append({name, "DCIM/100APPLE", {}});
+        }
+        return tracks;
+    }
+
     template <typename Run>
     void wire(Run &run)
     {
@@ -228,13 +240,7 @@ TEST_F(TransferDeviceTest, UnplugMidExportFailsTheRestAndCompletes)
 // message; the files after it are not tried (each would fail at once).
 TEST_F(TransferDeviceTest, ADeviceThatStopsAnsweringEndsTheExportWithOneMessage)
 {
-    GRVExportTracks tracks;
-    for (int i = 0; i < 5; ++i) {
-        const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
-        put("DCIM/100APPLE/" + name, jpeg(i));
-        tracks["Roll"].append({name, "DCIM/100APPLE", {}});
-    }
-    GRVPhotoFileExport run(dev->udid(), tracks, out.path(), files);
+    GRVPhotoFileExport run(dev->udid(), fivePhotoRoll(), out.path(), files);
     wire(run);
     // Frozen as the second file starts.
     center.addObserver("Trans_CounterProgress", [&](const Notification &n) {
@@ -256,13 +262,7 @@ TEST_F(TransferDeviceTest, ADeviceThatStopsAnsweringEndsTheExportWithOneMessage)
 
 TEST_F(TransferDeviceTest, StopMidRunEndsCleanly)
 {
-    GRVExportTracks tracks;
-    for (int i = 0; i < 5; ++i) {
-        const QString name = QStringLiteral("IMG_%1.JPG").arg(i);
-        put("DCIM/100APPLE/" + name, jpeg(i));
-        tracks["Roll"].append({name, "DCIM/100APPLE", {}});
-    }
-    GRVPhotoFileExport run(dev->udid(), tracks, out.path(), files);
+    GRVPhotoFileExport run(dev->udid(), fivePhotoRoll(), out.path(), files);
     wire(run);
     center.addObserver("Trans_CounterProgress", [&](const Notification &n) {
         if (n.userInfo.value("CurItemIndex").toInt() == 2)

@@ -59,6 +59,22 @@ QByteArray uuidToBytes(const QString &uuid)
     return QByteArray::fromHex(uuid.toLatin1().replace('-', ""));
 }
 
+// Opens the library to change it; the album-to-asset join table of its layout, or none (error
+// set) when the version has no known layout or the database does not open.
+std::optional<JoinTable> openForChange(SqliteDatabase &db, const QString &version, const QString &path, QString *error)
+{
+    const std::optional<JoinTable> join = joinTableFor(version);
+    if (!join) {
+        fail(error, QStringLiteral("no photo database layout for version %1").arg(version));
+        return std::nullopt;
+    }
+    if (!db.open(path, SqliteDatabase::Mode::ReadWrite)) {
+        fail(error, db.lastError());
+        return std::nullopt;
+    }
+    return join;
+}
+
 } // namespace
 
 AtcSyncLibrary::AtcSyncLibrary(const QString &mediaRoot, const QString &productVersion)
@@ -105,12 +121,10 @@ QSet<QString> AtcSyncLibrary::syncedAssetUUIDs(QString *error) const
 
 bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QByteArray> &delivered, QString *error)
 {
-    const std::optional<JoinTable> join = joinTableFor(productVersion_);
-    if (!join)
-        return fail(error, QStringLiteral("no photo database layout for version %1").arg(productVersion_));
     SqliteDatabase db;
-    if (!db.open(databasePath(), SqliteDatabase::Mode::ReadWrite))
-        return fail(error, db.lastError());
+    const std::optional<JoinTable> join = openForChange(db, productVersion_, databasePath(), error);
+    if (!join)
+        return false;
 
     QSet<QString> listedAssets;
     QHash<QString, qint64> modificationDates;   // seconds since 2001
@@ -298,12 +312,10 @@ QList<QPair<qint64, QString>> AtcSyncLibrary::cameraAssetFiles(QString *error) c
 
 bool AtcSyncLibrary::removeAssets(const QList<qint64> &keys, QString *error)
 {
-    const std::optional<JoinTable> join = joinTableFor(productVersion_);
-    if (!join)
-        return fail(error, QStringLiteral("no photo database layout for version %1").arg(productVersion_));
     SqliteDatabase db;
-    if (!db.open(databasePath(), SqliteDatabase::Mode::ReadWrite))
-        return fail(error, db.lastError());
+    const std::optional<JoinTable> join = openForChange(db, productVersion_, databasePath(), error);
+    if (!join)
+        return false;
     const auto run = [&db](const QString &sql, qint64 key) -> bool {
         SqliteStatement *s = db.prepare(sql);
         if (!s)
