@@ -60,17 +60,14 @@ QString localized(const char *key)
     return StringTable::localizedString(QLatin1String(key));
 }
 
-// Checks the first count records of a grid, as clicks on their boxes do.
+// Checks the first count records of a grid, as clicks on them do.
 bool chooseFirst(GRVPhotoCollectionViewController *grid, size_t count)
 {
     const GRVPhotoListPtr records = grid ? grid->itemArray() : nullptr;
     if (!records || records->size() < count)
         return false;
-    for (size_t i = 0; i < count; ++i) {
-        (*records)[i]->setCheckState(1);
-        grid->changeTableViewCheckState((*records)[i]);
-    }
-    grid->setTableViewHeaderState();
+    for (size_t i = 0; i < count; ++i)
+        grid->thumbnailClicked(int(i));
     return true;
 }
 
