@@ -2,9 +2,9 @@
 
 #include "PagesLog.h"
 
-#include <algorithm>
-
 #include <StringTable.h>
+
+#include <algorithm>
 
 namespace PhotoDelete {
 

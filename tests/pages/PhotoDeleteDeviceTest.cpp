@@ -1,6 +1,7 @@
 // The photo page's delete against the simulated device: camera files through libgphoto2's
 // directory camera over the device's media folder, synced photos through the simulated
 // photo sync, and the check afterwards over the file service and a fresh database read.
+#include "../PhotoTransModel/TreeSnapshot.h"
 #include "PagesTestSupport.h"
 
 #include <AFCMediaDirectory.h>
@@ -25,8 +26,6 @@
 #include <SimulatedDevice.h>
 #include <UserDefaults.h>
 
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -56,18 +55,12 @@ struct AnsweringDialog final : GRVOperationDialog {
     void revealFolder(const QString &) override {}
 };
 
+// The device's files with their bytes, leaving out what a read changes: the sync lock and the
+// database's own files (its content is compared as records).
 QMap<QString, QByteArray> filesBelow(const QString &root)
 {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            files.insert(QDir(root).relativeFilePath(path), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
-    }
+    QMap<QString, QByteArray> files = treeSnapshot(root);
     files.remove(QStringLiteral("com.apple.itunes.lock_sync"));
-    // The database's own files change when it is read; its content is compared as records.
     for (const char *part : {"", "-wal", "-shm"})
         files.remove(QStringLiteral("PhotoData/Photos.sqlite") + QLatin1String(part));
     return files;
@@ -371,10 +364,11 @@ TEST_F(PhotoDeleteDeviceTest, FailuresAreReportedPerItemAndNeverCalledDeleted)
         EXPECT_EQ(outcomeOf(chosen[0]), int(c.camera)) << byRecord.at(chosen[0].get())->reason.toStdString();
         EXPECT_EQ(outcomeOf(chosen[2]), int(c.synced)) << byRecord.at(chosen[2].get())->reason.toStdString();
         for (const auto &item : report.items) {
-            if (item.outcome != O::Deleted)
-                EXPECT_FALSE(item.reason.isEmpty());
-            if (item.outcome == O::Deleted)
+            if (item.outcome == O::Deleted) {
                 EXPECT_FALSE(onDevice(item.record)) << "called deleted only when gone";
+            } else {
+                EXPECT_FALSE(item.reason.isEmpty());
+            }
         }
         refused.reset();
         useCameraAt(cameraView());

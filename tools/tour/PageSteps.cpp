@@ -16,7 +16,6 @@
 #include "SimulatedDevice.h"
 #include "StringTable.h"
 
-#include <QAbstractButton>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -53,11 +52,6 @@ GRVGeneralButton *visibleButton(QWidget *root, const QString &text)
             return button;
     }
     return nullptr;
-}
-
-QString localized(const char *key)
-{
-    return StringTable::localizedString(QLatin1String(key));
 }
 
 // Checks the first count records of a grid, as clicks on them do.
@@ -176,7 +170,7 @@ void addPageSteps(Tour &tour)
         controls.setThrottle(0);
         // The demo library holds synced photos changed on the device: the run asks first.
         GRVGeneralButton *consent = nullptr;
-        if (!t.waitUntil([&] { return (consent = visibleButton(page->view(), localized("Confirm_Window_Ok"))); }, 20000))
+        if (!t.waitUntil([&] { return (consent = visibleButton(page->view(), StringTable::localizedString(QStringLiteral("Confirm_Window_Ok")))); }, 20000))
             return t.fail(QStringLiteral("the damaged-photo question did not show"));
         t.settle(600);
         t.shoot(QStringLiteral("21k-delete-damaged-photo-question"));

@@ -117,6 +117,11 @@ int SqliteStatement::columnIndex(const QString &name) const
         if (known.name.constData() == name.constData() && known.name.size() == name.size())
             return known.index;
     }
+    // The same name built anew (a temporary made from a C string) is not kept again.
+    for (const Spelling &known : m_spellings) {
+        if (known.name == name)
+            return known.index;
+    }
     const int index = m_columns.value(name.toLower(), -1);
     if (m_spellings.size() < 64)
         m_spellings.push_back({name, index});

@@ -41,7 +41,6 @@ private:
     std::map<QString, std::unique_ptr<AtcService>> services_;
     AtcScenario defaultScenario_;
     std::map<QString, QSet<QString>> seenOriginals_;   // by UDID, media paths
-
     int handlers_ = 0;
     bool closing_ = false;
 };

@@ -75,6 +75,28 @@ std::optional<JoinTable> openForChange(SqliteDatabase &db, const QString &versio
     return join;
 }
 
+// Runs one changing statement with its named values.
+bool execute(SqliteDatabase &db, const QString &sql, const QVariantMap &binds)
+{
+    SqliteStatement *s = db.prepare(sql);
+    if (!s)
+        return false;
+    for (auto it = binds.begin(); it != binds.end(); ++it)
+        s->bind(it.key(), it.value());
+    const bool ok = s->exec();
+    s->reset();
+    return ok;
+}
+
+// Removes an asset with its album links and attributes.
+bool removeAsset(SqliteDatabase &db, const JoinTable &join, qint64 key)
+{
+    const QVariantMap binds{{QStringLiteral(":pk"), key}};
+    return execute(db, QStringLiteral("DELETE FROM %1 WHERE %2 = :pk").arg(join.table, join.assetColumn), binds)
+           && execute(db, QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = :pk"), binds)
+           && execute(db, QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = :pk"), binds);
+}
+
 } // namespace
 
 AtcSyncLibrary::AtcSyncLibrary(const QString &mediaRoot, const QString &productVersion)
@@ -147,16 +169,7 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
     const auto readUuid = [this](SqliteStatement *s) {
         return uuidIsText() ? s->text("ZUUID").toUpper() : uuidFromBytes(s->blob("ZUUID"));
     };
-    const auto run = [&db](const QString &sql, const QVariantMap &binds) -> bool {
-        SqliteStatement *s = db.prepare(sql);
-        if (!s)
-            return false;
-        for (auto it = binds.begin(); it != binds.end(); ++it)
-            s->bind(it.key(), it.value());
-        const bool ok = s->exec();
-        s->reset();
-        return ok;
-    };
+    const auto run = [&db](const QString &sql, const QVariantMap &binds) { return execute(db, sql, binds); };
 
     if (!db.beginTransaction())
         return fail(error, db.lastError());
@@ -184,9 +197,7 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
         return rollback(QStringLiteral("reading synced assets"));
     }
     for (const qint64 pk : goneAssets) {
-        if (!run(QStringLiteral("DELETE FROM %1 WHERE %2 = :pk").arg(join->table, join->assetColumn), {{":pk", pk}})
-            || !run(QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = :pk"), {{":pk", pk}})
-            || !run(QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = :pk"), {{":pk", pk}}))
+        if (!removeAsset(db, *join, pk))
             return rollback(QStringLiteral("removing a synced asset"));
     }
 
@@ -316,21 +327,10 @@ bool AtcSyncLibrary::removeAssets(const QList<qint64> &keys, QString *error)
     const std::optional<JoinTable> join = openForChange(db, productVersion_, databasePath(), error);
     if (!join)
         return false;
-    const auto run = [&db](const QString &sql, qint64 key) -> bool {
-        SqliteStatement *s = db.prepare(sql);
-        if (!s)
-            return false;
-        s->bind(QStringLiteral(":pk"), key);
-        const bool ok = s->exec();
-        s->reset();
-        return ok;
-    };
     if (!db.beginTransaction())
         return fail(error, db.lastError());
     for (const qint64 key : keys) {
-        if (!run(QStringLiteral("DELETE FROM %1 WHERE %2 = :pk").arg(join->table, join->assetColumn), key)
-            || !run(QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE ZASSET = :pk"), key)
-            || !run(QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = :pk"), key)) {
+        if (!removeAsset(db, *join, key)) {
             const QString message = db.lastError();
             db.rollback();
             return fail(error, message);
