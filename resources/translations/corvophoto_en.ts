@@ -155,6 +155,22 @@
         <source>Size</source>
         <translation>Size</translation>
     </message>
+    <message id="List_Header_id_Image">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="List_Header_id_Name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="List_Header_id_Time">
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message id="List_Header_id_Size">
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
     <message id="TransResDetail_State_Success">
         <source>TransResDetail_State_Success</source>
         <translation>Succeeded</translation>

@@ -76,6 +76,20 @@ void keepAtEnd(AnimationSpec &spec)
     spec.removedOnCompletion = false;
 }
 
+// A transition as a widget can play it: "fade" fades the widget in; the other types slide it in
+// from the side the subtype names ("fromLeft" when none is given).
+AnimationSpec transitionMove(const QString &type, const QString &subType, const QSize &size)
+{
+    if (type == QLatin1String("fade"))
+        return basic(QStringLiteral("opacity"), 0.0, 1.0, 0.25);
+    const bool horizontal = subType != QLatin1String("fromTop") && subType != QLatin1String("fromBottom");
+    double from = subType == QLatin1String("fromRight") ? size.width() : -size.width();
+    if (!horizontal)
+        from = subType == QLatin1String("fromTop") ? size.height() : -size.height();
+    return basic(horizontal ? QStringLiteral("transform.translation.x") : QStringLiteral("transform.translation.y"),
+                 from, 0.0, 0.25);
+}
+
 // Draws a snapshot of a widget scaled or turned about its centre, standing in for the widget
 // while a transform animation runs (a widget has no transform of its own).
 class SnapshotOverlay : public QWidget
@@ -186,8 +200,9 @@ private:
             apply(spec.keyPath, spec.fromValue);
     }
 
-    QAbstractAnimation *build(const AnimationSpec &spec, bool inGroup)
+    QAbstractAnimation *build(const AnimationSpec &given, bool inGroup)
     {
+        const AnimationSpec spec = given.kind == AnimationSpec::Kind::Transition ? asMove(given) : given;
         if (spec.kind == AnimationSpec::Kind::Group) {
             auto *group = new QParallelAnimationGroup;
             for (AnimationSpec member : spec.animations) {
@@ -204,33 +219,77 @@ private:
         const QVariant to = spec.toValue;
         const QPainterPath path = spec.path;
         const bool keyframe = spec.kind == AnimationSpec::Kind::Keyframe;
-        auto makePass = [&](QAbstractAnimation::Direction direction) {
-            auto *pass = new QVariantAnimation;
-            pass->setStartValue(0.0);
-            pass->setEndValue(1.0);
-            pass->setDuration(int(std::lround(spec.duration / std::max(0.01, spec.speed) * 1000)));
-            pass->setEasingCurve(GRVAnimation::timingCurve(spec.timing));
-            pass->setDirection(direction);
-            connect(pass, &QVariantAnimation::valueChanged, this, [this, keyPath, from, to, path, keyframe](const QVariant &p) {
-                const double progress = p.toDouble();
-                apply(keyPath, keyframe ? QVariant(path.pointAtPercent(std::clamp(progress, 0.0, 1.0)))
-                                        : GRVAnimation::interpolate(from, to, progress));
-            });
-            return pass;
+        // A cumulative animation starts each repetition where the one before ended.
+        const QVariant step = spec.cumulative && !keyframe ? cycleStep(from, spec.autoreverses ? from : to) : QVariant();
+        // One clock per repetition: forwards, then (autoreversing) the same pass backwards in time.
+        // Values are worked out from the clock's time and loop rather than left to Qt's own
+        // directions, so a repetition shows the right value however the time is set.
+        const int passMs = int(std::lround(spec.duration / std::max(0.01, spec.speed) * 1000));
+        auto *clock = new QVariantAnimation;
+        clock->setStartValue(0.0);
+        clock->setEndValue(1.0);
+        clock->setDuration(std::max(1, passMs * (spec.autoreverses ? 2 : 1)));
+        clock->setLoopCount(spec.loopCount());
+        const QEasingCurve curve = GRVAnimation::timingCurve(spec.timing);
+        const auto show = [this, clock, passMs, curve, keyPath, from, to, path, keyframe, step] {
+            const double t = passMs > 0 ? clock->currentLoopTime() / double(passMs) : 1.0;
+            const double progress = curve.valueForProgress(std::clamp(t <= 1 ? t : 2 - t, 0.0, 1.0));
+            if (keyframe)
+                apply(keyPath, path.pointAtPercent(progress));
+            else
+                apply(keyPath, accumulated(GRVAnimation::interpolate(from, to, progress), step, clock->currentLoop()));
         };
-        QAbstractAnimation *core = makePass(QAbstractAnimation::Forward);
-        if (spec.autoreverses) {
-            auto *both = new QSequentialAnimationGroup;
-            both->addAnimation(core);
-            both->addAnimation(makePass(QAbstractAnimation::Backward));
-            core = both;
-        }
-        if (auto *variant = qobject_cast<QVariantAnimation *>(core))
-            variant->setLoopCount(spec.loopCount());
-        else
-            static_cast<QAnimationGroup *>(core)->setLoopCount(spec.loopCount());
+        connect(clock, &QVariantAnimation::valueChanged, this, show);
+        connect(clock, &QAbstractAnimation::currentLoopChanged, this, show);
+        QAbstractAnimation *core = clock;
         Q_UNUSED(inGroup)
         return core;
+    }
+
+    // A transition on one widget: its move or fade, played between its start and end progress.
+    AnimationSpec asMove(const AnimationSpec &transition) const
+    {
+        AnimationSpec move = transitionMove(transition.transitionType, transition.transitionSubtype,
+                                            m_target ? m_target->size() : QSize());
+        const QVariant from = move.fromValue;
+        const QVariant to = move.toValue;
+        move.fromValue = GRVAnimation::interpolate(from, to, transition.startProgress);
+        move.toValue = GRVAnimation::interpolate(from, to, transition.endProgress);
+        move.duration = transition.duration;
+        move.repeatCount = transition.repeatCount;
+        move.autoreverses = transition.autoreverses;
+        move.timing = transition.timing;
+        move.fill = transition.fill;
+        move.removedOnCompletion = transition.removedOnCompletion;
+        move.beginTime = transition.beginTime;
+        move.speed = transition.speed;
+        return move;
+    }
+
+    // How far one repetition carries the value: a difference for numbers, a product for transforms.
+    static QVariant cycleStep(const QVariant &start, const QVariant &end)
+    {
+        const QMetaType matrixType = QMetaType::fromType<QMatrix4x4>();
+        if (start.metaType() == matrixType || end.metaType() == matrixType)
+            return QVariant::fromValue(asMatrix(end) * asMatrix(start).inverted());
+        if (start.metaType() == QMetaType::fromType<QPointF>())
+            return end.toPointF() - start.toPointF();
+        return end.toDouble() - start.toDouble();
+    }
+
+    static QVariant accumulated(const QVariant &value, const QVariant &step, int repetitions)
+    {
+        if (!step.isValid() || repetitions <= 0)
+            return value;
+        if (step.metaType() == QMetaType::fromType<QMatrix4x4>()) {
+            QMatrix4x4 total;
+            for (int i = 0; i < repetitions; ++i)
+                total = step.value<QMatrix4x4>() * total;
+            return QVariant::fromValue(total * asMatrix(value));
+        }
+        if (step.metaType() == QMetaType::fromType<QPointF>())
+            return value.toPointF() + step.toPointF() * repetitions;
+        return value.toDouble() + step.toDouble() * repetitions;
     }
 
     QVariant present(const QString &keyPath) const
@@ -568,19 +627,7 @@ AnimationSpec GRVAnimation::prepareAnimationViews(const QString &type, const QSt
                                                   QWidget *forView)
 {
     // A new sub-widget fades in, or slides in from the side its direction names.
-    AnimationSpec spec;
-    const double width = forView ? forView->width() : 0;
-    const double height = forView ? forView->height() : 0;
-    if (type == QLatin1String("fade")) {
-        spec = basic(QStringLiteral("opacity"), 0.0, 1.0, 0.25);
-    } else {
-        const bool horizontal = subType != QLatin1String("fromTop") && subType != QLatin1String("fromBottom");
-        double from = subType == QLatin1String("fromRight") ? width : -width;
-        if (!horizontal)
-            from = subType == QLatin1String("fromTop") ? height : -height;
-        spec = basic(horizontal ? QStringLiteral("transform.translation.x") : QStringLiteral("transform.translation.y"),
-                     from, 0.0, 0.25);
-    }
+    AnimationSpec spec = transitionMove(type, subType, forView ? forView->size() : QSize());
     spec.speed = speed > 0 ? speed : 1;
     spec.transitionType = type;
     spec.transitionSubtype = subType;
@@ -649,8 +696,8 @@ void GRVAnimation::destoryAnimation(QWidget *target)
 {
     if (!target)
         return;
+    endAnimation(target);
     target->hide();
-    target->deleteLater();
 }
 
 void GRVAnimation::pauseAnimation(QWidget *target)

@@ -73,7 +73,8 @@ public:
     static QAbstractAnimation *animationForKey(QWidget *target, const QString &key);
     // Ends every animation of the widget and gives it back its own values.
     static void endAnimation(QWidget *target);
-    // Takes the widget out of its parent (and deletes it later).
+    // Takes the widget off the screen: its animations end and it is hidden. The widget itself
+    // stays with its owner.
     static void destoryAnimation(QWidget *target);
     // Freezes every animation of the widget where it is; resume continues without a jump.
     static void pauseAnimation(QWidget *target);

@@ -17,6 +17,9 @@ public:
         setGeometry(frame);
         setImageWithImageName(imageName);
     }
+    // The back button names its hover picture "entered" rather than "enter".
+    QPixmap _mouseEnteredImage() const { return _mouseEnterImage(); }
+    void set_mouseEnteredImage(const QPixmap &image) { set_mouseEnterImage(image); }
     void setBackButtonImage(const QString &imageName) { setImageWithImageName(imageName); }
     void setImageWithImageName(const QString &name)
     {

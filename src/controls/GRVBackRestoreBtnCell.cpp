@@ -3,6 +3,8 @@
 #include "Theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -45,9 +47,38 @@ void GRVBackRestoreBtnCell::placeButtons(const QRect &cell) const
     }
 }
 
+QRectF GRVBackRestoreBtnCell::calcuTextBounds(const QString &text, float fontSize)
+{
+    const QFontMetricsF metrics(Theme::helveticaNeue(fontSize));
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignHCenter, text);
+    return {0, 0, bounds.width(), bounds.height()};
+}
+
+void GRVBackRestoreBtnCell::drawText(QPainter &painter, const QString &text, const QRectF &frame, float fontSize,
+                                     const QColor &color)
+{
+    const QString trimmed = text.trimmed();
+    const QRectF size = calcuTextBounds(trimmed, fontSize);
+    painter.save();
+    painter.setFont(Theme::helveticaNeue(fontSize));
+    painter.setPen(color);
+    painter.drawText(QRectF(frame.x(), frame.y() + (frame.height() - size.height()) / 2, size.width(), size.height()),
+                     Qt::AlignLeft | Qt::TextSingleLine, trimmed);
+    painter.restore();
+}
+
 void GRVBackRestoreBtnCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QString text = index.data(Qt::DisplayRole).toString().trimmed();
+    if (auto *view = qobject_cast<const QAbstractItemView *>(option.widget)) {
+        // The buttons live in the viewport, whose coordinates the cell rectangle is in.
+        for (QAbstractButton *button : {m_deleteBtn.data(), m_restoreBtn.data()})
+            if (button && button->parentWidget() != view->viewport()) {
+                button->setParent(view->viewport());
+                button->show();
+            }
+        placeButtons(option.rect);
+    }
     painter->save();
     if (!text.isEmpty()) {
         painter->setFont(Theme::helveticaNeue(13));

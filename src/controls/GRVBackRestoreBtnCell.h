@@ -6,9 +6,9 @@
 class QAbstractButton;
 
 // A text cell that also hosts a row's delete and restore buttons (ordinary buttons handed
-// over by the owner) beside its text, with a thin separator before the restore button. The
-// buttons are placed by placeButtons(), which the owner calls whenever the row's rectangle
-// changes (scrolling, resizing); painting never moves them.
+// over by the owner) beside its text, with a thin separator before the restore button. Every
+// paint places the buttons again in the view's viewport, so they follow the row when the table
+// scrolls or resizes.
 class GRVBackRestoreBtnCell : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -45,6 +45,12 @@ public:
     // Moves the buttons into a cell's rectangle (in their parent's coordinates) and enables the
     // restore button by isEnableButton.
     void placeButtons(const QRect &cell) const;
+
+    // A text's size in "Helvetica Neue" of that size, centred: (0, 0, width, height).
+    static QRectF calcuTextBounds(const QString &text, float fontSize);
+    // The text trimmed at both ends, left-aligned at the frame's x and centred vertically in it.
+    static void drawText(QPainter &painter, const QString &text, const QRectF &frame, float fontSize,
+                         const QColor &color);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

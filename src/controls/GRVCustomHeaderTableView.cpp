@@ -120,9 +120,16 @@ void GRVCustomHeaderTableView::setColumnIdentifiers(const QStringList &identifie
 
 void GRVCustomHeaderTableView::doChangeLanguage()
 {
-    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
-        if (it.value() != m_checkBoxCell)
-            it.value()->setTitle(StringTable::localizedString(m_identifiers.value(it.key())));
+    // After a language change the titles come from the "List_Header_id_<identifier>" keys; the
+    // text found is looked up once more, so an entry may name another key.
+    const QString format = StringTable::localizedString(QStringLiteral("List_Header_id_%@"));
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
+        if (it.value() == m_checkBoxCell)
+            continue;
+        QString key = format;
+        key.replace(QLatin1String("%@"), m_identifiers.value(it.key()));
+        it.value()->setTitle(StringTable::localizedString(StringTable::localizedString(key)));
+    }
 }
 
 int GRVCustomHeaderTableView::columnForIdentifier(const QString &identifier) const

@@ -77,6 +77,17 @@ void GRVFunctionButton::setIsEntered(bool entered)
     update();
 }
 
+std::optional<AttributedString> GRVFunctionButton::attributedTitle(bool highlighted) const
+{
+    if (m_imageName.isEmpty())
+        return std::nullopt;
+    QTextCharFormat format;
+    format.setFont(titleFont());
+    format.setForeground(titleColour(highlighted));
+    format.setBackground(Qt::transparent);
+    return AttributedString(m_imageName, format);
+}
+
 QPixmap GRVFunctionButton::currentImage() const
 {
     if (isDown() && !m_pressed.isNull())
@@ -102,12 +113,13 @@ void GRVFunctionButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QPixmap picture = currentImage();
     DrawnButton::drawImage(painter, pictureOrigin(picture), picture);
-    if (m_imageName.isEmpty())
+    const std::optional<AttributedString> title = attributedTitle(m_isEntered || isDown());
+    if (!title)
         return;
-    const QRectF title = titleFrame(picture);
-    painter.setFont(titleFont());
-    painter.setPen(titleColour(m_isEntered || isDown()));
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_imageName);
+    const QTextCharFormat look = title->formatAt(0);
+    painter.setFont(look.font());
+    painter.setPen(look.foreground().color());
+    painter.drawText(titleFrame(picture), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title->string());
 }
 
 void GRVFunctionButton::enterEvent(QEnterEvent *event)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "AttributedString.h"
+
 #include <QPixmap>
 #include <QPushButton>
+
+#include <optional>
 
 // A borderless picture-and-title button of a function F: pictures "F_grv", "F_grv_hover",
 // "F_grv_click" (or a picture N with "N-hover", "N-click"), the title F in "Lucida Grande" 11,
@@ -26,6 +30,9 @@ public:
     // The title (the function's name).
     void setFunctionName(const QString &function);
     QString imageName() const { return m_imageName; }
+    // The title in its look: nothing while no function name is set; otherwise the name on a
+    // clear background in the title font, blue while highlighted and grey otherwise.
+    std::optional<AttributedString> attributedTitle(bool highlighted) const;
     QPixmap currentImage() const;
 
 protected:

@@ -233,6 +233,8 @@ void GRVOneKeyButton::exitAnimation()
 
 void GRVOneKeyButton::mouseEntered()
 {
+    if (!isEnabled())
+        return;
     setIsEntered(true);
     setIsMouseDown(false);
     if (m_canzoom)
@@ -241,6 +243,8 @@ void GRVOneKeyButton::mouseEntered()
 
 void GRVOneKeyButton::mouseExited()
 {
+    if (!isEnabled())
+        return;
     setIsEntered(false);
     setIsMouseDown(false);
     if (m_canzoom)

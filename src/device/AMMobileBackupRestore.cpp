@@ -620,7 +620,9 @@ bool AMMobileBackupRestore::backup(const BackupFolder &folder, bool isFullBackup
                 written += piece.size();
             }
         }
-        if (fileSize > 0 && !(pieceIndex == 0 && fileStatus == 2))
+        if (pieceIndex == 0 && fileStatus == 2)
+            qCDebug(lcDevice) << "progress is 100";   // a file sent in one piece
+        else if (fileSize > 0)
             qCDebug(lcDevice) << "progress is" << written * 100 / fileSize;
         if (fileStatus == 2) {
             if (!mobilebackup_send_backup_file_received())

@@ -2,6 +2,8 @@
 
 #include "DeviceLog.h"
 
+#include <QCoreApplication>
+
 namespace {
 constexpr int kPollMs = 200;
 }
@@ -16,7 +18,6 @@ AMSyslogRelay::AMSyslogRelay(std::unique_ptr<ServiceByteStream> stream, QObject 
     : AMService(std::move(stream), false)
     , listener_(listener)
     , member_(member)
-    , context_(std::make_unique<QObject>())
 {
     reader_ = std::thread([this] { readLoop(); });
 }
@@ -26,7 +27,7 @@ AMSyslogRelay::~AMSyslogRelay()
     stop_.store(true);
     if (reader_.joinable())
         reader_.join();
-    context_.reset();   // drops deliveries not made yet
+    alive_->store(false);   // drops deliveries not made yet
 }
 
 QStringList AMSyslogRelay::takeMessages(QByteArray &pending, const QByteArray &bytes)
@@ -71,10 +72,10 @@ void AMSyslogRelay::readLoop()
 void AMSyslogRelay::deliver(const QString &message)
 {
     QMetaObject::invokeMethod(
-        context_.get(),
-        [this, message] {
-            if (listener_)
-                QMetaObject::invokeMethod(listener_.data(), member_.constData(), Qt::DirectConnection,
+        QCoreApplication::instance(),
+        [alive = alive_, listener = listener_, member = member_, message] {
+            if (alive->load() && listener)
+                QMetaObject::invokeMethod(listener.data(), member.constData(), Qt::DirectConnection,
                                           Q_ARG(QString, message));
         },
         Qt::QueuedConnection);

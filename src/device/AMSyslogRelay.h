@@ -14,7 +14,7 @@ class AMDevice;
 
 // The device's system-log relay: a raw stream of log messages, each ended by a zero byte,
 // with stray line feeds between them. A reader thread splits the stream and hands every
-// message to the listener's invokable `member(QString)` on the thread that made the relay.
+// message to the listener's invokable `member(QString)` on the main thread.
 // A message split across two reads is kept whole.
 class AMSyslogRelay : public AMService
 {
@@ -42,7 +42,8 @@ private:
 
     QPointer<QObject> listener_;
     QByteArray member_;
-    std::unique_ptr<QObject> context_;   // lives on the relay's thread; receives the deliveries
+    // Cleared when the relay goes, so deliveries still queued for the main thread are dropped.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> stop_{false};
     std::atomic<bool> reading_{true};
     std::thread reader_;

@@ -23,65 +23,6 @@ class AnimationBuilders : public FixedClock
 {
 };
 
-TEST_F(AnimationBuilders, Properties)
-{
-    const double forever = AnimationSpec::Forever;
-    struct Case
-    {
-        const char *name;
-        AnimationSpec spec;
-        const char *keyPath;
-        QVariant from, to;
-        double duration, repeat;
-        bool autoreverses;
-        Timing timing;
-        Fill fill;
-        bool removed;
-        double begin;
-    };
-    const QMatrix4x4 big = [] { QMatrix4x4 m; m.scale(1.0f, 1.0f, 1); return m; }();
-    const QMatrix4x4 small = [] { QMatrix4x4 m; m.scale(0.8f, 0.8f, 1); return m; }();
-    const Case cases[] = {
-        {"opacityForever_duration", GRVAnimation::opacityForever_duration(2, 0.2f, 1), "opacity", 0.2f * 1.0, 1.0, 2,
-         2147483648.0, true, Timing::Default, Fill::Removed, true, 0},
-        {"opacityForever_Animation", GRVAnimation::opacityForever_Animation(2, 0, 1), "opacity", 0.0, 1.0, 2, forever,
-         true, Timing::Default, Fill::Forwards, false, 0},
-        {"opacityTimes_Animation", GRVAnimation::opacityTimes_Animation(3, 0.5f), "opacity", 1.0, 0.0, 0.5, 3, true,
-         Timing::EaseIn, Fill::Forwards, false, 0},
-        {"opacityChange_Animation", GRVAnimation::opacityChange_Animation(1, 0.0, 1.0, 0.3f), "opacity", 0.0, 1.0,
-         0.3f * 1.0, 1, false, Timing::EaseInEaseOut, Fill::Forwards, false, 0},
-        {"moveX takes to before from", GRVAnimation::moveX(1, 90.0, -90.0), "transform.translation.x", -90.0, 90.0, 1,
-         forever, false, Timing::EaseInEaseOut, Fill::Forwards, false, 0},
-        {"moveX with repeat", GRVAnimation::moveX(1, 0.0, -90.0, 0), "transform.translation.x", -90.0, 0.0, 1, 0, false,
-         Timing::EaseInEaseOut, Fill::Forwards, false, 0},
-        {"moveY takes from first", GRVAnimation::moveY(1, 5.0, 20.0, 2), "transform.translation.y", 5.0, 20.0, 1, 0,
-         false, Timing::Default, Fill::Backwards, false, 102},
-        {"moveY with repeat", GRVAnimation::moveY(1, 5.0, 20.0, 0, 4), "transform.translation.y", 5.0, 20.0, 1, 4, true,
-         Timing::EaseIn, Fill::Forwards, false, 100},
-        {"scale with begin", GRVAnimation::scale(1.0, 0.5, 0.4f, 1, 1), "transform.scale", 0.5, 1.0, 0.4f * 1.0, 1,
-         false, Timing::Default, Fill::Forwards, false, 101},
-        {"scale3D", GRVAnimation::scale3D(big, small, 0.3f, 1, 0), "transform", QVariant::fromValue(small),
-         QVariant::fromValue(big), 0.3f * 1.0, 1, false, Timing::Default, Fill::Forwards, false, 100},
-        {"scale autoreversing", GRVAnimation::scale(1.2, 1.0, 0.5, 2), "transform.scale", 1.0, 1.2, 0.5, 2, true,
-         Timing::EaseOut, Fill::Forwards, false, 0},
-        {"rotation by value", GRVAnimation::rotation(2, 3.14, 1), "transform.rotation.z", QVariant(), 3.14, 1, 2, false,
-         Timing::Default, Fill::Forwards, false, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.spec.keyPath, QLatin1String(c.keyPath));
-        EXPECT_EQ(c.spec.fromValue, c.from);
-        EXPECT_EQ(c.spec.toValue, c.to);
-        EXPECT_DOUBLE_EQ(c.spec.duration, c.duration);
-        EXPECT_DOUBLE_EQ(c.spec.repeatCount, c.repeat);
-        EXPECT_EQ(c.spec.autoreverses, c.autoreverses);
-        EXPECT_EQ(c.spec.timing, c.timing);
-        EXPECT_EQ(c.spec.fill, c.fill);
-        EXPECT_EQ(c.spec.removedOnCompletion, c.removed);
-        EXPECT_DOUBLE_EQ(c.spec.beginTime, c.begin);
-    }
-}
-
 TEST_F(AnimationBuilders, LoopCounts)
 {
     EXPECT_EQ(GRVAnimation::opacityForever_duration(1, 0, 1).loopCount(), -1);   // 2^31 does not fit Qt's int
@@ -161,6 +102,74 @@ protected:
     double now = 100;
     QWidget *target = nullptr;
 };
+
+// Each builder played on a widget: the value it starts from (after its begin delay), where its
+// first pass ends, how its pace starts, how long it runs and what stays when it ends.
+TEST_F(AnimationRunner, EachBuilderPlaysItsValuesPassesAndEnd)
+{
+    enum class Pace { Slow, Even, Fast };   // a quarter of the way into the first pass: behind, on or ahead
+    enum class End { Kept, GivenBack, Never };
+    struct Case
+    {
+        const char *name;
+        AnimationSpec spec;
+        int delayMs, passMs, passes;   // passes back and forth count twice
+        double from, to;
+        Pace pace;
+        End end;
+        double endValue;
+    };
+    const Case cases[] = {
+        {"opacityForever_duration", GRVAnimation::opacityForever_duration(2, 0.2f, 1), 0, 2000, 0, 0.2, 1, Pace::Fast,
+         End::Never, 0},
+        {"opacityForever_Animation", GRVAnimation::opacityForever_Animation(2, 0, 1), 0, 2000, 0, 0, 1, Pace::Fast,
+         End::Never, 0},
+        {"opacityTimes_Animation", GRVAnimation::opacityTimes_Animation(3, 0.5f), 0, 500, 6, 1, 0, Pace::Slow,
+         End::Kept, 1},
+        {"opacityChange_Animation", GRVAnimation::opacityChange_Animation(1, 0.0, 0.6, 0.3f), 0, 300, 1, 0, 0.6,
+         Pace::Slow, End::Kept, 0.6},
+        {"moveX takes to before from", GRVAnimation::moveX(1, 90.0, -90.0), 0, 1000, 0, -90, 90, Pace::Slow, End::Never,
+         0},
+        {"moveX with repeat", GRVAnimation::moveX(1, 0.0, -90.0, 0), 0, 1000, 1, -90, 0, Pace::Slow, End::Kept, 0},
+        {"moveY takes from first", GRVAnimation::moveY(1, 5.0, 20.0, 2), 2000, 1000, 1, 5, 20, Pace::Fast,
+         End::GivenBack, 0},
+        {"moveY with repeat", GRVAnimation::moveY(1, 5.0, 20.0, 0, 4), 0, 1000, 8, 5, 20, Pace::Slow, End::Kept, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString keyPath = c.spec.keyPath;
+        const auto value = [&] {
+            if (keyPath == QLatin1String("opacity"))
+                return opacity();
+            if (keyPath == QLatin1String("transform.translation.x"))
+                return double(target->x() - 50);
+            return double(60 - target->y());   // translation.y goes up
+        };
+        const double tolerance = keyPath == QLatin1String("opacity") ? 0.01 : 1.01;   // widgets move by whole pixels
+        QAbstractAnimation *played = GRVAnimation::addAnimation(target, c.spec, QStringLiteral("case"));
+        EXPECT_EQ(played->totalDuration(), c.end == End::Never ? -1 : c.delayMs + c.passMs * c.passes);
+        played->setCurrentTime(c.delayMs + 1);
+        EXPECT_NEAR(value(), c.from, tolerance);
+        played->setCurrentTime(c.delayMs + c.passMs / 4);
+        const double linear = c.from + (c.to - c.from) / 4;
+        const double ahead = (value() - linear) * (c.to > c.from ? 1 : -1);
+        switch (c.pace) {
+        case Pace::Slow: EXPECT_LT(ahead, -tolerance); break;
+        case Pace::Even: EXPECT_NEAR(ahead, 0, tolerance); break;
+        case Pace::Fast: EXPECT_GT(ahead, tolerance); break;
+        }
+        played->setCurrentTime(c.delayMs + c.passMs - 1);
+        EXPECT_NEAR(value(), c.to, std::abs(c.to - c.from) * 0.02 + tolerance);
+        if (c.end != End::Never) {
+            played->setCurrentTime(played->totalDuration());
+            if (c.end == End::Kept)
+                EXPECT_NEAR(value(), c.endValue, 1e-6);
+            else
+                EXPECT_EQ(target->pos(), QPoint(50, 60));
+        }
+        GRVAnimation::endAnimation(target);
+    }
+}
 
 TEST_F(AnimationRunner, OpacityKeptOrGivenBackAtTheEnd)
 {
@@ -262,12 +271,43 @@ TEST_F(AnimationRunner, TransitionPlaysOnEachNewSubWidget)
     EXPECT_TRUE(QTest::qWaitFor([&] { return GRVAnimation::animationForKey(child, QStringLiteral("subviews")); }, 5000));
 }
 
-TEST_F(AnimationRunner, DestroyTakesTheWidgetAway)
+TEST_F(AnimationRunner, DestroyTakesTheWidgetOffTheScreenAndLeavesItToItsOwner)
 {
-    QPointer<QWidget> gone(target);
+    GRVAnimation::addAnimation(target, GRVAnimation::moveX(1, 100.0, 0.0), QStringLiteral("slide"))->setCurrentTime(500);
+    QPointer<QWidget> kept(target);
     GRVAnimation::destoryAnimation(target);
     EXPECT_FALSE(target->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 5000));
+    EXPECT_EQ(GRVAnimation::animationForKey(target, QStringLiteral("slide")), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(kept.isNull()) << "the owner still holds the widget";
+}
+
+TEST_F(AnimationRunner, ACumulativeRepetitionStartsWhereTheLastOneEnded)
+{
+    AnimationSpec spec = GRVAnimation::moveX(1, 10.0, 0.0, 3);
+    spec.timing = Timing::Linear;
+    spec.cumulative = true;
+    QAbstractAnimation *move = GRVAnimation::addAnimation(target, spec, QStringLiteral("step"));
+    move->setCurrentTime(500);
+    EXPECT_EQ(target->x(), 50 + 5);
+    move->setCurrentTime(2500);   // half-way through the third pass: two whole passes behind it
+    EXPECT_EQ(target->x(), 50 + 25);
+
+    spec.cumulative = false;
+    move = GRVAnimation::addAnimation(target, spec, QStringLiteral("step"));
+    move->setCurrentTime(2500);
+    EXPECT_EQ(target->x(), 50 + 5);
+}
+
+TEST_F(AnimationRunner, ATransitionPlayedOnAWidgetRevealsItFromItsSide)
+{
+    // The push transition reveals from the left and stops at 40 %: the widget slides in from one
+    // width to its left and stays 60 % of its width short of its place.
+    QAbstractAnimation *push = GRVAnimation::addAnimation(target, GRVAnimation::pushAnimation(1), QStringLiteral("push"));
+    push->setCurrentTime(1);
+    EXPECT_EQ(target->x(), 50 - target->width());
+    push->setCurrentTime(push->totalDuration());
+    EXPECT_EQ(target->x(), 50 - int(std::lround(0.6 * target->width())));
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 #include "Theme.h"
 
 #include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
 #include <QParallelAnimationGroup>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -86,6 +89,53 @@ TEST(ImageTableHeader, TilesAndTitles)
 class DormantControls : public ControlTest
 {
 };
+
+TEST_F(DormantControls, RowButtonsFollowTheirRowWhenTheTableScrolls)
+{
+    QStandardItemModel model(40, 1);
+    auto *table = new QTableView(window.get());
+    table->setModel(&model);
+    table->setGeometry(0, 0, 300, 200);
+    auto *cell = new GRVBackRestoreBtnCell(table);
+    auto *remove = new QPushButton(QStringLiteral("Delete"));
+    remove->resize(60, 20);
+    auto *restore = new QPushButton(QStringLiteral("Restore"));
+    restore->resize(60, 20);
+    cell->setDeleteBtn(remove);
+    cell->setRestoreBtn(restore);
+    cell->setIsEnableButton(false);
+    table->setItemDelegateForRow(3, cell);
+    show();
+
+    const auto placedFor = [&] {
+        const QRect row = table->visualRect(model.index(3, 0));
+        return std::make_pair(GRVBackRestoreBtnCell::deletePosition(row, remove->size(), true, false),
+                              GRVBackRestoreBtnCell::restorePosition(row, restore->size()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentWidget() == table->viewport(); }, 5000));
+    EXPECT_EQ(std::make_pair(remove->pos(), restore->pos()), placedFor());
+    EXPECT_FALSE(restore->isEnabled());
+
+    table->scrollTo(model.index(2, 0), QAbstractItemView::PositionAtTop);   // row 3 moves up to second place
+    const auto expected = placedFor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::make_pair(remove->pos(), restore->pos()) == expected; }, 5000));
+}
+
+TEST(RowButtonCell, MeasuresAndDrawsTrimmedText)
+{
+    const QRectF bounds = GRVBackRestoreBtnCell::calcuTextBounds(QStringLiteral("Restore"), 13);
+    EXPECT_EQ(bounds.topLeft(), QPointF(0, 0));
+    EXPECT_GT(bounds.width(), 0);
+    EXPECT_GT(bounds.height(), 0);
+
+    QImage padded(200, 40, QImage::Format_ARGB32), plain(200, 40, QImage::Format_ARGB32);
+    for (auto [image, text] : {std::pair{&padded, QStringLiteral("  Restore\n")}, std::pair{&plain, QStringLiteral("Restore")}}) {
+        image->fill(Qt::white);
+        QPainter painter(image);
+        GRVBackRestoreBtnCell::drawText(painter, text, QRectF(10, 0, 180, 40), 13, Qt::black);
+    }
+    EXPECT_EQ(padded, plain) << "leading and trailing blanks are trimmed before drawing";
+}
 
 TEST_F(DormantControls, ImageTableCountsClicksAndShowsThePressedGround)
 {
@@ -190,6 +240,17 @@ TEST_F(OneKeyRow, RestingOnACardWidensItThenLeavingRestoresTheRow)
     ASSERT_TRUE(exitStep.wait(2000));
     QSignalSpy back(middle->findChild<QParallelAnimationGroup *>(), &QAbstractAnimation::finished);
     ASSERT_TRUE(back.wait(2000));
+    for (int tag = 0; tag < 3; ++tag)
+        EXPECT_EQ(cards[tag]->geometry(), QRect(50 + 154 * tag, 40, 130, 50));
+}
+
+TEST_F(OneKeyRow, ADisabledCardUnderThePointerStaysAtRest)
+{
+    GRVOneKeyButton *middle = cards[1];
+    middle->setEnabled(false);
+    QTest::mouseMove(window.get(), middle->geometry().center());
+    EXPECT_FALSE(middle->isEntered()) << "a disabled card takes no pointer state and schedules no widening";
+    EXPECT_FALSE(middle->isAnimating());
     for (int tag = 0; tag < 3; ++tag)
         EXPECT_EQ(cards[tag]->geometry(), QRect(50 + 154 * tag, 40, 130, 50));
 }

@@ -174,6 +174,16 @@ TEST_F(HeaderTable, HeaderTitlesComeFromTheStringTableAndTheCheckColumnGetsTheBo
     EXPECT_TRUE(table->checkBoxCell()->checkButton()->isVisible());
 }
 
+TEST_F(HeaderTable, ALanguageChangeLooksTheTitlesUpUnderTheirListHeaderKeys)
+{
+    build();
+    table->doChangeLanguage();
+    // Without a loaded table each key stands for itself.
+    EXPECT_EQ(table->headerCell(QStringLiteral("Name"))->title(), QStringLiteral("List_Header_id_Name"));
+    EXPECT_EQ(table->headerCell(QStringLiteral("Time"))->title(), QStringLiteral("List_Header_id_Time"));
+    EXPECT_EQ(table->headerCell(0), table->checkBoxCell());
+}
+
 TEST_F(HeaderTable, HeaderCellsShowTheTriangleOfTheirDirectionAtItsPlace)
 {
     build();

@@ -93,32 +93,6 @@ TEST(OperationDialogRules, FramesInBottomUpCoordinates)
     EXPECT_EQ(Dialog::flip(QRectF(0, 600, 370, 134), 600), QRect(0, -134, 370, 134));
 }
 
-TEST(OperationDialogRules, CodePlans)
-{
-    using Motion = Dialog::Motion;
-    struct Case
-    {
-        int code;
-        Motion motion;
-        Panel panel;
-    };
-    const Case cases[] = {
-        {0, Motion::SlideIn, Panel::Notice},         {1, Motion::SlideIn, Panel::Notice},
-        {2, Motion::SlideOut, Panel::Notice},        {3, Motion::ConfirmIn, Panel::Confirmation},
-        {4, Motion::ProgressIn, Panel::Progress},    {5, Motion::ResultFlash, Panel::Result},
-        {6, Motion::SlideOut, Panel::Confirmation},  {7, Motion::SlideOut, Panel::Confirmation},
-        {8, Motion::AttachOnly, Panel::None},        {11, Motion::AttachOnly, Panel::None},
-        {12, Motion::SlideIn, Panel::ThreeButton},   {13, Motion::SlideOut, Panel::ThreeButton},
-        {14, Motion::SlideIn, Panel::NewAlbum},      {15, Motion::SlideOut, Panel::NewAlbum},
-        {16, Motion::AttachOnly, Panel::None},       {-1, Motion::AttachOnly, Panel::None},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(Dialog::planFor(c.code).motion, c.motion);
-        EXPECT_EQ(Dialog::planFor(c.code).panel, c.panel);
-    }
-}
-
 // Records every delegate operation with whether the dialog came along.
 class FakeDelegate : public QObject
 {

@@ -10,8 +10,10 @@
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QSet>
+#include <QThread>
 
 #include <future>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -276,6 +278,24 @@ TEST(AMSyslogRelayTest, DeliversFragmentedMessagesOnTheListenersThread)
     while (listener.messages.size() < 2 && spy.wait(5000)) {
     }
     EXPECT_EQ(listener.messages, (QStringList{"kernel: one", "split"}));
+    peer.finish();
+}
+
+TEST(AMSyslogRelayTest, ARelayMadeOnAWorkerDeliversOnTheMainThread)
+{
+    Listener listener;
+    QThread *deliveredOn = nullptr;
+    QObject::connect(&listener, &Listener::received, [&] { deliveredOn = QThread::currentThread(); });
+    QSignalSpy spy(&listener, &Listener::received);
+    ScriptedPeer peer;
+    peer.run([](ScriptedPeer &p) { p.sendRaw(QByteArray("kernel: hello\0", 14)); });
+    std::unique_ptr<AMSyslogRelay> relay;
+    std::thread maker([&] { relay = std::make_unique<AMSyslogRelay>(peer.takeStream(), &listener, "logMessage"); });
+    maker.join();   // the thread that made the relay has ended and runs no event loop
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(listener.messages, QStringList{"kernel: hello"});
+    EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+    relay.reset();
     peer.finish();
 }
 
