@@ -1,6 +1,6 @@
 // Export throughput from the simulated device, as a ratio to a plain libimobiledevice file-service
 // read loop (large reads) over the same files in the same run; unthrottled, then with a USB 2 like
-// throttle. Usage: export_throughput [megabytes, default 1024] [rounds, default 2] [baseline read KiB, default 4096]
+// throttle. Usage: export_throughput [megabytes, default 1024] [rounds, default 5] [baseline read KiB, default 4096]
 //
 // The realistic case, throttled to USB 2 figures only: photos of 2-5 MB in several camera folders
 // and albums, one in five with a side file, so that the per-file round trips (open, stat, close,
@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "PairedRounds.h"
 #include "RawAfcClient.h"
 
 #include <algorithm>
@@ -151,9 +152,10 @@ int realisticCase(int count, int rounds)
     dev.controls().setThrottle(35'000'000, std::chrono::milliseconds(1));
     const double mb = double(bytes) / (1024.0 * 1024.0);
     std::printf("export_throughput photos: %d photos and %lld side files, %.0f MiB, 4 albums, throttled 35 MB/s, "
-                "1 ms per request, best of %d rounds\n",
+                "1 ms per request, %d rounds\n",
                 count, qlonglong(paths.size() - count), mb, rounds);
-    double bestBase = 1e30, bestExport = 1e30;
+    // A throughput ratio: the baseline's time over the export's, so higher is better.
+    PairedRounds timings;
     for (int r = 0; r < rounds; ++r) {
         QTemporaryDir a, b;
         const double base = baselineSeconds(dev.udid(), paths, bytes, a.path());
@@ -164,13 +166,12 @@ int realisticCase(int count, int rounds)
             std::fprintf(stderr, "photos: a run failed (baseline %.1f s, export %.1f s)\n", base, exp);
             return 1;
         }
-        bestBase = std::min(bestBase, base);
-        bestExport = std::min(bestExport, exp);
+        timings.add(base, exp);
     }
-    const double ratio = bestBase / bestExport;
-    std::printf("%-38s baseline %7.1f MiB/s  export %7.1f MiB/s  ratio %.3f (target >= 0.9)\n", "photos", mb / bestBase,
-                mb / bestExport, ratio);
-    return ratio < 0.9 ? 2 : 0;
+    std::printf("%-38s baseline %7.1f MiB/s  export %7.1f MiB/s  (medians)\n", "photos", mb / timings.medianSubject(),
+                mb / timings.medianBaseline());
+    timings.printRatio("photos: throughput", 0.9, false);
+    return timings.meets(0.9, false) ? 0 : 2;
 }
 
 } // namespace
@@ -182,7 +183,7 @@ int main(int argc, char **argv)
         return realisticCase(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2000,
                              argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 1);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
-    const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2;
+    const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
     if (argc > 3)
         g_baselineRead = uint32_t(std::max(64, QByteArray(argv[3]).toInt())) * 1024;
     const int count = int(std::max<qint64>(1, megabytes * 1024 * 1024 / kFileSize));
@@ -212,7 +213,7 @@ int main(int argc, char **argv)
         paths << "DCIM/100APPLE/" + name;
 
     const double mb = double(kFileSize) * count / (1024.0 * 1024.0);
-    std::printf("export_throughput: %d files, %.0f MiB, best of %d rounds, baseline reads of %u KiB\n", count, mb, rounds,
+    std::printf("export_throughput: %d files, %.0f MiB, %d rounds, baseline reads of %u KiB\n", count, mb, rounds,
                 g_baselineRead / 1024);
     struct Mode { const char *name; qint64 bytesPerSecond; std::chrono::microseconds latency; };
     const Mode modes[] = {{"unthrottled", 0, std::chrono::microseconds(0)},
@@ -220,7 +221,7 @@ int main(int argc, char **argv)
     int status = 0;
     for (const Mode &mode : modes) {
         dev.controls().setThrottle(mode.bytesPerSecond, mode.latency);
-        double bestBase = 1e30, bestExport = 1e30;
+        PairedRounds timings;   // the baseline's time over the export's: higher is better
         for (int r = 0; r < rounds; ++r) {
             QTemporaryDir a, b;
             const double base = baselineSeconds(dev.udid(), paths, kFileSize * count, a.path());
@@ -231,13 +232,12 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s: a run failed\n", mode.name);
                 return 1;
             }
-            bestBase = std::min(bestBase, base);
-            bestExport = std::min(bestExport, exp);
+            timings.add(base, exp);
         }
-        const double ratio = bestBase / bestExport;
-        std::printf("%-38s baseline %7.1f MiB/s  export %7.1f MiB/s  ratio %.3f (target >= 0.9)\n", mode.name,
-                    mb / bestBase, mb / bestExport, ratio);
-        if (ratio < 0.9)
+        std::printf("%-38s baseline %7.1f MiB/s  export %7.1f MiB/s  (medians)\n", mode.name,
+                    mb / timings.medianSubject(), mb / timings.medianBaseline());
+        timings.printRatio("  throughput", 0.9, false);
+        if (!timings.meets(0.9, false))
             status = 2;
     }
     return status;

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "PairedRounds.h"
 #include "RawAfcClient.h"
 
 #include <unistd.h>
@@ -153,7 +154,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("corvo.*.info=false\ncorvo.*.debug=false"));
-    int assets = 50000, rounds = 3;
+    int assets = 50000, rounds = 7;
     bool scroll = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -222,7 +223,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not load the model or write the thumbnails\n");
         return 1;
     }
-    std::printf("grid_first_screen: %d assets, %zu camera-roll records, best of %d rounds\n", assets,
+    std::printf("grid_first_screen: %d assets, %zu camera-roll records, %d rounds\n", assets,
                 first.second->size(), rounds);
 
     struct Mode { const char *name; qint64 bytesPerSecond; std::chrono::microseconds latency; };
@@ -231,7 +232,7 @@ int main(int argc, char **argv)
     int status = 0;
     for (const Mode &mode : modes) {
         dev.controls().setThrottle(mode.bytesPerSecond, mode.latency);
-        double bestBase = 1e30, bestGrid = 1e30;
+        PairedRounds timings;
         int cells = 0;
         for (int r = 0; r < rounds; ++r) {
             auto [s, list] = loadModel();
@@ -243,13 +244,12 @@ int main(int argc, char **argv)
                 return 1;
             }
             cells = int(grid.shownFiles.size());
-            bestBase = std::min(bestBase, base);
-            bestGrid = std::min(bestGrid, grid.seconds);
+            timings.add(grid.seconds, base);
         }
-        const double ratio = bestGrid / bestBase;
-        std::printf("%-38s %d cells  baseline %7.1f ms  grid %7.1f ms  ratio %.2f (target <= 1.5)\n", mode.name, cells,
-                    bestBase * 1e3, bestGrid * 1e3, ratio);
-        if (ratio > 1.5)
+        std::printf("%-38s %d cells  baseline %7.1f ms  grid %7.1f ms  (medians)\n", mode.name, cells,
+                    timings.medianBaseline() * 1e3, timings.medianSubject() * 1e3);
+        timings.printRatio("  first screen", 1.3);
+        if (!timings.meets(1.3))
             status = 2;
     }
 

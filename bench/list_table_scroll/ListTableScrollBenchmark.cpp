@@ -8,6 +8,7 @@
 //   list_table_scroll [--rows N] [--step ROWS] [--rounds R]
 //
 // Run it with QT_QPA_PLATFORM=offscreen on a machine without a display.
+#include "PairedRounds.h"
 #include "GRVCenterTextFieldCell.h"
 #include "GRVCustomHeaderTableView.h"
 #include "GRVImageTextFieldCell.h"
@@ -114,12 +115,6 @@ double scrollThrough(QTableView &view, int stepRows)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,7 +122,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int rows = 50000;
     int step = 7;
-    int rounds = 1;
+    int rounds = 5;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--rows"))
@@ -167,17 +162,17 @@ int main(int argc, char **argv)
     plain.selectionModel()->select(QItemSelection(model.index(1, 0), model.index(3, 4)),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
-    std::vector<double> ours, baseline;
+    PairedRounds timings;
     for (int round = 0; round < rounds; ++round) {
-        baseline.push_back(scrollThrough(plain, step));
-        ours.push_back(scrollThrough(table, step));
+        const double b = scrollThrough(plain, step);
+        timings.add(scrollThrough(table, step), b);
     }
-    const double o = median(ours), b = median(baseline);
+    const double o = timings.medianSubject(), b = timings.medianBaseline();
     std::printf("rows %d, step %d rows, %d rounds (medians)\n", rows, step, rounds);
     std::printf("GRVCustomHeaderTableView: %.0f ms (%d visible-row reports)\n", o, listener.reports);
     std::printf("plain QTableView:         %.0f ms\n", b);
-    std::printf("ratio: %.2f (target at most 1.5)\n", o / b);
-    return 0;
+    timings.printRatio("list scroll", 1.5);
+    return timings.meets(1.5) ? 0 : 2;
 }
 
 #include "ListTableScrollBenchmark.moc"

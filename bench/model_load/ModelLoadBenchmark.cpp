@@ -7,6 +7,7 @@
 #include "GRVFolderFileAccess.h"
 #include "GRVInformation.h"
 #include "GRVPhotoEntity.h"
+#include "PairedRounds.h"
 
 #include <PhotoLibraryGenerator.h>
 
@@ -27,12 +28,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 bool copyFiles(const QString &fromFolder, const QString &toFolder)
 {
@@ -167,7 +162,7 @@ int main(int argc, char **argv)
         }
     }
 
-    std::vector<double> baseline, model;
+    PairedRounds timings;
     size_t records = 0;
     double bytesPerRecord = 0;
     const QString baselineFolder = dir.filePath(QStringLiteral("baseline"));
@@ -177,13 +172,13 @@ int main(int argc, char **argv)
         timer.restart();
         plainRead(deviceDb);
         runStatements(baselineFolder + QStringLiteral("/Photos.sqlite"), statements);
-        baseline.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const double baselineMs = double(timer.nsecsElapsed()) / 1e6;
 
         const size_t heapBefore = mallinfo2().uordblks;
         timer.restart();
         auto info = std::make_unique<GRVInformation>(source, dir.filePath(QStringLiteral("config")));
         const auto result = info->loadphotoData();
-        model.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timings.add(double(timer.nsecsElapsed()) / 1e6, baselineMs);
         if (!result.ok()) {
             std::fprintf(stderr, "model_load: load failed: %s\n", qPrintable(result.message));
             return 1;
@@ -193,11 +188,11 @@ int main(int argc, char **argv)
         bytesPerRecord = records ? double(heapAfter - heapBefore) / double(records) : 0;
     }
 
-    const double b = median(baseline), m = median(model);
+    const double b = timings.medianBaseline(), m = timings.medianSubject();
     std::printf("statements run per load: %lld\n", qlonglong(statements.size()));
     std::printf("baseline (file read + statements via sqlite3): median %.1f ms over %d rounds\n", b, rounds);
     std::printf("model load (copy + open + queries + records):  median %.1f ms\n", m);
-    std::printf("ratio model/baseline: %.2f (target <= 1.30)\n", b > 0 ? m / b : 0.0);
+    timings.printRatio("model/baseline", 1.3);
     std::printf("photo and album records: %zu, heap per record: %.0f bytes (sizeof GRVPhotoEntity %zu)\n", records,
                 bytesPerRecord, sizeof(GRVPhotoEntity));
     return 0;

@@ -24,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include "PairedRounds.h"
 #include "RawAfcClient.h"
 
 #include <sqlite3.h>
@@ -36,12 +37,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Runs the statements with the C API, reading every column of every row.
 bool runStatements(const QString &database, const QStringList &statements)
@@ -199,7 +194,7 @@ int main(int argc, char **argv)
     if (throttled)
         dev.controls().setThrottle(35'000'000, std::chrono::milliseconds(1));
 
-    std::vector<double> ours, bound;
+    PairedRounds timings;
     size_t albums = 0;
     // Round 0 pairs the host with the device (key generation): a device is trusted once, then
     // plugged in many times, so that round is not counted.
@@ -215,14 +210,13 @@ int main(int argc, char **argv)
         }
         if (round == 0)
             continue;
-        ours.push_back(mine);
-        bound.push_back(base);
+        timings.add(mine, base);
     }
-    const double m = median(ours), b = median(bound);
+    const double m = timings.medianSubject(), b = timings.medianBaseline();
     std::printf("plug_to_albums: %d assets, system version %s, %s, %d rounds, %zu entries in My Albums\n", assets,
                 qPrintable(version), throttled ? "throttled 35 MB/s, 1 ms per request" : "unthrottled", rounds, albums);
     std::printf("lower bound (handshake + database read + statements via sqlite3): median %.0f ms\n", b);
     std::printf("plug to album list loaded:                                      median %.0f ms\n", m);
-    std::printf("ratio: %.2f (target <= 1.30)\n", b > 0 ? m / b : 0.0);
-    return b > 0 && m / b <= 1.3 ? 0 : 2;
+    timings.printRatio("plug_to_albums", 1.3);
+    return timings.meets(1.3) ? 0 : 2;
 }
