@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include "PairedRounds.h"
+#include "Thumbnails.h"
 #include "RawAfcClient.h"
 
 #include <unistd.h>
@@ -43,39 +44,6 @@
 #include <vector>
 
 namespace {
-
-const QString kRendition = QStringLiteral("5005.JPG");
-
-QString thumbnailFolder(const GRVPhotoEntity &record, bool stem)
-{
-    QString name = record.photoName();
-    if (stem) {
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        name = (dot < 0 ? name : name.left(dot)) + QStringLiteral(".JPG");
-    }
-    return QStringLiteral("PhotoData/Thumbnails/V2/") + record.photoPath() + QLatin1Char('/') + name;
-}
-
-// One rendition per asset, hard links of a single picture, as a device keeps them.
-bool writeThumbnails(const QString &media, const GRVPhotoList &records)
-{
-    QImage picture(256, 256, QImage::Format_RGB32);
-    picture.fill(QColor(90, 140, 200));
-    const QString source = media + QStringLiteral("/rendition-source.jpg");
-    if (!picture.save(source, "JPG", 85))
-        return false;
-    for (const auto &r : records)
-        for (const bool stem : {false, true}) {
-            if (stem && r->photoKind() != 1)
-                continue;
-            const QString folder = media + QLatin1Char('/') + thumbnailFolder(*r, stem);
-            QDir().mkpath(folder);
-            const QByteArray target = (folder + QLatin1Char('/') + kRendition).toUtf8();
-            if (::link(source.toUtf8().constData(), target.constData()) != 0 && errno != EEXIST)
-                return false;
-        }
-    return true;
-}
 
 // The baseline: the files the grid shows, read whole through one client and decoded.
 double baselineSeconds(const QString &udid, const QStringList &paths)
@@ -219,7 +187,7 @@ int main(int argc, char **argv)
         return {s, info.camerarollArray()};
     };
     auto first = loadModel();
-    if (!first.second || first.second->empty() || !writeThumbnails(dev.mediaPath(), *first.second)) {
+    if (!first.second || first.second->empty() || !bench::writeThumbnails(dev.mediaPath(), *first.second)) {
         std::fprintf(stderr, "could not load the model or write the thumbnails\n");
         return 1;
     }

@@ -1,0 +1,250 @@
+// Resident memory of the real main window over a simulated device with a generated library:
+// after the library is loaded and shown, after a full scroll through the camera roll's grid and
+// then its list, and after each unplug/plug cycle. Prints the figures and checks them against
+// their targets: scrolls within the thumbnail cache limit
+// plus 100 MB of the loaded figure, replugs within 10% of the first load (the records' own heap
+// per record is model_load's figure).
+//
+//   memory [--assets N] [--cycles C] [--no-scroll]
+#include "GRVInformationManager.h"
+#include "GRVMainWindow.h"
+#include "GRVMainWindowController.h"
+#include "GRVPageFactory.h"
+#include "GRVPhotoClassViewController.h"
+#include "GRVPhotoCollectionViewController.h"
+#include "GRVCameraRollViewController.h"
+#include "GRVCustomHeaderTableView.h"
+#include "GRVBlankDraggableCollectionView.h"
+#include "GRVDesktop.h"
+#include "GRVInformation.h"
+#include "PhotoLibraryGenerator.h"
+#include "Simulator.h"
+#include "SimulatedDevice.h"
+#include "StringTable.h"
+#include "Thumbnails.h"
+#include "ThumbnailCache.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+using Mode = GRVMainWindowController::WindowMode;
+
+class NoDesktop : public GRVDesktop
+{
+public:
+    bool openURL(const QUrl &) override { return true; }
+    bool revealFile(const QString &) override { return true; }
+};
+
+// A field of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// What the process holds now, with the allocator's free pages given back first.
+double residentMiB()
+{
+    malloc_trim(0);
+    return statusMiB("VmRSS");
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+GRVPhotoClassViewController *photoPage(GRVMainWindow &window)
+{
+    return dynamic_cast<GRVPhotoClassViewController *>(window.controller().photoViewController());
+}
+
+bool libraryShown(GRVMainWindow &window)
+{
+    if (window.controller().windowMode() != Mode::Device)
+        return false;
+    GRVPhotoClassViewController *page = photoPage(window);
+    return page && page->cameraCollectionView();
+}
+
+// Scrolls a view from top to bottom a page at a time, letting its thumbnails come in.
+void scrollThrough(QAbstractScrollArea *view)
+{
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(0);
+    settle(50);
+    for (int value = 0; value < bar->maximum(); value += std::max(1, bar->pageStep())) {
+        bar->setValue(value);
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bar->setValue(bar->maximum());
+    settle(500);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int assets = 50000, cycles = 20;
+    bool scroll = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--assets" && i + 1 < argc)
+            assets = std::max(1, QByteArray(argv[++i]).toInt());
+        else if (arg == "--cycles" && i + 1 < argc)
+            cycles = std::max(0, QByteArray(argv[++i]).toInt());
+        else if (arg == "--no-scroll")
+            scroll = false;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    qputenv("CORVO_HOME", QDir(scratch.path()).filePath(QStringLiteral("home")).toLocal8Bit());
+    int status = 0;
+    {
+        devicesim::Simulator simulator(QDir(scratch.path()).filePath(QStringLiteral("usbmuxd.sock")));
+        qputenv("USBMUXD_SOCKET_ADDRESS", simulator.usbmuxdAddress().toLocal8Bit());
+        QApplication app(argc, argv);
+        QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
+        StringTable::loadLanguage(QStringLiteral("en"));
+        GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
+
+        const devicesim::DeviceProfile profile = devicesim::profile(QStringLiteral("iphone-9.3.5"));
+        photolibgen::PhotoLibraryOptions options;
+        options.mediaDir = QDir(scratch.path()).filePath(QStringLiteral("media"));
+        options.iosVersion = profile.productVersion();
+        options.assets = assets;
+        options.seed = 50000;
+        options.writeFiles = false;
+        QString error;
+        if (!photolibgen::PhotoLibraryGenerator::generate(options, &error)) {
+            std::fprintf(stderr, "memory: cannot generate the library: %s\n", qPrintable(error));
+            _exit(1);
+        }
+        devicesim::SimulatedDevice &dev = simulator.addDevice(profile, options.mediaDir);
+
+        NoDesktop desktop;
+        GRVMainWindow::Services services;
+        services.desktop = &desktop;
+        auto *window = new GRVMainWindow(services);
+        window->setAnimated(false);
+        window->show();
+        settle(200);
+        const double empty = residentMiB();
+
+        const auto plugAndShow = [&]() -> bool {
+            dev.attach();
+            if (!waitUntil([&] { return libraryShown(*window); }, 300000))
+                return false;
+            window->controller().signOneBtn();
+            settle(300);
+            return true;
+        };
+        const size_t heapBefore = mallinfo2().uordblks;
+        if (!plugAndShow()) {
+            std::fprintf(stderr, "memory: the library was never shown\n");
+            _exit(1);
+        }
+        const auto info = GRVInformationManager::shareInstance().information(window->controller().shownKey());
+        const GRVPhotoListPtr cameraRoll = info ? info->camerarollArray() : nullptr;
+        size_t records = 0;
+        if (info)
+            for (const auto &list : {info->camerarollArray(), info->photostreamArray(), info->photolibraryArray()})
+                records += list ? list->size() : 0;
+        const double heapPerRecord = records ? double(mallinfo2().uordblks - heapBefore) / double(records) : 0;
+        const double loaded = residentMiB();
+        std::printf("memory: %d assets, %zu records in the camera roll, photo stream and library\n", assets, records);
+        std::printf("  window, no device:            %7.1f MiB resident\n", empty);
+        // The window's whole load (records, page objects, models) per record; the records alone are
+        // model_load's figure.
+        std::printf("  library loaded and shown:     %7.1f MiB resident (heap %.0f bytes per record for the whole load)\n",
+                    loaded, heapPerRecord);
+
+        if (scroll && cameraRoll) {
+            const int cacheMB = int(ThumbnailCache::limitFromDefaults() / (1024 * 1024));
+            if (!bench::writeThumbnails(options.mediaDir, *cameraRoll))
+                std::fprintf(stderr, "memory: could not write the thumbnails\n");
+            GRVPhotoClassViewController *page = photoPage(*window);
+            page->cameraClickBtn();
+            page->toCollectionView();
+            settle(300);
+            if (GRVPhotoCollectionViewController *grid = page->cameraCollectionView())
+                scrollThrough(grid->collectionView());
+            const double afterGrid = statusMiB("VmHWM");
+            page->tolistView();
+            settle(300);
+            if (GRVCameraRollViewController *list = page->cameraRollView())
+                scrollThrough(list->itemTableView());
+            const double afterList = statusMiB("VmHWM");
+            page->toCollectionView();
+            std::printf("  peak after a full grid scroll: %7.1f MiB (target <= %.0f: loaded + cache %d + 100)\n", afterGrid,
+                        loaded + cacheMB + 100, cacheMB);
+            std::printf("  peak after a full list scroll: %7.1f MiB\n", afterList);
+            if (std::max(afterGrid, afterList) > loaded + cacheMB + 100)
+                status = 2;
+        }
+
+        const double beforeCycles = residentMiB();
+        double last = beforeCycles;
+        for (int cycle = 1; cycle <= cycles; ++cycle) {
+            dev.detach();
+            if (!waitUntil([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000)) {
+                std::fprintf(stderr, "memory: cycle %d: the device never left\n", cycle);
+                _exit(1);
+            }
+            settle(200);
+            if (!plugAndShow()) {
+                std::fprintf(stderr, "memory: cycle %d: the library was never shown again\n", cycle);
+                _exit(1);
+            }
+            last = residentMiB();
+            if (cycle == 1 || cycle % 5 == 0)
+                std::printf("  after %2d unplug/plug cycles:  %7.1f MiB resident\n", cycle, last);
+        }
+        if (cycles > 0) {
+            std::printf("  replugs: %.1f MiB against %.1f MiB before them (ratio %.2f, target <= 1.10)\n", last,
+                        beforeCycles, last / beforeCycles);
+            if (last > beforeCycles * 1.10)
+                status = 2;
+        }
+        std::fflush(stdout);
+        // The device pool lives for the process and must not outlive the simulator it talks to.
+        _exit(status);
+    }
+    return status;
+}
