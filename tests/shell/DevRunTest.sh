@@ -11,14 +11,8 @@ work="$(mktemp -d /tmp/corvo-devrun-test.XXXXXX)"
 
 # The simulators of the runs under test, found by the run folder on their command line.
 simulators_of() {
-  local home="$1" pid
-  [ -n "$home" ] || return 0
-  for cmdline in /proc/[0-9]*/cmdline; do
-    pid="${cmdline#/proc/}"; pid="${pid%/cmdline}"
-    if { tr '\0' ' ' <"$cmdline"; } 2>/dev/null | grep -q -- "--socket $home/usbmuxd.sock"; then
-      echo "$pid"
-    fi
-  done
+  [ -n "$1" ] || return 0
+  pgrep -f -- "--socket $1/usbmuxd.sock" || true
 }
 
 cleanup() {
