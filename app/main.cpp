@@ -33,7 +33,8 @@ int main(int argc, char **argv)
     windows.attach();
     if (!delegate.applicationDidFinishLaunching())
         return 1;
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+    // The delegate quits by itself on the application's aboutToQuit: the running work stops, then
+    // the temporary folder goes.
     const int status = app.exec();
     // Work handed to the global pool to wind down (closed views' thumbnail queues, device reads)
     // ends while the application and the process-wide services still exist.

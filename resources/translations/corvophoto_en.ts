@@ -31,6 +31,10 @@
         <source>Menu_Facebook</source>
         <translation>CorvoPhoto on Facebook</translation>
     </message>
+    <message id="Menu_Quit">
+        <source>Menu_Quit</source>
+        <translation>Quit CorvoPhoto</translation>
+    </message>
     <message id="url_velnor_home">
         <source>url_velnor_home</source>
         <translation>https://www.velnor.example/</translation>
@@ -410,7 +414,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Connect_View_id3">
         <source>Connect_View_id3</source>
-        <translation>1. Connect</translation>
+        <translation>Connect</translation>
     </message>
     <message id="Connect_View_id3_1">
         <source>Connect_View_id3_1</source>
@@ -418,7 +422,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Connect_View_id4">
         <source>Connect_View_id4</source>
-        <translation>2. Unlock</translation>
+        <translation>Unlock</translation>
     </message>
     <message id="Connect_View_id4_1">
         <source>Connect_View_id4_1</source>
@@ -426,7 +430,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Connect_View_id5">
         <source>Connect_View_id5</source>
-        <translation>3. Trust</translation>
+        <translation>Trust</translation>
     </message>
     <message id="Connect_View_id5_1">
         <source>Connect_View_id5_1</source>
@@ -699,6 +703,10 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Import_AddPhotos_Txt1">
         <source>Import_AddPhotos_Txt1</source>
         <translation>At most 2000 pictures can be imported at once. The pictures chosen so far stay chosen.</translation>
+    </message>
+    <message id="Import_Walk_Running_Txt">
+        <source>Import_Walk_Running_Txt</source>
+        <translation>The chosen pictures are still being read. Please wait a moment, then import them.</translation>
     </message>
     <message id="Import_Album_Gone_Txt">
         <source>Import_Album_Gone_Txt</source>

@@ -226,12 +226,13 @@ bool GRVAlbumsViewController::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;
-        // Qt delivers a double click as press, release, press, double click: each press flips
-        // the check, so the tile ends as it was, and the double click opens.
+        // Qt delivers a double click as press, release, double click, release: the double click
+        // stands for the second press. Like the first it flips the check, so the tile ends with
+        // the check it had, and it opens the album.
         const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
         if (event->type() == QEvent::MouseButtonDblClick) {
             if (index.isValid())
-                openAlbumAt(index.row());
+                checkBtn(index.row(), 2);
         } else if (index.isValid()) {
             checkBtn(index.row(), 1);
         } else {

@@ -25,6 +25,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace R = GRVPhotoRecords;
@@ -217,7 +218,12 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
     header->setText(localized("Import_PhotosList_Txt1")
                         .arg(anchor("add", localized("Import_AddPhotos_Btn")), localized("Import_PhotosList_Txt2"),
                              anchor("clean", localized("Import_CleanPhotos_Btn"))));
-    header->setGeometry(50, 12, kPageWidth - 60, 20);
+    header->setGeometry(50, 12, kPageWidth - 110, 20);
+    // A walk started from the list's own "Add" link shows here: the drop zone's indicator is
+    // hidden with the zone.
+    m_listLoadingView = new GRVIndicatorView(QRect(kPageWidth - 50, 2, 40, 40), m_listHeader);
+    m_listLoadingView->setObjectName(QStringLiteral("listLoadingView"));
+    m_listLoadingView->hide();
     connect(header, &QLabel::linkActivated, this, [this](const QString &href) {
         if (href == QLatin1String("add")) {
             addPhotoBtn();
@@ -314,8 +320,10 @@ void GRVImportViewController::setWalking(bool walking)
     m_isLoading = walking;
     m_dropZone->setAccepting(!walking);
     m_loadingView->setVisible(walking);
+    m_listLoadingView->setVisible(walking);
     if (walking) {
         m_loadingView->startAnimating();
+        m_listLoadingView->startAnimating();
         m_topImg->hide();
         m_bottomImg->hide();
         m_addBtn->hide();
@@ -323,6 +331,7 @@ void GRVImportViewController::setWalking(bool walking)
         m_viewBtn->hide();
     } else {
         m_loadingView->stopAnimating();
+        m_listLoadingView->stopAnimating();
         m_topImg->show();
         m_bottomImg->show();
     }
@@ -344,36 +353,61 @@ void GRVImportViewController::collectionViewMouseExite()
     m_viewBtn->hide();
 }
 
+int GRVImportViewController::chosenCount() const
+{
+    return int(std::max<qsizetype>(qsizetype(m_itemAry.size()), m_chooseImageAry->size()));
+}
+
 bool GRVImportViewController::chooseItems(const QStringList &paths)
 {
     // One walk at a time: the lists belong to the GUI thread, which merges each walk's result.
     if (m_isLoading || m_closed || paths.isEmpty())
         return false;
     setWalking(true);
-    const int already = int(m_chooseImageAry->size());
-    const quint64 generation = m_generation;
+    const int already = chosenCount();
+    const quint64 generation = ++m_walkGeneration;
+    m_walkStop = std::make_shared<std::atomic_bool>(false);
     QPointer<GRVImportViewController> self(this);
     ImportWalk::Probe probe = m_probe;
-    QThreadPool::globalInstance()->start([self, paths, already, probe, generation] {
-        const ImportWalk::Result result = ImportWalk::walk(paths, already, probe);
+    QThreadPool::globalInstance()->start([self, paths, already, probe, generation, stop = m_walkStop] {
+        const ImportWalk::Result result = ImportWalk::walk(paths, already, probe, stop.get());
+        if (result.stopped)
+            return;
         QMetaObject::invokeMethod(qApp, [self, result, generation] {
-            if (self && !self->m_closed && self->m_generation == generation)
+            if (self && !self->m_closed && self->m_walkGeneration == generation)
                 self->finishWalk(result);
         });
     });
     return true;
 }
 
+void GRVImportViewController::stopWalk()
+{
+    if (m_walkStop)
+        m_walkStop->store(true);
+    ++m_walkGeneration;
+    if (!m_isLoading || m_closed)
+        return;
+    qCInfo(lcPages) << "Import walk stopped";
+    setWalking(false);
+    m_addBtn->setVisible(m_chooseImageAry->isEmpty());
+    showPreviews();
+}
+
 void GRVImportViewController::finishWalk(const ImportWalk::Result &result)
 {
-    for (const GRVPhotoEntityPtr &record : result.records)
-        m_itemAry.push_back(record);
-    *m_chooseImageAry << result.paths;
+    // The list may have changed while the walk ran (files ticked again in the list view): the
+    // limit holds for what the lists hold now.
+    const qsizetype room = std::max(0, ImportWalk::kLimit - chosenCount());
+    const qsizetype taken = std::min<qsizetype>(room, result.paths.size());
+    for (qsizetype i = 0; i < taken; ++i)
+        m_itemAry.push_back(result.records.at(size_t(i)));
+    *m_chooseImageAry << result.paths.mid(0, taken);
     if (m_camerRoll)
         m_camerRoll->reloadTableView(std::make_shared<const GRVPhotoList>(m_itemAry));
     numberOfStatistics();
     setWalking(false);
-    if (result.hitLimit)
+    if (result.hitLimit || taken < result.paths.size())
         showNotice(localized("Import_AddPhotos_Txt1"));
     m_addBtn->setVisible(m_chooseImageAry->isEmpty());
     // After a drop the pointer is over the zone: its buttons show as a hover would show them.
@@ -410,8 +444,8 @@ void GRVImportViewController::showPreviews()
 void GRVImportViewController::closeAllPhoto()
 {
     qCInfo(lcPages) << "Import CloseAllPhoto start";
-    if (m_isLoading)
-        return;
+    // Clearing during a walk stops it: nothing it finds is wanted any more.
+    stopWalk();
     ++m_generation;
     m_itemAry.clear();
     m_chooseImageAry->clear();
@@ -457,8 +491,11 @@ void GRVImportViewController::BackMainBtn()
     m_itemAry = kept;
     m_closeBtn->hide();
     m_viewBtn->hide();
-    m_addBtn->setVisible(m_chooseImageAry->isEmpty());
-    showPreviews();
+    // A walk started from the list goes on; its end sets the pictures and the add button.
+    if (!m_isLoading) {
+        m_addBtn->setVisible(m_chooseImageAry->isEmpty());
+        showPreviews();
+    }
     m_chooser->show();
     m_listHeader->hide();
     if (m_camerRoll)
@@ -472,7 +509,11 @@ void GRVImportViewController::BackMainBtn()
 void GRVImportViewController::addPhoto()
 {
     qCInfo(lcPages) << "Collection Import photo start";
-    if (m_chooseImageAry->isEmpty() || m_isLoading) {
+    if (m_isLoading) {
+        showNotice(localized("Import_Walk_Running_Txt"));
+        return;
+    }
+    if (m_chooseImageAry->isEmpty()) {
         // Fixed texts: the notice predates the string table.
         showNotice(QStringLiteral("Please select at least one picture."));
         return;
@@ -563,8 +604,7 @@ void GRVImportViewController::backView(const std::optional<QString> &)
         m_delegate->getSelectPhotoLabel()->setHidden(false);
         m_delegate->signBtn()->setNeedsDisplay();
     }
-    if (m_isLoading)
-        setWalking(false);
+    stopWalk();
     resetChooser();
     delete m_progressController.data();
     m_progress.reset();
@@ -583,6 +623,8 @@ void GRVImportViewController::teardown()
         return;
     m_closed = true;
     ++m_generation;
+    // A walk over a large folder would otherwise go on reading it for a page that is gone.
+    stopWalk();
     if (m_progress) {
         m_progress->setIsCloseView(true);
         if (auto *run = dynamic_cast<GRVAirSyncGeneralImport *>(m_progress.get()))

@@ -101,6 +101,8 @@ public:
     void BackMainBtn();
     // Starts a walk over chosen paths; false (and nothing happens) while another walk runs.
     bool chooseItems(const QStringList &paths);
+    // Stops a running walk: what it found is dropped and the page is ready for another.
+    void stopWalk();
     // The pointer entered ("Import_MouseEnter") or left ("Import_MouseExite") the drop zone: the
     // close and view buttons show when no walk runs and pictures are chosen, and hide again.
     void collectionViewMouseEnter();
@@ -118,6 +120,8 @@ public:
     QLabel *topImg() const { return m_topImg; }
     QLabel *bottomImg() const { return m_bottomImg; }
     GRVSignOutButton *addButton() const { return m_addBtn; }
+    // The busy indicator of the list view, shown while a walk runs there.
+    GRVIndicatorView *listLoadingView() const { return m_listLoadingView; }
 
 Q_SIGNALS:
     void walkFinished();
@@ -131,6 +135,8 @@ private:
     void showPreviews();
     void showNotice(const QString &text);
     void setWalking(bool walking);
+    // The room left in the chosen list: the list view keeps unticked files that may be ticked again.
+    int chosenCount() const;
     void resetChooser();
     void raiseSignBtn();
 
@@ -139,7 +145,9 @@ private:
     GRVMainWindowDelegate *m_delegate = nullptr;
     ImportWalk::Probe m_probe = ImportWalk::mediaProbe();
     RunStarter m_startRun;
-    quint64 m_generation = 0;
+    quint64 m_generation = 0;       // of the preview pictures
+    quint64 m_walkGeneration = 0;   // of the walks: a stopped walk's result is dropped
+    std::shared_ptr<std::atomic_bool> m_walkStop;
     bool m_closed = false;
     bool m_isLoading = false;
     bool m_walkFromDrop = false;
@@ -159,6 +167,7 @@ private:
     GRVSignOutButton *m_closeBtn = nullptr;
     GRVSignOutButton *m_viewBtn = nullptr;
     GRVIndicatorView *m_loadingView = nullptr;
+    GRVIndicatorView *m_listLoadingView = nullptr;
     QWidget *m_listHeader = nullptr;
     QPointer<GRVCameraRollViewController> m_camerRoll;
     QPointer<GRVAlertOperationViewController> m_operation;

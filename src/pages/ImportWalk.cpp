@@ -4,8 +4,9 @@
 #include <MyHelper.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
+
+#include <vector>
 
 namespace ImportWalk {
 
@@ -24,6 +25,36 @@ GRVPhotoEntityPtr recordOf(const QFileInfo &file, const QString &name)
     return record;
 }
 
+// Visits the files below folder depth first, a folder's entries in name order, reading each
+// folder only when the walk gets to it. Links are neither followed nor visited, so a link loop
+// ends there. False when visit asked to stop.
+bool visitFiles(const QString &folder, const std::function<bool(const QFileInfo &)> &visit)
+{
+    const auto entriesOf = [](const QString &path) {
+        return QDir(path).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                                        QDir::Name);
+    };
+    struct Level
+    {
+        QFileInfoList entries;
+        qsizetype next = 0;
+    };
+    std::vector<Level> levels;
+    levels.push_back({entriesOf(folder)});
+    while (!levels.empty()) {
+        if (levels.back().next == levels.back().entries.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const QFileInfo entry = levels.back().entries.at(levels.back().next++);
+        if (entry.isDir())
+            levels.push_back({entriesOf(entry.absoluteFilePath())});
+        else if (!visit(entry))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Probe mediaProbe()
@@ -39,19 +70,29 @@ bool isAcceptedPicture(const QString &path, const Probe &probe)
     return format && MyHelper::checkFileIsPhoto(*format);
 }
 
-Result walk(const QStringList &items, int alreadyChosen, const Probe &probe)
+Result walk(const QStringList &items, int alreadyChosen, const Probe &probe, const std::atomic_bool *stop)
 {
     Result result;
     const auto full = [&] { return alreadyChosen + int(result.paths.size()) >= kLimit; };
+    // False when the walk must end before this file: the list is full or the walk was stopped.
+    const auto mayGoOn = [&] {
+        if (stop && stop->load()) {
+            result.stopped = true;
+            return false;
+        }
+        if (full()) {
+            result.hitLimit = true;
+            return false;
+        }
+        return true;
+    };
     const auto take = [&](const QFileInfo &file, const QString &name) {
         result.records.push_back(recordOf(file, name));
         result.paths << file.absoluteFilePath();
     };
     for (const QString &item : items) {
-        if (full()) {
-            result.hitLimit = true;
+        if (!mayGoOn())
             break;
-        }
         const QFileInfo info(item);
         if (info.isSymLink())
             continue;
@@ -63,22 +104,17 @@ Result walk(const QStringList &items, int alreadyChosen, const Probe &probe)
         if (!info.isDir())
             continue;
         const QDir root(info.absoluteFilePath());
-        // Links are neither followed nor taken, so a link loop ends the walk of its folder.
-        QDirIterator it(root.path(), QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
-        QStringList found;
-        while (it.hasNext())
-            found << it.next();
-        found.sort();   // a stable order, whatever the file system's
-        for (const QString &path : std::as_const(found)) {
-            if (full()) {
-                result.hitLimit = true;
-                break;
-            }
-            if (isAcceptedPicture(path, probe))
-                take(QFileInfo(path), root.relativeFilePath(path));
-        }
+        const bool whole = visitFiles(root.path(), [&](const QFileInfo &file) {
+            if (!mayGoOn())
+                return false;
+            if (isAcceptedPicture(file.filePath(), probe))
+                take(file, root.relativeFilePath(file.absoluteFilePath()));
+            return true;
+        });
+        if (!whole)
+            break;
     }
-    if (full())
+    if (full() && !result.stopped)
         result.hitLimit = true;
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -22,12 +23,16 @@ struct Result
     GRVPhotoList records;   // one per file taken, in the order found
     QStringList paths;      // their full local paths
     bool hitLimit = false;  // the chosen list is full: later files were not taken
+    bool stopped = false;   // stopped from outside before its end
 };
 
 // Walks items (files, and folders at every depth; links are not followed) and takes the
 // pictures whose extension and probed content are both accepted, until alreadyChosen plus the
 // taken files reach kLimit. A file found in a folder is named by its path relative to that folder.
-Result walk(const QStringList &items, int alreadyChosen, const Probe &probe);
+// Folders are read one at a time as the walk reaches them (each folder's entries in name
+// order), so a walk that fills up or is stopped reads nothing further. stop, when given, is
+// checked before each file.
+Result walk(const QStringList &items, int alreadyChosen, const Probe &probe, const std::atomic_bool *stop = nullptr);
 
 // Whether a file is taken: extension png/jpg/jpeg/bmp (any case) and a probed picture format.
 bool isAcceptedPicture(const QString &path, const Probe &probe);

@@ -1,15 +1,15 @@
 #include "GRVAppWindowSide.h"
 
-#include "GRVAppDelegate.h"
 #include "GRVGRVShowAboutWindowController.h"
-#include "GRVMainWindow.h"
 #include "GRVSystemDesktop.h"
 #include "GRVUpgradeWindowController.h"
 #include "ModalRunRegistry.h"
 
-GRVAppWindowSide::GRVAppWindowSide(GRVAppDelegate &delegate, QObject *parent)
+GRVAppWindowSide::GRVAppWindowSide(GRVAppDelegate &delegate, const GRVMainWindow::Services &windowServices,
+                                   QObject *parent)
     : QObject(parent)
     , m_delegate(delegate)
+    , m_windowServices(windowServices)
     , m_desktop(std::make_unique<GRVSystemDesktop>())
 {
 }
@@ -39,8 +39,19 @@ void GRVAppWindowSide::attach()
 bool GRVAppWindowSide::showMainWindow()
 {
     if (!m_mainWindow) {
-        m_mainWindow = new GRVMainWindow;
+        m_mainWindow = new GRVMainWindow(m_windowServices);
         m_mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // Quitting without the window's close (the session ends, the application is told to
+        // quit) stops the pages' work the same way before the temporary folder goes.
+        QPointer<GRVMainWindow> window = m_mainWindow;
+        const GRVAppDelegate::StopHookId hook = m_delegate.addStopHook(
+            {QStringLiteral("main window"),
+             [window] {
+                 if (window)
+                     window->controller().stopWorkForQuit();
+             },
+             [window](QDeadlineTimer deadline) { return !window || window->controller().waitUntilWorkStopped(deadline); }});
+        connect(m_mainWindow, &QObject::destroyed, this, [this, hook] { m_delegate.removeStopHook(hook); });
         const auto titles = m_delegate.loadToolBarTitle();
         if (!titles.isEmpty())
             m_mainWindow->loadToolBarTitle(titles.first().title);

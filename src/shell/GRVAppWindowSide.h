@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GRVAppDelegate.h"
+#include "GRVMainWindow.h"
 #include "GRVUpdateWindowHost.h"
 
 #include <QObject>
@@ -7,18 +9,19 @@
 
 #include <memory>
 
-class GRVAppDelegate;
 class GRVDesktop;
-class GRVMainWindow;
 class GRVUpgradeWindowController;
 
 // The application delegate's windows: the main window (with the menu's commands wired to the
-// delegate), the modal About window and the update window of the manual check.
+// delegate and its running work registered as a quit-time stop hook), the modal About window
+// and the update window of the manual check.
 class GRVAppWindowSide : public QObject, public GRVUpdateWindowHost
 {
     Q_OBJECT
 public:
-    explicit GRVAppWindowSide(GRVAppDelegate &delegate, QObject *parent = nullptr);
+    // windowServices: what the main window works over (empty fields: the process-wide ones).
+    explicit GRVAppWindowSide(GRVAppDelegate &delegate, const GRVMainWindow::Services &windowServices = {},
+                              QObject *parent = nullptr);
     ~GRVAppWindowSide() override;
 
     // Plugs the windows into the delegate (window hooks and update window host).
@@ -36,6 +39,7 @@ public:
 
 private:
     GRVAppDelegate &m_delegate;
+    GRVMainWindow::Services m_windowServices;
     std::unique_ptr<GRVDesktop> m_desktop;
     QPointer<GRVMainWindow> m_mainWindow;
     QPointer<GRVUpgradeWindowController> m_upgradeWindowController;

@@ -142,6 +142,16 @@ void GRVMainWindow::loadToolBarTitle(const QString &productTitle)
         action->setObjectName(QString::fromLatin1(key));
         connect(action, &QAction::triggered, this, [this, command = command] { Q_EMIT menuCommand(command); });
     }
+    // Quit asks as the close button does while work runs. The window holds the action too, so
+    // its shortcut works with the menu closed.
+    items->addSeparator();
+    delete m_quitAction.data();
+    m_quitAction = items->addAction(localized("Menu_Quit"));
+    m_quitAction->setObjectName(QStringLiteral("quitMenuItem"));
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_quitAction);
+    connect(m_quitAction, &QAction::triggered, this, [this] { m_controller->closeWindow(); });
     menuButton()->setToolTip(localized("Menu_Button_Tip"));
 }
 
@@ -198,7 +208,7 @@ void GRVMainWindow::buildNoDeviceView()
     connect(m_toGuideBtn, &QAbstractButton::clicked, this, [this] { m_controller->toguideBtn(); });
 
     m_disConnectTextView = makeLabel(guideRow, "disConnectTextView", Theme::helveticaNeue(16, Theme::Weight::Light),
-                                     Theme::rgb(115, 115, 115), Qt::AlignLeft | Qt::AlignVCenter);
+                                     Theme::rgb(115, 115, 115), Qt::AlignCenter);
     m_disConnectTextView->setGeometry(453 + 18, 0, 906 - 453 - 18, 36);
     m_disConnectTextView->setWordWrap(true);
     m_disConnectTextView->setOpenExternalLinks(false);
@@ -225,9 +235,13 @@ void GRVMainWindow::buildDeviceView()
     m_deviceView->move((kLeftWidth - 70) / 2, 86);
     loadLeftBtn();
 
-    m_rightRootView = new QWidget(m_connectView);
-    m_rightRootView->setObjectName(QStringLiteral("rightRootView"));
-    m_rightRootView->setGeometry(kLeftWidth + 1, 0, kRightWidth, kHeight);
+    // The right-hand content is the root view: a press on an empty part of a page never moves
+    // the window (the left column and the no-device view do).
+    auto *rightRootView = new GRVWhiteView(QRect(kLeftWidth + 1, 0, kRightWidth, kHeight), m_connectView);
+    rightRootView->setObjectName(QStringLiteral("rightRootView"));
+    rightRootView->setBackgroundColor(QColor(Qt::transparent));
+    rightRootView->setIsrootView(true);
+    m_rightRootView = rightRootView;
     buildBottomBar();
 }
 
@@ -403,6 +417,9 @@ void GRVMainWindow::renderWindowMode(bool animate)
             html += QStringLiteral("<a href=\"support\" style=\"color:#3169bb; text-decoration:none\">%1</a>")
                         .arg(link.text.mid(link.linkStart, link.linkLength).toHtmlEscaped());
         html += link.text.mid(link.linkStart + link.linkLength).toHtmlEscaped();
+        // One centred paragraph, 5 pixels between its lines when it wraps.
+        html = QStringLiteral("<p align=\"center\" style=\"line-height:5px; -qt-line-height-type:line-distance\">%1</p>")
+                   .arg(html);
         m_disConnectTextView->setTextFormat(Qt::RichText);
         m_disConnectTextView->setText(html);
     }

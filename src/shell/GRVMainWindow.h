@@ -19,6 +19,7 @@ class GRVSelectedAllBtn;
 class GRVSignOutButton;
 class GRVWhiteView;
 class NotificationCenter;
+class QAction;
 class QComboBox;
 class QLabel;
 
@@ -106,6 +107,7 @@ private:
     GRVSelectedAllBtn *m_qiuckListBtn = nullptr;
     QLabel *m_selectPhotoLabel = nullptr;
     QLabel *m_trashTotalSizeTextField = nullptr;
+    QPointer<QAction> m_quitAction;
     QPointer<GRVPopoverViewController> m_chooser;
     QPointer<QWidget> m_shownView;
     bool m_renderingPopUp = false;

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -1153,6 +1154,37 @@ bool GRVMainWindowController::closeWindow()
     }
     Q_EMIT closeAccepted();
     return true;
+}
+
+QList<GRVPage *> GRVMainWindowController::livePages() const
+{
+    QList<GRVPage *> pages;
+    for (GRVPage *page : std::initializer_list<GRVPage *>{m_photoViewController.get(), m_importView.get(),
+                                                         m_backUpController.get(), m_photoCleanController.get()}) {
+        if (page)
+            pages << page;
+    }
+    return pages;
+}
+
+void GRVMainWindowController::stopWorkForQuit()
+{
+    for (GRVPage *page : livePages())
+        page->teardown();
+}
+
+bool GRVMainWindowController::waitUntilWorkStopped(QDeadlineTimer deadline)
+{
+    bool stopped = true;
+    for (GRVPage *page : livePages()) {
+        const qint64 left = deadline.isForever() ? std::numeric_limits<int>::max()
+                                                 : std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max());
+        if (!page->waitUntilSafe(int(left))) {
+            qCWarning(lcShell) << "quit: a page's work did not reach a safe point in time";
+            stopped = false;
+        }
+    }
+    return stopped;
 }
 
 GRVMainWindowController::LinkText GRVMainWindowController::noDeviceLinkText()

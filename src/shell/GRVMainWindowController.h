@@ -5,6 +5,7 @@
 #include "GRVPage.h"
 #include "GRVShellSeams.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -112,6 +113,12 @@ public:
     // The window's close button. True when the window may close (asks first while a page runs;
     // then stops running work and waits for it, bounded).
     bool closeWindow();
+    // Quitting by other ways than the window (the session ends, the application is told to
+    // quit): every page's work is told to stop (its teardown), at once.
+    void stopWorkForQuit();
+    // Waits until the deadline at most for the pages' work to reach a safe point; true when
+    // all of it did.
+    bool waitUntilWorkStopped(QDeadlineTimer deadline);
     // The no-device view's guide button and link.
     void toguideBtn();
     void textViewClickedOnLink();
@@ -215,6 +222,8 @@ private:
     void bringBackNoDeviceView();
     void releasePage(std::shared_ptr<GRVPage> page);
     void releaseAllPages();
+    // The pages that exist, photo page first.
+    QList<GRVPage *> livePages() const;
     void setWindowMode(WindowMode mode);
     void setShownPage(GRVPage *page);
     void setNavigationDown(int page);

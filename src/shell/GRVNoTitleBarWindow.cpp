@@ -4,6 +4,7 @@
 #include "ImageStore.h"
 #include "Theme.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,18 +24,24 @@ GRVWindowButton::Look GRVWindowButton::look() const
 {
     if (isDown())
         return Look::Pressed;
-    return m_hover ? Look::Hover : Look::Normal;
+    const auto *owner = qobject_cast<const GRVNoTitleBarWindow *>(window());
+    const bool hover = owner ? owner->isButtonsHover() : m_hover;
+    return hover ? Look::Hover : Look::Normal;
 }
 
 void GRVWindowButton::enterEvent(QEnterEvent *event)
 {
     m_hover = true;
+    // The pointer is over the row too, whichever way it came in.
+    if (auto *owner = qobject_cast<GRVNoTitleBarWindow *>(window()))
+        owner->setButtonsHover(true);
     update();
     QAbstractButton::enterEvent(event);
 }
 
 void GRVWindowButton::leaveEvent(QEvent *event)
 {
+    // Leaving a button for its neighbour keeps the row's hover; leaving the row ends it.
     m_hover = false;
     update();
     QAbstractButton::leaveEvent(event);
@@ -72,6 +79,7 @@ GRVNoTitleBarWindow::GRVNoTitleBarWindow(QWidget *parent)
     m_closeButton->move(0, 0);
     m_minButton->move(20, 0);
     m_menuButton->move(40, 0);
+    m_buttons->installEventFilter(this);
     connect(m_closeButton, &QAbstractButton::clicked, this, &GRVNoTitleBarWindow::closeRequested);
     connect(m_minButton, &QAbstractButton::clicked, this, &GRVNoTitleBarWindow::minWindow);
     connect(m_menuButton, &QAbstractButton::clicked, this, [this] {
@@ -82,6 +90,16 @@ GRVNoTitleBarWindow::GRVNoTitleBarWindow(QWidget *parent)
 void GRVNoTitleBarWindow::minWindow()
 {
     showMinimized();
+}
+
+void GRVNoTitleBarWindow::setButtonsHover(bool hover)
+{
+    if (m_buttonsHover == hover)
+        return;
+    m_buttonsHover = hover;
+    for (QWidget *button : {static_cast<QWidget *>(m_closeButton), static_cast<QWidget *>(m_minButton),
+                            static_cast<QWidget *>(m_menuButton)})
+        button->update();
 }
 
 void GRVNoTitleBarWindow::paintEvent(QPaintEvent *)
@@ -97,18 +115,52 @@ void GRVNoTitleBarWindow::paintEvent(QPaintEvent *)
 
 void GRVNoTitleBarWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton || !isBackground(event->position().toPoint())) {
         QWidget::mousePressEvent(event);
         return;
     }
+    // The move starts only once the pointer has left the drag distance with the button still
+    // held: a tap (press and release within milliseconds) handed to the window system as a
+    // move would leave the window following the pointer until the next click.
+    m_dragFrom = event->globalPosition();
+    qApp->installEventFilter(this);
+}
+
+bool GRVNoTitleBarWindow::isBackground(const QPoint &pos) const
+{
     // A press that reached the window went through its views; a root view keeps the window
     // where it is.
-    for (QWidget *hit = childAt(event->position().toPoint()); hit && hit != this; hit = hit->parentWidget()) {
+    for (QWidget *hit = childAt(pos); hit && hit != this; hit = hit->parentWidget()) {
         if (auto *white = qobject_cast<GRVWhiteView *>(hit); white && !white->mouseDownCanMoveWindow())
-            return;
+            return false;
     }
-    if (QWindow *window = windowHandle())
-        window->startSystemMove();
+    return true;
+}
+
+bool GRVNoTitleBarWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_buttons && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        setButtonsHover(event->type() == QEvent::Enter);
+    // The moves go to whichever view took the press, so they are watched application-wide
+    // while the button is held.
+    if (m_dragFrom && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonRelease || !(mouse->buttons() & Qt::LeftButton)) {
+            stopTrackingDrag();
+        } else if ((mouse->globalPosition() - *m_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
+            stopTrackingDrag();
+            if (QWindow *window = windowHandle())
+                window->startSystemMove();
+            Q_EMIT systemMoveStarted();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GRVNoTitleBarWindow::stopTrackingDrag()
+{
+    m_dragFrom.reset();
+    qApp->removeEventFilter(this);
 }
 
 void GRVNoTitleBarContentView::paintEvent(QPaintEvent *)

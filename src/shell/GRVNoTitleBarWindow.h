@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <optional>
+
 class QMenu;
 
-// A round window button (close, minimise, menu) drawn from one picture, with its own normal,
-// hover and pressed looks.
+// A round window button (close, minimise, menu) drawn from one picture, with normal, hover and
+// pressed looks. The buttons of a borderless window share one hover look: all of them show it
+// while the pointer is over their row.
 class GRVWindowButton : public QAbstractButton
 {
     Q_OBJECT
@@ -43,16 +46,29 @@ public:
     QMenu *menu() const { return m_menu; }
 
     void minWindow();
+    // Whether the pointer is over the row of window buttons (every button draws its hover look).
+    bool isButtonsHover() const { return m_buttonsHover; }
+    void setButtonsHover(bool hover);
 
 Q_SIGNALS:
     // The close button; the owner decides whether the window closes.
     void closeRequested();
+    // A drag on the background handed the window to the window system to move.
+    void systemMoveStarted();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether a press at pos (window coordinates) is on the window's background.
+    bool isBackground(const QPoint &pos) const;
+    void stopTrackingDrag();
+
+    bool m_buttonsHover = false;
+    // Where a press on the background went down (global), while its button is held.
+    std::optional<QPointF> m_dragFrom;
     QWidget *m_buttons;
     GRVWindowButton *m_closeButton;
     GRVWindowButton *m_minButton;

@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int kNameLimit = 18;
+constexpr int kTextWidth = 124;
 
 void drawLeftText(QPainter &painter, const QString &text, const QRect &frame, int pixelSize, const QColor &colour)
 {
@@ -23,8 +24,9 @@ void drawLeftText(QPainter &painter, const QString &text, const QRect &frame, in
     painter.setPen(colour);
     const QFontMetrics metrics(font);
     const int textHeight = metrics.height();
+    // Drawn at its measured size: a long name runs past the frame rather than being cut.
     painter.drawText(QRect(frame.x() + 6, frame.y() + (frame.height() - textHeight) / 2, frame.width() - 6, textHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, trimmed);
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, trimmed);
 }
 } // namespace
 
@@ -92,8 +94,8 @@ void GRVDeviceItem::paintEvent(QPaintEvent *)
     painter.drawPixmap(QRect(QPoint(14, (height() - size.height()) / 2), size), picture);
     if (!m_baseInfo->deviceName.isEmpty())
         drawLeftText(painter, displayName(m_baseInfo->deviceName),
-                     bottomUpFrame(size.width() + 18, 28, 140, 16, height()), 12, Qt::black);
-    drawLeftText(painter, capacityText(*m_baseInfo), bottomUpFrame(size.width() + 18, 12, 140, 16, height()), 12,
+                     bottomUpFrame(size.width() + 18, 28, kTextWidth, 16, height()), 12, Qt::black);
+    drawLeftText(painter, capacityText(*m_baseInfo), bottomUpFrame(size.width() + 18, 12, kTextWidth, 16, height()), 12,
                  QColor::fromRgbF(0.6, 0.6, 0.6));
 }
 
@@ -188,7 +190,9 @@ void GRVPopoverViewController::iPodLoadComplete(const QString &key)
 
 void GRVPopoverViewController::popUnder(QWidget *anchor)
 {
-    const QPoint below = anchor->mapToGlobal(QPoint((anchor->width() - width()) / 2, anchor->height() - 3));
+    // On the button's lower edge, the button's frame shortened by 6: the chooser covers the
+    // bottom of the button a little, as if it grew out of it.
+    const QPoint below = anchor->mapToGlobal(QPoint((anchor->width() - width()) / 2, anchor->height() - kAnchorInset));
     move(below);
     show();
 }

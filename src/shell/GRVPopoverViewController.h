@@ -60,6 +60,8 @@ class GRVPopoverViewController : public QWidget
 public:
     static constexpr int kRowHeight = 56;
     static constexpr int kWidth = 262;
+    // How far the chooser reaches up over the button it opens from.
+    static constexpr int kAnchorInset = 6;
 
     using ClassOf = std::function<QString(const QString &key)>;
 

@@ -128,6 +128,8 @@ void GRVUpgradeWindowController::loadButton()
         const int width = int(std::ceil(MyHelper::calcuTextBounds(title, 12).width() + 30));
         // Each button starts a fixed gap after the previous one's right edge.
         const int x = spec.gap == 0 ? 106 : int(std::ceil(right + spec.gap));
+        // The install button's title is white: it gets the blue face, on which white reads
+        // (on the light face of the other two it would not show).
         auto *button = new GRVGeneralButton(bottomUpFrame(x, 20, width, 22, kContentHeight),
                                             spec.white ? QStringLiteral("btn_smallBlun") : QStringLiteral("btn_small"),
                                             title, m_contentView);

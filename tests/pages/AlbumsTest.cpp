@@ -16,6 +16,8 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -233,22 +235,39 @@ TEST_F(AlbumsTest, ClicksFlipChecksAndADoubleClickLeavesTheCheckAndOpens)
     QObject::connect(&grid, &GRVAlbumsViewController::openAlbum,
                      [&](const GRVAlbumsViewController::Opening &o) { opened.push_back(o.entity->albumZpk()); });
     QSignalSpy changed(&grid, &GRVAlbumsViewController::checksChanged);
+    // Events go in through the window, so Qt turns them into what widgets get: a click is a
+    // press and a release; a double click a press, a release, a double click and a release.
+    QWindow *window = grid.windowHandle();
+    ASSERT_TRUE(window);
+    const auto tileCentre = [&](int row) {
+        return view->viewport()->mapTo(&grid, view->visualRect(grid.model()->index(row)).center());
+    };
 
-    const QPoint second = view->visualRect(grid.model()->index(1)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseClick(window, Qt::LeftButton, {}, tileCentre(1));
     EXPECT_TRUE(grid.model()->isChecked(1));
-    // What the window system delivers for a double click: two presses, then the double click.
-    const QPoint third = view->visualRect(grid.model()->index(2)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, third);
+    EXPECT_TRUE(opened.empty());
+
+    struct Case
+    {
+        int row;
+        bool tickedBefore;
+    };
+    for (const Case c : {Case{2, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.row);
+        opened.clear();
+        ASSERT_EQ(grid.model()->isChecked(c.row), c.tickedBefore);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, tileCentre(c.row));
+        EXPECT_EQ(grid.model()->isChecked(c.row), c.tickedBefore) << "the tick stays as it was";
+        EXPECT_EQ(opened, std::vector<int>{c.row + 1});
+    }
+    EXPECT_TRUE(grid.model()->isChecked(1));
     EXPECT_FALSE(grid.model()->isChecked(2));
-    EXPECT_EQ(opened, std::vector<int>{3});
-    EXPECT_TRUE(grid.model()->isChecked(1));
 
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(790, 350));   // no tile there
+    const QPoint empty = view->viewport()->rect().bottomRight() - QPoint(5, 5);   // no tile there
+    ASSERT_FALSE(view->indexAt(empty).isValid());
+    QTest::mouseClick(window, Qt::LeftButton, {}, view->viewport()->mapTo(&grid, empty));
     EXPECT_EQ(grid.model()->checkedCount(), 0);
-    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(changed.count(), 6);
 }
 
 TEST_F(AlbumsTest, SectionLayoutTable)
@@ -433,13 +452,30 @@ TEST_F(AlbumsTest, AnEmptySharedAlbumOpenedAsAListKeepsTheSeparator)
 TEST_F(AlbumsTest, APageClosedWhileBuildingDropsTheTiles)
 {
     Library lib;
-    lib.addMyAlbum(1, "Holiday", 3);
-    auto page = std::make_unique<Page>(lib.make(source()), &host, 32);
-    page->loadselfView();
-    page.reset();
-    QTest::qWait(0);   // the queued hand-over finds no page
-    QCoreApplication::processEvents();
-    SUCCEED();
+    lib.myAlbums.push_back(album(30, "Slow", 9, 5));
+    lib.slowMo = photos(3);
+    // A page left open shows that the wait below does deliver the worker's tiles: placed, they
+    // report the convert section's select-all state.
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed while building" : "left open");
+        host.selectStates.clear();
+        const size_t countsBefore = counts().size();
+        auto page = std::make_unique<Page>(lib.make(source()), &host, 70);
+        page->loadselfView();
+        ASSERT_TRUE(page->isLoading());
+        if (closed)
+            page.reset();
+        // The tiles are made on the pool and handed over through the GUI thread's queue.
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host.selectStates.empty(), closed);
+        EXPECT_EQ(counts().size() == countsBefore, closed);
+        if (!closed) {
+            EXPECT_FALSE(page->isLoading());
+            EXPECT_EQ(page->convertAlbumController()->model()->rowCount(), 1);
+        }
+    }
 }
 
 } // namespace

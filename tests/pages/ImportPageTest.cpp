@@ -3,6 +3,7 @@
 #include <GRVImportViewController.h>
 #include <GRVMainWindowBar.h>
 #include <GRVSignOutButton.h>
+#include <PageWidgets.h>
 #include <ImportWalk.h>
 
 #include <QBuffer>
@@ -15,11 +16,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 namespace {
 
@@ -108,6 +111,34 @@ TEST(ImportWalk, StopsAtTheLimit)
 }
 
 
+// A probe that holds every file until the test lets the walk go on, and counts the files it
+// was asked about.
+class GatedProbe
+{
+public:
+    ImportWalk::Probe probe() const
+    {
+        return [asked = m_asked, gate = m_gate](const QString &) -> std::optional<QString> {
+            ++*asked;
+            gate.wait();
+            return QStringLiteral("JPEG");
+        };
+    }
+    int asked() const { return m_asked->load(); }
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_open.set_value();
+    }
+    ~GatedProbe() { release(); }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_asked = std::make_shared<std::atomic<int>>(0);
+    std::promise<void> m_open;
+    std::shared_future<void> m_gate = m_open.get_future().share();
+    bool m_released = false;
+};
+
 class ImportPageTest : public testing::Test
 {
 protected:
@@ -145,6 +176,35 @@ protected:
     QStringList pictures() const
     {
         return {dir.filePath("p0.jpg"), dir.filePath("p1.jpg"), dir.filePath("p2.jpg")};
+    }
+    // A folder of count empty .jpg files.
+    QString folderOf(int count, const QString &name)
+    {
+        const QString folder = dir.filePath(name);
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i) {
+            QFile f(folder + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        return folder;
+    }
+    // The text of the notice the page shows, empty when none.
+    QString noticeText() const
+    {
+        if (!page->operation()->isShown(GRVAlertOperationViewController::Panel::Notice))
+            return {};
+        for (QLabel *label : page->view()->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(page->view()) && !label->text().isEmpty() && label->objectName() == "noSelectTextField")
+                return label->text();
+        }
+        return {};
+    }
+    bool chosenAndListed(QSignalSpy &finished)
+    {
+        if (!page->chooseItems(pictures()) || !finished.wait(10000))
+            return false;
+        page->disPlayView();
+        return page->camerRoll() && page->camerRoll()->isVisible();
     }
 
     bool drop(const QList<QUrl> &urls)
@@ -277,6 +337,92 @@ TEST_F(ImportPageTest, EmptyImportShowsTheNoticeAndBackEmptiesThePage)
     EXPECT_TRUE(page->itemAry().empty());
     EXPECT_TRUE(page->addButton()->isVisible());
     EXPECT_EQ(bar.importState, GRVPageState::Idle);
+}
+
+// A walk started from the list's "Add" link: the list shows it runs, and going back to the
+// chooser before it ends keeps what it finds and leaves the page working.
+TEST_F(ImportPageTest, BackDuringAWalkKeepsItsFilesAndThePageWorking)
+{
+    QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
+    ASSERT_TRUE(chosenAndListed(finished));
+    const QStringList more{dir.filePath("q0.jpg"), dir.filePath("q1.jpg")};
+    for (const QString &path : more)
+        writePicture(path, "JPEG");
+    GatedProbe gate;
+    page->setProbe(gate.probe());
+    ASSERT_TRUE(page->chooseItems(more));
+    auto *listBusy = page->view()->findChild<QWidget *>(QStringLiteral("listLoadingView"));
+    ASSERT_TRUE(listBusy);
+    EXPECT_TRUE(listBusy->isVisible()) << "the list shows that a walk runs";
+
+    page->BackMainBtn();
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_FALSE(page->addButton()->isVisible());
+    gate.release();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->chooseImageAry(), pictures() + more);
+    EXPECT_EQ(page->itemAry().size(), 5u);
+
+    page->setProbe(ImportWalk::mediaProbe());
+    ASSERT_TRUE(drop({QUrl::fromLocalFile(dir.filePath("p0.jpg"))})) << "drops are taken again";
+    ASSERT_TRUE(finished.wait(10000));
+    page->addPhoto();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.front().paths.size(), 6);
+}
+
+TEST_F(ImportPageTest, ImportDuringAWalkSaysThePicturesAreStillBeingRead)
+{
+    GatedProbe gate;
+    page->setProbe(gate.probe());
+    ASSERT_TRUE(page->chooseItems(pictures()));
+    page->addPhoto();
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(noticeText(), PageWidgets::localized("Import_Walk_Running_Txt"));
+}
+
+// A walk over a large folder ends when the page goes and when the user clears the list.
+TEST_F(ImportPageTest, AWalkStopsOnTeardownAndOnClearing)
+{
+    for (const bool teardown : {false, true}) {   // teardown last: the page is closed after it
+        SCOPED_TRACE(teardown ? "teardown" : "clearing");
+        QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
+        const QString folder = folderOf(60, teardown ? "big-a" : "big-b");
+        GatedProbe gate;
+        page->setProbe(gate.probe());
+        ASSERT_TRUE(page->chooseItems({folder}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.asked() == 1; }, 10000));
+        if (teardown) {
+            page->teardown();
+        } else {
+            page->closeAllPhoto();
+            EXPECT_FALSE(page->isLoading());
+            EXPECT_TRUE(page->addButton()->isVisible());
+        }
+        gate.release();
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(gate.asked(), 1) << "no file after the stop was read";
+        EXPECT_TRUE(page->chooseImageAry().isEmpty());
+        EXPECT_TRUE(finished.isEmpty());
+    }
+}
+
+TEST_F(ImportPageTest, TheLimitHoldsForTheListTheWalkIsMergedInto)
+{
+    QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
+    ASSERT_TRUE(chosenAndListed(finished));
+    // Unticked in the list, the three files stay listed and can be ticked again.
+    page->camerRoll()->setAllselectState(0);
+    ASSERT_TRUE(page->chooseImageAry().isEmpty());
+    page->setProbe(nameProbe());
+    ASSERT_TRUE(page->chooseItems({folderOf(ImportWalk::kLimit, "full")}));
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(page->itemAry().size(), size_t(ImportWalk::kLimit));
+    EXPECT_EQ(noticeText(), PageWidgets::localized("Import_AddPhotos_Txt1"));
+    page->camerRoll()->setAllselectState(1);
+    EXPECT_EQ(page->chooseImageAry().size(), ImportWalk::kLimit);
 }
 
 } // namespace

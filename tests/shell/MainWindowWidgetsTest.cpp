@@ -1,15 +1,21 @@
 // The main window's widgets, offscreen: window buttons, chooser, ring, no-device view, About
 // and update windows.
 #include "ShellFakes.h"
+#include "ShellTestSupport.h"
 
+#include "GRVAlertOperationViewController.h"
+#include "GRVAppDelegate.h"
+#include "GRVAppWindowSide.h"
 #include "GRVCheckUpdateBtn.h"
 #include "GRVDeviceView.h"
 #include "GRVGRVShowAboutWindowController.h"
 #include "GRVGeneralButton.h"
 #include "GRVLinkButton.h"
+#include "GRVMainWindowDialogs.h"
 #include "GRVMainWindow.h"
 #include "GRVNoTitleBarWindow.h"
 #include "GRVPopoverViewController.h"
+#include "GRVSelecedDeviceBtn.h"
 #include "GRVSignOutButton.h"
 #include "GRVSoftWareInfo.h"
 #include "GRVUpdateInfo.h"
@@ -17,10 +23,17 @@
 #include "MyHelper.h"
 #include "StringTable.h"
 
+#include <QAction>
+#include <QFileInfo>
+#include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -219,10 +232,38 @@ protected:
         services.pages = &factory;
         services.questions = &questions;
         services.desktop = &desktop;
+        factory.setPhotoPageMaker([this](const std::shared_ptr<GRVIPod> &, const GRVPhotoLoadResult &,
+                                         GRVMainWindowDelegate *) {
+            auto page = std::make_shared<FakePage>(QStringLiteral("photo"), &pageLog);
+            photoPage = page;
+            return page;
+        });
         window = std::make_unique<GRVMainWindow>(services);
         window->setAnimated(false);
     }
 
+    // A device plugged in, built and loaded: the window shows its photo page.
+    bool arrive(const QString &key)
+    {
+        auto entry = std::make_shared<GRVBaseInfo>();
+        entry->uniqueKey = key;
+        entry->deviceName = QStringLiteral("iPhone");
+        entry->allDiskCapacity = 16LL << 30;
+        devices.connected.insert(key);
+        center.postNotification(QStringLiteral("Device_Connected"), {},
+                                {{QStringLiteral("DeviceInfo"), QVariant::fromValue(entry)}});
+        center.postNotification(QStringLiteral("ipod_load_complete"), {}, {{QStringLiteral("IPodUniqueKey"), key}});
+        return QTest::qWaitFor(
+            [&] {
+                return window->controller().windowMode() == GRVMainWindowController::WindowMode::Device
+                    && window->controller().shownPage();
+            },
+            10000);
+    }
+
+    QStringList pageLog;
+    // Held weakly: the page's view sits in the window, which must not outlive it.
+    std::weak_ptr<FakePage> photoPage;
     QTemporaryDir config;
     NotificationCenter center;
     FakeDevices devices{config.path()};
@@ -245,7 +286,7 @@ TEST_F(MainWindowWidgetTest, GuideButtonGrowsLeftFromItsRightEdge)
     EXPECT_EQ(desktop.opened[0], QUrl(tr("url_corvo_guide")));
 }
 
-TEST_F(MainWindowWidgetTest, MenuHoldsTheSevenItems)
+TEST_F(MainWindowWidgetTest, MenuHoldsTheSevenItemsAndQuit)
 {
     window->loadToolBarTitle(QStringLiteral("CorvoPhoto"));
     QStringList titles;
@@ -254,11 +295,242 @@ TEST_F(MainWindowWidgetTest, MenuHoldsTheSevenItems)
             titles << action->text();
     }
     EXPECT_EQ(titles, (QStringList{"CorvoPhoto", tr("Menu_About"), tr("Menu_Updates"), tr("SendLogWindow_sendLog_Title"),
-                                   tr("Menu_HomePage"), tr("Menu_ContactUs"), tr("Menu_Facebook")}));
+                                   tr("Menu_HomePage"), tr("Menu_ContactUs"), tr("Menu_Facebook"), tr("Menu_Quit")}));
     QList<GRVMainWindow::MenuCommand> commands;
     QObject::connect(window.get(), &GRVMainWindow::menuCommand, [&](GRVMainWindow::MenuCommand c) { commands << c; });
     window->menu()->actions().at(2)->trigger();
     EXPECT_EQ(commands, QList<GRVMainWindow::MenuCommand>{GRVMainWindow::MenuCommand::About});
+}
+
+// Quick clicks (press and release at once, as a touchpad's tap sends them) on texts and links,
+// sent through the window: none of them starts a window move.
+TEST_F(MainWindowWidgetTest, QuickClicksLeaveTheWindowWhereItWas)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWindow *handle = window->windowHandle();
+    QSignalSpy moves(window.get(), &GRVNoTitleBarWindow::systemMoveStarted);
+    // Taps along a widget's middle line, from its left edge to its right.
+    const auto tapAcross = [&](QWidget *target) {
+        for (int x = 2; x < target->width(); x += 6)
+            QTest::mouseClick(handle, Qt::LeftButton, {}, target->mapTo(window.get(), QPoint(x, target->height() / 2)));
+    };
+
+    // "click here" of the no-device view.
+    auto *noDevice = window->findChild<QLabel *>(QStringLiteral("disConnectTextView"));
+    ASSERT_TRUE(noDevice && noDevice->isVisible());
+    tapAcross(noDevice);
+    EXPECT_FALSE(desktop.opened.isEmpty()) << "a tap on the link opened the support page";
+    EXPECT_EQ(moves.count(), 0) << "the no-device link";
+
+    // A link on a page.
+    ASSERT_TRUE(arrive(QStringLiteral("A")));
+    auto *link = new QLabel(QStringLiteral("<a href=\"add\">Add</a> pictures"), photoPage.lock()->view());
+    link->setGeometry(40, 40, 200, 24);
+    link->show();
+    int activated = 0;
+    QObject::connect(link, &QLabel::linkActivated, [&] { ++activated; });
+    tapAcross(link);
+    EXPECT_GT(activated, 0);
+    EXPECT_EQ(moves.count(), 0) << "a page's link";
+
+    // A sheet's text.
+    GRVAlertOperationViewController &sheet = window->dialogs().alertOperation();
+    const QString question = QStringLiteral("A question on a sheet over the window");
+    sheet.loadViewController(window.get(), 3);
+    sheet.showCleanBeforeStatus(question, QStringLiteral("NO"), QStringLiteral("YES"));
+    QLabel *text = nullptr;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->text() == question)
+            text = label;
+    }
+    ASSERT_TRUE(text);
+    tapAcross(text);
+    EXPECT_EQ(moves.count(), 0) << "the sheet's text";
+}
+
+TEST_F(MainWindowWidgetTest, OnlyADragOnTheBackgroundMovesTheWindow)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(arrive(QStringLiteral("A")));
+    QWindow *handle = window->windowHandle();
+    QSignalSpy moves(window.get(), &GRVNoTitleBarWindow::systemMoveStarted);
+    const int far = QApplication::startDragDistance() + 4;
+    const auto drag = [&](QPoint from, int distance) {
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle, from + QPoint(distance, 0));
+        QTest::mouseMove(handle, from + QPoint(distance, 2));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(distance, 2));
+    };
+    struct Case
+    {
+        const char *where;
+        QPoint from;
+        int distance;
+        int moves;
+    };
+    const QPoint leftColumn(30, 560);   // below the navigation buttons
+    const QPoint emptyPage(window->rightRootView()->mapTo(window.get(), QPoint(600, 300)));
+    ASSERT_EQ(window->childAt(leftColumn)->objectName(), QStringLiteral("leftView"));
+    const Case cases[] = {
+        {"left column, within the drag distance", leftColumn, 1, 0},
+        {"left column, past the drag distance", leftColumn, far, 1},
+        {"empty part of the page", emptyPage, far, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        moves.clear();
+        drag(c.from, c.distance);
+        EXPECT_EQ(moves.count(), c.moves);
+    }
+    // A move with no button held after a tap starts nothing.
+    moves.clear();
+    QTest::mouseClick(handle, Qt::LeftButton, {}, leftColumn);
+    QTest::mouseMove(handle, leftColumn + QPoint(far, far));
+    EXPECT_EQ(moves.count(), 0);
+}
+
+TEST_F(MainWindowWidgetTest, TheWindowButtonsShareOneHoverLook)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWindow *handle = window->windowHandle();
+    const auto looks = [&] {
+        QList<GRVWindowButton::Look> out;
+        for (QAbstractButton *b : {window->closeButton(), window->minButton(), window->menuButton()})
+            out << static_cast<GRVWindowButton *>(b)->look();
+        return out;
+    };
+    using Look = GRVWindowButton::Look;
+    QTest::mouseMove(handle, QPoint(400, 300));
+    EXPECT_EQ(looks(), (QList<Look>{Look::Normal, Look::Normal, Look::Normal}));
+    QTest::mouseMove(handle, window->closeButton()->mapTo(window.get(), QPoint(7, 7)));
+    EXPECT_EQ(looks(), (QList<Look>{Look::Hover, Look::Hover, Look::Hover})) << "over the close button";
+    QTest::mouseMove(handle, window->minButton()->mapTo(window.get(), QPoint(7, 7)));
+    EXPECT_EQ(looks(), (QList<Look>{Look::Hover, Look::Hover, Look::Hover})) << "over the minimise button";
+    QTest::mouseMove(handle, QPoint(400, 300));
+    EXPECT_EQ(looks(), (QList<Look>{Look::Normal, Look::Normal, Look::Normal}));
+}
+
+TEST_F(MainWindowWidgetTest, QuitAsksAsClosingDoesWhileWorkRuns)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QAction *quit = window->findChild<QAction *>(QStringLiteral("quitMenuItem"));
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(window->menu()->actions().contains(quit));
+    EXPECT_EQ(quit->text(), tr("Menu_Quit"));
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    window->controller().setToMacPageState(GRVPageState::Running);
+    questions.closeAnswer = false;
+    QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(questions.asked, QStringList{tr("Confirm_Window_CancelSoft")});
+    EXPECT_TRUE(window->isVisible()) << "answered NO";
+
+    // The menu's titles are set again at start: still one Quit item, still on the keys.
+    window->loadToolBarTitle(QStringLiteral("CorvoPhoto"));
+    ASSERT_EQ(window->findChildren<QAction *>(QStringLiteral("quitMenuItem")).size(), 1);
+    questions.closeAnswer = true;
+    QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(questions.asked.size(), 2);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowWidgetTest, TheChooserGrowsOutOfTheDeviceButtonsLowerEdge)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(arrive(QStringLiteral("A")));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      window->deviceBtn()->mapTo(window.get(), window->deviceBtn()->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->chooser() && window->chooser()->isVisible(); }, 5000));
+    const QWidget *button = window->deviceBtn();
+    const QPoint lowerEdge = button->mapToGlobal(QPoint(0, button->height()));
+    EXPECT_EQ(window->chooser()->y(), lowerEdge.y() - 6) << "over the button's last 6 pixels";
+    EXPECT_EQ(window->chooser()->x() + window->chooser()->width() / 2,
+              button->mapToGlobal(QPoint(button->width() / 2, 0)).x());
+}
+
+// Quitting without the window's close (the application is told to quit) stops the window's
+// running work before the temporary folder goes, once.
+class QuitTest : public shelltest::ShellHome
+{
+};
+
+TEST_F(QuitTest, TheWindowsRunningWorkIsAStopHookOfQuitting)
+{
+    NotificationCenter center;
+    FakeDevices devices{dir.path()};
+    FakeQuestions questions;
+    FakeDesktop desktop;
+    GRVPageFactory factory;
+    QStringList pageLog;
+    std::weak_ptr<FakePage> photoPage;   // weakly: its view sits in the window
+    factory.setPhotoPageMaker([&](const std::shared_ptr<GRVIPod> &, const GRVPhotoLoadResult &, GRVMainWindowDelegate *) {
+        auto page = std::make_shared<FakePage>(QStringLiteral("photo"), &pageLog);
+        photoPage = page;
+        return page;
+    });
+    GRVAppDelegate::Environment environment;
+    environment.desktop = &desktop;
+    environment.services.log = log.get();
+    environment.services.software = software.get();
+    environment.services.defaults = defaults.get();
+    environment.services.tempFolder = temp;
+    GRVAppDelegate delegate(environment);
+    GRVMainWindow::Services windowServices;
+    windowServices.center = &center;
+    windowServices.devices = &devices;
+    windowServices.pages = &factory;
+    windowServices.questions = &questions;
+    windowServices.desktop = &desktop;
+    GRVAppWindowSide windows(delegate, windowServices);
+    windows.attach();
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    ASSERT_TRUE(windows.mainWindow());
+    windows.mainWindow()->setAnimated(false);
+
+    auto entry = std::make_shared<GRVBaseInfo>();
+    entry->uniqueKey = QStringLiteral("A");
+    entry->deviceName = QStringLiteral("iPhone");
+    devices.connected.insert(entry->uniqueKey);
+    center.postNotification(QStringLiteral("Device_Connected"), {}, {{QStringLiteral("DeviceInfo"), QVariant::fromValue(entry)}});
+    center.postNotification(QStringLiteral("ipod_load_complete"), {}, {{QStringLiteral("IPodUniqueKey"), entry->uniqueKey}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !photoPage.expired(); }, 10000));
+    windows.mainWindow()->controller().setToMacPageState(GRVPageState::Running);
+    pageLog.clear();
+
+    // What the application sends on its way out.
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(pageLog, (QStringList{"photo.teardown", "photo.waitUntilSafe"}));
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    // A window that has gone leaves no hook behind.
+    delete windows.mainWindow();
+    pageLog.clear();
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(pageLog.isEmpty());
+}
+
+TEST_F(MainWindowWidgetTest, TheNoDeviceViewNumbersEachStepOnceAndCentresItsLink)
+{
+    // The step badges carry the numbers; no other text of the view starts with one.
+    QStringList numbered;
+    auto *view = window->findChild<QWidget *>(QStringLiteral("disConntectView"));
+    ASSERT_TRUE(view);
+    for (QLabel *label : view->findChildren<QLabel *>()) {
+        if (label->text().contains(QRegularExpression(QStringLiteral("^\\s*[1-3]\\b"))))
+            numbered << label->text();
+    }
+    EXPECT_EQ(numbered, (QStringList{"1", "2", "3"}));
+    auto *link = window->findChild<QLabel *>(QStringLiteral("disConnectTextView"));
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(link->text().contains(QStringLiteral("line-height:5px"))) << link->text().toStdString();
 }
 
 TEST_F(MainWindowWidgetTest, CloseGoesThroughTheController)

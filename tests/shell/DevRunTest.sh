@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# "./dev run" against the simulated device, with a stand-in for the application: when the
+# application ends, the run's simulator stops and its folder goes; a run that ends while a newer
+# one is still open leaves the newer one's "./dev unplug" and "./dev plug" working.
+#   DevRunTest.sh <path of dev> <path of corvo-devicesim>
+set -euo pipefail
+
+DEV="$1"
+SIM="$2"
+work="$(mktemp -d /tmp/corvo-devrun-test.XXXXXX)"
+
+# The simulators of the runs under test, found by the run folder on their command line.
+simulators_of() {
+  [ -n "$1" ] || return 0
+  pgrep -f -- "--socket $1/usbmuxd.sock" || true
+}
+
+cleanup() {
+  # A failed run may have left its simulator behind: end exactly those.
+  for run in a b; do
+    local home; home="$(cat "$work/$run.home" 2>/dev/null || true)"
+    for pid in $(simulators_of "$home"); do kill "$pid" 2>/dev/null || true; done
+    [ -n "$home" ] && rm -rf "$home"
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits (bounded) until the command succeeds.
+wait_for() {
+  local tries=400
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.05
+  done
+}
+
+# A build folder with the real simulator and the stand-in application.
+build="$work/build"
+mkdir -p "$build/app" "$build/tools/devicesim"
+ln -s "$SIM" "$build/tools/devicesim/corvo-devicesim"
+cat >"$build/app/corvophoto" <<'APP'
+#!/usr/bin/env bash
+# Stand-in for the application: notes its run folder, then plays the part $DEVRUN_PART.
+set -euo pipefail
+home="${USBMUXD_SOCKET_ADDRESS#UNIX:}"; home="${home%/usbmuxd.sock}"
+echo "$home" >"$DEVRUN_WORK/$DEVRUN_PART.home"
+send() { CORVO_BUILD_DIR="$DEVRUN_BUILD" "$DEVRUN_DEV" "$1" 2>&1 | tee -a "$DEVRUN_WORK/$DEVRUN_PART.$1" | grep -q '^ok 1'; }
+retry() { local n=400; until "$@"; do n=$((n - 1)); [ "$n" -gt 0 ] || return 1; sleep 0.05; done; }
+# The simulator is up once its device can be unplugged through "./dev unplug".
+retry send unplug
+case "$DEVRUN_PART" in
+  a) # the older run: open until the newer one has started
+     retry test -e "$DEVRUN_WORK/b.started" ;;
+  b) # the newer run: still open when the older one has ended
+     touch "$DEVRUN_WORK/b.started"
+     retry test -e "$DEVRUN_WORK/a.ended"
+     send plug || true ;;
+esac
+APP
+chmod +x "$build/app/corvophoto"
+
+# One "./dev run" in a shell of its own, with the build and set-up steps left out.
+run_dev() {
+  (
+    export CORVO_BUILD_DIR="$build" DEVRUN_WORK="$work" DEVRUN_BUILD="$build" DEVRUN_DEV="$DEV" DEVRUN_PART="$1"
+    export DISPLAY=:corvo-test
+    unset CORVO_HOME
+    # shellcheck source=/dev/null
+    source "$DEV"
+    cmd_setup() { :; }
+    cmd_build() { :; }
+    cmd_run
+  ) >"$work/$1.out" 2>&1
+}
+
+run_dev a &
+runa=$!
+wait_for grep -q '^ok 1' "$work/a.unplug" 2>/dev/null || fail "the older run's simulator never answered: $(cat "$work/a.out")"
+run_dev b &
+runb=$!
+
+wait "$runa" || fail "the older run failed: $(cat "$work/a.out")"
+touch "$work/a.ended"
+wait "$runb" || fail "the newer run failed: $(cat "$work/b.out")"
+
+for run in a b; do
+  grep -q "unbound variable" "$work/$run.out" && fail "run $run: $(cat "$work/$run.out")"
+  home="$(cat "$work/$run.home")"
+  [ -z "$(simulators_of "$home")" ] || fail "run $run left its simulator running"
+  [ ! -e "$home" ] || fail "run $run left its folder $home"
+done
+grep -q '^ok 1' "$work/b.plug" || fail "./dev plug after the older run ended: $(cat "$work/b.plug" 2>/dev/null)"
+[ ! -e "$build/demo-control.sock" ] && [ ! -L "$build/demo-control.sock" ] || fail "the control socket link outlived the runs"
+echo "PASS"
