@@ -1,25 +1,18 @@
 // The import page against the simulated device: pictures chosen on the page go through the
 // import run and the photo sync into the device's library, and the photo page of the same
 // device shows them without a refresh.
-#include "../PhotoTransModel/TreeSnapshot.h"
 #include "FakeMainWindow.h"
+#include "SimulatedDeviceSupport.h"
 
-#include <AFCMediaDirectory.h>
-#include <AMDevice.h>
-#include <AMNotificationProxy.h>
 #include <AtcServiceHost.h>
 #include <DeviceSimFixture.h>
-#include <GRVAMFileSystem.h>
 #include <GRVATHSync.h>
 #include <GRVCollectionItemView.h>
-#include <GRVDeviceBaseInfo.h>
-#include <GRVIPod.h>
 #include <GRVImportViewController.h>
 #include <GRVInformation.h>
 #include <GRVInformationManager.h>
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoCollectionViewController.h>
-#include <GRVSession.h>
 #include <PhotoLibraryGenerator.h>
 #include <SimulatedDevice.h>
 #include <StringTable.h>
@@ -39,16 +32,6 @@ namespace {
 constexpr int kRunWaitMs = 120000;
 const QString kSerial = QStringLiteral("SIMIMPORT1");
 const QByteArray kToken = "import-test-token";
-
-// The device's files with their bytes, leaving out the sync lock and the database's own files.
-QMap<QString, QByteArray> filesBelow(const QString &root)
-{
-    QMap<QString, QByteArray> files = treeSnapshot(root);
-    files.remove(QStringLiteral("com.apple.itunes.lock_sync"));
-    for (const char *part : {"", "-wal", "-shm"})
-        files.remove(QStringLiteral("PhotoData/Photos.sqlite") + QLatin1String(part));
-    return files;
-}
 
 class ImportDeviceTest : public devicesim::DeviceSimFixture
 {
@@ -82,15 +65,8 @@ protected:
         scenario.grappa = kToken;
         atc->serviceFor(*dev).setScenario(scenario);
 
-        amDevice = AMDevice::deviceFrom(AMDeviceRef(dev->udid()), &error);
-        ASSERT_TRUE(amDevice) << error.toStdString();
-        auto fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
-                                                            AMNotificationProxy::initWithAMDevice(*amDevice), nullptr);
-        fileSystem->setSyncLockWait(3, std::chrono::milliseconds(100));
-        ipod = std::make_shared<GRVIPod>(
-            amDevice, std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", "9.3.5"}, {"SerialNumber", kSerial}}),
-            std::make_unique<GRVSession>(kSerial, work.filePath("support")), std::move(fileSystem));
-        ipod->setUniqueKey(kSerial);
+        ipod = pagestest::simulatedIPod(dev->udid(), kSerial, work.filePath("support"), &amDevice, &error);
+        ASSERT_TRUE(ipod) << error.toStdString();
         info = std::make_shared<GRVInformation>(GRVInformation::photoSourceOf(ipod), work.filePath("config"));
         ASSERT_TRUE(info->loadphotoData().ok());
         info->setCurrentImportPath(StringTable::localizedString(QStringLiteral("Show_PhotoLibrary_Btn")));
@@ -173,7 +149,7 @@ TEST_F(ImportDeviceTest, ThreePicturesBecomeThreePhotosThePhotoPageShowsAtOnce)
     };
     const int before = shownCount();
     ASSERT_GT(before, 0);
-    const QMap<QString, QByteArray> filesBefore = filesBelow(dev->mediaPath());
+    const QMap<QString, QByteArray> filesBefore = pagestest::deviceFilesBelow(dev->mediaPath());
 
     choosePictures();
     QSignalSpy reloaded(photoPage.get(), &GRVPhotoClassViewController::reloaded);
@@ -183,7 +159,7 @@ TEST_F(ImportDeviceTest, ThreePicturesBecomeThreePhotosThePhotoPageShowsAtOnce)
     ASSERT_TRUE(result.wait(kRunWaitMs));
 
     // The device holds one new file per picture, each with that picture's bytes.
-    const QMap<QString, QByteArray> filesAfter = filesBelow(dev->mediaPath());
+    const QMap<QString, QByteArray> filesAfter = pagestest::deviceFilesBelow(dev->mediaPath());
     QList<QByteArray> added;
     for (auto it = filesAfter.begin(); it != filesAfter.end(); ++it) {
         // Besides the photos: the sync list the host uploaded and the device's thumbnails.
@@ -212,7 +188,7 @@ TEST_F(ImportDeviceTest, ThreePicturesBecomeThreePhotosThePhotoPageShowsAtOnce)
 TEST_F(ImportDeviceTest, WithoutAHostTokenTheImportIsRefusedAtOnceAndSaysWhatToSet)
 {
     UserDefaults::standardUserDefaults().removeObjectForKey(GRVATHSync::HostGrappaPathKey);
-    const QMap<QString, QByteArray> filesBefore = filesBelow(dev->mediaPath());
+    const QMap<QString, QByteArray> filesBefore = pagestest::deviceFilesBelow(dev->mediaPath());
     choosePictures();
 
     importPage->addPhoto();
@@ -223,7 +199,7 @@ TEST_F(ImportDeviceTest, WithoutAHostTokenTheImportIsRefusedAtOnceAndSaysWhatToS
     EXPECT_NE(importWindow.importState, GRVPageState::Running);
     EXPECT_EQ(importPage->chooseImageAry(), pictures) << "the chosen pictures stay for the next try";
     EXPECT_FALSE(importWindow.popUp.isHidden());
-    EXPECT_EQ(filesBelow(dev->mediaPath()), filesBefore);
+    EXPECT_EQ(pagestest::deviceFilesBelow(dev->mediaPath()), filesBefore);
     EXPECT_EQ(atc->serviceFor(*dev).record().connections, 0);
 }
 

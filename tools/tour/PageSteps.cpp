@@ -201,7 +201,10 @@ void addPageSteps(Tour &tour)
             paths << path;
         }
         bool walked = false;
-        QObject::connect(page, &GRVImportViewController::walkFinished, page, [&walked] { walked = true; });
+        // The page outlives this step: its connection must not.
+        const QMetaObject::Connection walks =
+            QObject::connect(page, &GRVImportViewController::walkFinished, page, [&walked] { walked = true; });
+        const auto forget = qScopeGuard([walks] { QObject::disconnect(walks); });
         page->chooseItems(paths);
         if (!t.waitUntil([&] { return walked; }))
             return t.fail(QStringLiteral("the walk did not finish"));
@@ -254,10 +257,9 @@ void addPageSteps(Tour &tour)
             paths << dir.filePath(QStringLiteral("Postcard %1.jpg").arg(i + 1));
             image.save(paths.last(), "JPEG");
         }
-        bool walked = false;
-        QObject::connect(page, &GRVImportViewController::walkFinished, page, [&walked] { walked = true; });
+        QSignalSpy walked(page, &GRVImportViewController::walkFinished);
         page->chooseItems(paths);
-        if (!t.waitUntil([&] { return walked; }))
+        if (!t.waitUntil([&] { return !walked.isEmpty(); }))
             return t.fail(QStringLiteral("the walk did not finish"));
 
         // Without the host token the import is refused at once and says what to set.
