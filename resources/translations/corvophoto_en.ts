@@ -708,6 +708,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Import_Walk_Running_Txt</source>
         <translation>The chosen pictures are still being read. Please wait a moment, then import them.</translation>
     </message>
+    <message id="Import_No_Host_Token_Txt">
+        <source>Import_No_Host_Token_Txt</source>
+        <translation>Importing needs the photo-sync host token: set the user default &quot;HostGrappaPath&quot; to its file (see the README).</translation>
+    </message>
     <message id="Import_Album_Gone_Txt">
         <source>Import_Album_Gone_Txt</source>
         <translation>The album &quot;%1&quot; is no longer on the device. Nothing was imported; choose another destination.</translation>

@@ -26,22 +26,27 @@ GRVATHSync::HostGrappaLoader &loaderSlot()
 
 std::optional<QByteArray> loadFromUserDefaults(QString *error)
 {
-    const QString path = UserDefaults::standardUserDefaults().stringForKey(GRVATHSync::HostGrappaPathKey);
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const QString path = defaults.stringForKey(GRVATHSync::HostGrappaPathKey);
     if (path.isEmpty()) {
         if (error)
-            *error = QStringLiteral("no host token for the photo sync: set \"%1\" to the token file").arg(GRVATHSync::HostGrappaPathKey);
+            *error = QStringLiteral("no host token for the photo sync: set the user default \"%1\" (in %2, section "
+                                    "[General]) to the token file, as the README says")
+                         .arg(GRVATHSync::HostGrappaPathKey, defaults.filePath());
         return std::nullopt;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("the host token file %1 can't be read: %2").arg(path, file.errorString());
+            *error = QStringLiteral("the host token file %1 (the user default \"%2\") can't be read: %3")
+                         .arg(path, GRVATHSync::HostGrappaPathKey, file.errorString());
         return std::nullopt;
     }
     const QByteArray token = file.readAll();
     if (token.isEmpty()) {
         if (error)
-            *error = QStringLiteral("the host token file %1 is empty").arg(path);
+            *error = QStringLiteral("the host token file %1 (the user default \"%2\") is empty")
+                         .arg(path, GRVATHSync::HostGrappaPathKey);
         return std::nullopt;
     }
     return token;

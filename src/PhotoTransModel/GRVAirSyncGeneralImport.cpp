@@ -143,11 +143,28 @@ void GRVAirSyncGeneralImport::doProgress()
 {
     qCInfo(lcPhotoModel) << "GRVAirSyncGeneralImport DoProgress enter";
     postMessage(localized("ImportSync_id_1"));
-    if (!importFiles_.isEmpty() && device_ && !settleDamagedPhotos()) {
-        heldBack_ = true;
-        return;   // nothing on the device was changed
+    if (!importFiles_.isEmpty() && device_) {
+        if (const std::optional<QString> missing = missingHostToken()) {
+            stopWithError(QStringLiteral("Nothing was imported: %1.").arg(*missing));
+            return;
+        }
+        if (!settleDamagedPhotos()) {
+            heldBack_ = true;
+            return;   // nothing on the device was changed
+        }
     }
     syncPart();
+}
+
+std::optional<QString> GRVAirSyncGeneralImport::missingHostToken()
+{
+    // No device takes a sync without the host token: found out before anything is asked,
+    // copied or changed.
+    QString error;
+    if (GRVATHSync::loadHostGrappa(&error))
+        return std::nullopt;
+    failureReason_ = error;
+    return error;
 }
 
 // ---- damaged photos ------------------------------------------------------------------------
@@ -545,7 +562,7 @@ bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)>
         failureReason_ = QStringLiteral("the device is not connected");
         return false;
     }
-    if (!settleDamagedPhotos()) {
+    if (missingHostToken() || !settleDamagedPhotos()) {
         heldBack_ = true;
         qCInfo(lcPhotoModel) << "delete Sync Photo End!";
         return false;   // nothing on the device was changed

@@ -84,7 +84,8 @@ public:
     std::optional<QString> photoPlistPath() const { return photoPlistPath_; }
     QString failureReason() const { return failureReason_; }
     // True when the run ended before the device's library was touched because of the damaged
-    // photos: the user declined, nobody could be asked, or the copy to the computer failed.
+    // photos (the user declined, nobody could be asked, or the copy to the computer failed)
+    // or, for a delete, because there is no host token.
     bool heldBackForDamagedPhotos() const { return heldBack_; }
 
 private:
@@ -97,6 +98,8 @@ private:
     Answer askAboutDamagedPhotos();
     bool rescueLostPhotos();
     void stopWithError(const QString &reason);
+    // Why the photo sync cannot start for want of the host token (failureReason set), if so.
+    std::optional<QString> missingHostToken();
     void syncPart();
     void checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed);
     void postTransferSuccessNotification();

@@ -114,7 +114,9 @@ bool GRVMovFileConvert::startConvert(const QString &videoPath, const QString &gi
         QStringLiteral("-nostdin"), QStringLiteral("-n"), QStringLiteral("-loglevel"), QStringLiteral("error"),
         QStringLiteral("-ss"), QStringLiteral("0"), QStringLiteral("-t"), QStringLiteral("10"),
         QStringLiteral("-i"), QFileInfo(videoPath).absoluteFilePath(),
-        QStringLiteral("-s"), QStringLiteral("480*620"), QStringLiteral("-f"), QStringLiteral("gif"), partPath,
+        // Fitted into 480 x 620 with the picture's own proportions and even sides.
+        QStringLiteral("-vf"), QStringLiteral("scale=w=480:h=620:force_original_aspect_ratio=decrease:force_divisible_by=2"),
+        QStringLiteral("-f"), QStringLiteral("gif"), partPath,
     };
     bool ok = runFFMpeg(arguments, error);
     if (ok && !QFileInfo(partPath).isFile()) {

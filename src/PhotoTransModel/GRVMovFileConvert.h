@@ -23,7 +23,8 @@ public:
     ~GRVMovFileConvert() override;
 
     void convertPhoto(const GRVTransferItem &photo, const QString &photoExportPath);
-    // Converts the first 10 seconds of a local video to a GIF at gifPath (never overwriting).
+    // Converts the first 10 seconds of a local video to a GIF at gifPath (never overwriting),
+    // scaled to fit 480 x 620 with the video's proportions.
     bool startConvert(const QString &videoPath, const QString &gifPath, QString *error = nullptr);
     bool runFFMpeg(const QStringList &arguments, QString *error = nullptr);
 

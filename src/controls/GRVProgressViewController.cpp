@@ -15,6 +15,7 @@
 #include "Theme.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QUrl>
 #include <QVariantAnimation>
@@ -405,11 +406,13 @@ void GRVProgressViewController::textViewClickedOnLink(const QString &link)
             DesktopServices::current().openFolder(m_exprotPath);
         return;
     }
-    QObject *delegate = m_delegate;
-    if (!delegate)
-        return;
     const auto information = m_information->information(m_iPodKey);
     const bool intoLibrary = information && information->currentImportPath() == text("Show_PhotoLibrary_Btn");
-    if (delegate->metaObject()->indexOfMethod("importJumpView(bool)") >= 0)
+    const bool connected = isSignalConnected(QMetaMethod::fromSignal(&GRVProgressViewController::importJumpRequested));
+    Q_EMIT importJumpRequested(intoLibrary);
+    QObject *delegate = m_delegate;
+    if (delegate && delegate->metaObject()->indexOfMethod("importJumpView(bool)") >= 0)
         QMetaObject::invokeMethod(delegate, "importJumpView", Qt::DirectConnection, Q_ARG(bool, intoLibrary));
+    else if (!connected)
+        qCWarning(lcControls) << "nobody shows the imported photos";
 }

@@ -32,8 +32,9 @@ struct Notification;
 // happens on the GUI thread, and nothing arrives after the view is gone.
 //
 // The summary's link reveals the export folder ("Transfer_endBtn_success") through
-// DesktopServices, or asks the delegate to show the imported photos: the delegate's slot or
-// Q_INVOKABLE importJumpView(bool) gets true when the import went into the photo library.
+// DesktopServices, or asks to show the imported photos: importJumpRequested(bool), and the
+// delegate's slot or Q_INVOKABLE importJumpView(bool) when it has one, get true when the import
+// went into the photo library.
 // A web address under "Export_LikeUrl", "Import_LikeUrl" or "Convert_LikeUrl" shows as a link
 // opened in the browser; nothing is embedded.
 class GRVProgressViewController : public QWidget
@@ -103,6 +104,8 @@ public:
 
 Q_SIGNALS:
     void resultShown();
+    // The import result's link: show the imported photos (true: they went into the photo library).
+    void importJumpRequested(bool toPhotoLibrary);
 
 private:
     void build();

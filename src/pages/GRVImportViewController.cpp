@@ -4,7 +4,9 @@
 #include "PageWidgets.h"
 #include "PagesLog.h"
 
+#include <GRVATHSync.h>
 #include <GRVAirSyncGeneralImport.h>
+#include <GRVIPodSyncDevice.h>
 #include <GRVIndicatorView.h>
 #include <GRVInformationManager.h>
 #include <GRVMainWindowBar.h>
@@ -518,6 +520,13 @@ void GRVImportViewController::addPhoto()
         showNotice(QStringLiteral("Please select at least one picture."));
         return;
     }
+    // Without the host token the device refuses the sync: say what to set, keep the pictures.
+    QString tokenError;
+    if (!GRVATHSync::loadHostGrappa(&tokenError)) {
+        qCWarning(lcPages).noquote() << "import refused:" << tokenError;
+        showNotice(localized("Import_No_Host_Token_Txt"));
+        return;
+    }
     GRVPhotoEntityPtr album;
     std::optional<GRVBarPopUp::Item> item = m_delegate ? m_delegate->getPopUpButton()->selectedItem() : std::nullopt;
     const int tag = item ? item->tag : kPhotoLibraryTag;
@@ -551,9 +560,17 @@ void GRVImportViewController::addPhoto()
     }
     qCInfo(lcPages) << "_chooseImageAry count:" << m_chooseImageAry->size();
     const QString key = m_information ? m_information->source().uniqueKey : QString();
-    m_progress = std::make_shared<GRVAirSyncGeneralImport>(key, *m_chooseImageAry, album, m_rootView.data());
+    // The page's own device when it has one; else the pool's device with that key.
+    m_progress = m_iPod ? std::make_shared<GRVAirSyncGeneralImport>(GRVIPodSyncDevice::fromIPod(m_iPod), *m_chooseImageAry,
+                                                                   album, m_rootView.data())
+                        : std::make_shared<GRVAirSyncGeneralImport>(key, *m_chooseImageAry, album, m_rootView.data());
     delete m_progressController.data();
     m_progressController = PageWidgets::progressView(m_iPod, key, this, m_rootView);
+    // The result's "view the imported photos" goes to the window, which opens them on the photo page.
+    connect(m_progressController, &GRVProgressViewController::importJumpRequested, this, [this](bool toPhotoLibrary) {
+        if (m_delegate && !m_closed)
+            m_delegate->importJumpView(toPhotoLibrary);
+    });
     PageWidgets::showRunning(m_delegate);
     if (m_delegate)
         m_delegate->setImportPageState(GRVPageState::Running);

@@ -82,6 +82,21 @@ GRVPhotoClassViewController::GRVPhotoClassViewController(std::shared_ptr<GRVIPod
     };
     setRunner(m_runner);
     awakeFromNib();
+    // An import adds to the device's photo library and albums: what the page shows follows
+    // without a refresh. The pointer is made here, on the page's thread, and only read there.
+    NotificationCenter::defaultCenter().addObserver(
+        GRVTransferNotification::Complete,
+        [self = QPointer<GRVPhotoClassViewController>(this)](const Notification &note) {
+            if (note.userInfo.value(GRVTransferNotification::Type).toString() != QLatin1String("import")
+                || note.userInfo.value(GRVTransferNotification::SuccessNum).toInt() <= 0)
+                return;
+            const QString key = note.userInfo.value(GRVTransferNotification::IPodUniqueKey).toString();
+            QMetaObject::invokeMethod(qApp, [self, key] {
+                if (self)
+                    self->reloadAfterImport(key);
+            }, Qt::QueuedConnection);
+        },
+        this);
 }
 
 void GRVPhotoClassViewController::setRunner(Runner runner)
@@ -752,6 +767,19 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
             Q_EMIT self->reloaded();
         });
     });
+}
+
+void GRVPhotoClassViewController::reloadAfterImport(const QString &iPodKey)
+{
+    if (m_closed || !m_information || (!iPodKey.isEmpty() && iPodKey != uniqueKey()))
+        return;
+    if (!m_state.beginRefresh()) {
+        qCInfo(lcPages) << "busy: the imported photos show with the next refresh";
+        return;
+    }
+    qCInfo(lcPages) << "import complete: reloading the photo library and albums";
+    setBusy(true);
+    relodView({Category::PhotoLibrary, Category::Albums});
 }
 
 void GRVPhotoClassViewController::jumpView(bool toPhotoLibrary)

@@ -180,6 +180,8 @@ private:
     void layoutPanes();
     // Reloads the given model categories on a worker, then rebuilds on the GUI thread.
     void relodView(QList<PhotoPageState::Category> categories);
+    // After an import into this device: the photo library and the albums are read again.
+    void reloadAfterImport(const QString &iPodKey);
     void showNotice(GRVAlertOperationViewController *dialog, const QString &text, const QString &button);
     void startExportView(const std::shared_ptr<GRVPhotoFileExport> &run);
     QString exportFolder() const;

@@ -7,6 +7,7 @@
 #include "GRVPhotoEntity.h"
 #include "GRVResultSingleton.h"
 #include "NotificationCenter.h"
+#include "UserDefaults.h"
 #include "PhotoSyncTestSupport.h"
 
 #include <QCryptographicHash>
@@ -195,6 +196,31 @@ TEST(SyncDamagedPhotos, NothingChangesWhenTheImportCannotGoOn)
             EXPECT_TRUE(dialog->log->revealed.isEmpty());
         }
     }
+}
+
+// Without the photo-sync host token no device takes a sync: the import says so before it asks
+// about, copies or changes anything.
+TEST(SyncDamagedPhotos, WithoutAHostTokenNothingIsAskedOrCopied)
+{
+    SimulatedSyncDevice sim;
+    sim.setScenario({});
+    damageFirstSyncedPhoto(sim);
+    GRVATHSync::setHostGrappaLoader({});   // the user default, which is not set
+    UserDefaults::standardUserDefaults().removeObjectForKey(GRVATHSync::HostGrappaPathKey);
+    DialogScope dialog("removePhoto");
+    const QByteArray before = sha1(sim.root.filePath("PhotoData/Photos.sqlite"));
+    SyncRun r;
+    r.run = std::make_unique<GRVAirSyncGeneralImport>(sim.device, sim.makePictures(2), nullptr);
+    r.observe();
+    r.importToEnd();
+
+    EXPECT_EQ(dialog.log->questions, 0);
+    EXPECT_TRUE(filesBelow(r.rescue.path()).isEmpty());
+    EXPECT_TRUE(r.error.contains(GRVATHSync::HostGrappaPathKey)) << r.error.toStdString();
+    EXPECT_FALSE(r.posted.contains("Trans_Complete"));
+    EXPECT_EQ(sim.device->lockTaken, 0);
+    EXPECT_EQ(sha1(sim.root.filePath("PhotoData/Photos.sqlite")), before);
+    EXPECT_EQ(AtcSyncLibrary(sim.root.path(), "9.3").syncedAssetUUIDs().size(), 2);
 }
 
 TEST(SyncDamagedPhotos, AStopWhileAskingDeclines)

@@ -110,7 +110,11 @@ TEST_F(ConvertTest, ArgumentsAndTakenNames)
     EXPECT_EQ(tree.keys(), (QStringList{"A(1).gif", "A.gif"}));
     const QString args = QString::fromUtf8(tree.value("A.gif")).trimmed();
     EXPECT_TRUE(args.startsWith("-nostdin -n ")) << args.toStdString();
-    EXPECT_TRUE(args.contains(QStringLiteral("-ss 0 -t 10 -i %1/A.MOV -s 480*620 -f gif %1/.").arg(out.path())))
+    // The first 10 seconds, fitted into 480 x 620 with the picture's own proportions and even sides.
+    EXPECT_TRUE(args.contains(QStringLiteral("-ss 0 -t 10 -i %1/A.MOV -vf "
+                                             "scale=w=480:h=620:force_original_aspect_ratio=decrease:force_divisible_by=2 "
+                                             "-f gif %1/.")
+                                  .arg(out.path())))
         << args.toStdString();
     EXPECT_EQ(log.mediaSuccessCount(), 2);
     EXPECT_EQ(log.mediaFaildCount(), 1);
@@ -152,6 +156,66 @@ TEST_F(ConvertTest, RealConverterMakesAGifFromAGeneratedVideo)
     EXPECT_EQ(recorder.names(), (QStringList{"Trans_Current_Message", "Trans_CounterProgress", "Trans_Current_Message",
                                              "Trans_Complete"}));
     EXPECT_EQ(recorder.named("Trans_Complete").at(0).userInfo.value("successNum").toInt(), 1);
+}
+
+// A clip of the given size and length made with the converter's test source.
+QByteArray generatedClip(const QString &ffmpeg, const QString &folder, const QSize &size, int seconds)
+{
+    const QString clip = QStringLiteral("%1/clip-%2x%3.mp4").arg(folder).arg(size.width()).arg(size.height());
+    QProcess make;
+    make.setStandardInputFile(QProcess::nullDevice());
+    make.start(ffmpeg, {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                        QStringLiteral("testsrc=duration=%1:size=%2x%3:rate=5").arg(seconds).arg(size.width()).arg(size.height()),
+                        "-pix_fmt", "yuv420p", clip});
+    if (!make.waitForFinished(60000) || make.exitCode() != 0)
+        return {};
+    QFile in(clip);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+TEST_F(ConvertTest, GifKeepsTheVideosProportionsInsideTheBoundingSize)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct Case {
+        QSize video;
+        int seconds;
+        QSize gif;
+    } const cases[] = {
+        {{160, 120}, 2, {480, 360}},     // 4:3, scaled up to the width
+        {{120, 160}, 2, {464, 620}},     // 3:4, up to the height; 465 rounds to an even 464
+        {{1920, 1080}, 12, {480, 270}},  // 16:9, down to the width; only the first 10 seconds
+        {{480, 620}, 1, {480, 620}},     // the bounding shape itself
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.video.width()).arg(c.video.height()).toStdString());
+        const QByteArray clip = generatedClip(ffmpeg, tools.path(), c.video, c.seconds);
+        ASSERT_FALSE(clip.isEmpty());
+        QTemporaryDir dest;
+        files->put("DCIM/100APPLE/IMG_0009.MP4", clip);
+        GRVMovFileConvert convert("SERIAL1", QList<GRVTransferItem>{{"IMG_0009.MP4", "DCIM/100APPLE", {}}}, dest.path(),
+                                  files);
+        convert.setNotificationCenter(&center);
+        convert.setTransResult(&log);
+        convert.setConverterPath(ffmpeg);
+        convert.CarmerdoProgress();
+
+        QProcess probe;
+        probe.setStandardInputFile(QProcess::nullDevice());
+        probe.start(ffprobe, {"-v", "error", "-show_entries", "stream=width,height:format=duration", "-of",
+                              "default=noprint_wrappers=1", dest.path() + "/IMG_0009.gif"});
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        QVariantMap facts;
+        for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
+            if (const int eq = line.indexOf('='); eq > 0)
+                facts.insert(QString::fromLatin1(line.left(eq)), QString::fromLatin1(line.mid(eq + 1)));
+        EXPECT_EQ(QSize(facts.value("width").toInt(), facts.value("height").toInt()), c.gif);
+        EXPECT_LE(facts.value("duration").toDouble(), 10.05);
+        EXPECT_GE(facts.value("duration").toDouble(), std::min(c.seconds, 10) - 0.5);
+    }
 }
 
 } // namespace

@@ -43,7 +43,10 @@ public:
     void loadDeviceSize() override { calls << QStringLiteral("loadDeviceSize"); }
     void addMenuItemToPopUpBtn(int mode) override { calls << QStringLiteral("addMenuItemToPopUpBtn %1").arg(mode); }
     void importBackMain() override { calls << QStringLiteral("importBackMain"); }
-    void importJumpView(bool) override {}
+    void importJumpView(bool toPhotoLibrary) override
+    {
+        calls << QStringLiteral("importJumpView %1").arg(toPhotoLibrary ? "true" : "false");
+    }
 };
 
 } // namespace pagestest

@@ -1,5 +1,6 @@
 #include "FakeMainWindow.h"
 
+#include <GRVATHSync.h>
 #include <GRVImportViewController.h>
 #include <GRVMainWindowBar.h>
 #include <GRVSignOutButton.h>
@@ -155,6 +156,8 @@ protected:
 
     void SetUp() override
     {
+        // An import starts only with a host token at hand.
+        GRVATHSync::setHostGrappaLoader([](QString *) { return std::optional<QByteArray>(QByteArray("test-token")); });
         GRVPhotoSource source;
         source.uniqueKey = QStringLiteral("import-page-test");
         info = std::make_shared<GRVInformation>(source);
@@ -172,6 +175,8 @@ protected:
         for (int i = 0; i < 3; ++i)
             writePicture(dir.filePath(QStringLiteral("p%1.jpg").arg(i)), "JPEG");
     }
+
+    void TearDown() override { GRVATHSync::setHostGrappaLoader({}); }
 
     QStringList pictures() const
     {

@@ -1,8 +1,8 @@
 // The photo page's delete against the simulated device: camera files through libgphoto2's
 // directory camera over the device's media folder, synced photos through the simulated
 // photo sync, and the check afterwards over the file service and a fresh database read.
-#include "../PhotoTransModel/TreeSnapshot.h"
 #include "PagesTestSupport.h"
+#include "SimulatedDeviceSupport.h"
 
 #include <AFCMediaDirectory.h>
 #include <AMDevice.h>
@@ -55,16 +55,8 @@ struct AnsweringDialog final : GRVOperationDialog {
     void revealFolder(const QString &) override {}
 };
 
-// The device's files with their bytes, leaving out what a read changes: the sync lock and the
-// database's own files (its content is compared as records).
-QMap<QString, QByteArray> filesBelow(const QString &root)
-{
-    QMap<QString, QByteArray> files = treeSnapshot(root);
-    files.remove(QStringLiteral("com.apple.itunes.lock_sync"));
-    for (const char *part : {"", "-wal", "-shm"})
-        files.remove(QStringLiteral("PhotoData/Photos.sqlite") + QLatin1String(part));
-    return files;
-}
+using pagestest::deviceFilesBelow;
+const auto filesBelow = deviceFilesBelow;
 
 QString pathOf(const GRVPhotoEntityPtr &record)
 {
@@ -97,16 +89,8 @@ protected:
         scenario.grappa = "test-token";
         atc->serviceFor(*dev).setScenario(scenario);
 
-        amDevice = AMDevice::deviceFrom(AMDeviceRef(dev->udid()), &error);
-        ASSERT_TRUE(amDevice) << error.toStdString();
-        auto fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
-                                                            AMNotificationProxy::initWithAMDevice(*amDevice), nullptr);
-        fileSystem->setSyncLockWait(3, std::chrono::milliseconds(100));
-        ipod = std::make_shared<GRVIPod>(
-            amDevice,
-            std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", "9.3.5"}, {"SerialNumber", "SIMDELETE1"}}),
-            std::make_unique<GRVSession>(QStringLiteral("SIMDELETE1"), work.filePath("support")),
-            std::move(fileSystem));
+        ipod = pagestest::simulatedIPod(dev->udid(), QStringLiteral("SIMDELETE1"), work.filePath("support"), &amDevice, &error);
+        ASSERT_TRUE(ipod) << error.toStdString();
         ipod->setUniqueKey(dev->udid());
         source = GRVIPodSyncDevice::fromIPod(ipod)->photoSource(work.filePath("session"));
 

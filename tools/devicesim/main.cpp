@@ -2,7 +2,7 @@
 //
 //   corvo-devicesim --socket PATH --media DIR --profile NAME
 //                   [--profile NAME2 --media DIR2 ...] [--pair-records DIR] [--log] [--demo]
-//                   [--control PATH]
+//                   [--control PATH] [--host-token FILE]
 //   corvo-devicesim --control PATH --send "unplug|plug|list [UDID]"
 //
 // The n-th --profile goes with the n-th --media. Runs until SIGINT or SIGTERM.
@@ -31,7 +31,7 @@ void usage()
     std::fprintf(stderr,
                  "usage: corvo-devicesim --socket PATH --media DIR [--profile NAME]\n"
                  "                       [--profile NAME2 --media DIR2 ...] [--pair-records DIR]\n"
-                 "                       [--log] [--demo] [--control PATH]\n"
+                 "                       [--log] [--demo] [--control PATH] [--host-token FILE]\n"
                  "       corvo-devicesim --control PATH --send \"unplug|plug|list [UDID]\"\n"
                  "  --socket PATH        the usbmuxd socket to serve (USBMUXD_SOCKET_ADDRESS=UNIX:PATH)\n"
                  "  --media DIR          the folder served as a device's media area (created)\n"
@@ -41,6 +41,8 @@ void usage()
                  "  --demo               write the demo library into each --media folder that has\n"
                  "                       no PhotoData/Photos.sqlite yet (an existing library is kept)\n"
                  "  --control PATH       listen on PATH for plug, unplug and list commands\n"
+                 "  --host-token FILE    the photo sync takes only a host presenting the token in FILE\n"
+                 "                       (without it any token is taken)\n"
                  "  --send COMMAND       send COMMAND to the simulator listening on --control, print\n"
                  "                       its answer and exit\n",
                  qPrintable(devicesim::profileNames().join(QStringLiteral(", "))));
@@ -82,6 +84,7 @@ int main(int argc, char **argv)
     bool demo = false;
     QString controlPath;
     QString sendCommand;
+    QString hostTokenPath;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -99,6 +102,8 @@ int main(int argc, char **argv)
             demo = true;
         } else if (arg == QLatin1String("--control") && hasValue) {
             controlPath = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == QLatin1String("--host-token") && hasValue) {
+            hostTokenPath = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == QLatin1String("--send") && hasValue) {
             sendCommand = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -140,6 +145,16 @@ int main(int argc, char **argv)
         options.pairRecordDir = pairRecords;
         devicesim::Simulator sim(socketPath, options);
         AtcServiceHost photoSync(sim);   // "com.apple.atc" on every device
+        if (!hostTokenPath.isEmpty()) {
+            QFile token(hostTokenPath);
+            if (!token.open(QIODevice::ReadOnly) || token.size() == 0) {
+                std::fprintf(stderr, "corvo-devicesim: cannot read a host token from %s\n", qPrintable(hostTokenPath));
+                return 2;
+            }
+            AtcScenario scenario;
+            scenario.grappa = token.readAll();
+            photoSync.setDefaultScenario(scenario);
+        }
         if (log) {
             sim.requestLog().setEnabled(true);
             sim.requestLog().setSink([](const QString &line) {

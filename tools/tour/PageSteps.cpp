@@ -1,6 +1,7 @@
 // Tour screens of the photo, import and convert pages in the window over the shown device.
 #include "Tour.h"
 
+#include "GRVATHSync.h"
 #include "GRVAlbumsMainViewController.h"
 #include "GRVExpressBackupViewController.h"
 #include "GRVImportViewController.h"
@@ -15,6 +16,7 @@
 #include "GRVProgressViewController.h"
 #include "SimulatedDevice.h"
 #include "StringTable.h"
+#include "UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -199,7 +201,10 @@ void addPageSteps(Tour &tour)
             paths << path;
         }
         bool walked = false;
-        QObject::connect(page, &GRVImportViewController::walkFinished, page, [&walked] { walked = true; });
+        // The page outlives this step: its connection must not.
+        const QMetaObject::Connection walks =
+            QObject::connect(page, &GRVImportViewController::walkFinished, page, [&walked] { walked = true; });
+        const auto forget = qScopeGuard([walks] { QObject::disconnect(walks); });
         page->chooseItems(paths);
         if (!t.waitUntil([&] { return walked; }))
             return t.fail(QStringLiteral("the walk did not finish"));
@@ -236,6 +241,59 @@ void addPageSteps(Tour &tour)
         page->okBtnOperation(page->operation());
         page->backView(std::nullopt);
         t.window.controller().signOneBtn();
+    });
+
+    tour.step(QStringLiteral("22e-import-with-and-without-token"), [](TourContext &t) {
+        GRVMainWindowController &c = t.window.controller();
+        c.signTwoBtn();
+        auto *page = dynamic_cast<GRVImportViewController *>(c.importView());
+        if (!page)
+            return t.fail(QStringLiteral("the import page is not in the window"));
+        QTemporaryDir dir;
+        QStringList paths;
+        for (int i = 0; i < 3; ++i) {
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(40 + i * 110, 170, 230));
+            paths << dir.filePath(QStringLiteral("Postcard %1.jpg").arg(i + 1));
+            image.save(paths.last(), "JPEG");
+        }
+        QSignalSpy walked(page, &GRVImportViewController::walkFinished);
+        page->chooseItems(paths);
+        if (!t.waitUntil([&] { return !walked.isEmpty(); }))
+            return t.fail(QStringLiteral("the walk did not finish"));
+
+        // Without the host token the import is refused at once and says what to set.
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        const QVariant token = defaults.objectForKey(GRVATHSync::HostGrappaPathKey);
+        defaults.removeObjectForKey(GRVATHSync::HostGrappaPathKey);
+        c.selectiveMode();   // "Import"
+        defaults.setObject(token, GRVATHSync::HostGrappaPathKey);
+        if (!dialogShown(t, page->operation(), Panel::Notice))
+            return t.fail(QStringLiteral("no notice for the missing host token"));
+        t.settle(300);
+        t.shoot(QStringLiteral("22e-import-refused-without-token"));
+        page->okBtnOperation(page->operation());
+        t.settle(300);
+
+        // With it the three pictures go in (after the question about the synced photos the
+        // demo device changed), and the result's link shows them in the photo library.
+        c.selectiveMode();   // "Import"
+        GRVProgressViewController *progress = page->progressController();
+        GRVGeneralButton *consent = nullptr;
+        if (!progress
+            || !t.waitUntil([&] { return (consent = visibleButton(page->view(), StringTable::localizedString(QStringLiteral("Confirm_Window_Ok")))); }, 20000))
+            return t.fail(QStringLiteral("the damaged-photo question did not show"));
+        consent->click();
+        if (!t.waitUntil([&] { return progress->state() == GRVProgressViewController::State::Result; }, 120000))
+            return t.fail(QStringLiteral("the import did not end"));
+        t.settle(2500);
+        t.shoot(QStringLiteral("22f-import-done"));
+        progress->textViewClickedOnLink(GRVProgressViewController::resultTexts(QStringLiteral("import"), 3, 3).linkText);
+        auto *photos = dynamic_cast<GRVPhotoClassViewController *>(c.photoViewController());
+        if (!photos || !t.waitUntil([&] { return !photos->state().isBusy(); }, 60000))
+            return t.fail(QStringLiteral("the photo library did not show the imported photos"));
+        t.settle(1500);
+        t.shoot(QStringLiteral("22g-imported-photos-in-the-library"));
     });
 
     tour.step(QStringLiteral("23-convert-page"), [](TourContext &t) {

@@ -18,9 +18,11 @@
 #include "Simulator.h"
 #include "StringTable.h"
 #include "Tour.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -58,7 +60,18 @@ int main(int argc, char **argv)
     {
         devicesim::Simulator simulator(QDir(scratch.path()).filePath(QStringLiteral("usbmuxd.sock")));
         AtcServiceHost photoSync(simulator);   // the photo sync, for the import and delete screens
-        GRVATHSync::setHostGrappaLoader([](QString *) { return std::optional<QByteArray>(QByteArray("tour-token")); });
+        // The demo devices take the tour's host token, which the program finds the way a user
+        // gives it: a file named by the user default "HostGrappaPath".
+        {
+            const QByteArray token("tour-host-token");
+            QFile file(QDir(scratch.path()).filePath(QStringLiteral("host-token")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(token) != token.size())
+                return 2;
+            AtcScenario scenario;
+            scenario.grappa = token;
+            photoSync.setDefaultScenario(scenario);
+            UserDefaults::standardUserDefaults().setObject(file.fileName(), GRVATHSync::HostGrappaPathKey);
+        }
         qputenv("USBMUXD_SOCKET_ADDRESS", simulator.usbmuxdAddress().toLocal8Bit());
 
         QApplication app(argc, argv);

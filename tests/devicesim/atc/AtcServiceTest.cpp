@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -150,6 +151,71 @@ TEST(AtcService, ImportDeliversIntoTheLibrary)
     EXPECT_EQ(s->text("ZTITLE"), "New");
     EXPECT_TRUE(QFile::exists(f.root.path() + "/" + s->text("ZDIRECTORY") + "/" + s->text("ZFILENAME")));
     EXPECT_FALSE(QFile::exists(f.root.path() + "/Airlock/Photo/" + kNewUUID));
+}
+
+// Assets of one import get neighbouring UUIDs (they differ in the last digits only); a device
+// stores each as its own file, with its own bytes, named after what the picture is.
+TEST(AtcService, NeighbouringAssetsAreFilesOfTheirOwn)
+{
+    const auto picture = [](const char *format, QColor colour) {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    const QStringList uuids{"30000000-0000-0000-0000-0000000000AA", "30000000-0000-0000-0000-0000000000AB",
+                            "30000000-0000-0000-0000-0000000000AC"};
+    const QList<QByteArray> pictures{picture("JPG", Qt::red), picture("PNG", Qt::green), picture("JPG", Qt::blue)};
+    const QStringList extensions{"JPG", "PNG", "JPG"};
+
+    Fixture f;
+    f.connect();
+    f.requestSync();
+    ASSERT_EQ(f.next(), "ReadyForSync");
+    f.writeList({asset("10000000-0000-0000-0000-000000000101"), asset("10000000-0000-0000-0000-000000000102"),
+                 asset(uuids[0]), asset(uuids[1]), asset(uuids[2]),
+                 album("Trip", "AAAAAAAA-0000-0000-0000-000000000002", 1, {"10000000-0000-0000-0000-000000000101"}),
+                 album("New", kNewAlbumUUID, 1, uuids)});
+    ASSERT_EQ(ATHostConnectionSendMetadataSyncFinished(f.host, {{"Keybag", 1}, {"Photo", 1}}, {{"Photo", "1"}}), 1);
+    ASSERT_EQ(f.next(), "AssetManifest");
+    QDir().mkpath(f.root.path() + "/Airlock/Photo");
+    for (int i = 0; i < uuids.size(); ++i) {
+        QFile out(f.root.path() + "/Airlock/Photo/" + uuids[i]);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(thumbnailFile(pictures[i], uuids[i]));
+        out.close();
+        ATHostConnectionSendAssetCompleted(f.host, uuids[i], "Photo", "Photos/Thumbs/" + uuids[i] + ".mthmb");
+    }
+    EXPECT_EQ(f.next(), "SyncFinished");
+    ATHostConnectionInvalidate(f.host);
+    ASSERT_TRUE(f.service->waitUntilIdle(5000));
+    const AtcSessionRecord r = f.service->record();
+    EXPECT_TRUE(r.violations.isEmpty()) << r.violations.join("; ").toStdString();
+
+    SqliteDatabase db;
+    ASSERT_TRUE(db.open(f.root.path() + "/PhotoData/Photos.sqlite"));
+    SqliteStatement *s = db.prepare("SELECT ZDIRECTORY, ZFILENAME FROM ZGENERICASSET WHERE ZUUID = :u");
+    ASSERT_TRUE(s);
+    QSet<QString> paths;
+    for (int i = 0; i < uuids.size(); ++i) {
+        SCOPED_TRACE(uuids[i].toStdString());
+        s->bind(":u", uuids[i]);
+        ASSERT_TRUE(s->step());
+        const QString path = s->text("ZDIRECTORY") + "/" + s->text("ZFILENAME");
+        s->reset();
+        paths.insert(path);
+        EXPECT_EQ(QFileInfo(path).suffix(), extensions[i]);
+        QFile stored(f.root.path() + "/" + path);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(stored.readAll(), pictures[i]);
+    }
+    EXPECT_EQ(paths.size(), uuids.size());
+    for (const QString &taken : {QStringLiteral("PhotoData/Sync/100SYNCD/IMG_0001.JPG"),
+                                 QStringLiteral("PhotoData/Sync/100SYNCD/IMG_0002.JPG")})
+        EXPECT_FALSE(paths.contains(taken));
 }
 
 TEST(AtcService, ListWithoutAPhotoRemovesItAndFinishesAtOnce)

@@ -6,7 +6,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QVersionNumber>
 
@@ -149,6 +152,7 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
         return false;
 
     QSet<QString> listedAssets;
+    QStringList assetOrder;                     // as the list gives them
     QHash<QString, qint64> modificationDates;   // seconds since 2001
     QList<QVariantMap> albums;
     for (const QVariant &u : syncList.value(QStringLiteral("updates")).toList()) {
@@ -158,6 +162,7 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
         {
             const QString uuid = entry.value(QStringLiteral("uuid")).toString().toUpper();
             listedAssets.insert(uuid);
+            assetOrder.append(uuid);
             modificationDates.insert(uuid, entry.value(QStringLiteral("modificationDate")).toLongLong() - kSeconds1904To2001);
         }
         else if (type == QLatin1String("Album") && entry.value(QStringLiteral("uuid")).toString() != kLibraryAlbumUUID)
@@ -249,16 +254,49 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
     const auto has = [&assetColumns](const char *c) { return assetColumns.contains(QLatin1String(c), Qt::CaseInsensitive); };
     const qint64 now2001 = QDateTime::currentSecsSinceEpoch() - 978307200LL;
     QHash<QString, qint64> assetKeys;
-    for (auto it = delivered.begin(); it != delivered.end(); ++it) {
-        const QString uuid = it.key().toUpper();
-        if (!listedAssets.contains(uuid))
+    // Like the camera, the device numbers its synced pictures itself, after the highest number
+    // the folder or the library already uses.
+    int lastNumber = 0;
+    {
+        QStringList taken = QDir(mediaRoot_ + QLatin1Char('/') + folderRel).entryList(QDir::Files);
+        if (SqliteStatement *s = db.prepare(QStringLiteral("SELECT ZFILENAME FROM ZGENERICASSET WHERE ZDIRECTORY = :d"))) {
+            s->bind(QStringLiteral(":d"), folderRel);
+            while (s->step())
+                taken << s->text("ZFILENAME");
+            s->reset();
+        } else {
+            return rollback(QStringLiteral("reading the synced-photo names"));
+        }
+        static const QRegularExpression numbered(QStringLiteral("^IMG_(\\d+)\\."), QRegularExpression::CaseInsensitiveOption);
+        for (const QString &name : std::as_const(taken))
+            if (const QRegularExpressionMatch m = numbered.match(name); m.hasMatch())
+                lastNumber = std::max(lastNumber, m.captured(1).toInt());
+    }
+    for (const QString &uuid : std::as_const(assetOrder)) {
+        const auto it = delivered.constFind(uuid);
+        if (it == delivered.constEnd() || assetKeys.contains(uuid))
             continue;
-        const QString fileName = QString(uuid).remove(QLatin1Char('-')).left(12) + QStringLiteral(".JPG");
+        QBuffer buffer;
+        buffer.setData(it.value());
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QByteArray format = reader.format().toUpper();
+        const QImage image = reader.read();
+        // The file keeps the picture's own bytes, named after what it is.
+        const QString extension = format.isEmpty() || format == "JPEG" ? QStringLiteral("JPG") : QString::fromLatin1(format);
+        const QString fileName = QStringLiteral("IMG_%1.%2").arg(++lastNumber, 4, 10, QLatin1Char('0')).arg(extension);
         QSaveFile out(mediaRoot_ + QLatin1Char('/') + folderRel + QLatin1Char('/') + fileName);
         if (!out.open(QIODevice::WriteOnly) || out.write(it.value()) != it.value().size() || !out.commit())
             return rollback(QStringLiteral("storing a synced picture"));
-        QImage image;
-        image.loadFromData(it.value());
+        // And its thumbnail, where the device keeps those of every photo.
+        if (!image.isNull()) {
+            const QString thumbFolder = QStringLiteral("%1/PhotoData/Thumbnails/V2/%2/%3").arg(mediaRoot_, folderRel, fileName);
+            QSaveFile thumb(thumbFolder + QStringLiteral("/5005.JPG"));
+            if (!QDir().mkpath(thumbFolder) || !thumb.open(QIODevice::WriteOnly)
+                || !image.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&thumb, "JPEG")
+                || !thumb.commit())
+                return rollback(QStringLiteral("storing a synced picture's thumbnail"));
+        }
         QStringList cols{"ZKIND", "ZUUID", "ZFILENAME", "ZDIRECTORY", "ZSAVEDASSETTYPE", "ZDATECREATED",
                          "ZMODIFICATIONDATE", "ZWIDTH", "ZHEIGHT"};
         QVariantMap binds{{":ZKIND", 0}, {":ZUUID", uuidValue(uuid)}, {":ZFILENAME", fileName},
