@@ -181,6 +181,7 @@ private:
     // Reloads the given model categories on a worker, then rebuilds on the GUI thread.
     void relodView(QList<PhotoPageState::Category> categories);
     void showNotice(GRVAlertOperationViewController *dialog, const QString &text, const QString &button);
+    void showRunNotice();
     void startExportView(const std::shared_ptr<GRVPhotoFileExport> &run);
     QString exportFolder() const;
     void raiseSignBtn();

@@ -5,6 +5,8 @@
 #include "PhotoLibraryGenerator.h"
 #include "SimulatedDevice.h"
 #include "Simulator.h"
+#include "UserDefaults.h"
+#include "CameraDeviceBrowser.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -33,6 +35,11 @@ devicesim::SimulatedDevice &TourContext::device(const QString &profileName)
     QString error;
     if (!photolibgen::writeDemoLibrary(media, &error, profile.productVersion()))
         fail(QStringLiteral("demo library for %1: %2").arg(profileName, error));
+    // The first device's camera interface is its media folder (libgphoto2's directory camera),
+    // as "./dev run" sets it up for the demo.
+    if (simulator.devices().empty())
+        UserDefaults::standardUserDefaults().setObject(QString(QStringLiteral("disk:") + media),
+                                                       CameraDeviceBrowser::portOverrideKey());
     return simulator.addDevice(profile, media);
 }
 
