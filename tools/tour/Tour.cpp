@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 TourContext::TourContext(GRVMainWindow &window, devicesim::Simulator &simulator, QString mediaRoot, QString outputDir)
@@ -104,8 +105,11 @@ void TourContext::shoot(const QString &name, QWidget *widget)
 
 int Tour::run(TourContext &context, const QString &filter) const
 {
+    // "a|b" runs the steps whose names contain a or b.
+    const QStringList wanted = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (const Entry &entry : m_steps) {
-        if (!filter.isEmpty() && !entry.name.contains(filter))
+        if (!wanted.isEmpty()
+            && std::none_of(wanted.begin(), wanted.end(), [&](const QString &part) { return entry.name.contains(part); }))
             continue;
         const int before = int(context.failures().size());
         std::fprintf(stderr, "corvo-tour: step %s\n", qPrintable(entry.name));
