@@ -7,6 +7,7 @@
 #include "GRVPhotoClassViewController.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -14,6 +15,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // "-Key value" on the command line sets a user default for this run only.
+    UserDefaults::standardUserDefaults().setArgumentDomain(QCoreApplication::arguments());
     // Closing the main window quits.
     QApplication::setQuitOnLastWindowClosed(GRVAppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 

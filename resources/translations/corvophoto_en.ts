@@ -223,6 +223,14 @@
         <source>Transfer_Conversion_complete</source>
         <translation>Conversion complete</translation>
     </message>
+    <message id="Transfer_Stopped_complete">
+        <source>Transfer_Stopped_complete</source>
+        <translation>Transfer stopped</translation>
+    </message>
+    <message id="Transfer_Conversion_stopped">
+        <source>Transfer_Conversion_stopped</source>
+        <translation>Conversion stopped</translation>
+    </message>
     <message id="Transfer_endBtn_success">
         <source>Transfer_endBtn_success</source>
         <translation>Show in folder</translation>

@@ -33,6 +33,8 @@ inline const QString Type = QStringLiteral("type");
 inline const QString ExportPath = QStringLiteral("ExprotPath");
 inline const QString TransferType = QStringLiteral("transferType");
 inline const QString TransFailed = QStringLiteral("transFaild");
+// True in "Trans_Complete" when the user stopped the run before its last item.
+inline const QString Stopped = QStringLiteral("stopped");
 // The key of the device a run works on, in the user info of every notification of a run made
 // for a device.
 inline const QString IPodUniqueKey = QStringLiteral("IPodUniqueKey");

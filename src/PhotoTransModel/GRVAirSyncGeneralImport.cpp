@@ -52,6 +52,8 @@ struct GRVAirSyncGeneralImport::Question
     Answer answer = Answer::None;
     bool askable = true;
     NotificationCenter *center = nullptr;
+    // The page whose run asks: "backView" is meant for it alone.
+    QPointer<QObject> page;
     std::shared_ptr<GRVOperationDialog> operation;
     // Lives on the GUI thread, where the dialog calls it, wherever the run was made; it is
     // deleted there too.
@@ -66,7 +68,7 @@ struct GRVAirSyncGeneralImport::Question
         if (operation)
             operation->loadViewType(kConfirmationOut);
         if (value == Answer::Declined && center)
-            center->postNotification(QStringLiteral("backView"));
+            center->postNotification(QStringLiteral("backView"), QVariant::fromValue<QObject *>(page.data()));
         std::lock_guard lock(mutex);
         answer = value;
         changed.notify_all();
@@ -222,6 +224,7 @@ GRVAirSyncGeneralImport::Answer GRVAirSyncGeneralImport::askAboutDamagedPhotos()
         q->answer = Answer::None;
         q->askable = true;
         q->center = &notificationCenter();
+        q->page = delegate_;
     }
     // The dialog lives on the GUI thread; this run waits for the answer without holding it.
     Dispatch::toMain([q, page = delegate_] {

@@ -15,4 +15,7 @@ public:
     // The device stopped answering: every later request fails at once until it is connected
     // again, so a run over many files ends instead of failing each of them.
     virtual bool hasStoppedAnswering() { return false; }
+    // The device was unplugged: nothing more can be read until it is connected again. Asked
+    // after a request failed, to tell a missing file from a missing device.
+    virtual bool hasLeft() { return false; }
 };

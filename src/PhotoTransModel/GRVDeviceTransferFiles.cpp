@@ -44,6 +44,11 @@ bool GRVDeviceTransferFiles::hasStoppedAnswering()
     return m_fileSystem && m_fileSystem->hasStoppedAnswering();
 }
 
+bool GRVDeviceTransferFiles::hasLeft()
+{
+    return m_fileSystem && m_fileSystem->hasLeft();
+}
+
 bool GRVDeviceTransferFiles::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
 {
     if (!m_fileSystem) {

@@ -22,6 +22,7 @@ public:
     bool fileExists(const QString &devicePath) override;
     [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     bool hasStoppedAnswering() override;
+    bool hasLeft() override;
     void refreshFreeSpace() override;
     void endSync() override;
 

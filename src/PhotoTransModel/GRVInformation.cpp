@@ -619,6 +619,42 @@ GRVPhotoLoadResult GRVInformation::refreshMyAlbum()
     return manager.result();
 }
 
+namespace {
+
+template <typename Clear>
+void clearAll(const GRVPhotoListPtr &list, const Clear &clear)
+{
+    clear(list);
+}
+
+template <typename Clear>
+void clearAll(const GRVAlbumDictionaryPtr &albums, const Clear &clear)
+{
+    if (albums)
+        for (const GRVPhotoListPtr &list : *albums)
+            clear(list);
+}
+
+} // namespace
+
+void GRVInformation::clearChoices() const
+{
+    const auto clear = [](const GRVPhotoListPtr &list) {
+        if (!list)
+            return;
+        for (const auto &photo : *list) {
+            if (photo) {
+                photo->setCheckState(0);
+                photo->setIsHiddenSelectImage(true);
+            }
+        }
+    };
+    std::lock_guard lock(m_mutex);
+#define GRV_CLEAR_LIST(type, getter, setter) clearAll(m_##getter, clear);
+    GRV_INFORMATION_LISTS(GRV_CLEAR_LIST)
+#undef GRV_CLEAR_LIST
+}
+
 qint64 GRVInformation::calulatePhotoSize() const
 {
     std::lock_guard lock(m_mutex);

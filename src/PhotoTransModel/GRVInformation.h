@@ -88,6 +88,8 @@ public:
     GRVPhotoLoadResult refreshPanoramas();
 
     qint64 calulatePhotoSize() const;
+    // Unchecks every record of every list (checkState 0, isHiddenSelectImage set).
+    void clearChoices() const;
     void photoWillLost() {}
 
 #define GRV_DECLARE_LIST(type, getter, setter) \

@@ -2,6 +2,7 @@
 
 #include "GRVProgressCounter.h"
 #include "GRVResultSingleton.h"
+#include "GRVRunNotices.h"
 #include "GRVTransResultState.h"
 #include "GRVTransferFiles.h"
 #include "PhotoTransModelLog.h"
@@ -222,34 +223,34 @@ void GRVPhotoFileExport::exportPhoto(const GRVTransferItem &photo, const QString
     const auto name = localNameFor(photo);
     if (!name)
         return;
-    QString localPath = photoExportPath + QLatin1Char('/') + *name;
+    const QString plainPath = photoExportPath + QLatin1Char('/') + *name;
     const bool hasFiles = m_files != nullptr;
 
-    // A camera photo may have a side file of the same name in the metadata area: it is copied
-    // first under the plain name, and the photo itself then gets a free name.
-    if (hasFiles && withoutSlashes(photo.photoPath) == kCameraFolder) {
-        localPath = MyHelper::getFilePathAlias(localPath);
+    // The photo itself takes its own name (a free one when the folder already holds it).
+    QString source = devicePathOf(photo.photoPath, *name);
+    if (!hasFiles || !m_files->fileExists(source))
+        source = photo.icloudPath;
+    if (hasFiles && !source.isEmpty() && m_files->fileExists(source)) {
+        postCounterProgress();
+        if (copyToHost(*name, source, MyHelper::getFilePathAlias(plainPath), true))
+            recordSuccess(*name, true);
+    } else if (hasFiles && m_files->hasLeft()) {
+        // Not a missing file: the device is gone.
+        recordFailure(*name, kCopyFailed, QStringLiteral("the device was disconnected"), true);
+    } else {
+        recordFailure(*name, kNotExisted, QString(), true);
+    }
+
+    // A camera photo may have a side file of the same name in the metadata area (a smaller
+    // rendering): it is copied too, but never under the photo's own name.
+    if (hasFiles && withoutSlashes(photo.photoPath) == kCameraFolder && !deviceStoppedAnswering()) {
         const QString sidePath = QStringLiteral("PhotoData/Metadata/") + devicePathOf(photo.photoPath, *name);
         if (m_files->fileExists(sidePath)) {
             postCounterProgress();
-            if (copyToHost(*name, sidePath, localPath, false))
+            if (copyToHost(*name, sidePath, MyHelper::getNumberedFilePathAlias(plainPath), false))
                 recordSuccess(*name, false);
         }
     }
-
-    QString source = devicePathOf(photo.photoPath, *name);
-    if (!hasFiles || !m_files->fileExists(source)) {
-        source = photo.icloudPath;
-        if (!hasFiles || source.isEmpty() || !m_files->fileExists(source)) {
-            recordFailure(*name, kNotExisted, QString(), true);
-            return;
-        }
-    }
-
-    localPath = MyHelper::getFilePathAlias(localPath);
-    postCounterProgress();
-    if (copyToHost(*name, source, localPath, true))
-        recordSuccess(*name, true);
 }
 
 QString GRVPhotoFileExport::exportAlbums()
@@ -286,14 +287,25 @@ bool GRVPhotoFileExport::deviceStoppedAnswering()
 {
     if (m_deviceStoppedAnswering)
         return true;
-    if (!m_files || !m_files->hasStoppedAnswering())
+    if (!m_files)
+        return false;
+    // Whether the device is still attached is asked only after an item failed.
+    const bool itemFailed = m_faildCount != m_failuresSeen;
+    m_failuresSeen = m_faildCount;
+    const bool left = itemFailed && m_files->hasLeft();
+    if (!left && !m_files->hasStoppedAnswering())
         return false;
     m_deviceStoppedAnswering = true;
-    const QString reason = QStringLiteral("The device stopped answering after %1 of %2 items; nothing more was copied. "
+    const QString what = left ? QStringLiteral("was disconnected") : QStringLiteral("stopped answering");
+    const QString reason = QStringLiteral("The device %1 after %2 of %3 items; nothing more was copied. "
                                           "Connect it again and start again for the rest.")
+                               .arg(what)
                                .arg(m_currItemIndex)
                                .arg(m_totalItemCount);
     qCWarning(lcPhotoModel).noquote() << logName() << reason;
+    // The page that shows this run goes with its device: the next page of that device says it.
+    if (left)
+        GRVRunNotices::singleton().leave(iPodKey(), reason);
     post(GRVTransferNotification::Error, reason);
     return true;
 }
@@ -304,6 +316,8 @@ QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool fla
     QVariantMap info{{SuccessNum, int(m_successCount)}, {Type, runType()}, {ExportPath, exportPath}};
     // The failures of the run: what the result log holds as failed or ignored.
     info.insert(TransFailed, transResult().mediaFaildCount() + transResult().mediaIgnoreCount());
+    if (m_threadBreak && m_currItemIndex < m_totalItemCount)
+        info.insert(Stopped, true);
     if (flat)
         info.insert(TransferType, 3);
     return info;

@@ -80,8 +80,8 @@ protected:
     bool copyToHost(const QString &name, const QString &devicePath, const QString &localPath, bool countsAsItem);
     static QString devicePathOf(const QString &folder, const QString &name);
     QVariantMap completeInfo(const QString &exportPath, bool flat) const;
-    // True once the device stopped answering: the run copies nothing more. The first time, the
-    // user is told why the run ends early.
+    // True once the device stopped answering or was unplugged: the run copies nothing more.
+    // The first time, the user is told why the run ends early and how far it got.
     bool deviceStoppedAnswering();
 
     GRVExportTracks m_exportDic;
@@ -90,4 +90,5 @@ protected:
     QString m_exportFolderPath;
     GRVProgressCounter *m_progressCounter = nullptr;
     bool m_deviceStoppedAnswering = false;
+    int m_failuresSeen = 0;
 };

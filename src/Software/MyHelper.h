@@ -52,6 +52,8 @@ public:
     static std::optional<QString> createCategoryPath(const QString &parentFolder, const QString &name);
     // The first of a.ext, a(1).ext, a(2).ext, ... at which nothing exists.
     static QString getFilePathAlias(const QString &filePath);
+    // The first free "<name>(n).<ext>", n from 1, even when the path itself is free.
+    static QString getNumberedFilePathAlias(const QString &filePath);
     // Moves a finished file to `to` without ever replacing what is there: an atomic rename that
     // refuses an existing target (where the file system cannot, a hard link and an unlink, or
     // an exclusively created placeholder). False when something is at `to` (error says so, and

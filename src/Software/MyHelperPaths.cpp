@@ -165,6 +165,11 @@ QString MyHelper::getFilePathAlias(const QString &filePath)
 {
     if (!existsAt(filePath))
         return filePath;
+    return getNumberedFilePathAlias(filePath);
+}
+
+QString MyHelper::getNumberedFilePathAlias(const QString &filePath)
+{
     const int slash = filePath.lastIndexOf(QLatin1Char('/'));
     const int dot = filePath.lastIndexOf(QLatin1Char('.'));
     QString stem = filePath;

@@ -93,7 +93,10 @@ void GRVAnimateProgressBar::setProgress(float percent)
     m_glide.setProgress(percent);
     if (m_glide.gliding) {
         m_stopped = false;
-        m_timer.start();
+        // A running step timer keeps its beat: restarting it with every new value would let
+        // values that come faster than a step hold the bar where it is.
+        if (!m_timer.isActive())
+            m_timer.start();
     } else {
         m_timer.stop();
         shown();

@@ -107,12 +107,15 @@ QString GRVProgressViewController::counterText(int current, int total)
 }
 
 GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(const QString &type, int successNum,
-                                                                             int allTotalCount)
+                                                                             int allTotalCount, bool stopped)
 {
     const bool isExport = type == QLatin1String("export");
     const bool isImport = type == QLatin1String("import");
     ResultTexts texts;
-    texts.title = text(isExport || isImport ? "Transfer_Import_complete" : "Transfer_Conversion_complete");
+    if (stopped)
+        texts.title = text(isExport || isImport ? "Transfer_Stopped_complete" : "Transfer_Conversion_stopped");
+    else
+        texts.title = text(isExport || isImport ? "Transfer_Import_complete" : "Transfer_Conversion_complete");
     texts.success = successNum == allTotalCount;
     if (texts.success) {
         texts.summary = text(isExport   ? "Transfer_Export_success"
@@ -189,6 +192,7 @@ GRVProgressViewController::GRVProgressViewController(const QString &iPodKey, QOb
     : QWidget(parent)
     , m_iPodKey(iPodKey)
     , m_delegate(delegate)
+    , m_page(parent)
     , m_information(&GRVInformationManager::shareInstance())
     , m_nc(&NotificationCenter::defaultCenter())
 {
@@ -304,9 +308,13 @@ void GRVProgressViewController::addCustomObserver()
             return;
         Dispatch::after(0, this, [this, error = n.object.toString()] { transError(error); });
     }, this));
-    m_tokens.append(NotificationCenter::defaultCenter().addObserver(BackView, [this](const Notification &) {
-        // Work already on its way to the view is dropped from now on; the registrations go on
-        // the view's thread.
+    m_tokens.append(NotificationCenter::defaultCenter().addObserver(BackView, [this](const Notification &n) {
+        // Only the run of the page that holds this view detaches it (the notice names the page
+        // its run asked over). Work already on its way to the view is dropped from now on; the
+        // registrations go on the view's thread.
+        QObject *page = n.object.value<QObject *>();
+        if (!page || page != m_page)
+            return;
         m_detached = true;
         Dispatch::after(0, this, [this] { removeObservers(); });
     }, this));
@@ -358,7 +366,8 @@ void GRVProgressViewController::transComplete(const QVariantMap &userInfo)
     if (userInfo.contains(QStringLiteral("ExprotPath")))
         m_exprotPath = userInfo.value(QStringLiteral("ExprotPath")).toString();
     showResult(resultTexts(userInfo.value(QStringLiteral("type")).toString(),
-                           userInfo.value(QStringLiteral("successNum")).toInt(), m_allTotalCount));
+                           userInfo.value(QStringLiteral("successNum")).toInt(), m_allTotalCount,
+                           userInfo.value(QStringLiteral("stopped")).toBool()));
 }
 
 void GRVProgressViewController::transError(const QString &error)

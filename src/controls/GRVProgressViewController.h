@@ -25,7 +25,8 @@ struct Notification;
 //   "Trans_CounterProgress"  "n of m" and the bar (100 % at once, other values glide)
 //   "Trans_Complete"         two seconds later the result: title, summary with a link
 //   "Trans_Error"            the failure result at once, with the error and the last "n of m"
-//   "backView"               (import cancelled) stops listening; what is shown stays
+//   "backView"               (import cancelled) stops listening; what is shown stays. Only
+//                            the notice that names the view's parent (the page) counts.
 //
 // Notifications carrying another device's "IPodUniqueKey" are dropped; keyless ones count.
 // Handlers may run on any thread (the runs post from their workers); the view's work always
@@ -67,8 +68,9 @@ public:
     static float percent(double current, double total);
     // "TransComplete_Text_2" with the current item and the total.
     static QString counterText(int current, int total);
-    // The result of "Trans_Complete" of a run of this type ("export", "import", else conversion).
-    static ResultTexts resultTexts(const QString &type, int successNum, int allTotalCount);
+    // The result of "Trans_Complete" of a run of this type ("export", "import", else conversion);
+    // a run the user stopped before its end is titled as stopped.
+    static ResultTexts resultTexts(const QString &type, int successNum, int allTotalCount, bool stopped = false);
     // The result of "Trans_Error": the error text and how far the run got.
     static ResultTexts errorTexts(const QString &error, int current, int total);
     // The summary as rich text: escaped, its first occurrence of the link text made a link.
@@ -122,6 +124,8 @@ private:
     QString m_iPodKey;
     std::shared_ptr<GRVIPod> m_iPod;
     QPointer<QObject> m_delegate;
+    // The page view this view was made in; compared only, never used.
+    QObject *const m_page;
     GRVInformationManager *m_information;
     NotificationCenter *m_nc;
     QList<quint64> m_tokens;

@@ -446,6 +446,12 @@ bool AFCDirectoryAccess::hasStoppedAnswering() const
     return c && c->responsiveness() && c->responsiveness()->isUnresponsive();
 }
 
+bool AFCDirectoryAccess::hasLeft() const
+{
+    const QString key = deviceKey();
+    return !key.isEmpty() && !AMDeviceIsAttached(AMDeviceRef(key));
+}
+
 std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const
 {
     std::lock_guard lock(mutex_);

@@ -129,6 +129,9 @@ public:
     // A request on this service waited for the device and got no answer: the device is marked
     // as not answering until it is connected again.
     bool hasStoppedAnswering() const;
+    // The device this service belongs to is no longer attached (unplugged): every request
+    // fails from now on. Asks the device multiplexer; false when the device is not known.
+    bool hasLeft() const;
 
 protected:
     std::shared_ptr<AFCConnection> connection() const;

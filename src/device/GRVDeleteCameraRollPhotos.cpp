@@ -105,10 +105,11 @@ int GRVDeleteCameraRollPhotos::deletedCount() const
 bool GRVDeleteCameraRollPhotos::folderMatches(const QString &cameraFolder, const QString &photoPath)
 {
     const QStringList want = photoPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QStringList have = cameraFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (want.isEmpty() || want.size() > have.size())
-        return false;
-    return std::equal(want.rbegin(), want.rend(), have.rbegin());
+    QStringList have = cameraFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A camera that has storages names each first ("/store_00010001/DCIM/100APPLE").
+    if (have.size() == want.size() + 1 && have.first().startsWith(QLatin1String("store_")))
+        have.removeFirst();
+    return !want.isEmpty() && have == want;
 }
 
 int GRVDeleteCameraRollPhotos::indexOfDeviceCamera(const QStringList &cameraSerialNumbers,

@@ -80,8 +80,9 @@ public:
     // Test seam: called on the run's queue after the matching, before the first deletion.
     void setBeforeDeleteHook(std::function<void()> hook) { m_beforeDelete = std::move(hook); }
 
-    // Whether a camera folder ("/store_00010001/DCIM/100APPLE") ends with the record's folder
-    // ("DCIM/100APPLE"); an empty record folder fits nothing.
+    // Whether a camera folder is the record's folder ("DCIM/100APPLE") at the root of the camera
+    // or of one of its stores ("/DCIM/100APPLE", "/store_00010001/DCIM/100APPLE"); an empty
+    // record folder fits nothing.
     static bool folderMatches(const QString &cameraFolder, const QString &photoPath);
 
     // Which camera is the device's: the first whose serial number equals the device's; with a

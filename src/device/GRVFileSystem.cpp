@@ -11,6 +11,12 @@ bool GRVFileSystem::hasStoppedAnswering() const
     return media && media->hasStoppedAnswering();
 }
 
+bool GRVFileSystem::hasLeft() const
+{
+    const AFCDirectoryAccess *media = afcMediaDirectory();
+    return media && media->hasLeft();
+}
+
 QString GRVFileSystem::combinePath(const QString &path, const QString &pathComponent)
 {
     QString joined = path.endsWith(QLatin1Char('/')) || path.isEmpty() ? QString(path + pathComponent)

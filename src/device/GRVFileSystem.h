@@ -69,6 +69,8 @@ public:
     virtual AFCDirectoryAccess *afcMediaDirectory() const { return nullptr; }
     // The device stopped answering its file service (AFCDirectoryAccess::hasStoppedAnswering).
     bool hasStoppedAnswering() const;
+    // The device was unplugged (AFCDirectoryAccess::hasLeft).
+    bool hasLeft() const;
     virtual AFCDirectoryAccess *afcCrashlogsDirectory() const { return nullptr; }
 
     // The device sync lock (see GRVAMFileSystem).

@@ -55,6 +55,8 @@ GRVExpressBackupViewController::GRVExpressBackupViewController(std::shared_ptr<G
     auto *root = new GRVWhiteView(QRect(0, 0, kPageWidth, kPageHeight));
     root->setObjectName(QStringLiteral("GRVExpressBackupViewController"));
     m_rootView = root;
+    PageWidgets::keepChoicesOnThePage(root, [this] { return m_information; }, [this] { return openedController(); },
+                                      [this] { showQuickListView(); });
     m_contentView = new GRVWhiteView(QRect(0, 0, kPageWidth, kPageHeight), root);
     m_contentView->setObjectName(QStringLiteral("contentView"));
 

@@ -244,11 +244,13 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
         GRVPhotoRecords::kMouseEnter, [this](const Notification &) { collectionViewMouseEnter(); }, this);
     NotificationCenter::defaultCenter().addObserver(
         GRVPhotoRecords::kMouseExit, [this](const Notification &) { collectionViewMouseExite(); }, this);
-    // The import run posts "backView" when the user keeps the device's library as it is.
+    // The import run posts "backView" when the user keeps the device's library as it is. It
+    // names the page its run asks over: another page's run (the photo page's delete) is not ours.
     NotificationCenter::defaultCenter().addObserver(
-        QStringLiteral("backView"), [this](const Notification &) {
-            QMetaObject::invokeMethod(this, [this] {
-                if (!m_closed && m_progress)
+        QStringLiteral("backView"), [this](const Notification &n) {
+            QObject *page = n.object.value<QObject *>();
+            QMetaObject::invokeMethod(this, [this, page] {
+                if (!m_closed && m_progress && page && page == m_rootView.data())
                     backView(std::nullopt);
             }, Qt::QueuedConnection);
         },

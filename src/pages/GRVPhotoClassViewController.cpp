@@ -15,10 +15,12 @@
 
 #include <AlbumTileModel.h>
 #include <GRVAlertOperationViewController.h>
+#include <GRVAnimateProgressBar.h>
 #include <GRVIndicatorView.h>
 #include <GRVInformationManager.h>
 #include <GRVMainWindowBar.h>
 #include <GRVProgressViewController.h>
+#include <GRVRunNotices.h>
 #include <GRVSelectedAllBtn.h>
 #include <GRVSignOutButton.h>
 #include <GRVToolBarButton.h>
@@ -149,6 +151,8 @@ void GRVPhotoClassViewController::awakeFromNib()
     root->setObjectName(QStringLiteral("GRVPhotoClassViewController"));
     root->setBackgroundColor(Qt::white);
     m_rootView = root;
+    PageWidgets::keepChoicesOnThePage(root, [this] { return m_information; }, [this] { return shownPhotoController(); },
+                                      [this] { showQuickListView(); });
 
     m_swithView = new QWidget(root);
     m_swithView->setObjectName(QStringLiteral("swithView"));
@@ -201,6 +205,19 @@ void GRVPhotoClassViewController::awakeFromNib()
     placeDivider(m_state.dividerPosition());
     if (m_delegate)
         m_delegate->addMenuItemToPopUpBtn(0);
+    showRunNotice();
+}
+
+void GRVPhotoClassViewController::showRunNotice()
+{
+    // A page shown for a device starts clean: no run of this page holds the bottom bar.
+    if (m_delegate && !m_progress) {
+        m_delegate->getPopUpButton()->setEnabled(true);
+        m_delegate->getQuickListBtn()->setEnabled(true);
+    }
+    // A run of this device that its unplugging cut short says how far it got, once.
+    if (const auto text = GRVRunNotices::singleton().take(uniqueKey()))
+        showNotice(m_operation1, *text, localized("Confirm_Window_Ok"));
 }
 
 void GRVPhotoClassViewController::loadTopViewBtn()
@@ -501,6 +518,7 @@ void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIP
     m_loadAnimaView->stopAnimating();
     switchDevice();
     placeDivider(m_state.dividerPosition());
+    showRunNotice();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -948,6 +966,7 @@ void GRVPhotoClassViewController::deleted()
         showNotice(m_operation1, localized("Show_No_Item_Selected"), localized("Confirm_Window_Ok"));
     } else {
         m_deleteAry = chosen;
+        m_operation->getProgressBar()->reInit();
         m_operation->showCleanBeforeStatus2(localized("Delete_Transfer_prompt_Txt").arg(chosen.size()),
                                             localized("Confirm_Window_No"), localized("Confirm_Window_Yes"));
         m_operation->loadViewController(m_rootView, 3);
@@ -980,6 +999,14 @@ void GRVPhotoClassViewController::removePhoto()
     QPointer<GRVPhotoClassViewController> self(this);
     QPointer<QWidget> host = m_rootView;
     std::shared_ptr<PhotoDelete::Device> device = m_deleteDevice;
+    // The panel's bar follows the run; what the run reports reaches it on the GUI thread.
+    QPointer<GRVAnimateProgressBar> bar = m_operation->getProgressBar();
+    device->setProgress([bar](int percent) {
+        QMetaObject::invokeMethod(qApp, [bar, percent] {
+            if (bar)
+                bar->setProgress(float(percent));
+        });
+    });
     QThreadPool::globalInstance()->start([self, host, device, plan, generation] {
         const PhotoDelete::Report report = PhotoDelete::run(plan, *device, host.data());
         QMetaObject::invokeMethod(qApp, [self, report, generation] {
@@ -995,6 +1022,10 @@ void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report
     m_deleting = false;
     m_deleteDevice.reset();
     m_lastDeleteReport = report;
+    if (GRVAnimateProgressBar *bar = m_operation->getProgressBar()) {
+        bar->setProgressWithOutAnimation(0);
+        bar->stopAnimation();
+    }
     m_operation->loadViewController(m_rootView, 6);
     if (m_delegate) {
         m_delegate->loadDeviceSize();
@@ -1004,6 +1035,7 @@ void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report
     showNotice(m_operation1, PhotoDelete::summary(report), localized("Confirm_Window_Ok"));
     raiseSignBtn();
     // A delete may touch every category: reload them all, so no list shows a photo that is gone.
+    m_state.reloadAll();
     relodView({Category::CameraRoll, Category::PhotoLibrary, Category::Albums});
     qCInfo(lcPages) << "remove Photo end";
     Q_EMIT deleteFinished();

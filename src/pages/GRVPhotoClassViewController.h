@@ -183,6 +183,7 @@ private:
     // After an import into this device: the photo library and the albums are read again.
     void reloadAfterImport(const QString &iPodKey);
     void showNotice(GRVAlertOperationViewController *dialog, const QString &text, const QString &button);
+    void showRunNotice();
     void startExportView(const std::shared_ptr<GRVPhotoFileExport> &run);
     QString exportFolder() const;
     void raiseSignBtn();

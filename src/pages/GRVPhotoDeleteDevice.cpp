@@ -46,6 +46,8 @@ std::vector<PhotoDelete::Attempt> GRVPhotoDeleteDevice::deleteCameraPhotos(const
         attempts.push_back({record, false, QStringLiteral("not done")});
     if (records.empty())
         return attempts;
+    // The camera reports no progress of its own: the bar shows the one request as a whole.
+    progressTo(100);
     std::unique_ptr<GRVDeleteCameraRollPhotos> run = GRVDeleteCameraRollPhotos::initWithArray(records, m_iPod);
     {
         std::lock_guard lock(m_mutex);
@@ -87,7 +89,7 @@ std::vector<PhotoDelete::Attempt> GRVPhotoDeleteDevice::deleteSyncedPhotos(const
             return attempts;
         m_sync = &run;
     }
-    const bool confirmed = run.deletePhotoProgress();
+    const bool confirmed = run.deletePhotoProgress(progress());
     {
         std::lock_guard lock(m_mutex);
         m_sync = nullptr;

@@ -1,5 +1,8 @@
 #include "PageWidgets.h"
 
+#include "GRVBaseViewController.h"
+
+#include <GRVInformation.h>
 #include <GRVMainWindowBar.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
@@ -7,6 +10,8 @@
 #include <GRVSignOutButton.h>
 #include <ImageStore.h>
 #include <StringTable.h>
+
+#include <QEvent>
 
 namespace PageWidgets {
 
@@ -96,6 +101,65 @@ void HostControls::setFrame(AlbumsHost::Control control, const QRect &frame) con
 {
     if (QWidget *w = widget(control))
         w->setGeometry(frame);
+}
+
+} // namespace PageWidgets
+
+namespace {
+
+// Sees the page hidden and shown by the window (not by the window's own minimising).
+class ChoicesKeeper : public QObject
+{
+public:
+    ChoicesKeeper(QWidget *page, std::function<void()> leave, std::function<void()> back)
+        : QObject(page)
+        , m_leave(std::move(leave))
+        , m_back(std::move(back))
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && !event->spontaneous()) {
+            if (event->type() == QEvent::Hide && !m_left) {
+                m_left = true;
+                if (m_leave)
+                    m_leave();
+            } else if (event->type() == QEvent::Show && m_left) {
+                m_left = false;
+                if (m_back)
+                    m_back();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_leave, m_back;
+    bool m_left = false;
+};
+
+} // namespace
+
+namespace PageWidgets {
+
+void keepChoicesOnThePage(QWidget *page, std::function<std::shared_ptr<GRVInformation>()> model,
+                          std::function<GRVBaseViewController *()> shown, std::function<void()> showQuickList)
+{
+    if (!page)
+        return;
+    const auto leave = [model = std::move(model)] {
+        if (const std::shared_ptr<GRVInformation> information = model())
+            information->clearChoices();
+    };
+    const auto back = [shown = std::move(shown), showQuickList = std::move(showQuickList)] {
+        if (GRVBaseViewController *controller = shown())
+            controller->setTableViewHeaderState();
+        showQuickList();
+    };
+    new ChoicesKeeper(page, leave, back);
 }
 
 } // namespace PageWidgets

@@ -4,8 +4,11 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class GRVBaseViewController;
+class GRVInformation;
 class GRVIPod;
 class GRVMainWindowDelegate;
 class GRVProgressViewController;
@@ -34,6 +37,14 @@ GRVProgressViewController *progressView(const std::shared_ptr<GRVIPod> &ipod, co
 // The bottom bar while a run works: the action button reads "Stop", the destination pop-up
 // and the quick-list toggle wait.
 void showRunning(GRVMainWindowDelegate *window);
+
+// Choices stay with the page they were made on. The photo page and the convert page show the
+// same records (the camera roll lists the videos the convert page converts), and a record's
+// check is the choice: when the window puts another page in place of this one, the device
+// model's records are unchecked; when the page is shown again, its shown list or grid and its
+// quick list are brought in line.
+void keepChoicesOnThePage(QWidget *page, std::function<std::shared_ptr<GRVInformation>()> model,
+                          std::function<GRVBaseViewController *()> shown, std::function<void()> showQuickList);
 
 // The tool-bar controls an albums page moves (AlbumsHost::Control), for the photo and convert
 // pages, whose buttons differ in name only.

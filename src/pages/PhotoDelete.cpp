@@ -65,6 +65,12 @@ Report verify(const std::vector<Attempt> &camera, const std::vector<Attempt> &ph
             item.outcome = Outcome::StillOnDevice;
             if (item.reason.isEmpty())
                 item.reason = QStringLiteral("the file is still on the device");
+        } else if (!attempt.reportedDeleted) {
+            // The run did not delete it: a file missing where the record points (an original
+            // kept only in the cloud cache) was never there to delete.
+            item.outcome = Outcome::StillOnDevice;
+            if (item.reason.isEmpty())
+                item.reason = QStringLiteral("it was not deleted");
         } else if (!viaSync) {
             item.outcome = Outcome::Deleted;
             item.reason.clear();

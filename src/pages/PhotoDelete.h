@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -55,6 +57,8 @@ class Device
 {
 public:
     virtual ~Device() = default;
+    // Where the back-ends report how far they got, in percent (called on the worker).
+    void setProgress(std::function<void(int)> progress) { m_progress = std::move(progress); }
     // The camera path: one attempt per record, in order.
     virtual std::vector<Attempt> deleteCameraPhotos(const GRVPhotoList &records) = 0;
     // The photo-sync path. The run asks the damaged-photo question itself in a dialog over
@@ -66,6 +70,17 @@ public:
     virtual std::optional<bool> fileExists(const QString &devicePath) = 0;
     // The synced photos' keys in a fresh read of the device's database; nullopt when unread.
     virtual std::optional<QSet<int>> syncedPhotoKeys() = 0;
+
+protected:
+    void progressTo(int percent) const
+    {
+        if (m_progress)
+            m_progress(percent);
+    }
+    const std::function<void(int)> &progress() const { return m_progress; }
+
+private:
+    std::function<void(int)> m_progress;
 };
 
 // The whole delete on the calling thread: the photo sync first (its damaged-photo question
@@ -73,8 +88,9 @@ public:
 // nothing at all is deleted. Every attempted record is then checked on the device.
 Report run(const Plan &plan, Device &device, QObject *dialogHost);
 
-// Checks every attempted record on the device. A record is called deleted only when its file
-// is gone and, for the photo-sync path, it is absent from a fresh database read.
+// Checks every attempted record on the device. A record is called deleted only when the run
+// deleted it and the check confirms it: its file is gone and, for the photo-sync path, it is
+// absent from a fresh database read.
 Report verify(const std::vector<Attempt> &camera, const std::vector<Attempt> &photoSync, Device &device);
 
 // The notice after a delete; the full list goes to the log.

@@ -113,8 +113,14 @@ std::optional<PhotoPageState::Category> PhotoPageState::beginRefresh()
         return Category::CameraRoll;
     if (m_curentView == kPhotoLibrary)
         return Category::PhotoLibrary;
-    m_curentView = kAlbums;
+    reloadAll();
     return Category::Albums;
+}
+
+void PhotoPageState::reloadAll()
+{
+    if (!isPhotoCategory(m_curentView))
+        m_curentView = kAlbums;
 }
 
 std::optional<PhotoPageState::Category> PhotoPageState::beginReloadAfterImport(bool library)

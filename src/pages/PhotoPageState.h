@@ -70,6 +70,9 @@ public:
     // the answer says which model to reload. Outside the two photo categories the page returns
     // to the albums page.
     std::optional<Category> beginRefresh();
+    // A reload of every category (after a delete): outside the two photo categories the page
+    // returns to the albums page, which is rebuilt.
+    void reloadAll();
     void endRefresh() { m_busy = false; }
     // The reload after an import into the photo library (true) or an album (false).
     std::optional<Category> beginReloadAfterImport(bool library);

@@ -824,8 +824,13 @@ void GRVMainWindowController::transComplete(const Notification &note)
             int page = m_swicthView == GRVPageCode::Convert ? GRVPageCode::Convert
                      : m_swicthView == GRVPageCode::Photo   ? GRVPageCode::Photo
                                                             : GRVPageCode::Import;
-            if (type == QLatin1String("export"))
+            if (type == QLatin1String("export")) {
+                // Only the export the photo page runs now: one that ran before the device was
+                // unplugged (the page has been reset since) ends unseen.
+                if (m_toMacPageState != GRVPageState::Running)
+                    return;
                 page = GRVPageCode::Photo;
+            }
             else if (type == QLatin1String("Convert"))
                 page = GRVPageCode::Convert;
             else if (type == QLatin1String("import"))

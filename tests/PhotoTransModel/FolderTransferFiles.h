@@ -26,6 +26,8 @@ public:
         return !unplugged && QFileInfo(local(devicePath)).isFile();
     }
 
+    bool hasLeft() override { return unplugged; }
+
     bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override
     {
         ++copies;

@@ -89,21 +89,36 @@ TEST_F(ExportTest, AlbumsBecomeFoldersWithIdenticalFilesAndHostileTitlesStayInsi
     EXPECT_EQ(complete.userInfo.value("type").toString(), QStringLiteral("export"));
     EXPECT_EQ(complete.userInfo.value("ExprotPath").toString(), destination + "/" + kExportName);
     EXPECT_EQ(complete.userInfo.value("transFaild").toInt(), 0);
+    EXPECT_FALSE(complete.userInfo.value("stopped").toBool());
     EXPECT_EQ(log.mediaSuccessCount(), 6);
     EXPECT_EQ(log.mediaResultInfoArray().size(), 6);
 }
 
-TEST_F(ExportTest, CameraPhotoWithSideFileGivesTwoFilesAndOneSuccess)
+TEST_F(ExportTest, CameraPhotoKeepsItsOwnNameAndItsSideFileTakesTheFreeName)
 {
     const QByteArray side = files->put("PhotoData/Metadata/DCIM/100APPLE/IMG_0001.JPG", "side");
     const QByteArray photo = files->put("DCIM/100APPLE/IMG_0001.JPG");
-    GRVPhotoFileExport run("SERIAL1", QList<GRVTransferItem>{item("DCIM/100APPLE", "IMG_0001.JPG")}, destination, true, files);
+    const QByteArray cloud = files->put("PhotoData/CPLAssets/IMG_0002.JPG", "cloud original");
+    const QByteArray cloudSide = files->put("PhotoData/Metadata/DCIM/100APPLE/IMG_0002.JPG", "cloud side");
+    const QByteArray goneSide = files->put("PhotoData/Metadata/DCIM/100APPLE/IMG_0003.JPG", "gone side");
+    GRVPhotoFileExport run("SERIAL1",
+                           QList<GRVTransferItem>{item("DCIM/100APPLE", "IMG_0001.JPG"),
+                                                  item("DCIM/100APPLE", "IMG_0002.JPG", "PhotoData/CPLAssets/IMG_0002.JPG"),
+                                                  item("DCIM/100APPLE", "IMG_0003.JPG")},
+                           destination, true, files);
     wire(run);
     run.CarmerdoProgress();
-    EXPECT_EQ(treeSnapshot(destination), (QMap<QString, QByteArray>{{"IMG_0001.JPG", side}, {"IMG_0001(1).JPG", photo}}));
-    EXPECT_EQ(log.mediaTransSucceedArray()->size(), 2);
+    // The plain name is always the original's; a preview never passes for it, not even when
+    // the original is missing.
+    EXPECT_EQ(treeSnapshot(destination), (QMap<QString, QByteArray>{{"IMG_0001.JPG", photo},
+                                                                    {"IMG_0001(1).JPG", side},
+                                                                    {"IMG_0002.JPG", cloud},
+                                                                    {"IMG_0002(1).JPG", cloudSide},
+                                                                    {"IMG_0003(1).JPG", goneSide}}));
+    EXPECT_EQ(log.mediaTransSucceedArray()->size(), 5);
     const Notification complete = recorder.named("Trans_Complete").at(0);
-    EXPECT_EQ(complete.userInfo.value("successNum").toInt(), 1);
+    EXPECT_EQ(complete.userInfo.value("successNum").toInt(), 2);
+    EXPECT_EQ(complete.userInfo.value("transFaild").toInt(), 1);
     EXPECT_EQ(complete.userInfo.value("transferType").toInt(), 3);
     EXPECT_EQ(complete.userInfo.value("ExprotPath").toString(), destination);
 }
@@ -124,8 +139,8 @@ TEST_F(ExportTest, ItemFailuresAreRecordedAndLeaveNoFiles)
          item("DCIM/101APPLE", "BAD.JPG"), "MSG_TranResult_Failed_Copy", true},
         {"read fails half way", [](FolderTransferFiles &f) { f.failingReads.insert("DCIM/101APPLE/BAD.JPG"); },
          item("DCIM/101APPLE", "BAD.JPG"), "MSG_TranResult_Failed_Copy", true},
-        {"unplugged", [](FolderTransferFiles &f) { f.unplugged = true; }, item("DCIM/101APPLE", "BAD.JPG"),
-         "MSG_TranResult_Failed_Not_Existed", false},
+        {"unplugged: not a missing file, and the run ends", [](FolderTransferFiles &f) { f.unplugged = true; },
+         item("DCIM/101APPLE", "BAD.JPG"), "MSG_TranResult_Failed_Copy", false},
         {"file name leaving the folder", {}, item("DCIM/101APPLE", "../BAD.JPG"), "MSG_TranResult_Failed_Invalid_Name", false},
     };
     for (const Case &c : cases) {
@@ -161,8 +176,13 @@ TEST_F(ExportTest, ItemFailuresAreRecordedAndLeaveNoFiles)
         EXPECT_EQ(failures->at(0).messageID(), c.messageID);
         const Notification complete = seen.named("Trans_Complete").at(0);
         EXPECT_EQ(complete.userInfo.value("successNum").toInt(), unplugged ? 0 : 1);
-        EXPECT_EQ(complete.userInfo.value("transFaild").toInt(), unplugged ? 2 : 1);
+        EXPECT_EQ(complete.userInfo.value("transFaild").toInt(), 1);
         EXPECT_EQ(int(seen.named("Trans_CounterProgress").size()), (c.copyTried ? 1 : 0) + (unplugged ? 0 : 1));
+        const auto errors = seen.named("Trans_Error");
+        EXPECT_EQ(errors.size(), unplugged ? 1u : 0u);
+        if (unplugged)
+            EXPECT_TRUE(errors.at(0).object.toString().contains(QStringLiteral("disconnected after 1 of 2")))
+                << errors.at(0).object.toString().toStdString();
     }
 }
 
@@ -185,6 +205,7 @@ TEST_F(ExportTest, StopFinishesTheCurrentItemAndStillCompletes)
     ASSERT_EQ(complete.size(), 1u);
     EXPECT_EQ(complete[0].userInfo.value("successNum").toInt(), 1);
     EXPECT_EQ(complete[0].userInfo.value("transFaild").toInt(), 0);
+    EXPECT_TRUE(complete[0].userInfo.value("stopped").toBool()) << "the result is titled as stopped";
 }
 
 TEST_F(ExportTest, CompletionRules)

@@ -11,6 +11,7 @@
 #include "GRVMediaInfo.h"
 #include "GRVMovFileConvert.h"
 #include "GRVPhotoFileExport.h"
+#include "GRVRunNotices.h"
 #include "GRVResultSingleton.h"
 #include "MyHelper.h"
 #include "NotificationRecorder.h"
@@ -72,6 +73,7 @@ protected:
             return nullptr;
         auto media = std::make_unique<AFCMediaDirectory>(connection.value);
         media->setNotificationCenter(&center);
+        media->setDeviceKey(dev->udid());
         fileSystem = std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr);
         return std::make_shared<GRVDeviceTransferFiles>(fileSystem);
     }
@@ -116,8 +118,8 @@ TEST_F(TransferDeviceTest, ExportsAlbumsToAnExactTreeOfIdenticalFiles)
 {
     QMap<QString, QByteArray> expected;
     GRVExportTracks tracks;
-    expected["Camera Roll/IMG_0001.JPG"] = put("PhotoData/Metadata/DCIM/100APPLE/IMG_0001.JPG", jpeg(1));
-    expected["Camera Roll/IMG_0001(1).JPG"] = put("DCIM/100APPLE/IMG_0001.JPG", jpeg(2));
+    expected["Camera Roll/IMG_0001(1).JPG"] = put("PhotoData/Metadata/DCIM/100APPLE/IMG_0001.JPG", jpeg(1));
+    expected["Camera Roll/IMG_0001.JPG"] = put("DCIM/100APPLE/IMG_0001.JPG", jpeg(2));
     expected["Camera Roll/IMG_0002.MOV"] = put("DCIM/100APPLE/IMG_0002.MOV", noise(3 * 1024 * 1024 + 17, 2));
     tracks["Camera Roll"] = {{"IMG_0001.JPG", "DCIM/100APPLE", {}}, {"IMG_0002.MOV", "DCIM/100APPLE", {}}};
     expected["Trip/IMG_0100.JPG"] = put("DCIM/101APPLE/IMG_0100.JPG", jpeg(3));
@@ -209,7 +211,9 @@ TEST_F(TransferDeviceTest, DeviceFaultsAreItemFailuresWithoutPartialFiles)
     }
 }
 
-TEST_F(TransferDeviceTest, UnplugMidExportFailsTheRestAndCompletes)
+// Unplugged mid-run: the file under way fails, the rest are not tried, and one message says
+// how far the run got; it is kept for when the device is shown again.
+TEST_F(TransferDeviceTest, UnplugMidExportEndsTheRunWithOneMessage)
 {
     GRVExportTracks tracks;
     for (int i = 0; i < 4; ++i) {
@@ -225,13 +229,20 @@ TEST_F(TransferDeviceTest, UnplugMidExportFailsTheRestAndCompletes)
         if (++progress == 3)
             dev->detach();
     });
+    (void)GRVRunNotices::singleton().take(dev->udid());
     run.startProgress();
     ASSERT_TRUE(run.waitUntilFinished(60000));
     const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
     const auto tree = treeSnapshot(out.path());
     EXPECT_EQ(done.value("successNum").toInt(), tree.size());
-    EXPECT_GE(done.value("transFaild").toInt(), 2);
-    EXPECT_EQ(done.value("successNum").toInt() + done.value("transFaild").toInt(), 4);
+    EXPECT_EQ(done.value("transFaild").toInt(), 1) << "the file under way; the rest were not tried";
+    EXPECT_LT(done.value("successNum").toInt(), 3);
+    const auto errors = recorder.named("Trans_Error");
+    ASSERT_EQ(errors.size(), 1u);
+    const QString message = errors.at(0).object.toString();
+    const QString howFar = QStringLiteral("disconnected after %1 of 4").arg(done.value("successNum").toInt() + 1);
+    EXPECT_TRUE(message.contains(howFar)) << message.toStdString();
+    EXPECT_EQ(GRVRunNotices::singleton().take(dev->udid()), std::optional<QString>(message));
     for (auto it = tree.cbegin(); it != tree.cend(); ++it)
         EXPECT_EQ(it.value().size(), 2 * 1024 * 1024) << it.key().toStdString();
 }
@@ -357,8 +368,8 @@ TEST_F(TransferDeviceTest, ExportsASelectionOfAGeneratedLibrary)
     }
     ASSERT_GE(selection.size(), 2);
 
-    // The expected tree from the naming rules: a side file first under the plain name, a taken
-    // name gets "(n)" before its extension.
+    // The expected tree from the naming rules: the original under its plain name, its side file
+    // after it; a taken name gets "(n)" before its extension.
     const auto deviceBytes = [&](const QString &path) -> std::optional<QByteArray> {
         QFile f(mediaFile(*dev, path));
         if (!f.open(QIODevice::ReadOnly))
@@ -388,18 +399,20 @@ TEST_F(TransferDeviceTest, ExportsASelectionOfAGeneratedLibrary)
                 continue;
             }
             const QString dir = photo->photoPath();
-            if (dir == QLatin1String("DCIM/100APPLE")) {
-                if (auto side = deviceBytes("PhotoData/Metadata/" + dir + "/" + photo->photoName()))
-                    expected.insert(folder + "/" + freeName(photo->photoName()), *side);
-            }
             auto main = deviceBytes(dir + "/" + photo->photoName());
             if (!main && !photo->icloudPath().isEmpty())
                 main = deviceBytes(photo->icloudPath());
-            if (!main) {
+            if (main)
+                expected.insert(folder + "/" + freeName(photo->photoName()), *main);
+            else
                 ++failures;
-                continue;
+            // The side file never takes the plain name, even when the original is missing.
+            if (dir == QLatin1String("DCIM/100APPLE")) {
+                if (auto side = deviceBytes("PhotoData/Metadata/" + dir + "/" + photo->photoName())) {
+                    used.insert(photo->photoName());
+                    expected.insert(folder + "/" + freeName(photo->photoName()), *side);
+                }
             }
-            expected.insert(folder + "/" + freeName(photo->photoName()), *main);
         }
     }
 

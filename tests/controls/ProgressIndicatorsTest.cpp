@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <cmath>
 #include <thread>
@@ -108,6 +109,25 @@ TEST_F(ProgressBarTest, GlidesOnTheGuiThreadAndParksAtTheEnd)
     bar.stopAnimation();
     EXPECT_TRUE(bar.isStopped());
     EXPECT_EQ(bar.currentProgress(), 0.0f);
+}
+
+TEST_F(ProgressBarTest, FollowsValuesThatComeFasterThanItsSteps)
+{
+    // A long export counts items faster than the bar steps: every new value must still move it.
+    GRVAnimateProgressBar bar(QRect(0, 0, 200, 8), window.get());
+    show();
+    bar.reInit();
+    float value = 0;
+    QTimer feeder;
+    feeder.setInterval(1);
+    QObject::connect(&feeder, &QTimer::timeout, &bar, [&] {
+        value = std::min(99.0f, value + 0.05f);
+        bar.setProgress(value);
+    });
+    feeder.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentProgress() > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.backGView()->width() > 1; }, 10000));
+    feeder.stop();
 }
 
 TEST_F(ProgressBarTest, CallsFromAWorkerAreQueuedToTheBar)

@@ -269,6 +269,17 @@ TEST_F(ProgressViewTest, CompleteShowsTheResultTwoSecondsLater)
     EXPECT_NE(label("titleStr")->text(), QStringLiteral("late"));
 }
 
+TEST_F(ProgressViewTest, AStoppedRunIsTitledAsStopped)
+{
+    show();
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(2, 30000));
+    completeAndWait(QStringLiteral("export"), 2, {{QStringLiteral("stopped"), true}});
+    EXPECT_EQ(label("completeTitleText")->text(), QStringLiteral("Transfer stopped"));
+    QTextDocument summary;
+    summary.setHtml(label("textView")->text());
+    EXPECT_EQ(summary.toPlainText(), tr("Transfer_Export_Failed").arg(30000).arg(29998));
+}
+
 TEST_F(ProgressViewTest, ErrorShowsAFailureAtOnce)
 {
     show();
@@ -291,11 +302,18 @@ TEST_F(ProgressViewTest, BackViewDetaches)
 {
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(1, 4));
     ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("1 of 4"); }, 5000));
+    // Another page's run, or one that names no page, leaves the view alone.
+    QWidget otherPage;
+    postFromWorker(QStringLiteral("backView"), QVariant::fromValue<QObject *>(&otherPage), {});
     postFromWorker(QStringLiteral("backView"), {}, {});
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(2, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("2 of 4"); }, 5000));
+    EXPECT_TRUE(view->isObserving());
+    postFromWorker(QStringLiteral("backView"), QVariant::fromValue<QObject *>(window.get()), {});
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(3, 4));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isObserving(); }, 5000));
     settle();
-    EXPECT_EQ(label("progressTag")->text(), QStringLiteral("1 of 4"));
+    EXPECT_EQ(label("progressTag")->text(), QStringLiteral("2 of 4"));
     EXPECT_EQ(view->state(), View::State::Progress);
 }
 

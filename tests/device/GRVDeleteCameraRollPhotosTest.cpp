@@ -233,8 +233,10 @@ TEST(CameraRollCameraChoiceTest, SerialNumberOrForcedPort)
     EXPECT_EQ(GRVDeleteCameraRollPhotos::indexOfDeviceCamera({QStringLiteral("")}, QString(), false), -1);
 }
 
-TEST(CameraRollFolderMatchTest, FolderTailAndName)
+TEST(CameraRollFolderMatchTest, FolderFromTheStoresRootAndName)
 {
+    // A device's camera shows its camera folders at the root of each store; a folder that only
+    // ends the same way (the metadata area's mirror of the camera folders) is another folder.
     const struct {
         const char *cameraFolder;
         const char *photoPath;
@@ -243,7 +245,11 @@ TEST(CameraRollFolderMatchTest, FolderTailAndName)
         {"/DCIM/100APPLE", "DCIM/100APPLE", true},
         {"/store_00010001/DCIM/100APPLE", "DCIM/100APPLE", true},
         {"/store_00010001/DCIM/100APPLE/", "/DCIM/100APPLE/", true},
-        {"/DCIM/100APPLE", "100APPLE", true},
+        {"/DCIM/100APPLE", "100APPLE", false},
+        {"/PhotoData/Metadata/DCIM/100APPLE", "DCIM/100APPLE", false},
+        {"/store_00010001/PhotoData/Metadata/DCIM/100APPLE", "DCIM/100APPLE", false},
+        {"/store_00010001/x/DCIM/100APPLE", "DCIM/100APPLE", false},
+        {"/store_00010001", "DCIM/100APPLE", false},
         {"/DCIM/101APPLE", "DCIM/100APPLE", false},
         {"/DCIM/X100APPLE", "100APPLE", false},
         {"/DCIM", "DCIM/100APPLE", false},

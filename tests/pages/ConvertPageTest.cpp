@@ -5,6 +5,8 @@
 #include <GRVAlbumsViewController.h>
 #include <GRVExpressBackupViewController.h>
 #include <GRVMainWindowBar.h>
+#include <GRVPhotoClassViewController.h>
+#include <GRVPhotoCollectionViewController.h>
 #include <GRVSelectedAllBtn.h>
 #include <StringTable.h>
 
@@ -24,6 +26,7 @@ protected:
     FakeMainWindow bar;
     std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
     QList<std::shared_ptr<GRVMovFileConvert>> started;
+    std::shared_ptr<GRVInformation> info;
 
     std::unique_ptr<GRVExpressBackupViewController> makePage()
     {
@@ -32,7 +35,7 @@ protected:
         source.uniqueKey = QStringLiteral("convert-page-test");
         source.productVersion = QStringLiteral("9.3.5");
         source.files = files;
-        auto info = std::make_shared<GRVInformation>(source);
+        info = std::make_shared<GRVInformation>(source);
         info->setLivePhotoArray(makeRecords(2));
         info->setTimelapseArray(makeRecords(3));
         info->setSlowMoveArray(std::make_shared<const GRVPhotoList>());
@@ -107,6 +110,40 @@ TEST_F(ConvertPageTest, DragOutConvertsFlatAndReloadReturnsToTheTiles)
         ASSERT_TRUE(loaded.wait(10000));
     }
     EXPECT_EQ(page->selectAllBtn()->state(), 0) << "the reloaded tiles, none chosen";
+}
+
+TEST_F(ConvertPageTest, ChoicesMadeHereNeverTravelToThePhotoPage)
+{
+    // The camera roll lists the device's videos too: the same records the convert page shows.
+    auto convert = makePage();
+    GRVPhotoList roll = *makeRecords(4, 7);
+    for (const auto &video : *info->timelapseArray())
+        roll.push_back(video);
+    info->setCamerarollArray(std::make_shared<const GRVPhotoList>(roll));
+    FakeMainWindow photoBar;
+    GRVPhotoClassViewController photo(nullptr, info, &photoBar);
+    photo.view()->resize(795, 572);
+    photo.view()->hide();   // the window shows one page at a time
+
+    ASSERT_TRUE(convert->convertController());
+    QSignalSpy loaded(convert->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    convert->convertController()->convertAlbumController()->openAlbumAt(1);   // Time-lapse
+    GRVPhotoCollectionViewController *opened = convert->convertController()->photoCollection();
+    ASSERT_TRUE(opened);
+    opened->thumbnailClicked(0);
+    opened->thumbnailClicked(1);
+    ASSERT_EQ(opened->selectedItems().size(), 2u);
+
+    // The user goes to the photo page.
+    convert->view()->hide();
+    photo.view()->show();
+    photo.showQuickListView();
+    EXPECT_TRUE(photo.chosenRecords().empty()) << "nothing the user can see there is chosen";
+    EXPECT_EQ(photo.selectedAll()->buttonType(), 0);
+    photo.deleted();
+    EXPECT_FALSE(photo.operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation))
+        << "the trash offers nothing";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <GRVSignOutButton.h>
 #include <PageWidgets.h>
 #include <ImportWalk.h>
+#include <NotificationCenter.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -322,6 +323,32 @@ TEST_F(ImportPageTest, ImportStartsTheRunWithTheChosenAlbumOrRefusesAGoneOne)
         EXPECT_EQ(bar.importState, GRVPageState::Running);
         EXPECT_TRUE(page->progressController() && page->progressController()->isVisible());
     }
+}
+
+TEST_F(ImportPageTest, OnlyItsOwnRunsBackViewTakesThePageBack)
+{
+    QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
+    ASSERT_TRUE(page->chooseItems(pictures()));
+    ASSERT_TRUE(finished.wait(10000));
+    bar.popUp.setItems({{-101, QStringLiteral("Photo Library"), {}}}, 0);
+    page->addPhoto();
+    ASSERT_EQ(started.size(), 1);
+    ASSERT_EQ(bar.importState, GRVPageState::Running);
+
+    // Another page's run (the photo page's delete, its damaged-photo question declined).
+    QWidget photoPage;
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("backView"),
+                                                         QVariant::fromValue<QObject *>(&photoPage));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.importState, GRVPageState::Running);
+    EXPECT_TRUE(page->progressController() && page->progressController()->isVisible());
+    EXPECT_EQ(page->chooseImageAry().size(), pictures().size());
+
+    // Its own run.
+    NotificationCenter::defaultCenter().postNotification(QStringLiteral("backView"),
+                                                         QVariant::fromValue<QObject *>(page->view()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.importState == GRVPageState::Idle; }, 5000));
 }
 
 TEST_F(ImportPageTest, EmptyImportShowsTheNoticeAndBackEmptiesThePage)

@@ -2,6 +2,7 @@
 #include "PagesTestSupport.h"
 
 #include <GRVAlbumsMainViewController.h>
+#include <GRVAnimateProgressBar.h>
 #include <GRVCameraRollViewController.h>
 #include <GRVMainWindowBar.h>
 #include <GRVPhotoClassViewController.h>
@@ -40,6 +41,7 @@ public:
     QString syncFailure;                // non-empty: the sync deletes nothing (declined, backup failed)
     bool unplugAfterDelete = false;
     bool holdSync = false;
+    int syncReports = -1;   // how far the photo sync says it got, once it starts
     std::atomic<bool> stopped{false};
     std::atomic<int> cameraCalls{0}, syncCalls{0};
     QObject *dialogHost = nullptr;
@@ -66,6 +68,8 @@ public:
             return {};
         ++syncCalls;
         dialogHost = host;
+        if (syncReports >= 0)
+            progressTo(syncReports);
         for (int i = 0; holdSync && !stopped && i < 1000; ++i)
             QThread::msleep(10);   // a sync session in progress, bounded
         std::vector<PhotoDelete::Attempt> attempts;
@@ -431,6 +435,39 @@ TEST_F(PhotoClassPageTest, FailuresAreReportedPerItemAndNeverCalledDeleted)
     }
 }
 
+TEST_F(PhotoClassPageTest, DeleteFromAnOpenedAlbumReloadsTheAlbumsAndShowsTheAlbumsPage)
+{
+    auto page = makePage();
+    auto info = page->information();
+    auto holiday = std::make_shared<GRVPhotoEntity>();
+    holiday->setAlbumZpk(7);
+    holiday->setAlbumTitle(QStringLiteral("Holiday"));
+    holiday->setAlbumType(2);
+    auto photos = makeRecords(3, 7);
+    for (const auto &r : *photos)
+        device->files.insert(r->allPath());
+    info->setMyAlbumsArray(std::make_shared<const GRVPhotoList>(GRVPhotoList{holiday}));
+    info->setAlbumsDic(std::make_shared<const GRVAlbumDictionary>(GRVAlbumDictionary{{7, photos}}));
+
+    page->albumsBtn();
+    ASSERT_TRUE(page->albumMainView());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->albumMainView()->isLoading(); }, 10000));
+    page->albumMainView()->albumViewController()->openAlbumAt(0);
+    ASSERT_EQ(page->curentView(), State::kAlbum);
+    page->memuChangeSelectBtnCheckState(1);
+    ASSERT_EQ(page->chosenRecords().size(), 3u);
+
+    ASSERT_TRUE((DeleteRun{*page, window}.confirmAndWait()));
+    EXPECT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::Deleted), 3);
+    // The reload of anything but the camera roll and the library ends on the albums page.
+    EXPECT_EQ(page->curentView(), State::kAlbums);
+    ASSERT_TRUE(page->albumMainView());
+    EXPECT_TRUE(page->albumMainView()->isVisible());
+    EXPECT_TRUE(page->backButton()->isHidden());
+    EXPECT_TRUE(page->albumsTabBtn()->isDown());
+    EXPECT_FALSE(page->state().isBusy());
+}
+
 TEST_F(PhotoClassPageTest, StopReachesARunningPhotoSyncDelete)
 {
     auto page = makePage();
@@ -446,6 +483,26 @@ TEST_F(PhotoClassPageTest, StopReachesARunningPhotoSyncDelete)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_TRUE(device->stopped);
     EXPECT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::StillOnDevice), 5);
+}
+
+TEST_F(PhotoClassPageTest, TheDeleteProgressBarFollowsTheRunAndIsResetAfterIt)
+{
+    auto page = makePage();
+    device->holdSync = true;
+    device->syncReports = 60;
+    page->photoLibraryBtn();
+    page->libCollectionView()->changeCollectionViewCheckState(1);
+    GRVAnimateProgressBar *bar = page->operation()->getProgressBar();
+    ASSERT_TRUE(bar);
+    bar->setProgressWithOutAnimation(35);   // what an earlier run left
+    QSignalSpy finished(page.get(), &Page::deleteFinished);
+    page->deleted();
+    EXPECT_EQ(bar->progress(), 0.0f) << "a new delete starts from an empty bar";
+    page->removePhoto();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 60.0f; }, 10000));
+    page->doingStopBtnOperation(page->operation());
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(bar->currentProgress(), 0.0f);
 }
 
 TEST_F(PhotoClassPageTest, DeviceSwitchDuringADeleteDropsItsResultAndClearsBusy)

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <mutex>
 
 #include <sqlite3.h>
 
@@ -95,10 +96,10 @@ protected:
         source = GRVIPodSyncDevice::fromIPod(ipod)->photoSource(work.filePath("session"));
 
         ASSERT_TRUE(diskPort.isValid());
-        // The device's camera interface shows its camera folders only. The directory camera
-        // serves the whole media area, so the side files that mirror the camera folders' names
-        // (which a camera would never show) go.
-        ASSERT_TRUE(QDir(dev->mediaPath() + QStringLiteral("/PhotoData/Metadata")).removeRecursively());
+        // The directory camera serves the whole media area, the metadata area's mirror of the
+        // camera folders too (same folder and file names below "PhotoData/Metadata"): only
+        // the camera folders at the root are the camera's.
+        ASSERT_TRUE(QDir(dev->mediaPath() + QStringLiteral("/PhotoData/Metadata/DCIM")).exists());
         useCameraAt(cameraView());
         load();
         ASSERT_FALSE(library.empty());
@@ -192,9 +193,11 @@ protected:
         return chosen;
     }
 
-    PhotoDelete::Report runDelete(const GRVPhotoList &records, const QString &rescueFolder)
+    PhotoDelete::Report runDelete(const GRVPhotoList &records, const QString &rescueFolder,
+                                  std::function<void(int)> progress = {})
     {
         GRVPhotoDeleteDevice device(ipod, source, rescueFolder);
+        device.setProgress(std::move(progress));
         QObject host;
         QFuture<PhotoDelete::Report> run =
             QtConcurrent::run([&] { return PhotoDelete::run(PhotoDelete::plan(records), device, &host); });
@@ -229,7 +232,12 @@ TEST_F(PhotoDeleteDeviceTest, ConfirmedDeleteRemovesCameraAndSyncedPhotosAndTheR
     chosen.insert(chosen.end(), synced.begin(), synced.end());
     const QStringList before = listedPaths();
 
-    const PhotoDelete::Report report = runDelete(chosen, rescue.path());
+    std::mutex reportedMutex;
+    QList<int> reported;
+    const PhotoDelete::Report report = runDelete(chosen, rescue.path(), [&](int percent) {
+        std::lock_guard lock(reportedMutex);
+        reported << percent;
+    });
 
     ASSERT_EQ(report.items.size(), 5u);
     for (const auto &item : report.items)
@@ -237,6 +245,11 @@ TEST_F(PhotoDeleteDeviceTest, ConfirmedDeleteRemovesCameraAndSyncedPhotosAndTheR
                                                                << item.reason.toStdString();
     EXPECT_EQ(*questions, 1) << "asked once, before anything was deleted";
     EXPECT_FALSE(filesBelow(rescue.path()).isEmpty()) << "the damaged photos were saved first";
+    // The photo sync moves the panel's bar step by step; the camera's one request fills it.
+    EXPECT_GE(reported.size(), 3);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.begin() + (reported.size() - 1)));
+    EXPECT_EQ(reported.value(reported.size() - 2), 100) << "the photo sync got to its end";
+    EXPECT_EQ(reported.value(reported.size() - 1), 100) << "then the camera's request";
     for (const auto &record : chosen)
         EXPECT_FALSE(onDevice(record)) << pathOf(record).toStdString();
 

@@ -113,6 +113,27 @@ TEST(PhotoDelete, OnlyWhatIsGoneFromTheDeviceIsCalledDeleted)
     EXPECT_EQ(report.count(PhotoDelete::Outcome::Deleted), 2);
 }
 
+TEST(PhotoDelete, AFileThatWasAbsentBeforeTheRunIsNotCalledDeleted)
+{
+    // Originals kept only in the cloud cache: no camera file, and the run said it did not
+    // delete them. Their absence proves nothing.
+    const QString dcim = QStringLiteral("DCIM/100APPLE");
+    const QString sync = QStringLiteral("PhotoData/Sync/100SYNCD");
+    auto cloudOnly = devicePhoto(dcim, 1), syncNotDone = devicePhoto(sync, 2);
+    TableDevice device;
+    device.synced = QSet<int>{};
+    const QString why = QStringLiteral("the camera does not list the file");
+    const PhotoDelete::Report report =
+        PhotoDelete::verify({{cloudOnly, false, why}}, {{syncNotDone, false, QStringLiteral("not done")}}, device);
+    ASSERT_EQ(report.items.size(), 2u);
+    for (const auto &item : report.items) {
+        EXPECT_NE(item.outcome, PhotoDelete::Outcome::Deleted) << item.record->photoName().toStdString();
+        EXPECT_FALSE(item.reason.isEmpty());
+    }
+    EXPECT_EQ(report.items[0].reason, why);
+    EXPECT_EQ(report.count(PhotoDelete::Outcome::Deleted), 0);
+}
+
 TEST(PhotoDelete, AnUnansweringDeviceOrLibraryLeavesRecordsUnchecked)
 {
     auto camera = devicePhoto(QStringLiteral("DCIM/100APPLE"), 1);

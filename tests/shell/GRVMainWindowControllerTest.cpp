@@ -513,6 +513,24 @@ TEST_F(MainWindowControllerTest, TransferCompletionSetsItsPagesStateAndIgnoresOt
     EXPECT_EQ(controller->signBtn()->titleStr(), tr("MainButton_Back"));
 }
 
+TEST_F(MainWindowControllerTest, ALateCompletionOfARunFromBeforeAReplugLeavesThePageAlone)
+{
+    arrive("A");
+    controller->setToMacPageState(GRVPageState::Running);
+    controller->signBtn()->setTitleStr(tr("MainButton_Stop"));
+    unplug("A");
+    arrive("A");
+    ASSERT_EQ(controller->shownKey(), QStringLiteral("A"));
+    // The export that ran when the device was unplugged ends only now.
+    center.postNotification(GRVTransferNotification::Complete, {},
+                            {{GRVTransferNotification::IPodUniqueKey, QStringLiteral("A")},
+                             {GRVTransferNotification::Type, QStringLiteral("export")}});
+    settle();
+    EXPECT_EQ(controller->toMacPageState(), GRVPageState::Idle);
+    EXPECT_EQ(controller->signBtn()->titleStr(), tr("MainButton_Export"));
+    EXPECT_FALSE(controller->getPupoBtnHeadTo()->isHidden()) << "the destination's label stays";
+}
+
 struct SummaryCase
 {
     int count;

@@ -9,9 +9,11 @@
 #include "GRVGRVShowAboutWindowController.h"
 #include "GRVMainWindow.h"
 #include "GRVMainWindowDialogs.h"
+#include "GRVPhotoClassViewController.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVPhotoTrashProgressView.h"
 #include "GRVPopoverViewController.h"
+#include "GRVProgressViewController.h"
 #include "GRVUpdateInfo.h"
 #include "GRVUpgradeWindowController.h"
 #include "SimulatedDevice.h"
@@ -21,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -81,6 +84,82 @@ void shootUpdateWindow(TourContext &t, const QString &name, int status, std::sha
         window.updaterStatus(status, info);
     window.show();
     t.shoot(name, &window);
+}
+
+GRVPhotoClassViewController *shownPhotoPage(TourContext &t)
+{
+    t.window.controller().signOneBtn();
+    return dynamic_cast<GRVPhotoClassViewController *>(t.window.controller().photoViewController());
+}
+
+// Chooses every photo of the camera roll and starts their export over a slow cable; the
+// progress view once it counts.
+GRVProgressViewController *startSlowExport(TourContext &t, GRVPhotoClassViewController *page,
+                                           devicesim::DeviceControls &controls)
+{
+    page->cameraClickBtn();
+    page->memuChangeSelectBtnCheckState(1);
+    controls.setThrottle(300 * 1024, std::chrono::milliseconds(20));
+    t.window.controller().selectiveMode();   // Export
+    GRVProgressViewController *progress = page->progressController();
+    auto *counter = progress ? progress->findChild<QLabel *>(QStringLiteral("progressTag")) : nullptr;
+    if (!counter || !t.waitUntil([&] { return counter->text().section(QLatin1Char(' '), 0, 0).toInt() >= 3; }, 60000))
+        return nullptr;
+    return progress;
+}
+
+void addExportEndSteps(Tour &tour)
+{
+    tour.step(QStringLiteral("21m-export-stopped"), [](TourContext &t) {
+        GRVPhotoClassViewController *page = shownPhotoPage(t);
+        if (!page)
+            return t.fail(QStringLiteral("the photo page is not in the window"));
+        devicesim::DeviceControls &controls = t.device(QStringLiteral("iphone-9.3.5")).controls();
+        GRVProgressViewController *progress = startSlowExport(t, page, controls);
+        if (!progress)
+            return t.fail(QStringLiteral("the export did not start counting"));
+        t.window.controller().selectiveMode();   // Stop
+        controls.setThrottle(0);
+        if (!t.waitUntil([&] { return progress->state() == GRVProgressViewController::State::Result; }, 60000))
+            return t.fail(QStringLiteral("the stopped export did not end"));
+        t.settle(300);
+        t.shoot(QStringLiteral("21m-export-stopped"));
+        t.window.controller().selectiveMode();   // Back
+        page->memuChangeSelectBtnCheckState(0);
+    });
+
+    tour.step(QStringLiteral("21n-export-unplugged"), [](TourContext &t) {
+        GRVPhotoClassViewController *page = shownPhotoPage(t);
+        if (!page)
+            return t.fail(QStringLiteral("the photo page is not in the window"));
+        devicesim::SimulatedDevice &phone = t.device(QStringLiteral("iphone-9.3.5"));
+        const QString key = t.window.controller().shownKey();
+        if (!startSlowExport(t, page, phone.controls()))
+            return t.fail(QStringLiteral("the export did not start counting"));
+        phone.detach();
+        phone.controls().setThrottle(0);
+        if (!t.waitUntil([&] { return t.window.controller().shownKey() != key; }, 20000))
+            return t.fail(QStringLiteral("the window kept the unplugged device"));
+        phone.attach();
+        const auto loaded = [&] {
+            for (const auto &entry : t.window.controller().allDevice())
+                if (entry->uniqueKey == key)
+                    return entry->isLoadingCompleted;
+            return false;
+        };
+        if (!t.waitUntil(loaded, 60000))
+            return t.fail(QStringLiteral("the device did not come back"));
+        if (t.window.controller().shownKey() != key)
+            t.window.controller().onItemClicked(key);
+        page = shownPhotoPage(t);
+        if (!page || !t.waitUntil([&] { return page->operation1()->isShown(GRVAlertOperationViewController::Panel::Notice); }, 20000))
+            return t.fail(QStringLiteral("the export's end was not told when the device came back"));
+        t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 5000);
+        t.settle(300);
+        t.shoot(QStringLiteral("21n-export-unplugged-message"));
+        page->okBtnOperation(page->operation1());
+        t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 5000);
+    });
 }
 
 } // namespace
@@ -167,6 +246,7 @@ void addAllSteps(Tour &tour)
 
     addPhotoBrowsingSteps(tour);
     addPageSteps(tour);
+    addExportEndSteps(tour);
 
     tour.step(QStringLiteral("08-import-page"), [](TourContext &t) {
         t.window.controller().signTwoBtn();

@@ -5,6 +5,8 @@
 #include "PhotoLibraryGenerator.h"
 #include "SimulatedDevice.h"
 #include "Simulator.h"
+#include "UserDefaults.h"
+#include "CameraDeviceBrowser.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -14,6 +16,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 TourContext::TourContext(GRVMainWindow &window, devicesim::Simulator &simulator, QString mediaRoot, QString outputDir)
@@ -33,6 +36,11 @@ devicesim::SimulatedDevice &TourContext::device(const QString &profileName)
     QString error;
     if (!photolibgen::writeDemoLibrary(media, &error, profile.productVersion()))
         fail(QStringLiteral("demo library for %1: %2").arg(profileName, error));
+    // The first device's camera interface is its media folder (libgphoto2's directory camera),
+    // as "./dev run" sets it up for the demo.
+    if (simulator.devices().empty())
+        UserDefaults::standardUserDefaults().setObject(QString(QStringLiteral("disk:") + media),
+                                                       CameraDeviceBrowser::portOverrideKey());
     return simulator.addDevice(profile, media);
 }
 
@@ -97,8 +105,11 @@ void TourContext::shoot(const QString &name, QWidget *widget)
 
 int Tour::run(TourContext &context, const QString &filter) const
 {
+    // "a|b" runs the steps whose names contain a or b.
+    const QStringList wanted = filter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
     for (const Entry &entry : m_steps) {
-        if (!filter.isEmpty() && !entry.name.contains(filter))
+        if (!wanted.isEmpty()
+            && std::none_of(wanted.begin(), wanted.end(), [&](const QString &part) { return entry.name.contains(part); }))
             continue;
         const int before = int(context.failures().size());
         std::fprintf(stderr, "corvo-tour: step %s\n", qPrintable(entry.name));

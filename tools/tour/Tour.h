@@ -57,7 +57,8 @@ public:
     using Step = std::function<void(TourContext &)>;
 
     void step(const QString &name, Step run) { m_steps.push_back({name, std::move(run)}); }
-    // Runs every step (or those whose names contain filter); the number of failures.
+    // Runs every step (or those whose names contain filter, or one of its "|"-separated parts);
+    // the number of failures.
     int run(TourContext &context, const QString &filter = {}) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -27,9 +28,26 @@ UserDefaults::UserDefaults(const QString &filePath)
 {
 }
 
+void UserDefaults::setArgumentDomain(const QStringList &arguments)
+{
+    static const QRegularExpression keyPattern(QStringLiteral("^-([A-Za-z][A-Za-z0-9_.]*)$"));
+    QVariantMap values;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        const QRegularExpressionMatch match = keyPattern.match(arguments[i]);
+        if (!match.hasMatch())
+            continue;
+        values.insert(match.captured(1), arguments[i + 1]);
+        ++i;
+    }
+    std::lock_guard lock(m_mutex);
+    m_arguments = values;
+}
+
 QVariant UserDefaults::objectForKey(const QString &key) const
 {
     std::lock_guard lock(m_mutex);
+    if (const auto given = m_arguments.constFind(key); given != m_arguments.cend())
+        return *given;
     return m_settings->value(key);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 #include <mutex>
@@ -15,6 +16,10 @@ public:
     static UserDefaults &standardUserDefaults();
 
     explicit UserDefaults(const QString &filePath);
+
+    // Values for this run only, from the command line ("-Key value" pairs; other arguments are
+    // passed over): they come before the file's values and are never written to it.
+    void setArgumentDomain(const QStringList &arguments);
 
     QVariant objectForKey(const QString &key) const;
     QString stringForKey(const QString &key) const;
@@ -28,4 +33,5 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_arguments;
 };

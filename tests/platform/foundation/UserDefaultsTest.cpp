@@ -25,3 +25,23 @@ TEST(UserDefaults, ValuesSurviveANewInstance)
     defaults.removeObjectForKey(QStringLiteral("skip_version"));
     EXPECT_TRUE(defaults.stringForKey(QStringLiteral("skip_version")).isEmpty());
 }
+
+TEST(UserDefaults, CommandLineValuesComeFirstAndAreNeverWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.ini"));
+    {
+        UserDefaults defaults(path);
+        defaults.setObject(QStringLiteral("usb:001,005"), QStringLiteral("CameraPortOverride"));
+        defaults.setArgumentDomain({QStringLiteral("corvophoto"), QStringLiteral("stray"),
+                                    QStringLiteral("-CameraPortOverride"), QStringLiteral("disk:/media/demo"),
+                                    QStringLiteral("--platform"), QStringLiteral("xcb"), QStringLiteral("-Last")});
+        EXPECT_EQ(defaults.stringForKey(QStringLiteral("CameraPortOverride")), QStringLiteral("disk:/media/demo"));
+        EXPECT_FALSE(defaults.objectForKey(QStringLiteral("-platform")).isValid());
+        EXPECT_FALSE(defaults.objectForKey(QStringLiteral("platform")).isValid());
+        EXPECT_FALSE(defaults.objectForKey(QStringLiteral("Last")).isValid()) << "a key without a value";
+        defaults.synchronize();
+    }
+    UserDefaults defaults(path);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("CameraPortOverride")), QStringLiteral("usb:001,005"));
+}

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
@@ -168,6 +169,8 @@ private:
     bool writeFile(const QString &relative, const QByteArray &bytes, QString *error);
     QByteArray jpeg(int width, int height, quint32 colour) const;
     QByteArray videoClip();
+    // A smaller rendering of a JPEG picture (a quarter of each side), as JPEG.
+    static QByteArray preview(const QByteArray &picture);
 
     // The photo model's expectations.
     std::vector<const Asset *> select(const std::function<bool(const Asset &)> &pred, bool newestFirst = true) const;
@@ -387,6 +390,27 @@ QByteArray Builder::jpeg(int width, int height, quint32 colour) const
     return bytes;
 }
 
+QByteArray Builder::preview(const QByteArray &picture)
+{
+    QBuffer in;
+    in.setData(picture);
+    QImageReader reader(&in, "JPEG");
+    const QSize size = reader.size();
+    // The decoder scales while it reads: the full picture is never made.
+    if (size.isValid())
+        reader.setScaledSize(QSize(std::max(8, size.width() / 4), std::max(8, size.height() / 4)));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        image = QImage(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+    }
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, "JPEG", 70);
+    return bytes;
+}
+
 QByteArray Builder::videoClip()
 {
     if (clipMade)
@@ -463,7 +487,8 @@ bool Builder::writeFiles(QString *error)
             const QString stem = a.name.left(a.name.lastIndexOf(u'.'));
             const QString side = a.kind == 1 ? QStringLiteral("PhotoData/Metadata/%1/%2.THM").arg(a.dir, stem)
                                              : QStringLiteral("PhotoData/Metadata/%1/%2").arg(a.dir, a.name);
-            if (!writeFile(side, thumb, error))
+            // What a device keeps there for a photo is a smaller rendering, not the original.
+            if (!writeFile(side, a.kind == 1 ? thumb : preview(bytes), error))
                 return false;
         }
         if (!a.sidecar.isEmpty() && !writeFile(a.dir + u'/' + a.sidecar, videoClip(), error))

@@ -1,0 +1,211 @@
+// The photo page in the real main window over the simulated demo device, as a user drives it:
+// export, an unplug during an export, and a delete; checked on the page, the run's results
+// and the device's and the computer's files.
+#include "../PhotoTransModel/NotificationRecorder.h"
+#include "../PhotoTransModel/TreeSnapshot.h"
+
+#include <AtcServiceHost.h>
+#include <CameraDeviceBrowser.h>
+#include <DeviceControls.h>
+#include <DeviceSimFixture.h>
+#include <DiskCameraPortOnly.h>
+#include <GRVAlertOperationViewController.h>
+#include <GRVMainWindow.h>
+#include <GRVMainWindowController.h>
+#include <GRVPageFactory.h>
+#include <GRVPhotoClassViewController.h>
+#include <GRVPhotoCollectionViewController.h>
+#include <GRVProgressViewController.h>
+#include <NotificationCenter.h>
+#include <PhotoLibraryGenerator.h>
+#include <SimulatedDevice.h>
+#include <StringTable.h>
+#include <UserDefaults.h>
+
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mode = GRVMainWindowController::WindowMode;
+using Panel = GRVAlertOperationViewController::Panel;
+
+class PhotoPageWindowDeviceTest : public devicesim::DeviceSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceSimFixture::SetUp();
+        ASSERT_TRUE(home.isValid() && exportRoot.isValid());
+        qputenv("CORVO_HOME", home.path().toLocal8Bit());
+        StringTable::loadLanguage(QStringLiteral("en"));
+        GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
+        // The device's photo services, as the demo has them (they keep its library in line
+        // with its camera folders).
+        atc = std::make_unique<AtcServiceHost>(sim());
+        device = &addDevice(QStringLiteral("iphone-9.3.5"), false);
+        QString error;
+        ASSERT_TRUE(photolibgen::writeDemoLibrary(device->mediaPath(), &error)) << error.toStdString();
+        window = std::make_unique<GRVMainWindow>();
+        window->setAnimated(false);
+        window->show();
+    }
+    void TearDown() override
+    {
+        for (devicesim::SimulatedDevice *d : sim().devices())
+            d->detach();
+        if (window)
+            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000);
+        window.reset();
+        atc.reset();
+        UserDefaults::standardUserDefaults().setArgumentDomain({});
+        DeviceSimFixture::TearDown();
+    }
+
+    GRVMainWindowController &controller() { return window->controller(); }
+    // Plugs the device in and waits for its photo page with the camera roll's grid.
+    GRVPhotoClassViewController *plugIn()
+    {
+        device->attach();
+        if (!QTest::qWaitFor([&] { return controller().windowMode() == Mode::Device; }, 60000))
+            return nullptr;
+        auto *page = dynamic_cast<GRVPhotoClassViewController *>(controller().photoViewController());
+        if (!page || !page->cameraCollectionView())
+            return nullptr;
+        page->information()->setCurrentExportPath(exportRoot.path());
+        return page;
+    }
+    // Checks the first count photos of the camera roll, as clicks do.
+    GRVPhotoList choose(GRVPhotoClassViewController *page, int count)
+    {
+        GRVPhotoCollectionViewController *grid = page->cameraCollectionView();
+        for (int i = 0; i < count; ++i)
+            grid->thumbnailClicked(i);
+        return page->chosenRecords();
+    }
+    QString exportFolder() const
+    {
+        return exportRoot.filePath(QStringLiteral("CorvoPhoto-Export-") + QDate::currentDate().toString("yyyy-MM-dd"));
+    }
+    bool unplug()
+    {
+        device->detach();
+        return QTest::qWaitFor([&] { return controller().windowMode() == Mode::NoDevice; }, 20000);
+    }
+
+    QTemporaryDir home, exportRoot;
+    std::unique_ptr<AtcServiceHost> atc;
+    devicesim::SimulatedDevice *device = nullptr;
+    std::unique_ptr<GRVMainWindow> window;
+};
+
+TEST_F(PhotoPageWindowDeviceTest, ExportWritesEachOriginalUnderItsOwnNameWithItsBytes)
+{
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    const GRVPhotoList chosen = choose(page, 3);
+    ASSERT_EQ(chosen.size(), 3u);
+    controller().selectiveMode();   // the action button: Export
+    GRVProgressViewController *progress = page->progressController();
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->state() == GRVProgressViewController::State::Result; }, 60000));
+
+    const QMap<QString, QByteArray> written = treeSnapshot(exportFolder() + QStringLiteral("/CameraRoll"));
+    int sideFiles = 0;
+    for (const GRVPhotoEntityPtr &photo : chosen) {
+        const QString name = photo->photoName();
+        const QByteArray original = readMediaFile(*device, photo->photoPath() + QLatin1Char('/') + name);
+        ASSERT_FALSE(original.isEmpty()) << name.toStdString();
+        EXPECT_EQ(written.value(name), original) << name.toStdString() << ": the original under its own name";
+        const QString side = QStringLiteral("PhotoData/Metadata/") + photo->photoPath() + QLatin1Char('/') + name;
+        if (QFileInfo::exists(mediaFile(*device, side))) {
+            ++sideFiles;
+            const QString stem = name.left(name.lastIndexOf(QLatin1Char('.')));
+            const QByteArray preview = written.value(stem + QStringLiteral("(1)") + name.mid(stem.size()));
+            EXPECT_EQ(preview, readMediaFile(*device, side)) << name.toStdString() << ": the side file under the free name";
+            EXPECT_LT(preview.size(), original.size()) << "the demo's side files are smaller previews";
+        }
+    }
+    EXPECT_GT(sideFiles, 0) << "the demo's camera photos have side files";
+    EXPECT_EQ(written.size(), 3 + sideFiles) << QStringList(written.keys()).join(", ").toStdString();
+}
+
+TEST_F(PhotoPageWindowDeviceTest, AnUnplugDuringAnExportIsToldOnceAndTheReturningPageStartsClean)
+{
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    page->memuChangeSelectBtnCheckState(1);
+    const size_t total = page->chosenRecords().size();
+    ASSERT_GT(total, 20u);
+    // A slow cable, so the cable is pulled with most of the export to go.
+    device->controls().setThrottle(300 * 1024, std::chrono::milliseconds(20));
+    NotificationRecorder seen(NotificationCenter::defaultCenter());
+    controller().selectiveMode();   // Export
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.named(QStringLiteral("Trans_CounterProgress")).size() >= 3; }, 60000));
+    ASSERT_TRUE(unplug());
+    device->controls().setThrottle(0);
+    // The run ends with one message saying how far it got; its late end changes nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.named(QStringLiteral("Trans_Complete")).empty(); }, 60000));
+    const auto errors = seen.named(QStringLiteral("Trans_Error"));
+    ASSERT_EQ(errors.size(), 1u);
+    const QString message = errors.front().object.toString();
+    EXPECT_TRUE(message.contains(QStringLiteral("disconnected after"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(" of %1 ").arg(total))) << message.toStdString();
+
+    page = plugIn();
+    ASSERT_TRUE(page);
+    QTest::qWait(GRVMainWindowController::Timings{}.transComplete + 500);   // a stale completion would land now
+    EXPECT_TRUE(page->operation1()->isShown(Panel::Notice)) << "told when the device is shown again";
+    bool told = false;
+    for (QLabel *label : page->view()->findChildren<QLabel *>())
+        told = told || (label->isVisible() && label->text().contains(message.left(40)));
+    EXPECT_TRUE(told);
+    EXPECT_EQ(controller().toMacPageState(), GRVPageState::Idle);
+    EXPECT_EQ(controller().signBtn()->titleStr(), StringTable::localizedString(QStringLiteral("MainButton_Export")));
+    EXPECT_FALSE(controller().getPupoBtnHeadTo()->isHidden());
+    EXPECT_TRUE(controller().getPopUpButton()->isEnabled());
+    EXPECT_FALSE(page->progressController());
+    EXPECT_TRUE(page->swithView()->isVisible());
+    EXPECT_TRUE(page->chosenRecords().empty()) << "nothing chosen on a fresh page";
+}
+
+TEST_F(PhotoPageWindowDeviceTest, DeleteInTheDemoRemovesThePhotoFromTheDeviceAndTheList)
+{
+    DiskCameraPortOnly diskPort;
+    ASSERT_TRUE(diskPort.isValid());
+    // What "./dev run" passes on the command line for the demo device.
+    UserDefaults::standardUserDefaults().setArgumentDomain(
+        {QStringLiteral("corvophoto"), QStringLiteral("-") + CameraDeviceBrowser::portOverrideKey(),
+         QStringLiteral("disk:") + device->mediaPath()});
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    const GRVPhotoList chosen = choose(page, 1);
+    ASSERT_EQ(chosen.size(), 1u);
+    const GRVPhotoEntityPtr photo = chosen.front();
+    const QString path = photo->photoPath() + QLatin1Char('/') + photo->photoName();
+    ASSERT_TRUE(path.startsWith(QLatin1String("DCIM/")));
+    ASSERT_TRUE(QFileInfo::exists(mediaFile(*device, QStringLiteral("PhotoData/Metadata/") + path)))
+        << "the metadata area mirrors the camera folder's names";
+
+    QSignalSpy finished(page, &GRVPhotoClassViewController::deleteFinished);
+    QSignalSpy reloaded(page, &GRVPhotoClassViewController::reloaded);
+    page->deleted();
+    ASSERT_TRUE(page->operation()->isShown(Panel::Confirmation));
+    page->removePhoto();
+    ASSERT_TRUE(finished.wait(120000));
+    const auto &report = page->lastDeleteReport();
+    ASSERT_EQ(report.items.size(), 1u);
+    EXPECT_EQ(report.items.front().outcome, PhotoDelete::Outcome::Deleted) << report.items.front().reason.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mediaFile(*device, path)));
+    ASSERT_TRUE(reloaded.wait(60000));
+    for (const GRVPhotoEntityPtr &record : *page->cameraCollectionView()->itemArray())
+        EXPECT_NE(record->photoPath() + QLatin1Char('/') + record->photoName(), path) << "gone from the list";
+}
+
+} // namespace
