@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class GRVAbstractProgress;
 class GRVIPod;
 class GRVMainWindowDelegate;
 class GRVProgressViewController;
@@ -34,6 +35,13 @@ GRVProgressViewController *progressView(const std::shared_ptr<GRVIPod> &ipod, co
 // The bottom bar while a run works: the action button reads "Stop", the destination pop-up
 // and the quick-list toggle wait.
 void showRunning(GRVMainWindowDelegate *window);
+
+// Stops a page's run and lets it go: the run ends (and its device calls and converter with
+// it) on its own threads, and its last reference is dropped on a worker, since a run's end
+// waits for its queue. The GUI thread never waits for it.
+void stopAndRelease(std::shared_ptr<GRVAbstractProgress> run);
+// Only the last part: a run (finished or not) replaced by another goes on a worker.
+void release(std::shared_ptr<GRVAbstractProgress> run);
 
 // The tool-bar controls an albums page moves (AlbumsHost::Control), for the photo and convert
 // pages, whose buttons differ in name only.

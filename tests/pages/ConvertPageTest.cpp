@@ -5,11 +5,17 @@
 #include <GRVAlbumsViewController.h>
 #include <GRVExpressBackupViewController.h>
 #include <GRVMainWindowBar.h>
+#include <GRVTransferFiles.h>
 #include <GRVSelectedAllBtn.h>
 #include <StringTable.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +30,7 @@ protected:
     FakeMainWindow bar;
     std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
     QList<std::shared_ptr<GRVMovFileConvert>> started;
+    QString exportFolder;
 
     std::unique_ptr<GRVExpressBackupViewController> makePage()
     {
@@ -37,6 +44,7 @@ protected:
         info->setTimelapseArray(makeRecords(3));
         info->setSlowMoveArray(std::make_shared<const GRVPhotoList>());
         info->setPhotovideoArray(makeRecords(1));
+        info->setCurrentExportPath(exportFolder);
         const auto album = [](int key, const char *title, int type, int subType) {
             auto a = std::make_shared<GRVPhotoEntity>();
             a->setAlbumZpk(key);
@@ -107,6 +115,84 @@ TEST_F(ConvertPageTest, DragOutConvertsFlatAndReloadReturnsToTheTiles)
         ASSERT_TRUE(loaded.wait(10000));
     }
     EXPECT_EQ(page->selectAllBtn()->state(), 0) << "the reloaded tiles, none chosen";
+}
+
+// A device whose first answer waits until the test opens the gate, or 30 seconds passed.
+class GatedTransferFiles : public GRVTransferFiles
+{
+public:
+    bool fileExists(const QString &) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_timedOut = !m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
+        m_left = true;
+        return false;
+    }
+    bool copyFileToHost(const QString &, const QString &, QString *error) override
+    {
+        *error = QStringLiteral("not in this test");
+        return false;
+    }
+    bool waitUntilEntered()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_entered; });
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool isWaiting()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered && !m_left;
+    }
+    bool timedOut()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_timedOut;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false, m_left = false, m_open = false, m_timedOut = false;
+};
+
+// Closing the page while its conversion waits on the device returns at once: the run ends on
+// its own threads.
+TEST_F(ConvertPageTest, ClosingThePageMidRunLeavesTheRunToEndOffTheGuiThread)
+{
+    QTemporaryDir out;
+    exportFolder = out.path();
+    auto device = std::make_shared<GatedTransferFiles>();
+    GRVAbstractProgress::setDeviceResolver([device](const QString &) { return device; });
+    auto page = makePage();
+    std::weak_ptr<GRVMovFileConvert> running;
+    page->setRunner({[&running](const auto &run) {
+                         running = run;
+                         run->startProgress();
+                     },
+                     {}});
+    ASSERT_TRUE(page->convertController());
+    QSignalSpy loaded(page->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    page->convertController()->convertAlbumController()->selectAllIte(true);
+    page->convertToMac();
+    ASSERT_FALSE(running.expired());
+    ASSERT_TRUE(device->waitUntilEntered());
+
+    page.reset();
+    EXPECT_FALSE(device->timedOut()) << "closing the page waited for the device";
+    EXPECT_TRUE(device->isWaiting()) << "the run ends on its own thread";
+    device->open();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    EXPECT_TRUE(running.expired());
+    GRVAbstractProgress::setDeviceResolver({});
 }
 
 } // namespace
