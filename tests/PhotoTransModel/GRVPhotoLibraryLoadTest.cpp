@@ -1,11 +1,11 @@
 #include "PhotoLibraryFixture.h"
+#include "../support/TestGate.h"
 
 #include "GRVAlbumSubType.h"
 #include "GRVPhotoManager.h"
 #include "GRVVirtualAlbumKey.h"
 
 #include <QFile>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <QTimeZone>
@@ -256,33 +256,12 @@ public:
 
     bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override
     {
-        const bool database = devicePath == GRVPhotoManager::kDeviceDatabasePath;
-        if (database) {
-            std::unique_lock lock(m_mutex);
-            m_events << QStringLiteral("begin");
-            if (m_events.size() == 1) {
-                m_held = true;
-                m_changed.notify_all();
-                m_changed.wait(lock, [this] { return m_open; });
-            }
-        }
+        if (devicePath == GRVPhotoManager::kDeviceDatabasePath && note(QStringLiteral("begin")) == 1)
+            gate.pass();
         const bool copied = GRVFolderFileAccess::copyFileToHost(devicePath, hostPath, error);
-        if (devicePath == GRVPhotoManager::kDeviceDatabasePath + QStringLiteral("-wal")) {
-            std::lock_guard lock(m_mutex);
-            m_events << QStringLiteral("end");
-        }
+        if (devicePath == GRVPhotoManager::kDeviceDatabasePath + QStringLiteral("-wal"))
+            note(QStringLiteral("end"));
         return copied;
-    }
-    bool waitUntilHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_held; });
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
     }
     int begun()
     {
@@ -295,12 +274,18 @@ public:
         return m_events;
     }
 
+    TestGate gate;
+
 private:
+    qsizetype note(const QString &event)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events << event;
+        return m_events.size();
+    }
+
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     QStringList m_events;
-    bool m_held = false;
-    bool m_open = false;
 };
 
 template<typename Condition>
@@ -328,12 +313,12 @@ TEST(LibrarySessionCopy, ReadersOfOneSessionFolderTakeTurns)
 
     GRVPhotoLoadResult first, second;
     std::thread firstReader([&] { first = pageModel.loadphotoData(); });
-    ASSERT_TRUE(files->waitUntilHeld());
+    ASSERT_TRUE(files->gate.waitUntilEntered());
     std::thread secondReader([&] { second = otherPageModel.refreshMyAlbum(); });
     // The second reader either starts its own copy at once or waits its turn for the folder.
     const bool decided = waitUntil(
         [&] { return files->begun() == 2 || GRVPhotoManager::readersWaiting(fx.session) == 1; });
-    files->open();
+    files->gate.open();
     firstReader.join();
     secondReader.join();
     ASSERT_TRUE(decided);

@@ -1,5 +1,6 @@
 #include "FakeMainWindow.h"
 #include "PagesTestSupport.h"
+#include "../support/TestGate.h"
 
 #include <GRVAlbumsMainViewController.h>
 #include <GRVAlbumsViewController.h>
@@ -14,8 +15,6 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include <condition_variable>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -117,17 +116,13 @@ TEST_F(ConvertPageTest, DragOutConvertsFlatAndReloadReturnsToTheTiles)
     EXPECT_EQ(page->selectAllBtn()->state(), 0) << "the reloaded tiles, none chosen";
 }
 
-// A device whose first answer waits until the test opens the gate, or 30 seconds passed.
+// A device whose answers wait at a gate the test opens.
 class GatedTransferFiles : public GRVTransferFiles
 {
 public:
     bool fileExists(const QString &) override
     {
-        std::unique_lock lock(m_mutex);
-        m_entered = true;
-        m_changed.notify_all();
-        m_timedOut = !m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
-        m_left = true;
+        gate.pass();
         return false;
     }
     bool copyFileToHost(const QString &, const QString &, QString *error) override
@@ -135,32 +130,8 @@ public:
         *error = QStringLiteral("not in this test");
         return false;
     }
-    bool waitUntilEntered()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_entered; });
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    bool isWaiting()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_entered && !m_left;
-    }
-    bool timedOut()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_timedOut;
-    }
 
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_entered = false, m_left = false, m_open = false, m_timedOut = false;
+    TestGate gate;
 };
 
 // Closing the page while its conversion waits on the device returns at once: the run ends on
@@ -184,12 +155,12 @@ TEST_F(ConvertPageTest, ClosingThePageMidRunLeavesTheRunToEndOffTheGuiThread)
     page->convertController()->convertAlbumController()->selectAllIte(true);
     page->convertToMac();
     ASSERT_FALSE(running.expired());
-    ASSERT_TRUE(device->waitUntilEntered());
+    ASSERT_TRUE(device->gate.waitUntilEntered());
 
     page.reset();
-    EXPECT_FALSE(device->timedOut()) << "closing the page waited for the device";
-    EXPECT_TRUE(device->isWaiting()) << "the run ends on its own thread";
-    device->open();
+    EXPECT_FALSE(device->gate.timedOut()) << "closing the page waited for the device";
+    EXPECT_TRUE(device->gate.isWaiting()) << "the run ends on its own thread";
+    device->gate.open();
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
     EXPECT_TRUE(running.expired());
     GRVAbstractProgress::setDeviceResolver({});
