@@ -96,7 +96,20 @@ GRVPhotoSource GRVInformation::photoSourceOf(const std::shared_ptr<GRVIPod> &ipo
 
 std::shared_ptr<GRVInformation> GRVInformation::initWith(const std::shared_ptr<GRVIPod> &ipod, QString configFolder)
 {
-    return std::make_shared<GRVInformation>(photoSourceOf(ipod), std::move(configFolder));
+    auto information = std::make_shared<GRVInformation>(photoSourceOf(ipod), std::move(configFolder));
+    information->m_device = ipod;
+    return information;
+}
+
+bool GRVInformation::isFor(const std::shared_ptr<GRVIPod> &ipod) const
+{
+    // By owner, not address: a later device object may sit where an earlier one was.
+    return ipod && !m_device.owner_before(ipod) && !ipod.owner_before(m_device);
+}
+
+bool GRVInformation::isForSameDeviceAs(const GRVInformation &other) const
+{
+    return !m_device.owner_before(other.m_device) && !other.m_device.owner_before(m_device);
 }
 
 #define GRV_DEFINE_LIST(type, getter, setter)           \

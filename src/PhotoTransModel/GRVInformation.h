@@ -67,6 +67,10 @@ public:
     static GRVPhotoSource photoSourceOf(const std::shared_ptr<GRVIPod> &ipod);
 
     const GRVPhotoSource &source() const { return m_source; }
+    // True when the model was made (initWith) for this very device object, not for an earlier
+    // attach of the same device: a model outlives neither its device object nor its connection.
+    bool isFor(const std::shared_ptr<GRVIPod> &ipod) const;
+    bool isForSameDeviceAs(const GRVInformation &other) const;
 
     // Settings, space figures, then the whole library from a fresh database copy. On failure the
     // lists are empty and the result says why (e.g. a system version that is not supported).
@@ -119,6 +123,7 @@ private:
     void clearLists();
 
     GRVPhotoSource m_source;
+    std::weak_ptr<GRVIPod> m_device;   // none for a model made from a source alone
     QString m_configFolder;
     mutable std::mutex m_mutex;
 #define GRV_DECLARE_LIST_MEMBER(type, getter, setter) type m_##getter;

@@ -6,6 +6,7 @@
 #include "StringTable.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 
 namespace {
 
+constexpr int kStopCheckMs = 100;
 const QString kConvertFailed = QStringLiteral("MSG_TranResult_Failed_Convert");
 const QString kNotExisted = QStringLiteral("MSG_TranResult_Failed_Not_Existed");
 
@@ -164,9 +166,18 @@ bool GRVMovFileConvert::runFFMpeg(const QStringList &arguments, QString *error)
     process.start();
     if (!process.waitForStarted(10000))
         return fail(QStringLiteral("the converter could not be started: %1").arg(process.errorString()));
-    if (!process.waitForFinished(m_converterTimeoutMs)) {
+    // Waited for in slices: a stopped run (or a closed page) ends the converter at once rather
+    // than after its whole time limit.
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(kStopCheckMs) && process.state() != QProcess::NotRunning) {
+        const bool stopped = threadBreak();
+        if (!stopped && clock.elapsed() < m_converterTimeoutMs)
+            continue;
         process.kill();
         process.waitForFinished(5000);
+        if (stopped)
+            return fail(QStringLiteral("the conversion was stopped"));
         return fail(QStringLiteral("the converter did not finish within %1 s").arg(m_converterTimeoutMs / 1000.0));
     }
     const QString lastError = lastLine(process.readAllStandardError());

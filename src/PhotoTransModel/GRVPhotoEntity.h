@@ -137,6 +137,8 @@ public:
     void setThumbPathLookup(std::shared_ptr<GRVDeviceLookup> lookup, bool stemJpg = false);
     void setPhotoSizeLookup(std::shared_ptr<GRVDeviceLookup> lookup);
     bool hasPendingLookups() const { return m_pending.load(std::memory_order_acquire) != 0; }
+    // True while photoSize() would still ask the device (call it on a worker then).
+    bool isPhotoSizePending() const { return m_pending.load(std::memory_order_acquire) & PendingSize; }
 
     // GRVBaseModel
     QString className() const override { return QStringLiteral("GRVPhotoEntity"); }

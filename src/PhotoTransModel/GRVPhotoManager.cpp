@@ -20,7 +20,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
+#include <map>
 
 // Column names are given in lower case: the statement looks them up case-insensitively, and a
 // lower-case name needs no conversion on each of the many thousand reads.
@@ -56,6 +58,64 @@ GRVPhotoEntityPtr makeAlbum(int key, int kind, int type, int subType, const QStr
 }
 } // namespace
 
+// One per session folder while some reader uses or awaits it.
+struct SessionFolderTurn
+{
+    std::timed_mutex mutex;
+    std::atomic<int> waiting{0};
+};
+
+namespace {
+
+std::mutex g_turnsMutex;
+std::map<QString, std::weak_ptr<SessionFolderTurn>> g_turns;
+
+QString folderKey(const QString &folder)
+{
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+std::shared_ptr<SessionFolderTurn> turnOf(const QString &folder)
+{
+    std::lock_guard lock(g_turnsMutex);
+    for (auto it = g_turns.begin(); it != g_turns.end();)
+        it = it->second.expired() ? g_turns.erase(it) : std::next(it);
+    std::weak_ptr<SessionFolderTurn> &slot = g_turns[folderKey(folder)];
+    auto turn = slot.lock();
+    if (!turn) {
+        turn = std::make_shared<SessionFolderTurn>();
+        slot = turn;
+    }
+    return turn;
+}
+
+} // namespace
+
+int GRVPhotoManager::readersWaiting(const QString &sessionFolderPath)
+{
+    std::lock_guard lock(g_turnsMutex);
+    const auto it = g_turns.find(folderKey(sessionFolderPath));
+    const auto turn = it == g_turns.end() ? nullptr : it->second.lock();
+    return turn ? turn->waiting.load() : 0;
+}
+
+bool GRVPhotoManager::takeSessionFolder()
+{
+    m_sessionTurn = turnOf(m_source.sessionFolderPath);
+    m_sessionHold = std::unique_lock(m_sessionTurn->mutex, std::defer_lock);
+    ++m_sessionTurn->waiting;
+    // The reader before may be slow (a big library over USB); wait as long as nobody stops us.
+    while (!m_sessionHold.try_lock_for(std::chrono::milliseconds(100))) {
+        if (m_source.stop && m_source.stop->load()) {
+            --m_sessionTurn->waiting;
+            fail(Status::Stopped, QStringLiteral("Reading the photo library was stopped."));
+            return false;
+        }
+    }
+    --m_sessionTurn->waiting;
+    return true;
+}
+
 GRVPhotoManager::GRVPhotoManager(GRVPhotoSource source)
     : m_source(std::move(source))
     , m_branch(GRVPhotoQueries::branchForVersion(m_source.productVersion))
@@ -67,7 +127,7 @@ GRVPhotoManager::GRVPhotoManager(GRVPhotoSource source)
                  .arg(m_source.productVersion.isEmpty() ? QStringLiteral("unknown") : m_source.productVersion));
         return;
     }
-    if (copySqliteToTemp())
+    if (takeSessionFolder() && copySqliteToTemp())
         openDataBase();
 }
 

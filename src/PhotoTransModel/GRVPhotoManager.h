@@ -10,10 +10,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class GRVDeviceLookup;
 class SqliteStatement;
+struct SessionFolderTurn;
 
 // Reads one device's photo database: copies "PhotoData/Photos.sqlite" with its "-shm" and
 // "-wal" companions into the device's session folder, opens the copy, and turns albums and
@@ -56,6 +58,8 @@ public:
 
     // Seconds since 2001-01-01T00:00:00Z as a date.
     static QDateTime dateFromDatabaseTime(qint64 seconds);
+    // Readers waiting for their turn at a session folder's copy (diagnostics and tests).
+    static int readersWaiting(const QString &sessionFolderPath);
 
 private:
     bool openDataBase();
@@ -75,9 +79,15 @@ private:
     void fillUUID(SqliteStatement &row, GRVPhotoEntity &record) const;
     void fillSize(SqliteStatement &row, GRVPhotoEntity &record) const;
 
+    // Every copy removes the one before it: one reader of a session folder at a time, from
+    // its copy until the database closes (declared before m_db, so released after it).
+    bool takeSessionFolder();
+
     GRVPhotoSource m_source;
     GRVPhotoQueries::Branch m_branch;
     GRVPhotoLoadResult m_result;
+    std::shared_ptr<SessionFolderTurn> m_sessionTurn;
+    std::unique_lock<std::timed_mutex> m_sessionHold;
     SqliteDatabase m_db;
     bool m_open = false;
     std::optional<bool> m_cloudMaster;

@@ -117,6 +117,7 @@ GRVExpressBackupViewController::GRVExpressBackupViewController(std::shared_ptr<G
 GRVExpressBackupViewController::~GRVExpressBackupViewController()
 {
     teardown();
+    PageWidgets::stopAndRelease(std::exchange(m_progress, nullptr));
     delete m_rootView.data();
 }
 
@@ -437,7 +438,7 @@ void GRVExpressBackupViewController::startRunView(const std::shared_ptr<GRVMovFi
 {
     if (m_progress)
         m_progress->setIsCloseView(true);
-    m_progress = run;
+    PageWidgets::release(std::exchange(m_progress, run));
     delete m_progressController.data();
     const QString key = m_information ? m_information->source().uniqueKey : QString();
     m_progressController = PageWidgets::progressView(m_iPod, key, this, m_rootView);

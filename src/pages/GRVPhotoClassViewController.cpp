@@ -16,6 +16,7 @@
 #include <AlbumTileModel.h>
 #include <GRVAlertOperationViewController.h>
 #include <GRVAnimateProgressBar.h>
+#include <GRVIPod.h>
 #include <GRVIndicatorView.h>
 #include <GRVInformationManager.h>
 #include <GRVMainWindowBar.h>
@@ -54,6 +55,16 @@ QColor deviceGrey(int value)
     return QColor(value, value, value);
 }
 
+
+// The stored model of this device object; a new one (not stored) when the store has none or
+// one made for an earlier attach of the device.
+std::shared_ptr<GRVInformation> informationOf(const std::shared_ptr<GRVIPod> &ipod)
+{
+    if (!ipod)
+        return nullptr;
+    auto information = GRVInformationManager::shareInstance().information(ipod->uniqueKey());
+    return information && information->isFor(ipod) ? information : GRVInformation::initWith(ipod);
+}
 
 // The selected tiles of an album grid, in grid order.
 GRVPhotoList selectedTiles(const GRVAlbumsViewController *grid)
@@ -116,6 +127,7 @@ void GRVPhotoClassViewController::setRunner(Runner runner)
 GRVPhotoClassViewController::~GRVPhotoClassViewController()
 {
     teardown();
+    PageWidgets::stopAndRelease(std::exchange(m_progress, nullptr));
     delete m_preview.data();
     delete m_rootView.data();
 }
@@ -125,8 +137,7 @@ std::shared_ptr<GRVPhotoPage> GRVPhotoClassViewController::make(const std::share
                                                                 GRVMainWindowDelegate *delegate)
 {
     Q_UNUSED(load)
-    const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
-    auto information = GRVInformationManager::shareInstance().information(key);
+    auto information = informationOf(ipod);
     if (!information)
         information = GRVInformation::initWith(ipod);
     return std::make_shared<GRVPhotoClassViewController>(ipod, information, delegate);
@@ -480,11 +491,7 @@ void GRVPhotoClassViewController::switchDevice()
 
 void GRVPhotoClassViewController::releaseView()
 {
-    if (m_progress) {
-        m_progress->setIsCloseView(true);
-        m_progress->setThreadBreak(true);
-    }
-    m_progress.reset();
+    PageWidgets::stopAndRelease(std::exchange(m_progress, nullptr));
     if (m_progressController) {
         delete m_progressController.data();
         m_swithView->show();
@@ -498,11 +505,8 @@ void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIP
     ++m_generation;
     releaseView();
     m_iPod = ipod;
-    const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
-    if (auto information = GRVInformationManager::shareInstance().information(key))
+    if (auto information = informationOf(ipod))
         m_information = information;
-    else if (ipod)
-        m_information = GRVInformation::initWith(ipod);
     if (m_information)
         m_state.setIsQuickList(m_information->isQuickList());
     if (m_deleteDevice)
@@ -767,7 +771,9 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
                 case Category::Albums: information->refreshMyAlbum(); break;
                 }
             }
-            GRVInformationManager::shareInstance().setInformation(information->source().uniqueKey, information);
+            // Only while the device is still the one the store knows: a device that left
+            // meanwhile must not get its model back for its next attach to find.
+            GRVInformationManager::shareInstance().putBack(information->source().uniqueKey, information);
         }
         QMetaObject::invokeMethod(qApp, [self, generation] {
             if (!self || self->m_closed || self->m_generation != generation)
@@ -916,7 +922,7 @@ void GRVPhotoClassViewController::startExportView(const std::shared_ptr<GRVPhoto
 {
     if (m_progress)
         m_progress->setIsCloseView(true);
-    m_progress = run;
+    PageWidgets::release(std::exchange(m_progress, run));
     delete m_progressController.data();
     m_progressController = PageWidgets::progressView(m_iPod, uniqueKey(), this, m_rootView);
     PageWidgets::showRunning(m_delegate);

@@ -3,6 +3,8 @@
 #include "GRVBaseViewController.h"
 
 #include <GRVInformation.h>
+#include <Dispatch.h>
+#include <GRVAbstractProgress.h>
 #include <GRVMainWindowBar.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
@@ -67,6 +69,21 @@ void showRunning(GRVMainWindowDelegate *window)
     window->getPopUpButton()->setEnabled(false);
     window->getQuickListBtn()->setEnabled(false);
     window->signBtn()->setNeedsDisplay();
+}
+
+void stopAndRelease(std::shared_ptr<GRVAbstractProgress> run)
+{
+    if (!run)
+        return;
+    run->setIsCloseView(true);
+    run->setThreadBreak(true);
+    release(std::move(run));
+}
+
+void release(std::shared_ptr<GRVAbstractProgress> run)
+{
+    if (run)
+        Dispatch::toGlobal([run = std::move(run)]() mutable { run.reset(); });
 }
 
 QWidget *HostControls::widget(AlbumsHost::Control control) const

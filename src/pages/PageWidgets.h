@@ -9,6 +9,7 @@
 
 class GRVBaseViewController;
 class GRVInformation;
+class GRVAbstractProgress;
 class GRVIPod;
 class GRVMainWindowDelegate;
 class GRVProgressViewController;
@@ -45,6 +46,12 @@ void showRunning(GRVMainWindowDelegate *window);
 // quick list are brought in line.
 void keepChoicesOnThePage(QWidget *page, std::function<std::shared_ptr<GRVInformation>()> model,
                           std::function<GRVBaseViewController *()> shown, std::function<void()> showQuickList);
+// Stops a page's run and lets it go: the run ends (and its device calls and converter with
+// it) on its own threads, and its last reference is dropped on a worker, since a run's end
+// waits for its queue. The GUI thread never waits for it.
+void stopAndRelease(std::shared_ptr<GRVAbstractProgress> run);
+// Only the last part: a run (finished or not) replaced by another goes on a worker.
+void release(std::shared_ptr<GRVAbstractProgress> run);
 
 // The tool-bar controls an albums page moves (AlbumsHost::Control), for the photo and convert
 // pages, whose buttons differ in name only.

@@ -6,6 +6,12 @@
 
 #include <MyHelper.h>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <vector>
+
 QStringList PhotoTableModel::columnIdentifiers()
 {
     return {QStringLiteral("CheckCol"), QStringLiteral("Image"), QStringLiteral("Name"), QStringLiteral("Time"),
@@ -28,6 +34,8 @@ void PhotoTableModel::setItems(GRVPhotoListPtr items)
     beginResetModel();
     m_items = std::move(items);
     m_rowOfKey.clear();
+    m_sizeRowsWanted.clear();
+    m_sizeRowsAsked.clear();
     endResetModel();
 }
 
@@ -121,15 +129,64 @@ QVariant PhotoTableModel::data(const QModelIndex &index, int role) const
             return e->photoDateData();
         break;
     case Size:
+        if (role != Qt::DisplayRole && role != SortRole)
+            break;
+        if (e->isPhotoSizePending()) {
+            requestSize(index.row());
+            return role == SortRole ? QVariant(qint64(0)) : QVariant(QString());
+        }
         if (role == Qt::DisplayRole)
             return MyHelper::getFileSizeString(e->photoSize(), 2);
-        if (role == SortRole)
-            return e->photoSize();
-        break;
+        return e->photoSize();
     default:
         break;
     }
     return {};
+}
+
+void PhotoTableModel::requestSize(int row) const
+{
+    if (m_sizeRowsAsked.contains(row))
+        return;
+    m_sizeRowsWanted.insert(row);
+    if (m_sizeBatchDue)
+        return;
+    // Painting or sorting asks row after row: one worker job for all of them.
+    m_sizeBatchDue = true;
+    QMetaObject::invokeMethod(const_cast<PhotoTableModel *>(this), &PhotoTableModel::askSizes, Qt::QueuedConnection);
+}
+
+void PhotoTableModel::askSizes()
+{
+    m_sizeBatchDue = false;
+    std::vector<std::pair<int, GRVPhotoEntityPtr>> batch;
+    for (int row : std::as_const(m_sizeRowsWanted)) {
+        if (const GRVPhotoEntityPtr e = entityAt(row)) {
+            batch.emplace_back(row, e);
+            m_sizeRowsAsked.insert(row);
+        }
+    }
+    m_sizeRowsWanted.clear();
+    if (batch.empty())
+        return;
+    QPointer<PhotoTableModel> self(this);
+    const GRVPhotoListPtr items = m_items;
+    QThreadPool::globalInstance()->start([self, items, batch = std::move(batch)] {
+        std::vector<int> rows;
+        for (const auto &[row, e] : batch) {
+            e->photoSize();   // asks the device once; the record keeps the answer
+            rows.push_back(row);
+        }
+        QMetaObject::invokeMethod(qApp, [self, items, rows = std::move(rows)] {
+            // A reset list (refresh, device gone) has other rows: its cells ask for themselves.
+            if (!self || self->m_items != items)
+                return;
+            for (int row : rows)
+                self->m_sizeRowsAsked.remove(row);
+            const auto [first, last] = std::minmax_element(rows.begin(), rows.end());
+            Q_EMIT self->dataChanged(self->index(*first, Size), self->index(*last, Size));
+        });
+    });
 }
 
 bool PhotoTableModel::setData(const QModelIndex &index, const QVariant &, int role)

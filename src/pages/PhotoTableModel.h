@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 class ThumbnailLoader;
 
@@ -54,7 +55,15 @@ Q_SIGNALS:
     void checkBoxClicked(int row);
 
 private:
+    // Sizes the database did not know are asked of the device on a worker, a batch at a time;
+    // their cells stay empty (and sort as 0) until the answers come.
+    void requestSize(int row) const;
+    void askSizes();
+
     GRVPhotoListPtr m_items;
+    mutable QSet<int> m_sizeRowsWanted;   // rows asked for, not yet sent to a worker
+    QSet<int> m_sizeRowsAsked;            // rows a worker is finding the size of
+    mutable bool m_sizeBatchDue = false;
     QHash<QString, int> m_rowOfKey;   // rows asked for, until their thumbnail arrives
     QPointer<ThumbnailLoader> m_loader;
 };

@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <limits>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString kDeviceConnected = QStringLiteral("Device_Connected");
@@ -70,6 +74,16 @@ QString htmlPart(const QString &text, int pixelSize, const QColor &colour)
     return QStringLiteral("<span style=\"font-family:'Helvetica Neue'; font-size:%1px; color:%2\">%3</span>")
         .arg(pixelSize)
         .arg(colour.name(), text.toHtmlEscaped());
+}
+
+// A device's library model and thumbnails are made on worker threads, so their memory sits in
+// those threads' allocator arenas; freed, it stays with the process unless handed back, and
+// every plug-in of a large library would add its size again.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -479,7 +493,10 @@ void GRVMainWindowController::releasePage(std::shared_ptr<GRVPage> page)
     if (m_shownPage == page.get())
         setShownPage(nullptr);
     // Dropped on a later turn of the event loop: the page may be the caller of what led here.
-    QTimer::singleShot(0, this, [page] {});
+    QTimer::singleShot(0, this, [page]() mutable {
+        page.reset();
+        QThreadPool::globalInstance()->start(returnFreedMemory);
+    });
 }
 
 void GRVMainWindowController::tearDownSecondaryPages()

@@ -36,12 +36,13 @@ void GRVShellPoolDevices::resConnectDevice(const QString &udid)
 std::shared_ptr<GRVInformation> GRVShellPoolDevices::informationFor(const std::shared_ptr<GRVIPod> &ipod) const
 {
     auto &store = GRVInformationManager::shareInstance();
-    const QString key = ipod->uniqueKey();
-    if (auto existing = store.information(key))
-        return existing;
-    auto made = GRVInformation::initWith(ipod);
-    store.setInformation(key, made);
-    return made;
+    auto information = store.informationFor(ipod);
+    // The pool lets a device go before the window drops its model: when the device left while
+    // this ran, its key may have been emptied before the model above went in. Take it back, so
+    // the store never keeps a model for a device that is gone.
+    if (getIPodByKey(ipod->uniqueKey()) != ipod)
+        store.removeInformation(ipod->uniqueKey(), information);
+    return information;
 }
 
 GRVPhotoLoadResult GRVShellPoolDevices::loadImage(const QString &key)

@@ -9,6 +9,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +125,37 @@ TEST_F(ConvertTest, ArgumentsAndTakenNames)
     EXPECT_EQ(log.mediaSuccessCount(), 2);
     EXPECT_EQ(log.mediaFaildCount(), 1);
     EXPECT_EQ(log.mediaResultInfoArray().at(2).messageID(), QStringLiteral("MSG_TranResult_Failed_Not_Existed"));
+}
+
+// Closing the page (or pressing stop) while the converter works ends the converter, not only the
+// run after it: the run's end must not wait for the converter's whole time limit.
+TEST_F(ConvertTest, StoppingARunEndsTheRunningConverter)
+{
+    files->put("DCIM/100APPLE/IMG_0001.MOV");
+    make({{"IMG_0001.MOV", "DCIM/100APPLE", {}}});
+    const QString started = tools.path() + "/started";
+    run->setConverterPath(writeTool(tools.path(), "conv", "echo $$ > " + started.toUtf8() + "; exec sleep 300"));
+    run->setConverterTimeoutMs(600000);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        run->CarmerdoProgress();
+        done = true;
+    });
+    QFile pidFile(started);
+    const bool converting = QTest::qWaitFor([&] { return pidFile.exists() && pidFile.size() > 0; }, 30000);
+    const pid_t converter = converting && pidFile.open(QIODevice::ReadOnly)
+        ? pid_t(pidFile.readAll().trimmed().toLongLong())
+        : 0;
+
+    run->setThreadBreak(true);
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 30000);
+    if (!ended && converter > 0)
+        ::kill(converter, SIGKILL);   // lets the test end
+    worker.join();
+    ASSERT_GT(converter, 0);
+    EXPECT_TRUE(ended) << "the run waited for the converter";
+    EXPECT_NE(::kill(converter, 0), 0) << "the converter still runs";
+    EXPECT_TRUE(treeSnapshot(out.path()).isEmpty()) << "no video copy, no part file";
 }
 
 TEST_F(ConvertTest, RealConverterMakesAGifFromAGeneratedVideo)

@@ -1,10 +1,12 @@
 #include "PhotoLibraryFixture.h"
+#include "../support/TestGate.h"
 
 #include "GRVAlbumSubType.h"
 #include "GRVPhotoManager.h"
 #include "GRVVirtualAlbumKey.h"
 
 #include <QFile>
+#include <mutex>
 #include <thread>
 #include <QTimeZone>
 #include <sqlite3.h>
@@ -242,6 +244,94 @@ INSTANTIATE_TEST_SUITE_P(
                     BranchCase{"9.1", true, true}, BranchCase{"9.2", true, true}, BranchCase{"9.3.5", false, true},
                     BranchCase{"8.2", false, true, 40}, BranchCase{"6.1.3", std::nullopt, true, 30}),
     caseName);
+
+// ---- one session copy, one reader at a time ------------------------------------------------
+
+// A media folder whose first database copy waits inside the copy until the test opens the gate;
+// records when each copy of the database begins and ends.
+class GatedFolderFiles : public GRVFolderFileAccess
+{
+public:
+    using GRVFolderFileAccess::GRVFolderFileAccess;
+
+    bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override
+    {
+        if (devicePath == GRVPhotoManager::kDeviceDatabasePath && note(QStringLiteral("begin")) == 1)
+            gate.pass();
+        const bool copied = GRVFolderFileAccess::copyFileToHost(devicePath, hostPath, error);
+        if (devicePath == GRVPhotoManager::kDeviceDatabasePath + QStringLiteral("-wal"))
+            note(QStringLiteral("end"));
+        return copied;
+    }
+    int begun()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_events.count(QStringLiteral("begin")));
+    }
+    QStringList events()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+
+    TestGate gate;
+
+private:
+    qsizetype note(const QString &event)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events << event;
+        return m_events.size();
+    }
+
+    std::mutex m_mutex;
+    QStringList m_events;
+};
+
+template<typename Condition>
+bool waitUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Two models of one device (a page's reload beside another page's) copy into the same session
+// folder: the second must not replace or remove the copy the first is still reading.
+TEST(LibrarySessionCopy, ReadersOfOneSessionFolderTakeTurns)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 9, 80));
+    auto files = std::make_shared<GatedFolderFiles>(fx.media);
+    GRVPhotoSource source = fx.source(QStringLiteral("9.3"));
+    source.files = files;
+    GRVInformation pageModel(source, fx.config), otherPageModel(source, fx.config);
+
+    GRVPhotoLoadResult first, second;
+    std::thread firstReader([&] { first = pageModel.loadphotoData(); });
+    ASSERT_TRUE(files->gate.waitUntilEntered());
+    std::thread secondReader([&] { second = otherPageModel.refreshMyAlbum(); });
+    // The second reader either starts its own copy at once or waits its turn for the folder.
+    const bool decided = waitUntil(
+        [&] { return files->begun() == 2 || GRVPhotoManager::readersWaiting(fx.session) == 1; });
+    files->gate.open();
+    firstReader.join();
+    secondReader.join();
+    ASSERT_TRUE(decided);
+    EXPECT_TRUE(first.ok()) << first.message.toStdString();
+    EXPECT_TRUE(second.ok()) << second.message.toStdString();
+    // Each model may copy more than once (the albums refresh reads the shared albums first);
+    // no copy begins before the one before it ended.
+    const QStringList events = files->events();
+    EXPECT_GE(events.size(), 4);
+    EXPECT_FALSE(events.join(QLatin1Char(' ')).contains(QStringLiteral("begin begin"))) << events.join(' ').toStdString();
+    EXPECT_FALSE(pageModel.camerarollArray()->empty());
+    EXPECT_FALSE(otherPageModel.myAlbumsArray()->empty());
+}
 
 // ---- refresh ---------------------------------------------------------------------------------
 

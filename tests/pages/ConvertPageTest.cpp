@@ -1,5 +1,6 @@
 #include "FakeMainWindow.h"
 #include "PagesTestSupport.h"
+#include "../support/TestGate.h"
 
 #include <GRVAlbumsMainViewController.h>
 #include <GRVAlbumsViewController.h>
@@ -7,11 +8,15 @@
 #include <GRVMainWindowBar.h>
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoCollectionViewController.h>
+#include <GRVTransferFiles.h>
 #include <GRVSelectedAllBtn.h>
 #include <StringTable.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
 
 #include <gtest/gtest.h>
 
@@ -27,6 +32,7 @@ protected:
     std::shared_ptr<FakeDeviceFiles> files = std::make_shared<FakeDeviceFiles>();
     QList<std::shared_ptr<GRVMovFileConvert>> started;
     std::shared_ptr<GRVInformation> info;
+    QString exportFolder;
 
     std::unique_ptr<GRVExpressBackupViewController> makePage()
     {
@@ -40,6 +46,7 @@ protected:
         info->setTimelapseArray(makeRecords(3));
         info->setSlowMoveArray(std::make_shared<const GRVPhotoList>());
         info->setPhotovideoArray(makeRecords(1));
+        info->setCurrentExportPath(exportFolder);
         const auto album = [](int key, const char *title, int type, int subType) {
             auto a = std::make_shared<GRVPhotoEntity>();
             a->setAlbumZpk(key);
@@ -144,6 +151,56 @@ TEST_F(ConvertPageTest, ChoicesMadeHereNeverTravelToThePhotoPage)
     photo.deleted();
     EXPECT_FALSE(photo.operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation))
         << "the trash offers nothing";
+}
+
+// A device whose answers wait at a gate the test opens.
+class GatedTransferFiles : public GRVTransferFiles
+{
+public:
+    bool fileExists(const QString &) override
+    {
+        gate.pass();
+        return false;
+    }
+    bool copyFileToHost(const QString &, const QString &, QString *error) override
+    {
+        *error = QStringLiteral("not in this test");
+        return false;
+    }
+
+    TestGate gate;
+};
+
+// Closing the page while its conversion waits on the device returns at once: the run ends on
+// its own threads.
+TEST_F(ConvertPageTest, ClosingThePageMidRunLeavesTheRunToEndOffTheGuiThread)
+{
+    QTemporaryDir out;
+    exportFolder = out.path();
+    auto device = std::make_shared<GatedTransferFiles>();
+    GRVAbstractProgress::setDeviceResolver([device](const QString &) { return device; });
+    auto page = makePage();
+    std::weak_ptr<GRVMovFileConvert> running;
+    page->setRunner({[&running](const auto &run) {
+                         running = run;
+                         run->startProgress();
+                     },
+                     {}});
+    ASSERT_TRUE(page->convertController());
+    QSignalSpy loaded(page->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    page->convertController()->convertAlbumController()->selectAllIte(true);
+    page->convertToMac();
+    ASSERT_FALSE(running.expired());
+    ASSERT_TRUE(device->gate.waitUntilEntered());
+
+    page.reset();
+    EXPECT_FALSE(device->gate.timedOut()) << "closing the page waited for the device";
+    EXPECT_TRUE(device->gate.isWaiting()) << "the run ends on its own thread";
+    device->gate.open();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    EXPECT_TRUE(running.expired());
+    GRVAbstractProgress::setDeviceResolver({});
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include <GRVCameraRollViewController.h>
 #include <GRVCustomHeaderCell.h>
 #include <GRVCustomHeaderTableView.h>
+#include <GRVDeviceLookup.h>
 #include <GRVNoDataView.h>
 #include <GRVPhotoJunkScanResults.h>
 #include <GRVPhotoRecords.h>
+#include <MyHelper.h>
 #include <PhotoTableModel.h>
 #include <ThumbnailLoader.h>
 
@@ -301,6 +303,39 @@ TEST_F(PhotoListTest, SortingSortsTheViewNeverTheSharedList)
         list->didClickTableColumn(column);
         EXPECT_EQ(shownNames(*list), before);
     }
+}
+
+// Sizes the database lacks come from the device: the list asks for them on a worker, shows and
+// sorts by them when they arrive, and never asks the device from the GUI thread.
+TEST_F(PhotoListTest, SizesFromTheDeviceAreAskedOffTheGuiThread)
+{
+    auto items = std::make_shared<GRVPhotoList>();
+    const auto lookup = std::make_shared<GRVDeviceLookup>(files);
+    const int sizes[] = {300, 100, 200};
+    for (int i = 0; i < 3; ++i) {
+        GRVPhotoEntityPtr e = makeRecord(i);
+        files->files.insert(e->photoPath() + QLatin1Char('/') + e->photoName(), QByteArray(sizes[i], 'x'));
+        e->setPhotoSizeLookup(lookup);
+        items->push_back(e);
+    }
+    auto list = makeList(items);
+    list->show();
+    const QSortFilterProxyModel *shown = list->sortModel();
+    const auto sizeTexts = [&] {
+        QStringList texts;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            texts << shown->index(row, PhotoTableModel::Size).data().toString();
+        return texts;
+    };
+    sizeTexts();   // the cells as painted
+    list->didClickTableColumn(PhotoTableModel::Size);
+
+    const QStringList bySize{"IMG_00000.JPG", "IMG_00002.JPG", "IMG_00001.JPG"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames(*list) == bySize; }, 10000))
+        << shownNames(*list).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(sizeTexts(), (QStringList{MyHelper::getFileSizeString(300, 2), MyHelper::getFileSizeString(200, 2),
+                                        MyHelper::getFileSizeString(100, 2)}));
+    EXPECT_EQ(files->guiThreadCalls(), 0);
 }
 
 TEST_F(PhotoListTest, ExportAfterSortingTakesTheTickedPhotos)

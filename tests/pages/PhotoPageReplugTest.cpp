@@ -1,0 +1,221 @@
+// The main window with the real photo page over the simulated device: a device that leaves
+// while the page reloads loads again when it comes back, and nothing of a device outlives it.
+#include "../shell/ShellFakes.h"
+
+#include "DeviceSimFixture.h"
+#include "GRVCameraRollViewController.h"
+#include "GRVPhotoClassViewController.h"
+#include "GRVPhotoCollectionViewController.h"
+#include "ThumbnailCache.h"
+
+#include <GRVIPod.h>
+#include <GRVInformationManager.h>
+#include <GRVIpodPool.h>
+#include <GRVMainWindow.h>
+#include <PhotoLibraryGenerator.h>
+#include <StringTable.h>
+
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mode = GRVMainWindowController::WindowMode;
+
+class PhotoPageReplugTest : public devicesim::DeviceSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceSimFixture::SetUp();
+        ASSERT_TRUE(home.isValid());
+        qputenv("CORVO_HOME", home.path().toLocal8Bit());
+        StringTable::loadLanguage(QStringLiteral("en"));
+        pages.setPhotoPageMaker(&GRVPhotoClassViewController::make);
+    }
+    void TearDown() override
+    {
+        releaseWorkers();
+        for (devicesim::SimulatedDevice *device : sim().devices())
+            device->detach();
+        if (window)
+            (void)QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000);
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone(20000);
+        DeviceSimFixture::TearDown();
+    }
+
+    devicesim::SimulatedDevice &libraryDevice()
+    {
+        auto &device = addDevice(QStringLiteral("iphone-9.3.5"), false);
+        photolibgen::PhotoLibraryOptions options;
+        options.mediaDir = device.mediaPath();
+        options.assets = 120;
+        options.seed = 30;
+        options.useFfmpeg = false;
+        QString error;
+        EXPECT_TRUE(photolibgen::PhotoLibraryGenerator::generate(options, &error)) << error.toStdString();
+        sim().presetPairing(device.udid());
+        return device;
+    }
+    void openWindow()
+    {
+        GRVMainWindow::Services services;
+        services.questions = &questions;
+        services.desktop = &desktop;
+        services.pages = &pages;
+        window = std::make_unique<GRVMainWindow>(services);
+        window->setAnimated(false);
+        GRVMainWindowController::Timings timings;
+        timings.removeAfterSwap = 0;
+        timings.loadSizeAfterShow = 0;
+        window->controller().setTimings(timings);
+        window->show();
+    }
+    GRVMainWindowController &controller() { return window->controller(); }
+    GRVPhotoClassViewController *photoPage()
+    {
+        return dynamic_cast<GRVPhotoClassViewController *>(controller().photoViewController());
+    }
+    bool shown(int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor([&] { return controller().windowMode() == Mode::Device && photoPage(); }, timeoutMs);
+    }
+    bool gone(int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([&] { return controller().windowMode() == Mode::NoDevice && !photoPage(); }, timeoutMs);
+    }
+
+    // Occupies every thread of the global pool: work queued there waits until releaseWorkers().
+    void holdWorkers()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        ASSERT_TRUE(pool->waitForDone(20000));
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([this] {
+                started.release();
+                gate.acquire();
+            });
+        ASSERT_TRUE(started.tryAcquire(threads, 20000));
+        held = threads;
+    }
+    void releaseWorkers()
+    {
+        gate.release(std::exchange(held, 0));
+    }
+
+    QTemporaryDir home;
+    FakeQuestions questions;
+    FakeDesktop desktop;
+    GRVPageFactory pages;
+    std::unique_ptr<GRVMainWindow> window;
+    QSemaphore started, gate;
+    int held = 0;
+};
+
+// The refresh's worker runs only after the device left: it must not bring the gone device's
+// model back into the store, where the device's next load would find it.
+TEST_F(PhotoPageReplugTest, DeviceUnpluggedDuringARefreshLoadsWhenPluggedInAgain)
+{
+    auto &device = libraryDevice();
+    openWindow();
+    device.attach();
+    ASSERT_TRUE(shown());
+    const QString key = controller().shownKey();
+    ASSERT_TRUE(controller().loadResult(key)->ok()) << controller().loadResult(key)->message.toStdString();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+
+    // Hidden meanwhile: painting a large area also uses the global pool.
+    window->hide();
+    holdWorkers();
+    photoPage()->relodData();
+    device.detach();
+    ASSERT_TRUE(gone());
+    EXPECT_FALSE(GRVInformationManager::shareInstance().information(key));
+    releaseWorkers();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    window->show();
+    EXPECT_FALSE(GRVInformationManager::shareInstance().information(key)) << "a worker stored a gone device's model";
+
+    device.attach();
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(controller().loadResult(key));
+    EXPECT_TRUE(controller().loadResult(key)->ok()) << controller().loadResult(key)->message.toStdString();
+    const auto information = photoPage()->information();
+    ASSERT_TRUE(information);
+    ASSERT_TRUE(information->camerarollArray());
+    EXPECT_FALSE(information->camerarollArray()->empty());
+    EXPECT_EQ(GRVInformationManager::shareInstance().information(key), information);
+}
+
+// A model left in the store for an earlier attach of the same device is replaced on the next
+// load, never reused with the old device object.
+TEST_F(PhotoPageReplugTest, AModelMadeForAnEarlierAttachIsReplacedOnTheNextLoad)
+{
+    auto &device = libraryDevice();
+    openWindow();
+    device.attach();
+    ASSERT_TRUE(shown());
+    const QString key = controller().shownKey();
+    const auto first = GRVInformationManager::shareInstance().information(key);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    device.detach();
+    ASSERT_TRUE(gone());
+    // Whatever wrote it, a stale record sits under the key when the device comes back.
+    GRVInformationManager::shareInstance().setInformation(key, first);
+
+    device.attach();
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(controller().loadResult(key)->ok()) << controller().loadResult(key)->message.toStdString();
+    EXPECT_NE(GRVInformationManager::shareInstance().information(key), first);
+    EXPECT_NE(photoPage()->information(), first);
+}
+
+// Everything made for a device goes when it leaves: its device object, model, records,
+// thumbnails and pages, on every replug.
+TEST_F(PhotoPageReplugTest, NothingOfADeviceOutlivesItsUnplug)
+{
+    auto &device = libraryDevice();
+    openWindow();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        device.attach();
+        ASSERT_TRUE(shown());
+        const QString key = controller().shownKey();
+        GRVPhotoClassViewController *page = photoPage();
+        // Both views of the camera roll and the albums page, with thumbnails asked for.
+        page->tolistView();
+        page->toCollectionView();
+        page->albumsBtn();
+        page->cameraClickBtn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ThumbnailCache::forDevice(key)->count() > 0; }, 20000));
+
+        std::weak_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(key);
+        std::weak_ptr<GRVInformation> information = GRVInformationManager::shareInstance().information(key);
+        std::weak_ptr<ThumbnailCache> cache = ThumbnailCache::forDevice(key);
+        ASSERT_FALSE(information.expired());
+        ASSERT_TRUE(information.lock()->camerarollArray() && !information.lock()->camerarollArray()->empty());
+        std::weak_ptr<GRVPhotoEntity> record = information.lock()->camerarollArray()->front();
+        QPointer<QObject> pageObject = page;
+        QPointer<QWidget> view = page->view();
+        ASSERT_FALSE(ipod.expired());
+
+        device.detach();
+        ASSERT_TRUE(gone());
+        const auto allGone = [&] {
+            return ipod.expired() && information.expired() && cache.expired() && record.expired() && !pageObject
+                && !view;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(allGone, 20000))
+            << "device object " << !ipod.expired() << ", model " << !information.expired() << ", thumbnails "
+            << !cache.expired() << ", records " << !record.expired() << ", page " << bool(pageObject) << ", view "
+            << bool(view);
+    }
+}
+
+} // namespace
