@@ -160,9 +160,11 @@ TEST_F(JunkPageDeviceTest, ACleanAfterAStoppedScanCleansWhatWasFound)
     EXPECT_GT(report->bytesFreed, 0);
     // Every edited photo with a full rendering now is that rendering; the library lists them all.
     const auto files = deviceFiles();
-    for (const auto &p : photos)
-        if (p->oriCheckState() == 1)
+    for (const auto &p : photos) {
+        if (p->oriCheckState() == 1) {
             EXPECT_FALSE(files.contains(p->editerFilePath())) << p->editerFilePath().toStdString();
+        }
+    }
     EXPECT_EQ(pathsOf(model()->camerarollArray()), rollBefore);
 }
 
@@ -220,6 +222,8 @@ TEST_F(JunkPageDeviceTest, UnplugMidCleanLeavesTheLibraryUntouched)
     const auto report = clean();
     ASSERT_TRUE(report);
     EXPECT_FALSE(report->succeeded());
+    EXPECT_TRUE(report->photoLibraryUnchanged);   // nothing was written: checked, so said
+    EXPECT_FALSE(report->photoCleanInterrupted);
     EXPECT_EQ(report->bytesFreed, 0);
     expectSameFiles(deviceFiles(), before);
     EXPECT_EQ(page->controller().pageState(), 2);
