@@ -362,7 +362,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Clean_View_Txt15">
         <source>Clean_View_Txt15</source>
-        <translation> can be cleaned</translation>
+        <translation> ticked to be cleaned (each category shows what was found)</translation>
     </message>
     <message id="Confirm_Window_CancelSoft">
         <source>Confirm_Window_CancelSoft</source>
@@ -591,6 +591,26 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Clean_Failed_Text">
         <source>Clean_Failed_Text</source>
         <translation>The clean failed: %1. The device&apos;s photo library was left as it was.</translation>
+    </message>
+    <message id="Clean_Cut_Text">
+        <source>Clean_Cut_Text</source>
+        <translation>The clean was cut off: %1. The next time the device is connected, its photo library is brought to one whole state: the clean is finished if the new photo database was already in place, otherwise undone.</translation>
+    </message>
+    <message id="Clean_Failed_Unchecked">
+        <source>Clean_Failed_Unchecked</source>
+        <translation>The clean failed: %1.</translation>
+    </message>
+    <message id="Clean_Confirm_Permanent">
+        <source>Clean_Confirm_Permanent</source>
+        <translation>Deleting is permanent: what is cleaned cannot be brought back to the device.</translation>
+    </message>
+    <message id="Clean_Confirm_Backup">
+        <source>Clean_Confirm_Backup</source>
+        <translation>A copy of the device&apos;s photo database is kept on this computer in %1 (the database only, not the photos).</translation>
+    </message>
+    <message id="Clean_Confirm_Total">
+        <source>Clean_Confirm_Total</source>
+        <translation>%1 is ticked to be cleaned: that is the figure at the bottom of the window. Each category shows what was found; only what is ticked goes.</translation>
     </message>
     <message id="Clean_Items_Failed">
         <source>Clean_Items_Failed</source>

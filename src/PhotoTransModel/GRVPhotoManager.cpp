@@ -4,6 +4,7 @@
 #include "GRVAlbumType.h"
 #include "GRVDeviceFileAccess.h"
 #include "GRVDeviceLookup.h"
+#include "GRVPhotoLibraryRepair.h"
 #include "GRVPhotoType.h"
 #include "GRVVirtualAlbumKey.h"
 #include "PhotoTransModelLog.h"
@@ -155,6 +156,15 @@ std::optional<QString> GRVPhotoManager::copySqliteToTemp()
     }
     if (!m_source.files->fileExists(kDeviceDatabasePath)) {
         fail(Status::NoDatabase, QStringLiteral("The device has no photo database (%1).").arg(kDeviceDatabasePath));
+        return std::nullopt;
+    }
+    // The device is repaired when it connects; a change still pending there (the device wrote
+    // files of its own meanwhile, or went away again) is never read as if it were the library.
+    if (GRVPhotoLibraryRepair::isPending(m_source.files->itemsInFolder(GRVPhotoLibraryRepair::kFolder))) {
+        fail(Status::Interrupted,
+             QStringLiteral("An interrupted clean left the photo database of this device in the middle of a change "
+                            "that could not yet be finished or undone safely; its files are kept as they are. "
+                            "Connecting the device again tries once more."));
         return std::nullopt;
     }
     if (!QDir().mkpath(m_source.sessionFolderPath)) {

@@ -53,6 +53,18 @@ std::optional<QString> GRVAbstractScanClean::copyPhotoSqliteToTemp()
     return copy_->databasePath();
 }
 
+void GRVAbstractScanClean::resetScanResult()
+{
+    scanResult_.allCheckedFileCount = 0;
+    scanResult_.allCheckedFileSize = 0;
+    scanResult_.allSuspectedFileCount = 0;
+    scanResult_.allSuspectedFileSize = 0;
+    scanResult_.cleanFileCount = 0;
+    scanResult_.cleanFileSize = 0;
+    scanResult_.scanItems.clear();
+    photoItems_.clear();
+}
+
 bool GRVAbstractScanClean::openFreshCopy()
 {
     const std::optional<QString> copy = copyPhotoSqliteToTemp();

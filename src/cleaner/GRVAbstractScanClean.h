@@ -41,6 +41,10 @@ public:
     void stopScan() { control_->stopScan(); }
     const GRVScanControlPtr &control() const { return control_; }
 
+    // Zeroes the found, suspected and cleaned counters and drops the items found; the checked
+    // count and size stay as they are.
+    void resetScanResult();
+
     // Counters and, for the cache scanner, the files found.
     GRVResultList &getScanResult() { return scanResult_; }
     const GRVResultList &getScanResult() const { return scanResult_; }

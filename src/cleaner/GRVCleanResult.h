@@ -42,6 +42,12 @@ struct GRVCleanItemResult {
 struct GRVCleanResult {
     bool success = false;
     bool stopped = false;             // ended early by the run's stop, between whole steps
+    // On a failure: the device's photo library was checked to be as it was before the clean
+    // (nothing written, or every change taken back and the device listed again).
+    bool libraryUnchanged = false;
+    // The device went away in the middle of the clean's change of it: the next connect finishes
+    // it (the cleaned database was in place) or undoes it (GRVPhotoLibraryRepair).
+    bool interrupted = false;
     QString error;                    // why it failed, empty on success
     QString backupFolder;             // host copy of the database taken before any change
     qint64 bytesFreed = 0;

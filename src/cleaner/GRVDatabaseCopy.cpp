@@ -1,6 +1,7 @@
 #include "GRVDatabaseCopy.h"
 
 #include "CleanerLog.h"
+#include "GRVPhotoLibraryRepair.h"
 #include "MyHelper.h"
 
 #include <QDateTime>
@@ -22,6 +23,14 @@ std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files
             *error = text;
         return nullptr;
     };
+    // A change an interrupted clean left pending is never read as if it were the library.
+    if (const auto names = files.items(GRVPhotoLibraryRepair::kFolder)) {
+        QStringList photoData;
+        for (const AMFileEntity &e : *names)
+            photoData << e.Name;
+        if (GRVPhotoLibraryRepair::isPending(photoData))
+            return failed(QStringLiteral("an interrupted clean left the photo database in the middle of a change"));
+    }
     const QString parent = sessionFolder.isEmpty() ? MyHelper::getAppTempPath() : sessionFolder;
     if (!QDir().mkpath(parent))
         return failed(QStringLiteral("cannot create the working folder in %1").arg(parent));

@@ -185,7 +185,8 @@ GRVPhotoEntityPtr GRVEditerPhotoScan::recordFor(SqliteStatement &row, bool eight
 
 GRVCleanResultPtr GRVEditerPhotoScan::cleanPhoto(const GRVPhotoCleanRequest &request)
 {
-    GRVPhotoClean clean(device(), control(), notificationCenter(), cleanOptions_);
+    // The clean's stop is its own: a stop or pause the scan's answers left never reaches it.
+    GRVPhotoClean clean(device(), request.control, notificationCenter(), cleanOptions_);
     return clean.run(request);
 }
 

@@ -7,6 +7,7 @@
 #include "GRVPhotoCacheScan.h"
 #include "GRVPhotoTrashScan.h"
 #include "GRVScanType.h"
+#include "MyHelper.h"
 #include "NotificationCenter.h"
 
 #include <QDeadlineTimer>
@@ -68,11 +69,20 @@ std::optional<QByteArray> GRVDeviceJunkEngine::readFile(const QString &path, qin
     return device_.files ? device_.files->readWhole(path, maxBytes) : std::nullopt;
 }
 
+QString GRVDeviceJunkEngine::backupFolder() const
+{
+    if (device_.backupRoot.isEmpty())
+        return {};
+    return MyHelper::safeChildPath(device_.backupRoot, device_.serialNumber).value_or(QString());
+}
+
 // --- the run ------------------------------------------------------------------------------
 
 struct GRVJunkRunController::Run {
     int id = 0;
     GRVScanControlPtr control = GRVScanControl::create();
+    // The clean's own stop: the scan's stop or a pause its question left never reaches the clean.
+    GRVScanControlPtr cleanControl = GRVScanControl::create();
     NotificationCenter center;   // this run's scanners post here only
     std::array<std::unique_ptr<GRVAbstractScanClean>, kJunkCategoryCount> scanners;
     std::atomic<bool> isStop{false};       // the user confirmed a stop
@@ -284,7 +294,12 @@ void GRVJunkRunController::scannerEnded(int runId, int category, const Ended &en
 void GRVJunkRunController::doAllScanComplete(int runId)
 {
     Q_UNUSED(runId)
-    stopQuestion_ = false;
+    if (std::exchange(stopQuestion_, false)) {
+        // Stop was pressed as the last scanner ended: its pause is lifted and the question goes,
+        // so a late answer finds a finished run and nothing waits on the pause.
+        run_->control->resumeScan();
+        Q_EMIT stopQuestionWithdrawn();
+    }
     qint64 total = 0;
     for (int i = 0; i < kJunkCategoryCount; ++i)
         total += categorySize(GRVJunkCategory(i));
@@ -447,6 +462,8 @@ GRVJunkCleanPlan GRVJunkRunController::cleanPlan() const
         for (const auto &file : run_->scanners[2]->getScanResult().scanItems)
             plan.cacheFiles += file->checkState == 1 ? 1 : 0;
     }
+    if (plan.editsDropped + plan.originalsReplaced + plan.wholePhotosRemoved() > 0)
+        plan.backupFolder = engine_->backupFolder();
     return plan;
 }
 
@@ -525,6 +542,7 @@ GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &ru
     const bool cleanTrash = run->cleanChecked[1] > 0;
     if (cleanEdited || cleanTrash) {
         GRVPhotoCleanRequest request;
+        request.control = run->cleanControl;
         request.cleanEdited = cleanEdited;
         request.cleanTrash = false;
         if (cleanEdited) {
@@ -549,6 +567,8 @@ GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &ru
             report.photoCleanError = !result ? QStringLiteral("the clean did not run")
                                      : result->success ? QString()
                                                        : result->error;
+            report.photoLibraryUnchanged = result && result->libraryUnchanged;
+            report.photoCleanInterrupted = result && result->interrupted;
             collect(report, result);
         }
         rest(*run);
@@ -591,6 +611,7 @@ void GRVJunkRunController::teardown()
         // A scan ends at its next item; a clean only at the steps that change nothing yet.
         run_->control->stopScan();
         run_->control->resumeScan();
+        run_->cleanControl->stopScan();
     }
 }
 

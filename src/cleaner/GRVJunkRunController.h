@@ -38,6 +38,9 @@ public:
     {
         Q_UNUSED(path) Q_UNUSED(maxBytes) return std::nullopt;
     }
+    // The folder on this computer where the photo clean keeps its copies of the device's photo
+    // database; empty when none is known.
+    virtual QString backupFolder() const { return {}; }
 };
 
 class GRVDeviceJunkEngine : public GRVJunkRunEngine {
@@ -48,6 +51,7 @@ public:
     GRVCleanResultPtr cleanPhoto(GRVAbstractScanClean &edited, const GRVPhotoCleanRequest &request) override;
     GRVCleanResultPtr cleanCaches(GRVAbstractScanClean &caches) override;
     std::optional<QByteArray> readFile(const QString &path, qint64 maxBytes) override;
+    QString backupFolder() const override;
 
 private:
     GRVJunkDevice device_;
@@ -65,6 +69,8 @@ struct GRVJunkCleanPlan {
     int wholeEdited = 0;           // edited photos removed with both files
     int trashedPhotos = 0;         // photos in the recently-deleted state removed
     qint64 checkedBytes = 0;
+    // Where the database copy is kept on this computer, when the clean changes the database.
+    QString backupFolder;
 
     int filesDeleted() const { return cacheFiles + editsDropped; }
     int wholePhotosRemoved() const { return wholeEdited + trashedPhotos; }
@@ -79,8 +85,12 @@ struct GRVJunkCleanReport {
         QString reason;
     };
     bool photoCleanRan = false;
-    bool photoCleanSucceeded = true;   // false: the device's library was left as it was
+    bool photoCleanSucceeded = true;
     QString photoCleanError;
+    // On a failure: the engine checked that the device's library is as it was before.
+    bool photoLibraryUnchanged = false;
+    // On a failure: the device went away mid-change; its next connect finishes or undoes it.
+    bool photoCleanInterrupted = false;
     bool cacheCleanRan = false;
     qint64 bytesFreed = 0;             // measured by the engine
     int itemsCleaned = 0;
@@ -177,6 +187,8 @@ Q_SIGNALS:
     void categoryEmpty(int category);
     void scanFinished(qint64 total, qint64 checked);
     void stopQuestion();
+    // The scan ended while the stop question was open: the question has nothing left to stop.
+    void stopQuestionWithdrawn();
     void cleanQuestion(const GRVJunkCleanPlan &plan);
     void cleanStarted();
     void cleanCategoryDone(int category);

@@ -49,6 +49,7 @@ void GRVOtherPhotoScan::startScanWithPathArray(const QStringList &)
 {
     postStartScan(GRVScanTypeOtherPhoto);
     if (openFreshCopy()) {
+        qCInfo(lcCleaner) << "scan otherphoto start";
         const QString saved = savedCondition(iOSVersion_);
         const QString shots = screenshotCondition(iOSVersion_);
         totalCount_ = (saved.isEmpty() ? 0 : count(saved)) + count(shots);
@@ -57,6 +58,7 @@ void GRVOtherPhotoScan::startScanWithPathArray(const QStringList &)
                 list(saved, true);
             list(shots, false);
         }
+        qCInfo(lcCleaner) << "scan otherphoto end";
         closeDataBase();
     }
     postCompleteScan(GRVScanTypeOtherPhoto);

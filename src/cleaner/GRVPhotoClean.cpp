@@ -65,6 +65,16 @@ int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values
     return db.changes();
 }
 
+// The repair's view of the junk cleaner's device operations.
+GRVPhotoLibraryRepair::Files repairFiles(GRVJunkDeviceFiles &files)
+{
+    GRVPhotoLibraryRepair::Files f;
+    f.items = [&files](const QString &folder) { return files.items(folder); };
+    f.rename = [&files](const QString &from, const QString &to) { return files.rename(from, to); };
+    f.unlink = [&files](const QString &path) { return files.unlink(path); };
+    return f;
+}
+
 } // namespace
 
 struct GRVPhotoClean::Impl {
@@ -88,6 +98,8 @@ struct GRVPhotoClean::Impl {
     std::vector<Work> work;
     int major = 0;
     bool locked = false;
+    bool deviceWritten = false;   // staged renderings or the new database went to the device
+    QStringList movedAside;       // the companions the swap moved aside
     std::unique_ptr<GRVDatabaseCopy> copy;
 
     Impl(GRVJunkDevice dev, GRVScanControlPtr c, NotificationCenter &n, GRVPhotoCleanOptions o)
@@ -124,6 +136,11 @@ struct GRVPhotoClean::Impl {
     void removeBatch(SqliteDatabase &db, const std::vector<const Work *> &batch, bool trashed);
     QStringList joinTables(SqliteDatabase &db);
     void swapDatabase(const QString &localPath);
+    // After a failure: the repair takes back whatever the clean wrote and says whether the
+    // library was checked to be as it was, or is left for the next connect.
+    void leaveAsItWas();
+    // Removes the moved-aside companions, the last mark of the change; false when one stays.
+    bool dropAside();
     // Carries out the file work of each item still pending (when doWork), in the order of the
     // items, posting each item's progress and, between the two kinds, the edited kind's Complete
     // and the trashed kind's Start.
@@ -345,6 +362,7 @@ void GRVPhotoClean::Impl::stage()
         const QString staged = GRVPhotoClean::stagedName(w.original);
         if (files().fileInfo(staged))
             (void)files().unlink(staged);   // our own name, left by a clean that was cut off
+        deviceWritten = true;
         const DeviceFileResult copied = files().copyOnDevice(w.rendering, staged);
         const std::optional<GRVJunkFileInfo> check = files().fileInfo(staged);
         if (!copied || !check || check->size != info->size) {
@@ -479,49 +497,60 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
     const QString fresh = GRVPhotoClean::newName(main);
     if (!copy->deviceUnchanged(files()))
         throw Failure{QStringLiteral("the photo library changed on the device since the copy")};
-    if (files().fileInfo(fresh))
-        (void)files().unlink(fresh);   // our own name, left by a clean that was cut off
     step(QStringLiteral("upload"));
+    deviceWritten = true;
     const qint64 size = QFileInfo(localPath).size();
     const DeviceFileResult up = files().upload(localPath, fresh);
     const std::optional<GRVJunkFileInfo> check = files().fileInfo(fresh);
-    if (!up || !check || check->size != size) {
-        (void)files().unlink(fresh);
+    if (!up || !check || check->size != size)
         throw Failure{QStringLiteral("cannot upload the cleaned photo database: %1").arg(up.error)};
-    }
     step(QStringLiteral("swap"));
     // The companions belong to the old main file: moved aside first, so the device never pairs
-    // the new file with the old log. Never written: the new main file is self-contained.
-    QStringList movedAside;
-    const auto restore = [&] {
-        for (const QString &companion : movedAside)
-            if (!files().rename(GRVPhotoClean::asideName(companion), companion))
-                qCCritical(lcCleaner) << "cannot put back" << companion << "- the host backup is in"
-                                      << result->backupFolder;
-        (void)files().unlink(fresh);
-    };
-    for (const char *suffix : {"-wal", "-shm"}) {
-        const QString companion = main + QLatin1String(suffix);
-        if (!files().fileInfo(companion))
+    // the new file with the old log. Never written: the new main file is self-contained. Those
+    // the device had at the copy are moved (it still has them: nothing changed since), so a
+    // companion the device could not be asked about is never left beside the new file. Up to
+    // the rename the new upload marks the change as not yet made: a failure is taken back.
+    for (size_t i = 1; i < GRVDatabaseCopy::kSuffixes.size(); ++i) {
+        if (!copy->deviceState()[i])
             continue;
-        if (files().fileInfo(GRVPhotoClean::asideName(companion)))
-            (void)files().unlink(GRVPhotoClean::asideName(companion));
+        const QString companion = main + QLatin1String(GRVDatabaseCopy::kSuffixes[i]);
         const DeviceFileResult moved = files().rename(companion, GRVPhotoClean::asideName(companion));
-        if (!moved) {
-            restore();
+        if (!moved)
             throw Failure{QStringLiteral("cannot move %1 aside: %2").arg(companion, moved.error)};
-        }
         movedAside << companion;
     }
-    // Once the rename went through the old companions must never come back beside the new file.
     const DeviceFileResult swapped = files().rename(fresh, main);
-    if (!swapped) {
-        restore();
+    if (!swapped)
         throw Failure{QStringLiteral("cannot put the cleaned photo database in place: %1").arg(swapped.error)};
+}
+
+void GRVPhotoClean::Impl::leaveAsItWas()
+{
+    if (!deviceWritten) {
+        result->libraryUnchanged = true;
+        return;
     }
-    for (const QString &companion : movedAside)
-        if (!files().unlink(GRVPhotoClean::asideName(companion)))
-            qCWarning(lcCleaner) << "cannot remove" << GRVPhotoClean::asideName(companion);
+    using Repair = GRVPhotoLibraryRepair;
+    const Repair::Result back = Repair::repair(repairFiles(files()));
+    result->libraryUnchanged = back.outcome == Repair::Outcome::Nothing || back.outcome == Repair::Outcome::Undone;
+    result->interrupted = back.outcome == Repair::Outcome::Unfinished || back.outcome == Repair::Outcome::Unknown;
+    if (!result->libraryUnchanged)
+        qCCritical(lcCleaner).noquote() << "photo clean: the device's library was not brought back:" << back.message
+                                        << "- the host backup is in" << result->backupFolder;
+    for (Work &w : work)
+        w.staged.clear();
+}
+
+bool GRVPhotoClean::Impl::dropAside()
+{
+    bool all = true;
+    for (const QString &companion : movedAside) {
+        if (const DeviceFileResult r = files().unlink(GRVPhotoClean::asideName(companion)); !r) {
+            qCWarning(lcCleaner).noquote() << "cannot remove" << GRVPhotoClean::asideName(companion) << r.error;
+            all = false;
+        }
+    }
+    return all;
 }
 
 qint64 GRVPhotoClean::Impl::folderSize(const QString &path, int depth)
@@ -726,8 +755,9 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             return std::any_of(x.work.begin(), x.work.end(), [&](const Impl::Work &w) { return x.pending(w); });
         };
         if (anyPending()) {
+            // The clean never waits on a pause: only a stop counts.
             const auto stopPoint = [&] {
-                if (x.control->checkpoint()) {
+                if (x.control->isStopped()) {
                     x.result->stopped = true;
                     throw Failure{QStringLiteral("stopped")};
                 }
@@ -738,6 +768,14 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                 throw Failure{QStringLiteral("the device's photo library is in use (sync lock): %1").arg(locked.error)};
             x.locked = true;
             stopPoint();
+
+            // A change an earlier clean left on the device is finished or undone first.
+            x.step(QStringLiteral("repair"));
+            if (const GRVPhotoLibraryRepair::Result left = GRVPhotoLibraryRepair::repair(repairFiles(x.files()));
+                !left.whole()) {
+                x.deviceWritten = left.outcome == GRVPhotoLibraryRepair::Outcome::Unfinished;
+                throw Failure{left.message};
+            }
 
             x.step(QStringLiteral("copy"));
             QString error;
@@ -810,6 +848,12 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             x.step(QStringLiteral("files"));
             x.result->success = true;
             x.finish(request.cleanEdited, request.cleanTrash, true);
+            x.step(QStringLiteral("tidy"));
+            if (!x.dropAside()) {
+                x.result->success = false;
+                x.result->interrupted = true;
+                x.result->error = QStringLiteral("the old photo database files could not be removed from the device");
+            }
         } else {
             x.result->success = true;
             x.finish(request.cleanEdited, request.cleanTrash, false);
@@ -824,7 +868,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
         x.result->error = f.text;
         qCWarning(lcCleaner).noquote() << "photo clean failed:" << f.text;
         if (!changedDevice)
-            x.unstage();
+            x.leaveAsItWas();
     }
     if (x.locked)
         x.files().unlockSync();

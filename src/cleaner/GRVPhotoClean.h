@@ -3,6 +3,7 @@
 #include "GRVCleanResult.h"
 #include "GRVJunkDevice.h"
 #include "GRVPhotoEntity.h"
+#include "GRVPhotoLibraryRepair.h"
 #include "GRVScanControl.h"
 
 #include <QString>
@@ -22,6 +23,9 @@ struct GRVPhotoCleanRequest {
     // Edited photos with both sides checked that the user confirmed removing entirely. A record
     // with both sides checked that is not listed here is refused, never removed.
     GRVPhotoList confirmedWholeRemovals;
+    // The clean's own stop (the page's teardown sets it); never the scan's, whose stop or pause
+    // the user's answers leave behind. None: a stop of its own that nothing sets.
+    GRVScanControlPtr control;
 };
 
 // Seams for tests and the page; the defaults are what a user's clean uses.
@@ -29,14 +33,15 @@ struct GRVPhotoCleanOptions {
     // Called with the working copy's connection once it is open (tests make statements or the
     // commit fail through SQLite's own hooks).
     std::function<void(sqlite3 *)> onWorkingCopyOpened;
-    // Called as each step begins, with its name: "lock", "copy", "validate", "stage",
-    // "transaction", "checkpoint", "upload", "swap", "files".
+    // Called as each step begins, with its name: "lock", "repair", "copy", "validate", "stage",
+    // "transaction", "checkpoint", "upload", "swap", "files", "tidy".
     std::function<void(const QString &step)> onStep;
 };
 
 // The only code that writes a device's photo database. One clean follows one protocol, and a
 // failure in any step up to the swap leaves the device exactly as it was:
-//   1. take the device's sync lock (bounded wait); no lock, no clean;
+//   1. take the device's sync lock (bounded wait); no lock, no clean; a change an earlier clean
+//      left unfinished is finished or undone first (GRVPhotoLibraryRepair), or nothing is done;
 //   2. copy the database files into a private folder, check their sizes, keep a pristine host
 //      backup ("<backupRoot>/<serial>/<time>/");
 //   3. open the copy without creating, "PRAGMA quick_check", check every table and column the
@@ -48,11 +53,14 @@ struct GRVPhotoCleanOptions {
 //   6. checkpoint the write-ahead log into the main file, close, quick_check again;
 //   7. stop if the device's database changed since step 2; upload the main file under a
 //      temporary name, check its length, move the device's "-wal"/"-shm" aside, rename the new
-//      file into place, then delete the moved-aside files (on failure the old names come back);
+//      file into place (on a failure the repair takes every step back and checks it did);
 //   8. the file work: staged renderings over originals, adjustment folders, files of removed
 //      photos, thumbnails rewritten through temporary names; only safe paths are deleted;
+//      then the moved-aside files go (until then they mark the change as pending);
 //   9. release the lock and report per-item outcomes and the bytes actually freed.
-// A stop from the run's control is honoured between steps 1 to 4 only.
+// Every state between the steps is recognisable from the device's file names, so a clean the
+// device left midway is finished or undone on its next connect (GRVPhotoLibraryRepair).
+// The request's stop is honoured between steps 1 to 4 only, and never waited on.
 class GRVPhotoClean {
 public:
     GRVPhotoClean(GRVJunkDevice device, GRVScanControlPtr control, NotificationCenter &center,
@@ -64,9 +72,9 @@ public:
     GRVCleanResultPtr run(const GRVPhotoCleanRequest &request);
 
     // The temporary names beside a device file.
-    static QString stagedName(const QString &path) { return path + QStringLiteral(".corvo-staged"); }
-    static QString newName(const QString &path) { return path + QStringLiteral(".corvo-new"); }
-    static QString asideName(const QString &path) { return path + QStringLiteral(".corvo-old"); }
+    static QString stagedName(const QString &path) { return GRVPhotoLibraryRepair::stagedName(path); }
+    static QString newName(const QString &path) { return GRVPhotoLibraryRepair::newName(path); }
+    static QString asideName(const QString &path) { return GRVPhotoLibraryRepair::asideName(path); }
 
 private:
     struct Impl;

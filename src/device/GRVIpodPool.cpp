@@ -5,6 +5,7 @@
 #include "GRVBaseInfo.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
+#include "GRVPhotoLibraryRepair.h"
 #include "GRVSession.h"
 #include "MobileDeviceAccess.h"
 #include "NotificationCenter.h"
@@ -83,6 +84,9 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
     const QString key = device->serialNumber();
     std::shared_ptr<GRVIPod> ipod = GRVIPod::initWithDevice(device, appSupportPath_);
     ipod->setUniqueKey(key);
+    // A change of the photo database cut short on this device (an unplug mid-clean) is
+    // finished or undone before anything reads the library.
+    (void)GRVPhotoLibraryRepair::repairOnConnect(ipod->fileSystem());
     bool current = false;
     {
         std::lock_guard lock(mutex_);

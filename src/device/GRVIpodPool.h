@@ -19,8 +19,10 @@ class NotificationCenter;
 // The pool of connected, loaded devices, keyed by serial number; the one listener
 // of the device watcher. For every connected device it posts "Device_Connected"
 // (user info "DeviceInfo": the short entry, a std::shared_ptr<GRVBaseInfo>) at
-// once, builds the device object on its own queue (at most three at a time) and
-// posts "ipod_load_complete" (user info "IPodUniqueKey") from there; for every
+// once, builds the device object on its own queue (at most three at a time),
+// finishes or undoes a photo-database change an interrupted clean left on it
+// (GRVPhotoLibraryRepair) and posts "ipod_load_complete" (user info
+// "IPodUniqueKey") from there; for every
 // device that goes it removes the session folder and the object and posts
 // "Device_DisConnected" (object: the serial number).
 class GRVIpodPool : public MobileDeviceAccessListener {

@@ -12,5 +12,7 @@ struct GRVResultList {
     qint64 allCheckedFileSize = 0;
     qint64 cleanFileCount = 0;   // items a clean removed (the cache-file clean counts)
     qint64 cleanFileSize = 0;    // bytes a clean removed
+    qint64 allSuspectedFileCount = 0;   // kept for the record's shape: zeroed by a reset, never set
+    qint64 allSuspectedFileSize = 0;
     QList<GRVFileDataPtr> scanItems;
 };

@@ -51,6 +51,8 @@ public:
 
     void unplug() { unplugged_ = true; }
     void refuse(const QString &operation, const QString &path) { refused_.insert(QString(operation + u' ' + path).toStdString()); }
+    // The device goes right after the given operation on the given path was carried out (or failed).
+    void unplugAfter(const QString &operation, const QString &path) { cut_ = key(operation, path); }
 
     std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override
     {
@@ -70,7 +72,7 @@ public:
     }
     DeviceFileResult upload(const QString &l, const QString &d) override
     {
-        return gone("upload", d) ? fail() : inner_->upload(l, d);
+        return after("upload", d, gone("upload", d) ? fail() : inner_->upload(l, d));
     }
     DeviceFileResult writeData(const QByteArray &b, const QString &d) override
     {
@@ -78,13 +80,16 @@ public:
     }
     DeviceFileResult copyOnDevice(const QString &s, const QString &t) override
     {
-        return gone("copy", t) ? fail() : inner_->copyOnDevice(s, t);
+        return after("copy", t, gone("copy", t) ? fail() : inner_->copyOnDevice(s, t));
     }
     DeviceFileResult rename(const QString &o, const QString &n) override
     {
-        return gone("rename", o) ? fail() : inner_->rename(o, n);
+        return after("rename", o, gone("rename", o) ? fail() : inner_->rename(o, n));
     }
-    DeviceFileResult unlink(const QString &p) override { return gone("unlink", p) ? fail() : inner_->unlink(p); }
+    DeviceFileResult unlink(const QString &p) override
+    {
+        return after("unlink", p, gone("unlink", p) ? fail() : inner_->unlink(p));
+    }
     DeviceFileResult unlinkFolder(const QString &p) override
     {
         return gone("unlinkFolder", p) ? fail() : inner_->unlinkFolder(p);
@@ -96,18 +101,29 @@ public:
     void unlockSync() override { inner_->unlockSync(); }
 
 private:
-    bool gone(const char *operation, const QString &path)
+    static std::string key(const QString &operation, const QString &path)
     {
         QString p = path;
         if (p.startsWith(u'/'))
             p.remove(0, 1);
-        return unplugged_ || refused_.count(QString(QLatin1String(operation) + u' ' + p).toStdString()) > 0;
+        return QString(operation + u' ' + p).toStdString();
+    }
+    bool gone(const char *operation, const QString &path)
+    {
+        return unplugged_ || refused_.count(key(QLatin1String(operation), path)) > 0;
+    }
+    DeviceFileResult after(const char *operation, const QString &path, DeviceFileResult result)
+    {
+        if (!cut_.empty() && cut_ == key(QLatin1String(operation), path))
+            unplugged_ = true;
+        return result;
     }
     static DeviceFileResult fail() { return DeviceFileResult::failure(AFCStatus::ConnectionLost, "injected fault"); }
 
     std::shared_ptr<GRVJunkDeviceFiles> inner_;
     std::atomic<bool> unplugged_{false};
     std::set<std::string> refused_;
+    std::string cut_;
 };
 
 // One simulated device with a junk library of the chosen system version, reached through the

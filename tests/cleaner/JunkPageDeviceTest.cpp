@@ -4,6 +4,7 @@
 #include "JunkDeviceFixture.h"
 
 #include "GRVAbstractScanClean.h"
+#include "GRVCameraRollViewController.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVEditedPhotoCollectionViewController.h"
 #include "GRVIPod.h"
@@ -12,12 +13,14 @@
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVSession.h"
 #include "MyHelper.h"
+#include "PhotoTableModel.h"
 #include "StringTable.h"
 
 #include <PhotoLibraryGenerator.h>
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -43,6 +46,7 @@ protected:
         options.statisticsCenter = &center;
         page = std::make_unique<GRVPhotoJunksCleanViewController>(
             std::make_shared<GRVDeviceJunkEngine>(junkDevice("9.3")), &window, options);
+        page->setPhotoSource(GRVInformation::photoSourceOf(ipod));
     }
     void TearDown() override
     {
@@ -98,11 +102,13 @@ TEST_F(JunkPageDeviceTest, ScanChooseCleanAndReload)
     ASSERT_TRUE(whole);
     page->filterController()->setVersionState(whole->mark(), false, 1);
     page->enteredPhotoTrashDetails();
-    auto *trash = page->photoTrashModel();
-    ASSERT_GE(trash->rowCount(), 2);
-    trash->setData(trash->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    GRVCameraRollViewController *trash = page->photoTrashList();
+    ASSERT_NE(trash, nullptr);
+    ASSERT_GE(trash->model()->rowCount(), 2);
+    trash->checkBoxClicked(0);   // the first trashed photo is kept
     const QString keptTrashed = c.getPhotoTrashScan()->photoItems().front()->allPath();
-    ASSERT_EQ(trash->nameAt(0), QFileInfo(keptTrashed).fileName());
+    ASSERT_EQ(trash->model()->data(trash->model()->index(0, PhotoTableModel::Name), Qt::DisplayRole).toString(),
+              QFileInfo(keptTrashed).fileName());
     const GRVJunkCleanPlan plan = c.cleanPlan();
     EXPECT_EQ(plan.wholeEdited, 1);
     EXPECT_EQ(plan.trashedPhotos, int(manifest->trashedPhotos.size()) - 1);
@@ -129,6 +135,72 @@ TEST_F(JunkPageDeviceTest, ScanChooseCleanAndReload)
         EXPECT_FALSE(files.contains(f)) << f.toStdString();
 }
 
+// Stop confirmed while the trashed photos are scanned: the edited photos found before are
+// offered, and their clean cleans them (the scan's stop is not the clean's).
+TEST_F(JunkPageDeviceTest, ACleanAfterAStoppedScanCleansWhatWasFound)
+{
+    QObject::connect(&page->controller(), &GRVJunkRunController::ringStarted, page.get(), [this](int category) {
+        if (category != int(GRVJunkCategory::Trash))
+            return;
+        page->stopScanPhotoTrash();
+        page->cleanBtnOperation();   // "Yes": stop
+    });
+    const QStringList rollBefore = pathsOf(model()->camerarollArray());
+    ASSERT_TRUE(scan());
+    GRVJunkRunController &c = page->controller();
+    ASSERT_EQ(c.pageState(), 3);
+    ASSERT_GT(c.categorySize(GRVJunkCategory::Edited), 0);
+    EXPECT_EQ(c.categorySize(GRVJunkCategory::Cache), 0);
+    const GRVPhotoList photos = c.getFilterPhotoScan()->photoItems();
+
+    const auto report = clean();
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->photoCleanSucceeded) << report->photoCleanError.toStdString();
+    EXPECT_GT(report->itemsCleaned, 0);
+    EXPECT_GT(report->bytesFreed, 0);
+    // Every edited photo with a full rendering now is that rendering; the library lists them all.
+    const auto files = deviceFiles();
+    for (const auto &p : photos) {
+        if (p->oriCheckState() == 1) {
+            EXPECT_FALSE(files.contains(p->editerFilePath())) << p->editerFilePath().toStdString();
+        }
+    }
+    EXPECT_EQ(pathsOf(model()->camerarollArray()), rollBefore);
+}
+
+// The trashed photos are deleted for good: their detail view is the photo list in its
+// photo-junk mode, each photo with its thumbnail and its date, and its check boxes keep the
+// category's figure.
+TEST_F(JunkPageDeviceTest, TrashedPhotosAreShownWithThumbnailsAndDates)
+{
+    ASSERT_TRUE(scan());
+    GRVJunkRunController &c = page->controller();
+    page->enteredPhotoTrashDetails();
+    EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::TrashDetail);
+    GRVCameraRollViewController *list = page->photoTrashList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isPhotoJunks());
+    PhotoTableModel *rows = list->model();
+    ASSERT_NE(rows, nullptr);
+    const GRVPhotoList &trashed = c.getPhotoTrashScan()->photoItems();
+    ASSERT_EQ(rows->rowCount(), int(manifest->trashedPhotos.size()));
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows->data(rows->index(row, PhotoTableModel::Time), Qt::DisplayRole).toString(),
+                  MyHelper::dateToString(trashed[size_t(row)]->photoDateData()));
+        EXPECT_FALSE(rows->data(rows->index(row, PhotoTableModel::Time), Qt::DisplayRole).toString().isEmpty());
+    }
+    rows->requestThumbnail(0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !rows->data(rows->index(0, PhotoTableModel::Image), Qt::DecorationRole).isNull(); }, 30000));
+
+    const qint64 all = c.checkedSize(GRVJunkCategory::Trash);
+    ASSERT_GT(all, 0);
+    list->checkBoxClicked(0);
+    EXPECT_EQ(c.checkedSize(GRVJunkCategory::Trash), all - trashed.front()->originalFileSize());
+    EXPECT_EQ(c.cleanPlan().trashedPhotos, int(trashed.size()) - 1);
+}
+
 TEST_F(JunkPageDeviceTest, UnplugMidScanLeavesAUsablePage)
 {
     QObject::connect(&page->controller(), &GRVJunkRunController::ringStarted, &page->controller(), [this](int category) {
@@ -150,6 +222,8 @@ TEST_F(JunkPageDeviceTest, UnplugMidCleanLeavesTheLibraryUntouched)
     const auto report = clean();
     ASSERT_TRUE(report);
     EXPECT_FALSE(report->succeeded());
+    EXPECT_TRUE(report->photoLibraryUnchanged);   // nothing was written: checked, so said
+    EXPECT_FALSE(report->photoCleanInterrupted);
     EXPECT_EQ(report->bytesFreed, 0);
     expectSameFiles(deviceFiles(), before);
     EXPECT_EQ(page->controller().pageState(), 2);

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <semaphore>
+
 namespace {
 
 class English : public ::testing::Environment {
@@ -362,6 +364,31 @@ TEST_F(JunkPageTest, CleanAsksFirstAndShowsWhatWasFreed)
     EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::Tiles);
 }
 
+// Stop pressed as the last scanner ended: the scan finishes with the question on screen. The
+// page takes the question away, and the window's Clean button works.
+TEST_F(JunkPageTest, AStopQuestionTheScanOutranIsTakenAway)
+{
+    std::binary_semaphore reached{0}, gate{0};
+    engine->scripts[4].afterScan = [&](int) {
+        reached.release();
+        gate.acquire();
+    };
+    QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
+    page->scanPhotoTrash();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached.try_acquire(); }, 5000));
+    page->stopScanPhotoTrash();
+    EXPECT_TRUE(page->dialog()->isShown(GRVAlertOperationViewController::Panel::Confirmation)
+                || page->dialog()->isAnimating());
+    gate.release();
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !page->dialog()->isShown(GRVAlertOperationViewController::Panel::Confirmation); }, 5000));
+    page->cleanBtnOperation();   // a late "Yes" finds nothing to stop
+    EXPECT_EQ(window.cleanState, 3);
+    EXPECT_TRUE(window.sign.isEnabled());
+    EXPECT_FALSE(engine->made[0]->control()->isPause());
+}
+
 TEST(JunkPageTexts, CleanQuestionNamesWhatHappens)
 {
     GRVJunkCleanPlan plan;
@@ -379,6 +406,52 @@ TEST(JunkPageTexts, CleanQuestionNamesWhatHappens)
     failed.photoCleanSucceeded = false;
     failed.photoCleanError = QStringLiteral("no lock");
     EXPECT_TRUE(GRVPhotoJunksCleanViewController::completionText(failed).contains(QStringLiteral("no lock")));
+}
+
+// Before the clean: deleting is permanent, where the database copy is kept (when the database
+// changes at all), and what the figure at the bottom counts.
+TEST(JunkPageTexts, CleanQuestionSaysWhatCannotBeUndoneAndWhatIsKept)
+{
+    GRVJunkCleanPlan plan;
+    plan.trashedPhotos = 2;
+    plan.checkedBytes = 123456;
+    plan.backupFolder = QStringLiteral("/home/someone/.local/share/CorvoPhoto/CleanBackup/SIMSERIAL");
+    const QString text = GRVPhotoJunksCleanViewController::cleanQuestionText(plan);
+    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Permanent")));
+    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Backup").arg(plan.backupFolder)));
+    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Total").arg(MyHelper::getFileSizeString(123456, 1))));
+    EXPECT_NE(StringTable::localizedString("Clean_Confirm_Backup"), QStringLiteral("Clean_Confirm_Backup"));
+
+    GRVJunkCleanPlan caches;
+    caches.cacheFiles = 3;
+    caches.checkedBytes = 60;
+    const QString cachesText = GRVPhotoJunksCleanViewController::cleanQuestionText(caches);
+    EXPECT_TRUE(cachesText.contains(StringTable::localizedString("Clean_Confirm_Permanent")));
+    EXPECT_FALSE(cachesText.contains(StringTable::localizedString("Clean_Confirm_Backup").section(u'%', 0, 0)));
+}
+
+// After a failed clean the page says only what the engine checked: "left as it was" when it
+// was, "cut off, finished or undone on the next connect" when the device went away midway.
+TEST(JunkPageTexts, AFailureSaysOnlyWhatWasChecked)
+{
+    struct Case {
+        bool unchanged, interrupted;
+        const char *key;
+    } cases[] = {{true, false, "Clean_Failed_Text"}, {false, true, "Clean_Cut_Text"}, {false, false, "Clean_Failed_Unchecked"}};
+    const QString leftAsItWas = StringTable::localizedString("Clean_Failed_Text").section(u'.', 1);
+    ASSERT_FALSE(leftAsItWas.trimmed().isEmpty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        GRVJunkCleanReport report;
+        report.photoCleanRan = true;
+        report.photoCleanSucceeded = false;
+        report.photoCleanError = QStringLiteral("the device went away");
+        report.photoLibraryUnchanged = c.unchanged;
+        report.photoCleanInterrupted = c.interrupted;
+        const QString text = GRVPhotoJunksCleanViewController::completionText(report);
+        EXPECT_TRUE(text.contains(StringTable::localizedString(c.key).arg(report.photoCleanError))) << text.toStdString();
+        EXPECT_EQ(text.contains(leftAsItWas), c.unchanged) << text.toStdString();
+    }
 }
 
 } // namespace

@@ -190,6 +190,99 @@ TEST_F(JunkRunControllerTest, StopCancelledResumes)
     EXPECT_TRUE(engine->made[2]->started);
 }
 
+// Stop pressed as the last scanner ended: the scan ends with the question open. The question is
+// withdrawn and the pause lifted; a late answer either way leaves the finished run as it is,
+// and the clean that follows has a stop of its own, neither set nor paused.
+TEST_F(JunkRunControllerTest, AStopQuestionOpenWhenTheScanEndsLeavesTheRunConsistent)
+{
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "late Yes" : "late No");
+        engine = std::make_shared<ScriptedEngine>();
+        engine->scripts[4].afterScan = [this](int) {
+            reached.release();
+            gate.acquire();
+        };
+        auto &c = make();
+        QSignalSpy done(&c, &GRVJunkRunController::scanFinished);
+        QSignalSpy withdrawn(&c, &GRVJunkRunController::stopQuestionWithdrawn);
+        c.scanPhotoTrash();
+        waitReached();
+        c.stopScanPhotoTrash();
+        ASSERT_TRUE(c.isStopQuestionOpen());
+        gate.release();
+        ASSERT_TRUE(done.wait(5000));
+        EXPECT_FALSE(c.isStopQuestionOpen());
+        EXPECT_EQ(withdrawn.count(), 1);
+        EXPECT_FALSE(engine->made[0]->control()->isPause());
+        if (confirm)
+            c.confirmStopScan();
+        else
+            c.cancelStopScan();
+        EXPECT_EQ(c.pageState(), 3);
+        EXPECT_TRUE(c.actionEnabled());
+        EXPECT_EQ(c.actionTitleKey(), "MainButton_Clean");
+        EXPECT_EQ(c.categorySize(GRVJunkCategory::Cache), 200);
+
+        QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
+        c.cleanPhotoTrash();
+        c.confirmClean();
+        ASSERT_TRUE(cleaned.wait(5000));
+        ASSERT_EQ(engine->photoCleans.size(), 1u);
+        const GRVScanControlPtr &own = engine->photoCleans[0].control;
+        ASSERT_TRUE(own);
+        EXPECT_NE(own, engine->made[0]->control());
+        EXPECT_FALSE(own->isPause());
+        EXPECT_FALSE(own->isStopped());
+    }
+}
+
+// Stop confirmed during the trashed-photo scan: the clean of what the edited scan found gets a
+// stop of its own, not the scan's, which is set.
+TEST_F(JunkRunControllerTest, ACleanAfterAStoppedScanHasAStopOfItsOwn)
+{
+    gateAt(46, 0);
+    auto &c = make();
+    QSignalSpy done(&c, &GRVJunkRunController::scanFinished);
+    c.scanPhotoTrash();
+    waitReached();
+    c.stopScanPhotoTrash();
+    gate.release();
+    c.confirmStopScan();
+    ASSERT_TRUE(done.wait(5000));
+    ASSERT_EQ(c.pageState(), 3);
+    QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
+    c.cleanPhotoTrash();
+    c.confirmClean();
+    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_EQ(engine->photoCleans.size(), 1u);
+    EXPECT_TRUE(engine->made[0]->control()->isStopped());
+    ASSERT_TRUE(engine->photoCleans[0].control);
+    EXPECT_FALSE(engine->photoCleans[0].control->isStopped());
+    EXPECT_TRUE(engine->photoCleans[0].cleanEdited);
+}
+
+TEST_F(JunkRunControllerTest, ResettingAScanResultKeepsWhatIsChecked)
+{
+    auto &c = make();
+    scanToEnd(c);
+    for (GRVAbstractScanClean *scanner : {c.getFilterPhotoScan(), c.getPhotoCachesScan()}) {
+        GRVResultList &r = scanner->getScanResult();
+        r.cleanFileCount = 1;
+        r.cleanFileSize = 10;
+        r.allSuspectedFileCount = 2;
+        const qint64 checkedCount = r.checkFileCount, checkedSize = r.checkFileSize;
+        ASSERT_GT(checkedSize, 0);
+        scanner->resetScanResult();
+        EXPECT_EQ(r.allCheckedFileCount + r.allCheckedFileSize + r.allSuspectedFileCount + r.allSuspectedFileSize
+                      + r.cleanFileCount + r.cleanFileSize,
+                  0);
+        EXPECT_TRUE(r.scanItems.isEmpty());
+        EXPECT_TRUE(scanner->photoItems().empty());
+        EXPECT_EQ(r.checkFileCount, checkedCount);
+        EXPECT_EQ(r.checkFileSize, checkedSize);
+    }
+}
+
 TEST_F(JunkRunControllerTest, StaleSizesClearedOnASecondRun)
 {
     auto &c = make();
@@ -247,6 +340,8 @@ TEST_P(JunkRunDispatchTest, CleanCallsTheEngineForWhatIsChecked)
     const auto plan = question.at(0).at(0).value<GRVJunkCleanPlan>();
     EXPECT_EQ(plan.wholePhotosRemoved(), int(p.whole) + (p.trash ? 2 : 0));
     EXPECT_EQ(plan.cacheFiles, p.cache ? 2 : 0);
+    // The question names the database copy's folder exactly when the photo database changes.
+    EXPECT_EQ(plan.backupFolder, p.photoCleans ? engine->backup : QString());
 
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
@@ -385,6 +480,9 @@ TEST_F(JunkRunControllerTest, CleanIsNotCutByTeardown)
     c.confirmClean();
     ASSERT_TRUE(inClean.try_acquire_for(std::chrono::seconds(5)));
     c.teardown();
+    // The clean's own stop is set: it ends at its next step that changes nothing yet.
+    ASSERT_TRUE(engine->photoCleans[0].control);
+    EXPECT_TRUE(engine->photoCleans[0].control->isStopped());
     EXPECT_FALSE(c.waitUntilSafe(0));
     letGo.release();
     EXPECT_TRUE(c.waitUntilSafe(5000));

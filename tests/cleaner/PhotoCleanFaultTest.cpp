@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <future>
+
 using namespace GRVCleanerNotifications;
 using junklib::Library;
 using Outcome = GRVCleanItemResult::Outcome;
@@ -63,6 +65,9 @@ TEST_P(PhotoCleanFault, LeavesTheDeviceAsItWas)
     expectSameFiles(left, photoFiles(before));
     for (const auto &i : result->items)
         EXPECT_NE(i.outcome, Outcome::Cleaned) << i.path.toStdString();
+    // "Left as it was" only when checked; an unplugged device is told to be finished or undone later.
+    EXPECT_EQ(result->libraryUnchanged, !GetParam().leavesTemporaryFiles);
+    EXPECT_EQ(result->interrupted, GetParam().leavesTemporaryFiles);
     EXPECT_EQ(recorder.named(kCompleteClean).back().userInfo.value(kCleanSuccess).toBool(), false);
     // The lock was given back.
     GRVAMFileSystem other(AFCMediaDirectory::initWithAMDevice(*amDevice), nullptr, nullptr);
@@ -166,16 +171,17 @@ TEST_F(PhotoClean, AStopIsHonouredOnlyBeforeTheDatabaseIsWritten)
 {
     for (const char *step : {"copy", "validate", "stage", "transaction", "files"}) {
         SCOPED_TRACE(step);
-        control = GRVScanControl::create();
+        // The clean's own stop (the page's teardown sets it), not the scan's.
+        const GRVScanControlPtr own = GRVScanControl::create();
         scan("9.3");
         const auto before = deviceFiles();
         GRVPhotoCleanOptions options;
         options.onStep = [&](const QString &s) {
             if (s == QLatin1String(step))
-                control->stopScan();
+                own->stopScan();
         };
         edited->setCleanOptions(options);
-        const GRVCleanResultPtr result = clean();
+        const GRVCleanResultPtr result = clean({}, own);
         const bool early = QByteArray(step) == "copy" || QByteArray(step) == "validate" || QByteArray(step) == "stage";
         EXPECT_EQ(result->stopped, early);
         EXPECT_EQ(result->success, !early);
@@ -184,6 +190,31 @@ TEST_F(PhotoClean, AStopIsHonouredOnlyBeforeTheDatabaseIsWritten)
         } else {
             EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (4, 5, 7)"), 0);
         }
+    }
+}
+
+// The clean has a stop of its own: a scan the user stopped, or one a stop question answered
+// too late left paused, neither stops the clean that follows nor holds it (with the device's
+// sync lock) waiting.
+TEST_F(PhotoClean, TheScanStopOrPauseNeverReachesTheClean)
+{
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "scan left paused" : "scan stopped");
+        control = GRVScanControl::create();
+        scan("9.3");
+        if (paused)
+            control->pauseScan();
+        else
+            control->stopScan();
+        auto running = std::async(std::launch::async, [this] { return clean(); });
+        const bool ended = running.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!ended)
+            control->stopScan();   // lets the held clean go
+        const GRVCleanResultPtr result = running.get();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(result->success) << result->error.toStdString();
+        EXPECT_FALSE(result->stopped);
+        EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (4, 5, 7)"), 0);
     }
 }
 

@@ -26,13 +26,19 @@ public:
         ADD_FAILURE() << "no edited photo " << asset;
         return std::make_shared<GRVPhotoEntity>();
     }
-    GRVCleanResultPtr clean(const GRVPhotoList &confirmed = {})
+    // The page's clean of everything checked; own: the clean's stop (none: one nothing sets).
+    GRVCleanResultPtr clean(const GRVPhotoList &confirmed = {}, GRVScanControlPtr own = nullptr)
     {
-        GRVPhotoList checkedTrash;
+        GRVPhotoCleanRequest request;
         for (const auto &p : trash->photoItems())
             if (p->checkState() == 1)
-                checkedTrash.push_back(p);
-        return edited->cleanPhoto(checkedTrash, edited->photoItems(), true, true, confirmed);
+                request.trashed.push_back(p);
+        request.edited = edited->photoItems();
+        request.cleanEdited = true;
+        request.cleanTrash = true;
+        request.confirmedWholeRemovals = confirmed;
+        request.control = std::move(own);
+        return edited->cleanPhoto(request);
     }
     QStringList leftovers() const
     {

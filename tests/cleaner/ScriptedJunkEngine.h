@@ -14,6 +14,8 @@ struct Script {
     bool fail = false;
     // Called on the worker before each item (type, item).
     std::function<void(int, int)> beforeItem;
+    // Called on the worker once the scan posted its end (type).
+    std::function<void(int)> afterScan;
 };
 
 class ScriptedScanner : public GRVAbstractScanClean {
@@ -42,6 +44,8 @@ public:
             postProgressScan(type_, double(i + 1) / script_.items);
         }
         postCompleteScan(type_);
+        if (script_.afterScan)
+            script_.afterScan(type_);
     }
 
     std::atomic<bool> started{false};
@@ -85,6 +89,7 @@ public:
     qint64 photoFreed = 0;
     bool photoFails = false;
     std::function<void()> duringClean;
+    QString backup = QStringLiteral("/backups/SIMSERIAL");
 
     std::unique_ptr<GRVAbstractScanClean> makeScanner(int type, GRVScanControlPtr control,
                                                       NotificationCenter *center) override
@@ -109,6 +114,7 @@ public:
         result->items.push_back(failed);
         return result;
     }
+    QString backupFolder() const override { return backup; }
     GRVCleanResultPtr cleanCaches(GRVAbstractScanClean &caches) override
     {
         ++cacheCleans;

@@ -3,8 +3,10 @@
 #include "CleanerLog.h"
 #include "GRVAbstractScanClean.h"
 #include "GRVAlertOperationViewController.h"
+#include "GRVCameraRollViewController.h"
 #include "GRVCustomHeaderTableView.h"
 #include "GRVEditedPhotoCollectionViewController.h"
+#include "GRVInformation.h"
 #include "GRVJunkItemsModel.h"
 #include "GRVMainWindowBar.h"
 #include "GRVPhotoTrashProgressView.h"
@@ -15,6 +17,7 @@
 #include "Theme.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -103,7 +106,9 @@ std::shared_ptr<GRVPhotoJunksCleanViewController>
 GRVPhotoJunksCleanViewController::initWithIpod(const std::shared_ptr<GRVIPod> &ipod, GRVMainWindowDelegate *delegate)
 {
     auto engine = std::make_shared<GRVDeviceJunkEngine>(GRVJunkDevice::fromIPod(ipod));
-    return std::make_shared<GRVPhotoJunksCleanViewController>(std::move(engine), delegate);
+    auto page = std::make_shared<GRVPhotoJunksCleanViewController>(std::move(engine), delegate);
+    page->setPhotoSource(GRVInformation::photoSourceOf(ipod));
+    return page;
 }
 
 QWidget *GRVPhotoJunksCleanViewController::view()
@@ -160,24 +165,25 @@ void GRVPhotoJunksCleanViewController::buildView()
     auto *fl = new QVBoxLayout(filterHost_);
     fl->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(filterHost_);
-    trashView_ = buildDetail(&trashTable_, QStringLiteral("photoTrashView"));
-    trashModel_ = new GRVJunkItemsModel(this);
-    trashTable_->setModel(trashModel_);
-    trashTable_->setColumnIdentifiers(GRVJunkItemsModel::columnIdentifiers());
+    trashView_ = new QWidget(stack_);
+    trashView_->setObjectName(QStringLiteral("photoTrashView"));
+    (new QVBoxLayout(trashView_))->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(trashView_);
     cachesView_ = buildDetail(&cachesTable_, QStringLiteral("_photoCachesCustomView"));
     cacheModel_ = new GRVJunkItemsModel(this);
     cachesTable_->setModel(cacheModel_);
     cachesTable_->setColumnIdentifiers(GRVJunkItemsModel::columnIdentifiers());
     stack_->addWidget(cachesView_);
-    for (auto [table, model] : {std::pair{trashTable_, trashModel_}, std::pair{cachesTable_, cacheModel_}}) {
+    {
+        GRVCustomHeaderTableView *table = cachesTable_;
+        GRVJunkItemsModel *model = cacheModel_;
         table->setCanSelect(false);
         // The header check box tells its listener setAllselectState(int).
         table->setListener(model);
         table->setSortingEnabled(true);
         table->setColumnWidth(GRVJunkItemsModel::CheckCol, 36);
         table->setColumnWidth(GRVJunkItemsModel::Name, 480);
-        connect(model, &GRVJunkItemsModel::checksChanged, this, [this, table = table, model = model] {
+        connect(model, &GRVJunkItemsModel::checksChanged, this, [this, table, model] {
             table->changeHeaderCheckState(model->headerState());
             choicesChanged();
         });
@@ -324,6 +330,12 @@ void GRVPhotoJunksCleanViewController::bindController()
     connect(c, &GRVJunkRunController::stopQuestion, this, [this] {
         askQuestion(Question::Stop, localized("Clean_View_Txt18"), localized("Confirm_Window_No"), localized("Button_Text_Yes"));
     });
+    connect(c, &GRVJunkRunController::stopQuestionWithdrawn, this, [this] {
+        if (question_ != Question::Stop)
+            return;
+        question_ = Question::None;
+        operation_->loadViewController(rootView_, 6);
+    });
     connect(c, &GRVJunkRunController::cleanQuestion, this, [this](const GRVJunkCleanPlan &plan) {
         askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"));
     });
@@ -366,7 +378,8 @@ void GRVPhotoJunksCleanViewController::bindController()
         }
         delete filterController_;
         filterController_ = nullptr;
-        trashModel_->setPhotos({});
+        delete trashList_;
+        trashList_ = nullptr;
         cacheModel_->setFiles({});
         for (int i = 0; i < kJunkCategoryCount; ++i) {
             sizeLabels_[i]->setVisible(false);
@@ -454,14 +467,24 @@ QString GRVPhotoJunksCleanViewController::cleanQuestionText(const GRVJunkCleanPl
         lines << localized("Clean_Confirm_Whole").arg(plan.wholePhotosRemoved());
     if (plan.originalsReplaced > 0)
         lines << localized("Clean_Confirm_Replace").arg(plan.originalsReplaced);
-    return lines.join(QLatin1Char(' '));
+    // What cannot be taken back, what is kept, and what the figure at the bottom counts.
+    lines << localized("Clean_Confirm_Permanent");
+    if (!plan.backupFolder.isEmpty())
+        lines << localized("Clean_Confirm_Backup").arg(QDir::toNativeSeparators(plan.backupFolder));
+    lines << localized("Clean_Confirm_Total").arg(sizeText(plan.checkedBytes));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanReport &report)
 {
     QStringList lines{localized("TransComplete_Text_1").arg(sizeText(report.bytesFreed))};
+    // "Left as it was" only when the engine checked it; a clean the device cut short is finished
+    // or undone when the device connects again.
     if (!report.photoCleanSucceeded)
-        lines << localized("Clean_Failed_Text").arg(report.photoCleanError);
+        lines << localized(report.photoCleanInterrupted   ? "Clean_Cut_Text"
+                           : report.photoLibraryUnchanged ? "Clean_Failed_Text"
+                                                          : "Clean_Failed_Unchecked")
+                     .arg(report.photoCleanError);
     if (!report.failures.isEmpty()) {
         lines << localized("Clean_Items_Failed").arg(report.failures.size());
         constexpr int kShown = 8;
@@ -573,9 +596,12 @@ void GRVPhotoJunksCleanViewController::enteredPhotoTrashDetails()
     if (!scanner || controller_->pageState() != GRVPageState::Listed)
         return;
     qCInfo(lcCleaner) << "enter PhotoTrashDetails";
-    if (trashModel_->rowCount() == 0)
-        trashModel_->setPhotos(scanner->photoItems());
-    trashTable_->changeHeaderCheckState(trashModel_->headerState());
+    if (!trashList_) {
+        trashList_ = GRVCameraRollViewController::photoJunkList(
+            source_, std::make_shared<const GRVPhotoList>(scanner->photoItems()), this, trashView_);
+        trashView_->layout()->addWidget(trashList_);
+        trashList_->setTableViewHeaderImport();
+    }
     showContent(Content::TrashDetail);
 }
 
@@ -612,6 +638,20 @@ void GRVPhotoJunksCleanViewController::pupoBtn(const QString &title)
         filterController_->selectAllPhoto();
     else if (title == QLatin1String("Deselect All"))
         filterController_->deselectAllPhoto();
+}
+
+qint64 GRVPhotoJunksCleanViewController::checkFileSize(Scan scan) const
+{
+    static constexpr GRVJunkCategory kOf[] = {GRVJunkCategory::Edited, GRVJunkCategory::Trash, GRVJunkCategory::Cache};
+    return controller_->checkedSize(kOf[scan]);
+}
+
+void GRVPhotoJunksCleanViewController::setCheckFileSize(Scan scan, qint64 bytes)
+{
+    // Only the trashed photos' list writes its figure; the other categories keep their own.
+    GRVAbstractScanClean *scanner = scan == PhotoTrashScan ? controller_->getPhotoTrashScan() : nullptr;
+    if (scanner)
+        scanner->getScanResult().checkFileSize = bytes;
 }
 
 void GRVPhotoJunksCleanViewController::choicesChanged()

@@ -2,6 +2,8 @@
 
 #include "GRVJunkRunController.h"
 #include "GRVPage.h"
+#include "GRVPhotoJunkScanResults.h"
+#include "GRVPhotoSource.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <memory>
 
 class GRVAlertOperationViewController;
+class GRVCameraRollViewController;
 class GRVCustomHeaderTableView;
 class GRVEditedPhotoCollectionViewController;
 class GRVJunkItemsModel;
@@ -25,7 +28,11 @@ class QWidget;
 // the run's detail views (the edited-photo chooser, the trashed photos, the cache files), the
 // cleaning notice and the completion view. It renders GRVJunkRunController, which owns the
 // run, and carries the run's page state and action button over to the main window.
-class GRVPhotoJunksCleanViewController : public QObject, public GRVPhotoJunkPage {
+//
+// The trashed photos are shown by the photo list in its photo-junk mode (thumbnails, dates):
+// they are deleted for good, so the user sees each one. The list keeps the trash category's
+// checked size through this page (GRVPhotoJunkScanResults).
+class GRVPhotoJunksCleanViewController : public QObject, public GRVPhotoJunkPage, private GRVPhotoJunkScanResults {
     Q_OBJECT
 public:
     // What the content area shows.
@@ -37,6 +44,9 @@ public:
     // The page of a loaded device.
     static std::shared_ptr<GRVPhotoJunksCleanViewController> initWithIpod(const std::shared_ptr<GRVIPod> &ipod,
                                                                          GRVMainWindowDelegate *delegate);
+
+    // The device the trashed photos' thumbnails are read from (a page without one shows placeholders).
+    void setPhotoSource(GRVPhotoSource source) { source_ = std::move(source); }
 
     // GRVPage
     QWidget *view() override;
@@ -62,7 +72,8 @@ public:
     Content content() const { return content_; }
     bool isContentView() const { return content_ != Content::Tiles && content_ != Content::Complete; }
     GRVEditedPhotoCollectionViewController *filterController() const { return filterController_; }
-    GRVJunkItemsModel *photoTrashModel() const { return trashModel_; }
+    // The trashed photos' list, from the first visit of their detail view until Back.
+    GRVCameraRollViewController *photoTrashList() const { return trashList_; }
     GRVJunkItemsModel *photoCachesModel() const { return cacheModel_; }
     GRVAlertOperationViewController *dialog() const { return operation_; }
     GRVPhotoTrashProgressView *ring(int category) const { return rings_[category]; }
@@ -91,6 +102,9 @@ private:
     void choicesChanged();
     void askQuestion(Question question, const QString &text, const QString &cancel, const QString &confirm);
     QWidget *detailHost();
+    // GRVPhotoJunkScanResults
+    qint64 checkFileSize(Scan scan) const override;
+    void setCheckFileSize(Scan scan, qint64 bytes) override;
 
     std::shared_ptr<GRVJunkRunEngine> engine_;
     GRVMainWindowDelegate *delegate_;
@@ -105,10 +119,10 @@ private:
     QWidget *filterHost_ = nullptr;
     QWidget *trashView_ = nullptr;
     QWidget *cachesView_ = nullptr;
-    GRVCustomHeaderTableView *trashTable_ = nullptr;
     GRVCustomHeaderTableView *cachesTable_ = nullptr;
-    GRVJunkItemsModel *trashModel_ = nullptr;
+    GRVCameraRollViewController *trashList_ = nullptr;
     GRVJunkItemsModel *cacheModel_ = nullptr;
+    GRVPhotoSource source_;
     GRVEditedPhotoCollectionViewController *filterController_ = nullptr;
     QWidget *completeView_ = nullptr;
     QLabel *completeTitle_ = nullptr;
