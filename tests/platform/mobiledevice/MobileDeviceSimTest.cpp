@@ -98,6 +98,20 @@ TEST_F(MobileDeviceSimTest, PairingOutcomesBecomeStatuses)
     }
 }
 
+// On a busy host a refusal can take longer than a silent device's mark: it is still the
+// device's answer, and the device still answers afterwards.
+TEST_F(MobileDeviceSimTest, ALateRefusalIsARefusalNotASilentDevice)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    dev.controls().setPairingOutcome(devicesim::PairingOutcome::PasscodeSet, 1);
+    AMDeviceRef device(dev.udid());
+    ASSERT_TRUE(AMDeviceConnect(device).ok());
+    dev.controls().setThrottle(0, std::chrono::milliseconds(5500));
+    EXPECT_EQ(AMDevicePair(device).status, kAMDPasswordProtectedError);
+    dev.controls().setThrottle(0);
+    EXPECT_TRUE(AMDevicePair(device).ok());
+}
+
 TEST_F(MobileDeviceSimTest, SessionValuesAndServices)
 {
     devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("ipad-8.1.2"));
