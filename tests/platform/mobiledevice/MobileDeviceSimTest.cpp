@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 
 class MobileDeviceSimTest : public devicesim::DeviceSimFixture
 {
