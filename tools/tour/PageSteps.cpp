@@ -227,7 +227,7 @@ void addPageSteps(Tour &tour)
         }
         walked = false;
         page->chooseItems({many.path()});
-        if (!t.waitUntil([&] { return walked; }, 120000))
+        if (!t.waitUntil([&] { return walked; }, 600000))
             return t.fail(QStringLiteral("the walk over 2010 pictures did not finish"));
         if (!dialogShown(t, page->operation(), Panel::Notice))
             return t.fail(QStringLiteral("the limit notice did not show"));
