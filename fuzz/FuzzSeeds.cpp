@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
 
@@ -32,6 +33,27 @@ QVariantMap sample()
                          {QStringLiteral("SyncTypes"), QVariantList{QStringLiteral("Photo"), 12.5, true}},
                          {QStringLiteral("When"), QDateTime(QDate(2016, 8, 9), QTime(10, 0), Qt::UTC)},
                          {QStringLiteral("Bytes"), QByteArray("\x00\x01\x02", 3)}}}};
+}
+
+// A device-link message as the backup engine reads it: a big-endian length, then the list.
+QByteArray framed(const QVariant &message)
+{
+    const QByteArray payload = PropertyList::toData(message, PropertyList::Format::Binary);
+    QByteArray out(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(payload.size()), out.data());
+    return out + payload;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(value, out.data());
+    return out;
+}
+
+QByteArray rawName(const QByteArray &name)
+{
+    return bigEndian32(quint32(name.size())) + name;
 }
 
 } // namespace
@@ -101,5 +123,44 @@ int main(int argc, char **argv)
         ok &= db.open(QIODevice::ReadOnly);
         ok &= write(databases, QStringLiteral("library-%1").arg(versions[i]), QByteArray(1, char(i)) + db.readAll());
     }
+    const QString backup = out + QStringLiteral("/fuzz_backup_message");
+    const QString type = QStringLiteral("BackupMessageTypeKey");
+    const QString hash = QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F9012345678");
+    const QVariantMap fileInfo{{QStringLiteral("DLFileDest"), hash},
+                               {QStringLiteral("DLFileStatusKey"), 2LL},
+                               {QStringLiteral("DLFileAttributesKey"), QVariantMap{{QStringLiteral("FileSize"), 5LL}}},
+                               {QStringLiteral("BackupFileInfo"), QVariantMap{{QStringLiteral("AuthVersion"), QStringLiteral("1.0")}}}};
+    ok &= write(backup, QStringLiteral("first-generation"),
+                QByteArray(1, '\0')
+                    + framed(QVariantList{QStringLiteral("DLMessageProcessMessage"),
+                                          QVariantMap{{type, QStringLiteral("BackupMessageBackupReplyOK")}}})
+                    + framed(QVariantList{QStringLiteral("DLSendFile"), QByteArray("hello"), fileInfo})
+                    + framed(QVariantList{QStringLiteral("DLMessageProcessMessage"),
+                                          QVariantMap{{type, QStringLiteral("BackupMessageBackupFinished")}}}));
+    const QByteArray block = bigEndian32(6) + '\x0c' + QByteArray("hello") + bigEndian32(1) + '\0';
+    ok &= write(backup, QStringLiteral("second-generation"),
+                QByteArray(1, '\1') + rawName("dev") + rawName("0123456789abcdef0123456789abcdef01234567/f") + block
+                    + bigEndian32(0));
+    const QByteArray metadata = PropertyList::toData(QVariantMap{{QStringLiteral("Path"), QStringLiteral("a/b")},
+                                                                 {QStringLiteral("Domain"), QStringLiteral("HomeDomain")},
+                                                                 {QStringLiteral("Version"), QStringLiteral("3.0")}},
+                                                     PropertyList::Format::Binary);
+    ok &= write(backup, QStringLiteral("file-information"),
+                QByteArray(1, '\2')
+                    + PropertyList::toData(QVariantMap{{QStringLiteral("DataHash"), QByteArray(20, 'h')},
+                                                       {QStringLiteral("Metadata"), metadata}},
+                                           PropertyList::Format::Binary));
+
+    const QString pictures = out + QStringLiteral("/fuzz_picture_decode");
+    ok &= write(pictures, QStringLiteral("photo.jpg"), jpeg);
+    for (const char *format : {"PNG", "GIF", "BMP"}) {
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        if (picture.save(&b, format))
+            ok &= write(pictures, QStringLiteral("photo.%1").arg(QString::fromLatin1(format).toLower()), bytes);
+    }
+    ok &= write(pictures, QStringLiteral("vector.svg"),
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>");
     return ok ? 0 : 1;
 }

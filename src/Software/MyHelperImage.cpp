@@ -1,26 +1,15 @@
 // The image family of MyHelper: decoding, thumbnails, scaling and 16-bit pixel data.
 #include "MyHelper.h"
 
+#include "PictureDecoder.h"
 #include "SoftwareLogging.h"
 
 #include <QBuffer>
-#include <QImageReader>
+#include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 
 namespace {
-
-std::optional<QImage> readImage(QImageReader &reader, const QString &what)
-{
-    // Photos carry their orientation as EXIF data; show them the right way up.
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        qCWarning(lcSoftware).noquote() << "cannot decode image" << what << ':' << reader.errorString();
-        return std::nullopt;
-    }
-    return image;
-}
 
 std::optional<QByteArray> encodeJpeg(const QImage &image)
 {
@@ -53,17 +42,21 @@ inline quint16 reduce(int value, int maxOut)
 
 std::optional<QImage> MyHelper::imageFromFile(const QString &path)
 {
-    QImageReader reader(path);
-    return readImage(reader, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > PictureDecoder::kDefaultMaxBytes) {
+        qCWarning(lcSoftware).noquote() << "cannot read image" << path;
+        return std::nullopt;
+    }
+    return imageFromData(file.readAll());
 }
 
 std::optional<QImage> MyHelper::imageFromData(const QByteArray &data)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readImage(reader, QStringLiteral("(%1 bytes)").arg(data.size()));
+    // Photos carry their orientation as EXIF data; the decoder shows them the right way up.
+    QImage image = PictureDecoder::decode(data);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
 }
 
 std::optional<QByteArray> MyHelper::convetToAirlockData(const QImage &image, const QString &format)

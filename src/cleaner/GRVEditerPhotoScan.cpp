@@ -4,10 +4,9 @@
 #include "GRVJunkPaths.h"
 #include "GRVScanType.h"
 #include "MyHelper.h"
+#include "PictureDecoder.h"
 #include "StringTable.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QSet>
 
 namespace {
@@ -160,13 +159,8 @@ GRVPhotoEntityPtr GRVEditerPhotoScan::recordFor(SqliteStatement &row, bool eight
         return nullptr;
 
     QSize size;
-    if (const auto bytes = files.readWhole(rendering)) {
-        QBuffer buffer;
-        buffer.setData(*bytes);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(false);
-        size = reader.size();
-    }
+    if (const auto bytes = files.readWhole(rendering))
+        size = PictureDecoder::declaredSize(*bytes);
     if (size.isValid()) {
         const QSize stored = orientedSize(size, photo->orientation());
         photo->setEditerFileWidth(stored.width());

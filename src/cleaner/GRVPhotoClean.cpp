@@ -9,6 +9,7 @@
 #include "GRVScanType.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
+#include "PictureDecoder.h"
 #include "SqliteDatabase.h"
 
 #include <QFileInfo>
@@ -28,6 +29,8 @@ namespace {
 
 // Keys per delete statement.
 constexpr int kBatch = 100;
+// A rendering counts as a picture when it decodes; it need not decode at full size.
+const PictureDecoder::Request kDecodeCheck{256};
 
 // An identifier for SQL text: double quotes, inner ones doubled.
 QString quoted(const QString &identifier)
@@ -355,7 +358,7 @@ void GRVPhotoClean::Impl::stage()
             continue;
         }
         const std::optional<QByteArray> bytes = files().readWhole(w.rendering);
-        if (!bytes || QImage::fromData(*bytes).isNull()) {
+        if (!bytes || PictureDecoder::decode(*bytes, kDecodeCheck).isNull()) {
             drop(w, Outcome::Dropped, QStringLiteral("the edited rendering does not decode"));
             continue;
         }

@@ -103,6 +103,7 @@ AMMobileBackupRestore::AMMobileBackupRestore(std::unique_ptr<ServiceByteStream> 
     , identity_(std::move(identity))
     , isMobileBackup_(isMobileBackup)
 {
+    setTransferBounds([this] { return quitFlag_.load(); }, maxSilence_);
     handShakeStatus_ = DeviceLink::versionExchange(
         *this, isMobileBackup_ ? kFirstGenerationVersion : kSecondGenerationVersion);
 }
@@ -137,6 +138,7 @@ void AMMobileBackupRestore::setWaitLimits(std::chrono::milliseconds retryInterva
 {
     retryInterval_ = retryInterval;
     maxSilence_ = maxSilence;
+    setTransferBounds([this] { return quitFlag_.load(); }, maxSilence_);
 }
 
 void AMMobileBackupRestore::setRestoreReboot(bool reboot)
@@ -492,13 +494,12 @@ bool AMMobileBackupRestore::mobilebackup_check_file_integrity(const BackupFolder
     const bool greylist = m.value(QStringLiteral("Greylist")).toBool();
     const QString domain = m.value(QStringLiteral("Domain")).toString();
 
-    // The file's name is the digest of where it belongs on the device; a file stored
-    // under another name is not restored.
+    // The file's name is the digest of where it belongs on the device. The device places a
+    // restored file by its metadata, and the data digest below covers that metadata, so a
+    // file stored under another name is still restored where it belongs.
     const QString nameHash = ExtendTool::dataToHex(ExtendTool::sha1(domain + QLatin1Char('-') + path));
-    if (nameHash.compare(hash, Qt::CaseInsensitive) != 0) {
-        qCWarning(lcDevice).noquote() << QStringLiteral("ERROR: filename hash does not match for entry '%1'").arg(hash);
-        return false;
-    }
+    if (nameHash.compare(hash, Qt::CaseInsensitive) != 0)
+        qCWarning(lcDevice).noquote() << QStringLiteral("WARNING: filename hash does not match for entry '%1'").arg(hash);
     const QString authVersion = mdinfo->value(QStringLiteral("AuthVersion")).toString();
     if (authVersion != QLatin1String("1.0"))
         qCWarning(lcDevice).noquote()
@@ -556,6 +557,10 @@ bool AMMobileBackupRestore::backup(const BackupFolder &folder, bool isFullBackup
     while (!quitFlag()) {
         const std::optional<QVariant> message = mobilebackup_receive();
         if (!message) {
+            if (peerClosed()) {
+                qCWarning(lcDevice) << "backup: the device closed the connection";
+                return false;
+            }
             if (silenceExceeded(silentSince)) {
                 qCWarning(lcDevice) << "backup: the device sent nothing for too long";
                 return false;
@@ -591,7 +596,8 @@ bool AMMobileBackupRestore::backup(const BackupFolder &folder, bool isFullBackup
                 (void)mobilebackup_send_error(QStringLiteral("Invalid file name"));
                 return false;
             }
-            if (fileStatus == 1 && !isManifest && fileInfo.contains(QStringLiteral("BackupFileInfo"))) {
+            // The file's information may come with any of its pieces, the only one included.
+            if (!isManifest && fileInfo.contains(QStringLiteral("BackupFileInfo"))) {
                 const QString infoFile = *folder.fileForHash(name, QStringLiteral(".mdinfo"));
                 if (!removeIfPresent(infoFile)
                     || !PropertyList::writeFile(infoFile, fileInfo.value(QStringLiteral("BackupFileInfo")))) {

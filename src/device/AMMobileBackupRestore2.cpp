@@ -32,6 +32,8 @@ constexpr quint8 kCodeSuccess = 0;
 constexpr quint8 kCodeLocalError = 6;
 constexpr quint8 kCodeRemoteError = 11;
 constexpr int kMultiStatus = -13;
+// An error text from the device is a line or two; a longer announced one is not read.
+constexpr quint32 kMaxErrorTextBytes = 64 * 1024;
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -333,13 +335,12 @@ quint32 AMMobileBackupRestore::mb2_receive_filename(QString *name)
     name->clear();
     if (!waitWhilePaused())
         return 0;
+    // The read waits while nothing arrives, up to the silence limit; a stop or a closed
+    // connection ends it at once.
     quint32 length = 0;
-    const auto silentSince = std::chrono::steady_clock::now();
-    while (!receiveBigEndian32(&length)) {
-        if (quitFlag() || silenceExceeded(silentSince) || !waitBeforeRetry()) {
-            qCWarning(lcDevice) << "backup: no file name from the device";
-            return 0;
-        }
+    if (!receiveBigEndian32(&length)) {
+        qCWarning(lcDevice) << "backup: no file name from the device";
+        return 0;
     }
     if (length == 0)
         return 0;
@@ -445,6 +446,11 @@ quint32 AMMobileBackupRestore::mb2_handle_receive_files(const QVariantList &mess
         if (!ok)
             break;
         if (code == kCodeRemoteError) {
+            if (length - 1 > kMaxErrorTextBytes) {
+                qCWarning(lcDevice) << "backup: the device announced an error text of" << length - 1 << "bytes";
+                pendingBlock = false;   // nothing more is read from a device that says this
+                break;
+            }
             QByteArray text(qsizetype(length) - 1, Qt::Uninitialized);
             if (receiveRaw(text.data(), text.size()) != text.size())
                 break;

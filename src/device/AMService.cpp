@@ -57,13 +57,47 @@ bool AMService::disConnectService()
     return true;
 }
 
+void AMService::setTransferBounds(std::function<bool()> shouldStop, std::chrono::milliseconds silence)
+{
+    shouldStop_ = std::move(shouldStop);
+    silence_ = silence;
+}
+
+qint64 AMService::boundedStep(bool sending, const std::function<qint64(int)> &move,
+                              std::chrono::steady_clock::time_point &lastMoved)
+{
+    // Short steps, so a stop is seen within a fraction of a second. A send after a stop still
+    // goes out while the device takes it (the device is told why the work ends); only a send
+    // the device does not take ends at the stop.
+    constexpr int kStepMs = 100;
+    for (;;) {
+        if (!sending && shouldStop_())
+            return -1;
+        const qint64 n = move(kStepMs);
+        if (n > 0) {
+            lastMoved = std::chrono::steady_clock::now();
+            return n;
+        }
+        if (n == 0 && !sending)
+            peerClosed_ = true;
+        if (n != ServiceByteStream::kTimedOut || shouldStop_()
+            || std::chrono::steady_clock::now() - lastMoved >= silence_)
+            return -1;
+    }
+}
+
 qint64 AMService::sendAll(const char *data, qint64 length)
 {
     if (!stream_)
         return 0;
     qint64 done = 0;
+    auto lastMoved = std::chrono::steady_clock::now();
     while (done < length) {
-        const qint64 n = stream_->send(data + done, length - done);
+        const char *at = data + done;
+        const qint64 left = length - done;
+        const qint64 n = shouldStop_
+            ? boundedStep(true, [&](int ms) { return stream_->sendWithin(at, left, ms); }, lastMoved)
+            : stream_->send(at, left);
         if (n <= 0)
             break;
         done += n;
@@ -76,8 +110,15 @@ qint64 AMService::receiveAll(char *data, qint64 length)
     if (!stream_)
         return 0;
     qint64 done = 0;
+    auto lastMoved = std::chrono::steady_clock::now();
     while (done < length) {
-        const qint64 n = stream_->receive(data + done, length - done);
+        char *at = data + done;
+        const qint64 left = length - done;
+        const qint64 n = shouldStop_
+            ? boundedStep(false, [&](int ms) { return stream_->receiveWithin(at, left, ms); }, lastMoved)
+            : stream_->receive(at, left);
+        if (n == 0)
+            peerClosed_ = true;
         if (n <= 0)
             break;
         done += n;

@@ -8,6 +8,8 @@
 
 class AMDevice;
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,8 +51,15 @@ public:
     [[nodiscard]] qint64 sendRaw(const char *data, qint64 length);
     [[nodiscard]] qint64 receiveRaw(char *data, qint64 length);
 
+    // True once a receive found the connection closed by the device.
+    bool peerClosed() const { return peerClosed_; }
+
 protected:
     void setLastError(const QString &text);
+    // From now on every read and send waits in short steps: it ends at once when the device
+    // closes the connection, as soon as shouldStop() answers true, and when no byte moved for
+    // `silence`. Without it a read waits the stream's own limit and a send as long as it takes.
+    void setTransferBounds(std::function<bool()> shouldStop, std::chrono::milliseconds silence);
     // One receive of up to length bytes, waiting at most timeoutMs: the number received,
     // 0 when the peer closed, -1 on failure, ServiceByteStream::kTimedOut when nothing came.
     qint64 receiveSome(char *data, qint64 length, int timeoutMs);
@@ -58,11 +67,17 @@ protected:
 private:
     qint64 sendAll(const char *data, qint64 length);
     qint64 receiveAll(char *data, qint64 length);
+    // One step of a bounded transfer: the number moved, or -1 when the transfer ends.
+    qint64 boundedStep(bool sending, const std::function<qint64(int)> &move,
+                       std::chrono::steady_clock::time_point &lastMoved);
     bool sendFramed(const QByteArray &payload, const char *sizeError, const char *bodyError);
     std::optional<QByteArray> receiveFramed(bool *emptyFrame);
 
     std::unique_ptr<ServiceByteStream> stream_;
     bool isSecure_ = false;
+    bool peerClosed_ = false;
+    std::function<bool()> shouldStop_;
+    std::chrono::milliseconds silence_{0};
     mutable std::mutex errorMutex_;
     QString lasterror_;
 };

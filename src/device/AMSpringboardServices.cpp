@@ -2,6 +2,7 @@
 
 #include "AMDevice.h"
 #include "DeviceLog.h"
+#include "PictureDecoder.h"
 #include "SpringboardConnection.h"
 
 std::unique_ptr<AMSpringboardServices> AMSpringboardServices::initWithAMDevice(AMDevice &device)
@@ -41,8 +42,8 @@ std::optional<QImage> AMSpringboardServices::getIcon(const QString &bundleId)
     const std::optional<QByteArray> png = connection_->getIconPNGData(bundleId);
     if (!png || !png->startsWith("\x89PNG\r\n\x1a\n"))
         return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(*png, "PNG")) {
+    const QImage image = PictureDecoder::decode(*png);
+    if (image.isNull()) {
         qCWarning(lcDevice).noquote() << "springboard: the icon of" << bundleId << "does not decode";
         return std::nullopt;
     }

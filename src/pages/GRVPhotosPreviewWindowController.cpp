@@ -7,10 +7,9 @@
 #include <GRVIndicatorView.h>
 #include <ImageStore.h>
 #include <NotificationCenter.h>
+#include <PictureDecoder.h>
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 #include <QToolButton>
@@ -33,14 +32,9 @@ QImage readPicture(const GRVPhotoSource &source, const GRVPhotoEntity &record, c
     std::optional<QByteArray> bytes = files.readWholeFile(path, limits.maxFileBytes);
     if (!bytes)
         return {};
-    QBuffer buffer(&*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() * 4 > limits.maxDecodeBytes)
-        return {};
-    return reader.read();
+    PictureDecoder::Request request;
+    request.maxBytes = limits.maxDecodeBytes;
+    return PictureDecoder::decode(*bytes, request);
 }
 
 // The preview's readers. Shared and never destroyed with a window, so closing one never waits

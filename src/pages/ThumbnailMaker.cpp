@@ -4,14 +4,12 @@
 
 #include <ExtendTool.h>
 #include <GRVDeviceFileAccess.h>
+#include <PictureDecoder.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
-#include <cmath>
 
 bool ThumbnailContext::isIOS7OrLater(const QString &productVersion)
 {
@@ -100,32 +98,14 @@ QImage ThumbnailMaker::squareThumbnail(const QByteArray &data, const ThumbnailLi
 {
     if (data.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty())
+    // Decoded at the smallest size whose shorter side still covers the thumbnail: a JPEG
+    // scales while decoding, so a full original costs a fraction of its pixels.
+    PictureDecoder::Request request;
+    request.coverSide = limits.side;
+    request.maxBytes = limits.maxDecodeBytes;
+    const QImage image = PictureDecoder::decode(data, request);
+    if (image.isNull())
         return {};
-    if (qint64(full.width()) * full.height() * 4 > limits.maxDecodeBytes) {
-        qCInfo(lcPages) << "picture of" << full << "is above the decode limit; not shown";
-        return {};
-    }
-    reader.setAllocationLimit(int(std::min<qint64>(limits.maxDecodeBytes / (1024 * 1024) + 1, 1 << 20)));
-    // Decode at the smallest size whose shorter side still covers the thumbnail: JPEG scales
-    // while decoding, so a full original costs a fraction of its pixels.
-    const int shorter = std::min(full.width(), full.height());
-    if (shorter > 2 * limits.side) {
-        const double f = double(limits.side) / shorter;
-        reader.setScaledSize(QSize(std::max(limits.side, int(std::ceil(full.width() * f))),
-                                   std::max(limits.side, int(std::ceil(full.height() * f)))));
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        qCInfo(lcPages) << "picture not decoded:" << reader.errorString();
-        return {};
-    }
     const int side = std::min(image.width(), image.height());
     const QRect square((image.width() - side) / 2, (image.height() - side) / 2, side, side);
     return image.copy(square)

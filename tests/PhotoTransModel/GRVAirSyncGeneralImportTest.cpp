@@ -91,7 +91,7 @@ TEST(GRVAirSyncGeneralImport, ImportIntoANewAndAnExistingAlbum)
             EXPECT_EQ(e.resultState(), GRVTransResultStateSuccess) << e.reason().toStdString();
         EXPECT_EQ(sim.device->lockTaken, 1);
         EXPECT_EQ(sim.device->lockReleased, 1);
-        ASSERT_TRUE(sim.service->waitUntilIdle(5000));
+        ASSERT_TRUE(sim.service->waitUntilIdle(30000));
         EXPECT_TRUE(sim.service->record().violations.isEmpty()) << sim.service->record().violations.join("; ").toStdString();
 
         const QVariantMap reloaded = deviceSyncList(sim);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 
 class GRVIPodSyncDeviceTest : public devicesim::DeviceSimFixture {
 };

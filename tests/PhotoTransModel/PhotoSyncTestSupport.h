@@ -14,11 +14,13 @@
 // A simulated device (media folder, photo library, photo-sync service) for the sync tests,
 // with the test host token installed and the application folders in a temporary place.
 // Session limits short enough for tests: a silent device fails in seconds, not minutes.
-inline GRVATHSync::Timeouts quickSyncTimeouts(int messageMs = 1500)
+// Short enough that a silent simulated device costs a test little, long enough that a busy
+// machine's slow answer is not taken for silence.
+inline GRVATHSync::Timeouts quickSyncTimeouts(int messageMs = 10000)
 {
     GRVATHSync::Timeouts t;
     t.messageMs = messageMs;
-    t.finishMs = 500;
+    t.finishMs = 5000;
     t.pollMs = 20;
     return t;
 }

@@ -25,7 +25,7 @@ TEST(GRVScanControl, APauseHoldsTheWorkerUntilAResumeOrAStop)
             control->stopScan();
         else
             control->resumeScan();
-        ASSERT_EQ(worker.wait_for(10s), std::future_status::ready);
+        ASSERT_EQ(worker.wait_for(60s), std::future_status::ready);
         EXPECT_EQ(worker.get(), stop);
         EXPECT_EQ(control->isPause(), stop);   // a stop leaves the pause as it was
     }

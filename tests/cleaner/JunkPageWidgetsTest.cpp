@@ -85,7 +85,7 @@ TEST(PhotoTrashProgressView, ImmediateAngleEndsTheAnimationAndTheTimerRuns)
     GRVPhotoTrashProgressView ring;
     ring.resize(40, 40);
     ring.setProgressAngle(-90.0f);
-    QTRY_VERIFY_WITH_TIMEOUT(ring.currentAngle() < 80.0f, 2000);   // the GUI-thread timer ticks
+    QTRY_VERIFY_WITH_TIMEOUT(ring.currentAngle() < 80.0f, 30000);   // the GUI-thread timer ticks
     ring.setProgressWithOutAnimation(89.99f);
     EXPECT_FALSE(ring.isAnimating());
     EXPECT_FLOAT_EQ(ring.currentAngle(), 89.99f);
@@ -199,7 +199,7 @@ TEST(EditedPhotoChooser, ThumbnailsLoadOnceAndAnUnreadableSideIsRetried)
     GRVEditedPhotoCollectionViewController chooser(editedPhotos(2), reader);
     QSignalSpy loaded(&chooser, &GRVEditedPhotoCollectionViewController::thumbnailLoaded);
     chooser.loadingCollectionThumbnilImage({}, {0, 2});
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 30000);
     const GRVPhotoList &photos = chooser.photos();
     EXPECT_TRUE(photos[0]->loadingImage());
     EXPECT_EQ(photos[0]->oriImage().size(), QSize(110, 110));
@@ -208,7 +208,7 @@ TEST(EditedPhotoChooser, ThumbnailsLoadOnceAndAnUnreadableSideIsRetried)
     EXPECT_TRUE(photos[1]->editedImage().isNull());
     const int before = reads;
     chooser.loadingCollectionThumbnilImage({0, 2}, {0, 2});
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 3, 30000);
     EXPECT_EQ(reads, before + 2);   // only photo 1 again
 }
 
@@ -227,6 +227,21 @@ QList<GRVFileDataPtr> cacheFiles()
         files << f;
     }
     return files;
+}
+
+// Only photo formats make a thumbnail: a vector picture under a photo's name stays blank.
+TEST(EditedPhotoChooser, ThumbnailsComeOnlyFromPhotoFormats)
+{
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "JPG"));
+    EXPECT_EQ(GRVEditedPhotoCollectionViewController::thumbnailFrom(jpeg).size(), QSize(110, 110));
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+                           "<rect width=\"100\" height=\"100\" fill=\"red\"/></svg>";
+    EXPECT_TRUE(GRVEditedPhotoCollectionViewController::thumbnailFrom(svg).isNull());
 }
 
 TEST(JunkItemsModel, TogglesHeaderStateAndCheckedSize)
@@ -284,7 +299,7 @@ protected:
     {
         QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
         page->scanPhotoTrash();
-        ASSERT_TRUE(done.wait(5000));
+        ASSERT_TRUE(done.wait(30000));
     }
 
     std::shared_ptr<ScriptedEngine> engine;
@@ -299,7 +314,7 @@ TEST_F(JunkPageTest, ScanShowsTilesAndCarriesStateToTheWindow)
     EXPECT_EQ(window.cleanState, 1);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Stop"));
     QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(window.cleanState, 3);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Clean"));
     EXPECT_TRUE(window.sign.isEnabled());
@@ -349,7 +364,7 @@ TEST_F(JunkPageTest, CleanAsksFirstAndShowsWhatWasFreed)
     QSignalSpy cleaned(&page->controller(), &GRVJunkRunController::cleanFinished);
     page->cleanBtnOperation();
     EXPECT_TRUE(window.busy);
-    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_TRUE(cleaned.wait(30000));
     EXPECT_EQ(window.cleanState, 2);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Back"));
     EXPECT_EQ(window.deviceSizeLoads, 1);
@@ -358,7 +373,7 @@ TEST_F(JunkPageTest, CleanAsksFirstAndShowsWhatWasFreed)
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(prompt->text().contains(MyHelper::getFileSizeString(1234 + 199, 1))) << prompt->text().toStdString();
     EXPECT_TRUE(prompt->text().contains(QStringLiteral("restored on the device")));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.busy, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.busy, 30000);
     page->backView(std::nullopt);
     EXPECT_EQ(window.cleanState, 0);
     EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::Tiles);

@@ -34,7 +34,7 @@ protected:
     {
         QSignalSpy done(&c, &GRVJunkRunController::scanFinished);
         c.scanPhotoTrash();
-        ASSERT_TRUE(done.wait(5000));
+        ASSERT_TRUE(done.wait(30000));
     }
     // Blocks the worker before the given item of the given type until released.
     void gateAt(int type, int item)
@@ -48,8 +48,7 @@ protected:
     }
     void waitReached()
     {
-        for (int i = 0; i < 500 && !reached.try_acquire(); ++i)
-            QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return reached.try_acquire(); }, 60000));
     }
 
     std::shared_ptr<ScriptedEngine> engine;
@@ -133,7 +132,7 @@ TEST_F(JunkRunControllerTest, StopConfirmedDuringEditedScanEndsTheRun)
     gate.release();   // the scanner now waits at its checkpoint
     c.confirmStopScan();
     EXPECT_TRUE(c.actionEnabled());
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(30000));
     // The stopped category's partial result is not offered; the others never started.
     EXPECT_EQ(c.pageState(), 2);
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Back");
@@ -153,7 +152,7 @@ TEST_F(JunkRunControllerTest, StopAfterEditedScanKeepsItsResult)
     c.stopScanPhotoTrash();
     gate.release();
     c.confirmStopScan();
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(c.pageState(), 3);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Edited), 300);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Trash), 0);
@@ -167,7 +166,7 @@ TEST_F(JunkRunControllerTest, StopRightAfterScanIsNeverLost)
     c.scanPhotoTrash();
     c.stopScanPhotoTrash();   // before the worker reached its first item
     c.confirmStopScan();
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(c.pageState(), 2);
     EXPECT_EQ(c.getCheckSize(), 0);
 }
@@ -184,7 +183,7 @@ TEST_F(JunkRunControllerTest, StopCancelledResumes)
     c.cancelStopScan();
     EXPECT_TRUE(c.actionEnabled());
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Stop");
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(c.pageState(), 3);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Edited), 300);
     EXPECT_TRUE(engine->made[2]->started);
@@ -291,7 +290,7 @@ TEST_F(JunkRunControllerTest, StaleSizesClearedOnASecondRun)
     c.cleanPhotoTrash();
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_TRUE(cleaned.wait(30000));
     c.backView();
     // The second run: the trash scan fails, the cache scan finds nothing.
     engine->scripts[46].fail = true;
@@ -348,7 +347,7 @@ TEST_P(JunkRunDispatchTest, CleanCallsTheEngineForWhatIsChecked)
     EXPECT_EQ(c.pageState(), 1);
     EXPECT_FALSE(c.actionEnabled());
     EXPECT_TRUE(c.isBusy());
-    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_TRUE(cleaned.wait(30000));
     EXPECT_EQ(int(engine->photoCleans.size()), p.photoCleans);
     EXPECT_EQ(engine->cacheCleans, p.cacheCleans);
     if (p.photoCleans) {
@@ -361,7 +360,7 @@ TEST_P(JunkRunDispatchTest, CleanCallsTheEngineForWhatIsChecked)
     }
     EXPECT_EQ(c.pageState(), 2);
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Back");
-    QTRY_VERIFY_WITH_TIMEOUT(!c.isBusy(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.isBusy(), 30000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,7 +408,7 @@ TEST_F(JunkRunControllerTest, ChoicesChangedDuringTheQuestionAreAskedAgain)
     EXPECT_TRUE(engine->photoCleans.empty());
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_TRUE(cleaned.wait(30000));
     ASSERT_EQ(engine->photoCleans.size(), 1u);
     EXPECT_EQ(engine->photoCleans.front().confirmedWholeRemovals.size(), 2u);
 }
@@ -422,7 +421,7 @@ TEST_F(JunkRunControllerTest, ReportShowsMeasuredBytesAndFailures)
     c.cleanPhotoTrash();
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_TRUE(cleaned.wait(30000));
     const auto report = cleaned.at(0).at(0).value<GRVJunkCleanReport>();
     EXPECT_EQ(report.bytesFreed, 350 + 199);   // not the checked 600
     ASSERT_EQ(report.failures.size(), 1);
@@ -438,7 +437,7 @@ TEST_F(JunkRunControllerTest, FailedPhotoCleanSaysSo)
     c.cleanPhotoTrash();
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_TRUE(cleaned.wait(30000));
     const auto report = cleaned.at(0).at(0).value<GRVJunkCleanReport>();
     EXPECT_FALSE(report.photoCleanSucceeded);
     EXPECT_EQ(report.photoCleanError, "the database changed on the device");
@@ -458,7 +457,7 @@ TEST_F(JunkRunControllerTest, LateResultAfterTeardownIsDropped)
     const int before = any.count();
     c.teardown();
     gate.release();
-    EXPECT_TRUE(c.waitUntilSafe(5000));
+    EXPECT_TRUE(c.waitUntilSafe(30000));
     QTest::qWait(50);
     EXPECT_EQ(any.count(), before);
     EXPECT_EQ(done.count(), 0);
@@ -485,7 +484,7 @@ TEST_F(JunkRunControllerTest, CleanIsNotCutByTeardown)
     EXPECT_TRUE(engine->photoCleans[0].control->isStopped());
     EXPECT_FALSE(c.waitUntilSafe(0));
     letGo.release();
-    EXPECT_TRUE(c.waitUntilSafe(5000));
+    EXPECT_TRUE(c.waitUntilSafe(30000));
     EXPECT_EQ(engine->photoCleans.size(), 1u);
 }
 

@@ -217,7 +217,7 @@ TEST_F(OneKeyRow, APassShorterThanTheDelayWidensNothing)
     QTest::mouseMove(window.get(), middle->geometry().center());
     EXPECT_TRUE(middle->isEntered());
     QTest::mouseMove(window.get(), QPoint(5, 150));
-    ASSERT_TRUE(enterStep.wait(2000));
+    ASSERT_TRUE(enterStep.wait(30000));
     EXPECT_FALSE(middle->isAnimating());
     EXPECT_EQ(middle->width(), GRVOneKeyButton::kRestWidth);
 }
@@ -227,19 +227,19 @@ TEST_F(OneKeyRow, RestingOnACardWidensItThenLeavingRestoresTheRow)
     GRVOneKeyButton *middle = cards[1];
     QSignalSpy enterStep(middle, &GRVOneKeyButton::enterStepRan);
     QTest::mouseMove(window.get(), middle->geometry().center());
-    ASSERT_TRUE(enterStep.wait(2000));
+    ASSERT_TRUE(enterStep.wait(30000));
     ASSERT_TRUE(middle->isAnimating());
     QSignalSpy moved(middle->findChild<QParallelAnimationGroup *>(), &QAbstractAnimation::finished);
-    ASSERT_TRUE(moved.wait(2000));
+    ASSERT_TRUE(moved.wait(30000));
     EXPECT_EQ(middle->width(), GRVOneKeyButton::kWideWidth);
     EXPECT_EQ(cards[0]->width(), 85);
     EXPECT_EQ(cards[2]->x(), 50 + 2 * (85 + 24) + 220 - 85);
 
     QSignalSpy exitStep(middle, &GRVOneKeyButton::exitStepRan);
     QTest::mouseMove(window.get(), QPoint(5, 150));
-    ASSERT_TRUE(exitStep.wait(2000));
+    ASSERT_TRUE(exitStep.wait(30000));
     QSignalSpy back(middle->findChild<QParallelAnimationGroup *>(), &QAbstractAnimation::finished);
-    ASSERT_TRUE(back.wait(2000));
+    ASSERT_TRUE(back.wait(30000));
     for (int tag = 0; tag < 3; ++tag)
         EXPECT_EQ(cards[tag]->geometry(), QRect(50 + 154 * tag, 40, 130, 50));
 }

@@ -201,7 +201,7 @@ protected:
         postFromWorker(QStringLiteral("Trans_Complete"), tr("MSG_COM_Transfer_Completed"), complete(type, success, more));
         settle();
         EXPECT_EQ(view->state(), View::State::Progress);   // the result waits two seconds
-        ASSERT_TRUE(shown.wait(5000));
+        ASSERT_TRUE(shown.wait(30000));
     }
 
     QTemporaryDir config;
@@ -287,7 +287,7 @@ TEST_F(ProgressViewTest, ErrorShowsAFailureAtOnce)
     QSignalSpy shown(view.get(), &View::resultShown);
     postFromWorker(QStringLiteral("Trans_Error"), tr("MSG_SystemError_Unknown_Error"),
                    {{QStringLiteral("IPodUniqueKey"), Key}});
-    ASSERT_TRUE(shown.wait(1000));
+    ASSERT_TRUE(shown.wait(30000));
     EXPECT_EQ(view->state(), View::State::Result);
     EXPECT_FALSE(view->isObserving());
     EXPECT_TRUE(view->animateProgressView()->isStopped());

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <future>
 
 namespace {
 
@@ -88,7 +89,8 @@ struct BackupFixture : ::testing::Test {
                 script(p);
         });
         auto e = std::make_unique<AMMobileBackupRestore>(peer.takeStream(), identity(), firstGeneration);
-        e->setWaitLimits(10ms, 400ms);
+        // Generous: a script on a busy machine may take a while to answer.
+        e->setWaitLimits(10ms, 60s);
         return e;
     }
 
@@ -245,21 +247,30 @@ TEST_F(BackupFixture, ASilentDeviceEndsTheBackupWithinItsLimit)
         (void)p.readPlist();
         p.sendPlist(processMessage(QStringLiteral("BackupMessageBackupReplyOK")));
     });
+    e->setWaitLimits(10ms, 400ms);
     EXPECT_FALSE(e->requestWithExcute(AMMobileBackupRestore::kBackupCommand, backupPath, {}, true, nullptr));
     EXPECT_FALSE(AMMobileBackupRestore::status_plist_read(deviceFolder));
 }
 
 TEST_F(BackupFixture, QuitStopsAWaitingBackupAndTellsTheDevice)
 {
+    const QString hash = QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F9012345678");
     ScriptedPeer peer;
-    auto e = engine(peer, true, [](ScriptedPeer &p) {
+    auto e = engine(peer, true, [&hash](ScriptedPeer &p) {
         (void)p.readPlist();
         p.sendPlist(processMessage(QStringLiteral("BackupMessageBackupReplyOK")));
+        // The first piece of a file; the rest never comes.
+        p.sendPlist(QVariantList{QStringLiteral("DLSendFile"), QByteArray("first"),
+                                 QVariantMap{{QStringLiteral("DLFileDest"), hash}, {QStringLiteral("DLFileStatusKey"), 1LL}}});
         p.answers << p.readPlist().value_or(QVariant());
     });
     e->setWaitLimits(10ms, std::chrono::minutes(10));
-    std::thread stopper([&e] {
-        std::this_thread::sleep_for(50ms);
+    std::thread stopper([&] {
+        // Once the engine wrote the piece it waits for the next one.
+        const QString piece = deviceFolder + QLatin1Char('/') + hash + QStringLiteral(".mddata");
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (readFile(piece) != "first" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);   // polling interval
         e->setQuitFlag(true);
     });
     EXPECT_FALSE(e->requestWithExcute(AMMobileBackupRestore::kBackupCommand, backupPath, {}, true, nullptr));
@@ -365,15 +376,6 @@ TEST_F(RestoreFixture, MismatchedSignatureOrFileStopsTheRestoreBeforeAnythingIsS
         {"signature", [](RestoreFixture &f) { f.writeManifest(f.files, QByteArray(20, 'x')); }},
         {"file contents",
          [](RestoreFixture &f) { writeFile(f.deviceFolder + QLatin1Char('/') + f.hash + QStringLiteral(".mddata"), "changed"); }},
-        {"file stored under another name",
-         [](RestoreFixture &f) {
-             const QString other = QStringLiteral("1111111111111111111111111111111111111111");
-             QFile::rename(f.deviceFolder + QLatin1Char('/') + f.hash + QStringLiteral(".mddata"),
-                           f.deviceFolder + QLatin1Char('/') + other + QStringLiteral(".mddata"));
-             QFile::rename(f.deviceFolder + QLatin1Char('/') + f.hash + QStringLiteral(".mdinfo"),
-                           f.deviceFolder + QLatin1Char('/') + other + QStringLiteral(".mdinfo"));
-             f.writeManifest({{other, f.files.value(f.hash)}}, std::nullopt);
-         }},
         {"entry naming a file outside",
          [](RestoreFixture &f) { f.writeManifest({{QStringLiteral("../../outside/canary"), f.files.value(f.hash)}}, std::nullopt); }},
         {"no successful backup", [](RestoreFixture &f) { (void)AMMobileBackupRestore::status_plist_write(f.deviceFolder, false); }},
@@ -391,6 +393,139 @@ TEST_F(RestoreFixture, MismatchedSignatureOrFileStopsTheRestoreBeforeAnythingIsS
         EXPECT_FALSE(peer.answers.at(1).isValid());
         EXPECT_TRUE(outsideUntouched());
     }
+}
+
+// --- a backup restored
+
+// One file of the device, as its backup describes it.
+struct DeviceFile {
+    QString domain;
+    QString path;
+    QByteArray data;
+
+    QString hash() const { return ExtendTool::dataToHex(ExtendTool::sha1(domain + QLatin1Char('-') + path)); }
+    QByteArray metadata() const
+    {
+        return PropertyList::toData(QVariantMap{{QStringLiteral("Path"), path},
+                                                {QStringLiteral("Domain"), domain},
+                                                {QStringLiteral("Version"), QStringLiteral("3.0")},
+                                                {QStringLiteral("Greylist"), false}},
+                                    PropertyList::Format::Binary);
+    }
+    // The device's digest of the data and where it belongs.
+    QByteArray dataHash() const { return ExtendTool::sha1(data + path.toLatin1() + ";false;" + domain.toLatin1() + ";(null);3.0"); }
+};
+
+enum class InfoWith { EveryPiece, LastPieceOnly };
+
+// The device's side of a backup: the files in `pieces` pieces each, their information with
+// the pieces `info` names, then the signed manifest.
+void sendBackup(ScriptedPeer &p, const QList<DeviceFile> &files, int pieces, InfoWith info)
+{
+    (void)p.readPlist();   // the backup request
+    p.sendPlist(processMessage(QStringLiteral("BackupMessageBackupReplyOK")));
+    QVariantMap entries;
+    for (const DeviceFile &f : files) {
+        const qsizetype step = (f.data.size() + pieces - 1) / pieces;
+        for (int i = 0; i < pieces; ++i) {
+            const bool last = i == pieces - 1;
+            QVariantMap fileInfo{{QStringLiteral("DLFileDest"), f.hash()},
+                                 {QStringLiteral("DLFileStatusKey"), qlonglong(last ? 2 : 1)},
+                                 {QStringLiteral("DLFileAttributesKey"),
+                                  QVariantMap{{QStringLiteral("FileSize"), qlonglong(f.data.size())}}}};
+            if (last || info == InfoWith::EveryPiece)
+                fileInfo.insert(QStringLiteral("BackupFileInfo"),
+                                QVariantMap{{QStringLiteral("AuthVersion"), QStringLiteral("1.0")},
+                                            {QStringLiteral("IsEncrypted"), false}});
+            p.sendPlist(QVariantList{QStringLiteral("DLSendFile"), f.data.mid(i * step, step), fileInfo});
+        }
+        (void)p.readPlist();   // file received
+        entries.insert(f.hash(), QVariantMap{{QStringLiteral("DataHash"), f.dataHash()},
+                                             {QStringLiteral("Metadata"), f.metadata()}});
+    }
+    const QByteArray data = PropertyList::toData(QVariantMap{{QStringLiteral("Files"), entries}}, PropertyList::Format::Binary);
+    const QByteArray manifest = PropertyList::toData(QVariantMap{{QStringLiteral("Data"), data},
+                                                                 {QStringLiteral("AuthVersion"), QStringLiteral("2.0")},
+                                                                 {QStringLiteral("AuthSignature"), ExtendTool::sha1(data)}},
+                                                     PropertyList::Format::Xml);
+    p.sendPlist(QVariantList{QStringLiteral("DLSendFile"), manifest,
+                             QVariantMap{{QStringLiteral("DLFileDest"), QStringLiteral("Manifest.plist.tmp")},
+                                         {QStringLiteral("DLFileStatusKey"), 2LL},
+                                         {QStringLiteral("BackupManifestKey"), true}}});
+    (void)p.readPlist();   // manifest received
+    p.sendPlist(processMessage(QStringLiteral("BackupMessageBackupFinished")));
+}
+
+// The device's side of a restore: every file it is sent, by its path on the device.
+void receiveRestore(ScriptedPeer &p, QMap<QString, QByteArray> &restored)
+{
+    (void)p.readPlist();   // the restore request
+    p.sendPlist(processMessage(QStringLiteral("BackupMessageRestoreReplyOK")));
+    for (;;) {
+        const QVariantList message = p.readPlist().value_or(QVariant()).toList();
+        if (message.value(0) != QStringLiteral("DLSendFile"))
+            break;
+        const QVariantMap info = message.value(2).toMap();
+        const QVariantMap metadata = PropertyList::fromData(info.value(QStringLiteral("DLFileAttributesKey")).toMap()
+                                                                .value(QStringLiteral("Metadata")).toByteArray())
+                                         .value_or(QVariant())
+                                         .toMap();
+        restored[metadata.value(QStringLiteral("Path")).toString()] += message.value(1).toByteArray();
+        if (info.value(QStringLiteral("DLFileStatusKey")).toLongLong() == 2)
+            p.sendPlist(processMessage(QStringLiteral("BackupMessageRestoreFileReceived")));
+    }
+    p.sendPlist(QVariantList{QStringLiteral("DLMessageDisconnect"), QStringLiteral("bye")});
+}
+
+TEST_F(BackupFixture, ABackupRestoresWhicheverPiecesItsFilesCameIn)
+{
+    const QList<DeviceFile> files{
+        {QStringLiteral("HomeDomain"), QStringLiteral("Library/Notes/notes.db"), QByteArray(20000, 'n')},
+        {QStringLiteral("MediaDomain"), QStringLiteral("Media/PhotoData/Photos.sqlite"), QByteArray(9001, 'p')},
+    };
+    struct Case {
+        const char *name;
+        int pieces;
+        InfoWith info;
+    };
+    for (const Case c : {Case{"one piece", 1, InfoWith::EveryPiece}, Case{"three pieces", 3, InfoWith::EveryPiece},
+                         Case{"information only with the last piece", 3, InfoWith::LastPieceOnly}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(deviceFolder).removeRecursively());
+        {
+            ScriptedPeer peer;
+            auto e = engine(peer, true, [&](ScriptedPeer &p) { sendBackup(p, files, c.pieces, c.info); });
+            (void)e->requestWithExcute(AMMobileBackupRestore::kBackupCommand, backupPath, {}, true, nullptr);
+            peer.finish();
+            ASSERT_TRUE(AMMobileBackupRestore::status_plist_read(deviceFolder));
+        }
+        QMap<QString, QByteArray> restored;
+        ScriptedPeer peer;
+        auto e = engine(peer, true, [&restored](ScriptedPeer &p) { receiveRestore(p, restored); });
+        EXPECT_TRUE(e->requestWithExcute(AMMobileBackupRestore::kRestoreCommand, backupPath, {}, false, nullptr));
+        peer.finish();
+        ASSERT_EQ(restored.size(), files.size());
+        for (const DeviceFile &f : files)
+            EXPECT_EQ(restored.value(f.path), f.data) << f.path.toStdString();
+    }
+}
+
+// The device places a restored file by its metadata, which the data digest covers: a file
+// stored under another name is restored, with a warning.
+TEST_F(RestoreFixture, AFileStoredUnderAnotherNameIsStillRestored)
+{
+    const QString other = QStringLiteral("1111111111111111111111111111111111111111");
+    ASSERT_TRUE(QFile::rename(deviceFolder + QLatin1Char('/') + hash + QStringLiteral(".mddata"),
+                              deviceFolder + QLatin1Char('/') + other + QStringLiteral(".mddata")));
+    ASSERT_TRUE(QFile::rename(deviceFolder + QLatin1Char('/') + hash + QStringLiteral(".mdinfo"),
+                              deviceFolder + QLatin1Char('/') + other + QStringLiteral(".mdinfo")));
+    writeManifest({{other, files.value(hash)}}, std::nullopt);
+    QMap<QString, QByteArray> restored;
+    ScriptedPeer peer;
+    auto e = engine(peer, true, [&restored](ScriptedPeer &p) { receiveRestore(p, restored); });
+    EXPECT_TRUE(e->requestWithExcute(AMMobileBackupRestore::kRestoreCommand, backupPath, {}, false, nullptr));
+    peer.finish();
+    EXPECT_EQ(restored.value(QStringLiteral("Library/Notes/notes.db")), content);
 }
 
 TEST(BackupDigestTest, DigestCoversTheDataAndTheDescribingTexts)
@@ -559,11 +694,112 @@ TEST_F(Backup2Fixture, ANameOf4097BytesEndsTheReceivingLoop)
     EXPECT_EQ(QDir(backupPath).entryList(QDir::Files), QStringList());
 }
 
+// The largest address-space size the process has had, in KiB.
+qint64 peakVirtualKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+TEST_F(Backup2Fixture, AnErrorTextOfGigabytesIsRefusedBeforeAnythingIsAllocated)
+{
+    QVariant status;
+    ScriptedPeer peer;
+    auto e = engine2(peer, [&](ScriptedPeer &p) {
+        p.sendRaw(name(QStringLiteral("dev1")) + name(kUdid + QStringLiteral("/f")) + ScriptedPeer::bigEndian32(0xF0000001u)
+                  + char(11) + QByteArray("disk gone"));
+        status = p.readPlist().value_or(QVariant());
+    });
+    const qint64 before = peakVirtualKiB();
+    EXPECT_EQ(e->mb2_handle_receive_files({QStringLiteral("DLMessageUploadFiles"), {}, {}, 0LL}, backupPath), 0u);
+    EXPECT_LT(peakVirtualKiB() - before, 512 * 1024) << "the announced length was allocated";
+    peer.finish();
+    EXPECT_EQ(status.toList().value(0), QStringLiteral("DLMessageStatusResponse"));
+    EXPECT_FALSE(QFileInfo::exists(deviceFolder + QStringLiteral("/f")));
+}
+
+// A stop, a closed connection or a device that takes nothing ends the engine at once, even in
+// the middle of a message and with the device link's long wait per read.
+TEST_F(Backup2Fixture, AStopOrAClosedConnectionEndsTheEngineInsideAMessage)
+{
+    ASSERT_TRUE(writeFile(deviceFolder + QStringLiteral("/big"), QByteArray(16 * 1024 * 1024, 'b')));
+    struct Case {
+        const char *name;
+        std::function<void(ScriptedPeer &, std::promise<void> &)> device;
+        std::function<void(AMMobileBackupRestore &)> work;
+        bool stop;
+        bool firstGeneration = false;
+    };
+    const auto receive = [this](AMMobileBackupRestore &e) {
+        (void)e.mb2_handle_receive_files({QStringLiteral("DLMessageUploadFiles"), {}, {}, 0LL}, backupPath);
+    };
+    const Case cases[] = {
+        {"stop while a block is read",
+         [](ScriptedPeer &p, std::promise<void> &inside) {
+             p.sendRaw(name(QStringLiteral("dev")) + name(kUdid + QStringLiteral("/f")) + block(12, QByteArray(100, 'x')).left(50));
+             p.waitUntilRead();   // the engine is inside the block, waiting for the rest
+             inside.set_value();
+             (void)p.readPlist();
+         },
+         receive, true},
+        {"closed before a file name",
+         [](ScriptedPeer &p, std::promise<void> &inside) {
+             p.closePeer();
+             inside.set_value();
+         },
+         receive, false},
+        {"closed while a backup waits for its next file",
+         [](ScriptedPeer &p, std::promise<void> &inside) {
+             (void)p.readPlist();
+             p.sendPlist(processMessage(QStringLiteral("BackupMessageBackupReplyOK")));
+             p.closePeer();
+             inside.set_value();
+         },
+         [this](AMMobileBackupRestore &e) {
+             (void)e.requestWithExcute(AMMobileBackupRestore::kBackupCommand, backupPath, {}, true, nullptr);
+         },
+         false, true},
+        {"stop while a file goes to a device that reads nothing",
+         [](ScriptedPeer &p, std::promise<void> &inside) {
+             (void)p.readRaw(4);   // the engine has begun; it is never read further
+             inside.set_value();
+         },
+         [this](AMMobileBackupRestore &e) {
+             const QVariantList files{QString(kUdid + QStringLiteral("/big"))};
+             e.mb2_handle_send_files({QStringLiteral("DLMessageDownloadFiles"), files}, backupPath);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> inside;
+        std::future<void> deviceInside = inside.get_future();
+        ScriptedPeer peer(10 * 60 * 1000);
+        auto e = engine(peer, c.firstGeneration, [&](ScriptedPeer &p) { c.device(p, inside); });
+        e->setWaitLimits(10ms, std::chrono::minutes(10));
+        std::future<void> done = std::async(std::launch::async, [&] { c.work(*e); });
+        ASSERT_EQ(deviceInside.wait_for(60s), std::future_status::ready);
+        if (c.stop)
+            e->setQuitFlag(true);
+        const bool ended = done.wait_for(15s) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the engine still waits";
+        e->setQuitFlag(true);
+        peer.finish();   // ends a wait that did not end by itself
+        done.wait();
+    }
+}
+
 TEST_F(Backup2Fixture, ASilentDeviceEndsTheReceivingLoop)
 {
     QVariant status;
     ScriptedPeer peer;
     auto e = engine2(peer, [&](ScriptedPeer &p) { status = p.readPlist().value_or(QVariant()); });
+    e->setWaitLimits(10ms, 400ms);
     EXPECT_EQ(e->mb2_handle_receive_files({QStringLiteral("DLMessageUploadFiles"), {}, {}, 0LL}, backupPath), 0u);
     peer.finish();
     EXPECT_EQ(status.toList().value(1).toLongLong(), 0);

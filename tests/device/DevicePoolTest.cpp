@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 
 // Every notification of the pool, in order, from whatever thread posted it.
 struct Recorder {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 using State = CameraRollDeleteState;
 
 GRVPhotoEntityPtr record(const QString &folder, const QString &name)

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 
 struct RecordingListener : MobileDeviceAccessListener {
     std::vector<std::shared_ptr<AMDevice>> connected;

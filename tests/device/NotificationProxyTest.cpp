@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 
 class NotificationProxyTest : public devicesim::DeviceSimFixture {};
 

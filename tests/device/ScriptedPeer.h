@@ -13,7 +13,9 @@
 #include <thread>
 #include <utility>
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,6 +40,16 @@ public:
         if (ready < 0)
             return -1;
         return ::recv(fd_, data, size_t(size), 0);
+    }
+    qint64 sendWithin(const char *data, qint64 size, int timeoutMs) override
+    {
+        pollfd p{fd_, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, timeoutMs);
+        if (ready == 0)
+            return kTimedOut;
+        if (ready < 0)
+            return -1;
+        return ::send(fd_, data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 
 private:
@@ -119,6 +131,17 @@ public:
             done += n;
         }
         return out;
+    }
+    // Waits until the client has read everything sent to it (or a minute passed).
+    bool waitUntilRead()
+    {
+        for (int i = 0; i < 12000; ++i) {
+            int unread = 0;
+            if (::ioctl(peer_, SIOCOUTQ, &unread) != 0 || unread == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));   // polling interval
+        }
+        return false;
     }
     static QByteArray bigEndian32(quint32 value)
     {

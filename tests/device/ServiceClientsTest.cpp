@@ -273,9 +273,9 @@ TEST(AMSyslogRelayTest, DeliversFragmentedMessagesOnTheListenersThread)
         p.sendRaw(QByteArray("lit\0", 4));
     });
     AMSyslogRelay relay(peer.takeStream(), &listener, "logMessage");
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(30000));
     firstDelivered.set_value();
-    while (listener.messages.size() < 2 && spy.wait(5000)) {
+    while (listener.messages.size() < 2 && spy.wait(30000)) {
     }
     EXPECT_EQ(listener.messages, (QStringList{"kernel: one", "split"}));
     peer.finish();

@@ -152,9 +152,9 @@ TEST_F(DeviceSimFaultTest, UnplugInTheMiddleOfACopyFailsIt)
             firstChunk.set_value();
         return std::make_pair(e, total);
     });
-    ASSERT_EQ(firstChunk.get_future().wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(firstChunk.get_future().wait_for(60s), std::future_status::ready);
     dev().detach();
-    ASSERT_EQ(reader.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(60s), std::future_status::ready);
     const auto [error, total] = reader.get();
     EXPECT_NE(error, AFC_E_SUCCESS);
     EXPECT_LT(total, qint64(8 << 20));

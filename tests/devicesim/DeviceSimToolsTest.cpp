@@ -21,7 +21,7 @@ QString runTool(const QString &socket, const QString &tool, const QStringList &a
     env.insert("USBMUXD_SOCKET_ADDRESS", "UNIX:" + socket);
     process.setProcessEnvironment(env);
     process.start(tool, arguments);
-    if (!process.waitForFinished(20000)) {
+    if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
     }
@@ -45,9 +45,10 @@ TEST(DeviceSimToolsTest, DebianToolsTalkToTheSimulatorProgram)
     sim.setProcessChannelMode(QProcess::MergedChannels);
     sim.start(kSimulator, {"--socket", socket, "--media", dir.filePath("media"), "--profile", "ipad-8.1.2",
                            "--profile", "iphone-9.3.5", "--media", dir.filePath("media2"), "--demo", "--log"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForStarted(60000));
     QByteArray output;
-    while (!output.contains("corvo-devicesim: listening") && sim.waitForReadyRead(10000))
+    // Writing the demo libraries takes a while on a loaded machine.
+    while (!output.contains("corvo-devicesim: listening") && sim.waitForReadyRead(60000))
         output += sim.readAll();
     ASSERT_TRUE(output.contains("corvo-devicesim: listening")) << output.toStdString();
 

@@ -1,14 +1,21 @@
 #include "PagesTestSupport.h"
 
+#include <MyHelper.h>
+#include <PictureDecoder.h>
 #include <ThumbnailMaker.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
+
+#include <zlib.h>
 
 using namespace pagestest;
 
@@ -148,6 +155,11 @@ TEST(ThumbnailMakerTest, UntrustedPicturesGiveNothing)
     limits.maxDecodeBytes = 4 * 1024 * 1024;
     QImage huge(1200, 1000, QImage::Format_RGB32);   // 4.8 MB decoded
     huge.fill(Qt::green);
+    // A PNG decodes at full size (a JPEG would decode scaled, within the limit).
+    QByteArray hugePng;
+    QBuffer pngBuffer(&hugePng);
+    pngBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(huge.save(&pngBuffer, "PNG"));
     QByteArray noise(300 * 1024, 'x');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 7919) & 0xff);
@@ -160,7 +172,7 @@ TEST(ThumbnailMakerTest, UntrustedPicturesGiveNothing)
         {"not a picture", QByteArray("GIF? no, just text")},
         {"truncated", good.left(good.size() / 3)},
         {"corrupt header", QByteArray("\xff\xd8\xff\xe0garbage", 12) + good.mid(40)},
-        {"above the decode limit", jpeg(huge, 20)},
+        {"above the decode limit", hugePng},
         {"above the file cap", QByteArray("\xff\xd8", 2) + noise},
     };
     for (const auto &c : cases) {
@@ -173,4 +185,211 @@ TEST(ThumbnailMakerTest, UntrustedPicturesGiveNothing)
             EXPECT_TRUE(t.isNull());
         }
     }
+}
+
+// --- crafted pictures
+
+namespace {
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The most memory the process held while `work` ran, above what it held before, in MiB.
+template <typename Work>
+qint64 peakMiBDuring(Work &&work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)   // resets the high-water mark
+        return -1;
+    clear.close();
+    const qint64 before = statusKiB("VmRSS:");
+    work();
+    return (statusKiB("VmHWM:") - before) / 1024;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasurable = false;   // the sanitizer keeps freed memory
+#else
+constexpr bool kMemoryIsMeasurable = true;
+#endif
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(data.size())) + 32), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray svg()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+           "<rect width=\"100\" height=\"100\" fill=\"red\"/></svg>";
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToBigEndian(value, out.data());
+    return out;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &body)
+{
+    const QByteArray typed = QByteArray(type) + body;
+    return bigEndian32(quint32(body.size())) + typed
+        + bigEndian32(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+}
+
+// A PNG header declaring side x side RGBA pixels, with a little picture data after it.
+QByteArray pngDeclaring(quint32 side)
+{
+    const QByteArray header = bigEndian32(side) + bigEndian32(side) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", qCompress(QByteArray(4096, '\0')).mid(4)) + pngChunk("IEND", {});
+}
+
+// A GIF declaring a side x side screen and picture.
+QByteArray gifDeclaring(quint16 side)
+{
+    QByteArray out("GIF89a");
+    const auto le16 = [&out](quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+    le16(side);
+    le16(side);
+    out.append("\x00\x00\x00", 3);
+    out.append(char(0x2C));
+    le16(0);
+    le16(0);
+    le16(side);
+    le16(side);
+    out.append(char(0)).append(char(2)).append("\x02\x4c\x01\x00", 4).append(char(0x3B));
+    return out;
+}
+
+QByteArray progressiveJpeg(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    for (int y = 0; y < side; y += 64)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, qRgb(x & 0xff, 0, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+// 4096 x 4096: its decode takes blocks of memory the allocator returns once freed, so the
+// process's peak shows what decodes at once take.
+const QByteArray &largeProgressiveJpeg()
+{
+    static const QByteArray bytes = progressiveJpeg(4096);
+    return bytes;
+}
+
+QByteArray noisyPng(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 13) & 0xff, (x * y) & 0xff, (x ^ y) & 0xff));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Crafted
+{
+    const char *name;
+    QByteArray data;
+    bool decodes;          // into a thumbnail; else the placeholder
+    qint64 peakMiB;        // most one decode may take
+};
+
+const std::vector<Crafted> &craftedPictures()
+{
+    static const std::vector<Crafted> cases = [] {
+        const QByteArray png = noisyPng(1000);
+        return std::vector<Crafted>{
+            {"SVG saved as IMG_0001.JPG", svg(), false, 16},
+            {"compressed SVG saved as IMG_0001.JPG", gzip(svg()), false, 16},
+            {"progressive JPEG of 4096 x 4096", largeProgressiveJpeg(), true, 96},
+            {"PNG declaring 60000 x 60000", pngDeclaring(60000), false, 16},
+            {"GIF declaring 60000 x 60000", gifDeclaring(60000), false, 16},
+            {"truncated PNG", png.left(png.size() / 2), false, 16},
+            {"JPEG cut inside its headers", smallPicture().left(100), false, 16},
+        };
+    }();
+    return cases;
+}
+
+} // namespace
+
+// Whatever a file says it is, only photo formats decode, and a decode takes no more memory
+// than its picture needs.
+TEST(ThumbnailMakerTest, CraftedPicturesGiveThePlaceholderWithinBoundedMemory)
+{
+    for (const Crafted &c : craftedPictures()) {
+        SCOPED_TRACE(c.name);
+        QImage thumbnail;
+        const qint64 peak = peakMiBDuring([&] { thumbnail = ThumbnailMaker::squareThumbnail(c.data, {}); });
+        EXPECT_EQ(thumbnail.isNull(), !c.decodes);
+        if (c.decodes) {
+            EXPECT_EQ(thumbnail.size(), QSize(140, 140));
+        }
+        if (kMemoryIsMeasurable) {
+            EXPECT_LE(peak, c.peakMiB);
+        }
+        // The same file through the general decoding helper.
+        std::optional<QImage> full;
+        const qint64 fullPeak = peakMiBDuring([&] { full = MyHelper::imageFromData(c.data); });
+        EXPECT_EQ(full.has_value(), c.decodes);
+        if (kMemoryIsMeasurable) {
+            EXPECT_LE(fullPeak, c.decodes ? qint64(PictureDecoder::kDefaultMaxBytes >> 20) : c.peakMiB);
+        }
+    }
+}
+
+// Thumbnails made at once take turns for memory: with room for one decode at a time, four at
+// once peak at about what one takes.
+TEST(ThumbnailMakerTest, DecodesAtOnceShareOneMemoryBudget)
+{
+    if (!kMemoryIsMeasurable)
+        GTEST_SKIP() << "memory is not measurable under the address sanitizer";
+    const QByteArray &picture = largeProgressiveJpeg();
+    const qint64 budget = PictureDecoder::budgetBytes();
+    PictureDecoder::setBudgetBytes(*PictureDecoder::decodeCost(picture, {140}));
+    std::vector<QImage> thumbnails(4);
+    const qint64 peak = peakMiBDuring([&] {
+        std::vector<std::thread> threads;
+        for (QImage &t : thumbnails)
+            threads.emplace_back([&t, &picture] { t = ThumbnailMaker::squareThumbnail(picture, {}); });
+        for (std::thread &t : threads)
+            t.join();
+    });
+    PictureDecoder::setBudgetBytes(budget);
+    for (const QImage &t : thumbnails)
+        EXPECT_EQ(t.size(), QSize(140, 140));
+    EXPECT_LE(peak, 2 * (*PictureDecoder::decodeCost(picture, {140}) >> 20));
 }

@@ -15,7 +15,7 @@ using namespace shelltest;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 
 class RecordingUpdateWindows : public GRVUpdateWindowHost
 {

@@ -13,7 +13,7 @@ using namespace shelltest;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 
 // Answers each connection with the next canned answer (after reading the request head);
 // an empty answer keeps the connection open and silent.

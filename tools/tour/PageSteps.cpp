@@ -38,9 +38,9 @@ GRVPhotoClassViewController *photoPage(TourContext &t)
 
 bool dialogShown(TourContext &t, GRVAlertOperationViewController *dialog, Panel panel)
 {
-    if (!dialog || !t.waitUntil([&] { return dialog->isShown(panel); }, 5000))
+    if (!dialog || !t.waitUntil([&] { return dialog->isShown(panel); }, 60000))
         return false;
-    t.waitUntil([&] { return !dialog->isAnimating(); }, 5000);
+    t.waitUntil([&] { return !dialog->isAnimating(); }, 60000);
     return true;
 }
 
@@ -112,7 +112,7 @@ void addPageSteps(Tour &tour)
         t.shoot(QStringLiteral("21f-delete-confirmation"));
         page->cancelBtnOperation(page->operation());
         page->cameraCollectionView()->changeCollectionViewCheckState(0);
-        t.waitUntil([&] { return !page->operation()->isAnimating(); }, 5000);
+        t.waitUntil([&] { return !page->operation()->isAnimating(); }, 60000);
         if (page->state().isBusy())
             t.fail(QStringLiteral("cancelling the delete left the page busy"));
     });
@@ -128,7 +128,7 @@ void addPageSteps(Tour &tour)
 
         QSignalSpy reloaded(page, &GRVPhotoClassViewController::reloaded);
         page->relodData();
-        if (!t.waitUntil([&] { return page->loadingView()->isVisible(); }, 5000))
+        if (!t.waitUntil([&] { return page->loadingView()->isVisible(); }, 60000))
             return t.fail(QStringLiteral("the refresh overlay did not show"));
         t.settle(1200);   // every dot of the spinner out
         if (!page->loadingView()->isVisible())
@@ -172,7 +172,7 @@ void addPageSteps(Tour &tour)
         controls.setThrottle(0);
         // The demo library holds synced photos changed on the device: the run asks first.
         GRVGeneralButton *consent = nullptr;
-        if (!t.waitUntil([&] { return (consent = visibleButton(page->view(), StringTable::localizedString(QStringLiteral("Confirm_Window_Ok")))); }, 20000))
+        if (!t.waitUntil([&] { return (consent = visibleButton(page->view(), StringTable::localizedString(QStringLiteral("Confirm_Window_Ok")))); }, 60000))
             return t.fail(QStringLiteral("the damaged-photo question did not show"));
         t.settle(600);
         t.shoot(QStringLiteral("21k-delete-damaged-photo-question"));
@@ -181,7 +181,7 @@ void addPageSteps(Tour &tour)
             return t.fail(QStringLiteral("the delete report did not show"));
         t.shoot(QStringLiteral("21l-delete-report"));
         page->okBtnOperation(page->operation1());
-        t.waitUntil([&] { return !page->state().isBusy(); }, 20000);
+        t.waitUntil([&] { return !page->state().isBusy(); }, 60000);
         page->cameraClickBtn();
     });
 

@@ -193,7 +193,7 @@ void addAllSteps(Tour &tour)
 
     tour.step(QStringLiteral("04-chooser-one-device"), [](TourContext &t) {
         t.window.controller().changeDevice();
-        if (!t.waitUntil([&] { return t.window.chooser() && t.window.chooser()->isVisible(); }, 5000))
+        if (!t.waitUntil([&] { return t.window.chooser() && t.window.chooser()->isVisible(); }, 60000))
             return t.fail(QStringLiteral("no chooser"));
         t.shoot(QStringLiteral("04-chooser-one-device"), t.window.chooser());
         t.window.controller().closeChooser();
@@ -207,7 +207,7 @@ void addAllSteps(Tour &tour)
             }, 60000))
             return t.fail(QStringLiteral("the iPad never loaded"));
         t.window.controller().changeDevice();
-        if (!t.waitUntil([&] { return t.window.chooser() && t.window.chooser()->isVisible(); }, 5000))
+        if (!t.waitUntil([&] { return t.window.chooser() && t.window.chooser()->isVisible(); }, 60000))
             return t.fail(QStringLiteral("no chooser"));
         t.shoot(QStringLiteral("05-chooser-two-devices"), t.window.chooser());
         t.window.controller().closeChooser();
@@ -220,11 +220,11 @@ void addAllSteps(Tour &tour)
         t.window.controller().backdrive(all[1]->uniqueKey);
         GRVAlertOperationViewController &dialog = t.window.dialogs().alertOperation();
         using Panel = GRVAlertOperationViewController::Panel;
-        if (!t.waitUntil([&] { return dialog.isShown(Panel::Confirmation) && !dialog.isAnimating(); }, 5000))
+        if (!t.waitUntil([&] { return dialog.isShown(Panel::Confirmation) && !dialog.isAnimating(); }, 60000))
             t.fail(QStringLiteral("the eject question did not show"));
         t.shoot(QStringLiteral("06-eject-question"));
         dialog.cancelBtnOperation();
-        t.waitUntil([&] { return !dialog.isAnimating(); }, 5000);
+        t.waitUntil([&] { return !dialog.isAnimating(); }, 60000);
         if (t.window.controller().isCanTagAllBtn())
             t.fail(QStringLiteral("declining the eject left the window busy"));
     });
@@ -238,7 +238,7 @@ void addAllSteps(Tour &tour)
             return t.fail(QStringLiteral("the switch did not happen"));
         // The new device's space is read afresh; its arc draws in over a second.
         t.settle(400);
-        t.waitUntil([&] { return !t.window.deviceView()->isAnimating(); }, 5000);
+        t.waitUntil([&] { return !t.window.deviceView()->isAnimating(); }, 60000);
         t.shoot(QStringLiteral("07-switched-device"));
         t.window.controller().onItemClicked(all[0]->uniqueKey);
         t.waitUntil([&] { return deviceShownWithRing(t); });
@@ -269,7 +269,7 @@ void addAllSteps(Tour &tour)
         if (!page)
             return t.fail(QStringLiteral("no photo-junk page"));
         c.selectiveMode();   // Scan
-        t.waitUntil([&] { return page->ring(0)->isVisible(); }, 10000);
+        t.waitUntil([&] { return page->ring(0)->isVisible(); }, 60000);
         t.settle(800);
         t.shoot(QStringLiteral("10a-photo-junk-scanning"));
         if (!t.waitUntil([&] { return c.cleanPageState() == GRVPageState::Listed; }, 60000))
@@ -291,13 +291,13 @@ void addAllSteps(Tour &tour)
             page->backBtn();
         }
         c.selectiveMode();   // Clean: the question
-        t.waitUntil([&] { return !page->dialog()->isAnimating(); }, 5000);
+        t.waitUntil([&] { return !page->dialog()->isAnimating(); }, 60000);
         t.settle(200);
         t.shoot(QStringLiteral("10f-photo-junk-clean-question"));
         page->cleanBtnOperation();
         if (!t.waitUntil([&] { return c.cleanPageState() == GRVPageState::Finished; }, 60000))
             return t.fail(QStringLiteral("the clean did not end"));
-        t.waitUntil([&] { return !page->dialog()->isAnimating(); }, 5000);
+        t.waitUntil([&] { return !page->dialog()->isAnimating(); }, 60000);
         t.settle(300);
         t.shoot(QStringLiteral("10g-photo-junk-after-clean"));
         c.selectiveMode();   // Back
@@ -350,7 +350,7 @@ void addAllSteps(Tour &tour)
         if (controller.closeWindow())
             t.fail(QStringLiteral("the window closed although the question was declined"));
         controller.setToMacPageState(GRVPageState::Idle);
-        t.waitUntil([&] { return !dialog.isAnimating(); }, 5000);
+        t.waitUntil([&] { return !dialog.isAnimating(); }, 60000);
     });
 
     tour.step(QStringLiteral("19-unlock-alert"), [](TourContext &t) {

@@ -29,7 +29,7 @@ public:
     // made once per profile, detached until attached.
     devicesim::SimulatedDevice &device(const QString &profile);
     // Serves events until the condition holds; false when timeoutMs passed first.
-    bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
+    bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 60000);
     // Serves events for a while (animations to end, pictures to settle).
     void settle(int milliseconds = 150);
     // Writes "<name>.png" of a top-level widget (the main window by default), over a neutral

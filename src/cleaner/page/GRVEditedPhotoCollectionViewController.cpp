@@ -1,6 +1,7 @@
 #include "GRVEditedPhotoCollectionViewController.h"
 
 #include "MyHelper.h"
+#include "PictureDecoder.h"
 #include "StringTable.h"
 #include "Theme.h"
 
@@ -46,8 +47,10 @@ RowRange GRVEditedPhotoCollectionViewController::rangeIndexAtVisibleRect(double 
 
 QImage GRVEditedPhotoCollectionViewController::thumbnailFrom(const QByteArray &data, int size)
 {
-    QImage image;
-    if (!image.loadFromData(data))
+    PictureDecoder::Request request;
+    request.coverSide = size;
+    const QImage image = PictureDecoder::decode(data, request);
+    if (image.isNull())
         return {};
     const std::optional<QByteArray> jpeg = MyHelper::createThumbnail(image, size, size);
     QImage thumb;

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <QtEndian>
 
 #include <plist/plist.h>
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -46,6 +48,37 @@ struct MallocedText {
             plist_to_xml_free(text);
     }
 };
+
+// A date as libplist keeps it: seconds from 2001 as a double. Its date getter hands them out
+// as 32-bit seconds, which wraps the far past and future (a "distant future" of 9999-12-31
+// comes back as 1932); its binary writer keeps the value whole, so it is read from there.
+std::optional<double> rawDateSeconds(plist_t node)
+{
+    MallocedText bin;
+    bin.binary = true;
+    plist_to_bin(node, &bin.text, &bin.length);
+    // "bplist00", then the one object: the date marker and a big-endian double.
+    if (!bin.text || bin.length < 17 || std::memcmp(bin.text, "bplist00", 8) != 0 || uchar(bin.text[8]) != 0x33)
+        return std::nullopt;
+    const quint64 bits = qFromBigEndian<quint64>(bin.text + 9);
+    double seconds = 0;
+    std::memcpy(&seconds, &bits, sizeof seconds);
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    return seconds;
+}
+
+// A date this program can read and write back unchanged: 32-bit seconds either side of 2001
+// (1932-12-13 to 2069-01-19). Anything further out is a placeholder such as "distant past"
+// or a damaged value, and counts as no date.
+std::optional<QDateTime> dateValue(plist_t node)
+{
+    const std::optional<double> seconds = rawDateSeconds(node);
+    if (!seconds || *seconds < double(std::numeric_limits<int32_t>::min())
+        || *seconds >= double(std::numeric_limits<int32_t>::max()) + 1.0)
+        return std::nullopt;
+    return referenceDate().addMSecs(qint64(std::floor(*seconds * 1000.0)));
+}
 
 // libplist 2.2 keeps integers as 64 bits read as signed; only its XML reader makes the wider
 // kind that is written back as unsigned.
@@ -155,17 +188,17 @@ QVariant fromPlist(plist_t node)
                 std::free(key);
                 break;
             }
-            map.insert(QString::fromUtf8(key ? key : ""), fromPlist(item));
+            // A date out of range is left out, as if the device had not given it.
+            if (plist_get_node_type(item) != PLIST_DATE || dateValue(item))
+                map.insert(QString::fromUtf8(key ? key : ""), fromPlist(item));
             std::free(key);
         }
         std::free(it);
         return map;
     }
     case PLIST_DATE: {
-        int32_t seconds = 0;
-        int32_t microseconds = 0;
-        plist_get_date_val(node, &seconds, &microseconds);
-        return referenceDate().addMSecs(qint64(seconds) * 1000 + microseconds / 1000);
+        const std::optional<QDateTime> date = dateValue(node);
+        return date ? QVariant(*date) : QVariant();
     }
     case PLIST_DATA: {
         char *bytes = nullptr;

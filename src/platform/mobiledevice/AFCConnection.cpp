@@ -54,7 +54,7 @@ AFCConnection::AFCConnection(std::shared_ptr<afc_client_private> client, DeviceR
 template <typename Call>
 int AFCConnection::guarded(Call &&call)
 {
-    return responsiveness_->call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call));
+    return responsiveness_->call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call), afcErrorIsNoAnswer);
 }
 
 AFCConnection::~AFCConnection() = default;

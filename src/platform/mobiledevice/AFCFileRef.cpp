@@ -17,7 +17,7 @@ AFCResult<void> voidResult(afc_error_t err)
 template <typename Call>
 afc_error_t guarded(DeviceResponsiveness &responsiveness, Call &&call)
 {
-    return responsiveness.call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call));
+    return responsiveness.call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call), afcErrorIsNoAnswer);
 }
 
 AFCResult<void> notOpen()

@@ -44,6 +44,12 @@ AFCStatus afcStatusFromLibrary(int afcError)
     return AFCStatus::Internal;
 }
 
+bool afcErrorIsNoAnswer(int afcError)
+{
+    const AFCStatus status = afcStatusFromLibrary(afcError);
+    return status == AFCStatus::TimedOut || status == AFCStatus::ConnectionLost || status == AFCStatus::Internal;
+}
+
 AFCStatus afcStatusFromNotificationProxy(int npError)
 {
     switch (static_cast<np_error_t>(npError)) {

@@ -30,6 +30,10 @@ enum class AFCStatus {
 // AFCStatus.cpp; takes the library code as a plain int so headers stay C-free.
 [[nodiscard]] AFCStatus afcStatusFromLibrary(int afcError);
 
+// True for a library code that says the device gave no answer (a lost or silent connection),
+// false for an answer the device gave (a refusal, a missing file).
+[[nodiscard]] bool afcErrorIsNoAnswer(int afcError);
+
 // The same for the notification proxy's np_error_t.
 [[nodiscard]] AFCStatus afcStatusFromNotificationProxy(int npError);
 

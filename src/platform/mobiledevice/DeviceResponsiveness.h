@@ -20,15 +20,17 @@ public:
     void reset() { m_unresponsive.store(false); }
 
     // Runs one library call. Without running it, `timedOut` when the device no longer answers;
-    // `timedOut` as well, and the device marked, when it failed after waiting kNoAnswer.
-    template <typename Error, typename Call>
-    Error call(Error success, Error timedOut, Call &&libraryCall)
+    // `timedOut` as well, and the device marked, when it failed after waiting kNoAnswer with an
+    // error that says nothing came back (noAnswer). An answer the device gave, however late
+    // (a refusal on a busy machine), is passed on and marks nothing.
+    template <typename Error, typename Call, typename NoAnswer>
+    Error call(Error success, Error timedOut, Call &&libraryCall, NoAnswer &&noAnswer)
     {
         if (isUnresponsive())
             return timedOut;
         const auto started = std::chrono::steady_clock::now();
         const Error error = libraryCall();
-        if (error == success || std::chrono::steady_clock::now() - started < kNoAnswer)
+        if (error == success || !noAnswer(error) || std::chrono::steady_clock::now() - started < kNoAnswer)
             return error;
         m_unresponsive.store(true);
         return timedOut;

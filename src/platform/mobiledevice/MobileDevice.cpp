@@ -225,7 +225,11 @@ AMDResult answered(AMDeviceRef::State &s, const QString &call, Exchange exchange
         return timedOut;
     const auto started = std::chrono::steady_clock::now();
     AMDResult result = exchange();
-    if (result.ok() || std::chrono::steady_clock::now() - started < DeviceResponsiveness::kNoAnswer)
+    // Only a failure that says nothing came back marks the device: a refusal is an answer,
+    // however long a busy host took to see it.
+    const bool noAnswer = result.status == kAMDTimeoutError || result.status == kAMDDeviceGoneError
+        || result.status == kAMDSslError || result.status == kAMDProtocolError || result.status == kAMDUndefinedError;
+    if (result.ok() || !noAnswer || std::chrono::steady_clock::now() - started < DeviceResponsiveness::kNoAnswer)
         return result;
     qCWarning(lcMobileDevice).noquote() << "device" << s.udid << "stopped answering (" << result.errorText() << ")";
     s.responsiveness->markUnresponsive();

@@ -22,4 +22,11 @@ public:
         Q_UNUSED(timeoutMs);
         return receive(data, size);
     }
+    // Sends up to size bytes once the stream can take some within timeoutMs: as send(),
+    // but kTimedOut when the peer took nothing in time (a peer that stopped reading).
+    virtual qint64 sendWithin(const char *data, qint64 size, int timeoutMs)
+    {
+        Q_UNUSED(timeoutMs);
+        return send(data, size);
+    }
 };

@@ -2,31 +2,47 @@
 
 #include "MobileDeviceLog.h"
 
-#include <libimobiledevice/service.h>
-
+#include <cerrno>
 #include <limits>
 
-ServiceClientStream::ServiceClientStream(service_client_private *client, int timeoutMs)
-    : client_(client), timeoutMs_(timeoutMs)
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+ServiceClientStream::ServiceClientStream(idevice_connection_t connection, int timeoutMs)
+    : connection_(connection), timeoutMs_(timeoutMs)
 {
+    // A device that stops reading must not hold a send for ever.
+    int fd = -1;
+    if (idevice_connection_get_fd(connection_, &fd) == IDEVICE_E_SUCCESS && fd >= 0) {
+        const timeval limit{kSendLimitMs / 1000, (kSendLimitMs % 1000) * 1000};
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+            qCWarning(lcMobileDevice) << "setsockopt(SO_SNDTIMEO) failed:" << errno;
+    }
 }
 
 AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(idevice_t device,
                                                                           lockdownd_service_descriptor_t service,
                                                                           int receiveTimeoutMs)
 {
-    service_client_t raw = nullptr;
-    const service_error_t err = service_client_new(device, service, &raw);
-    if (err != SERVICE_E_SUCCESS || !raw) {
-        qCWarning(lcMobileDevice) << "service_client_new failed:" << err;
-        if (raw)
-            service_client_free(raw);
-        const AFCStatus status = afcStatusFromServiceClient(err);
-        return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(
-            status == AFCStatus::Success ? AFCStatus::Internal : status, err);
+    using Result = AFCResult<std::unique_ptr<ServiceClientStream>>;
+    if (!device || !service)
+        return Result::failure(AFCStatus::InvalidArgument, IDEVICE_E_INVALID_ARG);
+    idevice_connection_t raw = nullptr;
+    idevice_error_t err = idevice_connect(device, service->port, &raw);
+    if (err != IDEVICE_E_SUCCESS || !raw) {
+        qCWarning(lcMobileDevice) << "idevice_connect failed:" << err;
+        return Result::failure(AFCStatus::ConnectionLost, err);
     }
-    return AFCResult<std::unique_ptr<ServiceClientStream>>::success(
-        std::unique_ptr<ServiceClientStream>(new ServiceClientStream(raw, receiveTimeoutMs)));
+    std::unique_ptr<ServiceClientStream> stream(new ServiceClientStream(raw, receiveTimeoutMs));
+    if (service->ssl_enabled) {
+        err = idevice_connection_enable_ssl(raw);
+        if (err != IDEVICE_E_SUCCESS) {
+            qCWarning(lcMobileDevice) << "idevice_connection_enable_ssl failed:" << err;
+            return Result::failure(AFCStatus::ConnectionLost, err);
+        }
+    }
+    return Result::success(std::move(stream));
 }
 
 AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(AMServiceRef service, int receiveTimeoutMs)
@@ -42,7 +58,7 @@ AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(AMServ
 
 ServiceClientStream::~ServiceClientStream()
 {
-    service_client_free(client_);
+    idevice_disconnect(connection_);
 }
 
 qint64 ServiceClientStream::send(const char *data, qint64 size)
@@ -50,26 +66,32 @@ qint64 ServiceClientStream::send(const char *data, qint64 size)
     if (size < 0 || size > std::numeric_limits<uint32_t>::max())
         return -1;
     uint32_t sent = 0;
-    const service_error_t err = service_send(client_, data, static_cast<uint32_t>(size), &sent);
-    if (err != SERVICE_E_SUCCESS) {
-        qCWarning(lcMobileDevice) << "service_send failed:" << err;
+    const idevice_error_t err = idevice_connection_send(connection_, data, static_cast<uint32_t>(size), &sent);
+    if (err != IDEVICE_E_SUCCESS) {
+        qCWarning(lcMobileDevice) << "idevice_connection_send failed:" << err;
         return -1;
     }
     return sent;
 }
 
+qint64 ServiceClientStream::sendWithin(const char *data, qint64 size, int timeoutMs)
+{
+    int fd = -1;
+    if (idevice_connection_get_fd(connection_, &fd) == IDEVICE_E_SUCCESS && fd >= 0) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, timeoutMs);
+        if (ready == 0)
+            return kTimedOut;
+        if (ready < 0)
+            return -1;
+    }
+    return send(data, size);
+}
+
 qint64 ServiceClientStream::receive(char *data, qint64 size)
 {
-    if (size < 0 || size > std::numeric_limits<uint32_t>::max())
-        return -1;
-    uint32_t received = 0;
-    const service_error_t err =
-        service_receive_with_timeout(client_, data, static_cast<uint32_t>(size), &received, timeoutMs_);
-    if (err != SERVICE_E_SUCCESS && received == 0) {
-        qCWarning(lcMobileDevice) << "service_receive failed:" << err;
-        return -1;
-    }
-    return received;
+    const qint64 n = receiveWithin(data, size, timeoutMs_);
+    return n == kTimedOut ? -1 : n;
 }
 
 qint64 ServiceClientStream::receiveWithin(char *data, qint64 size, int timeoutMs)
@@ -77,12 +99,12 @@ qint64 ServiceClientStream::receiveWithin(char *data, qint64 size, int timeoutMs
     if (size < 0 || size > std::numeric_limits<uint32_t>::max())
         return -1;
     uint32_t received = 0;
-    const service_error_t err =
-        service_receive_with_timeout(client_, data, static_cast<uint32_t>(size), &received, timeoutMs);
-    if (err == SERVICE_E_TIMEOUT && received == 0)
+    const idevice_error_t err = idevice_connection_receive_timeout(connection_, data, static_cast<uint32_t>(size),
+                                                                   &received, static_cast<unsigned>(timeoutMs));
+    if (err == IDEVICE_E_TIMEOUT && received == 0)
         return kTimedOut;
-    if (err != SERVICE_E_SUCCESS && received == 0) {
-        qCWarning(lcMobileDevice) << "service_receive failed:" << err;
+    if (err != IDEVICE_E_SUCCESS && received == 0) {
+        qCWarning(lcMobileDevice) << "idevice_connection_receive_timeout failed:" << err;
         return -1;
     }
     return received;

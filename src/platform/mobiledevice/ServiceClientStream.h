@@ -9,10 +9,9 @@
 
 #include <memory>
 
-struct service_client_private;
-
-// A started device service as a byte stream (the library's service client, which
-// also carries an encrypted service). Owns the client.
+// A started device service as a byte stream: the library's connection to the service's port,
+// encrypted when the service asks for it. Owns the connection. A send waits at most
+// kSendLimitMs for the device to take anything.
 class ServiceClientStream final : public ServiceByteStream {
 public:
     static AFCResult<std::unique_ptr<ServiceClientStream>> open(idevice_t device,
@@ -25,10 +24,13 @@ public:
     qint64 send(const char *data, qint64 size) override;
     qint64 receive(char *data, qint64 size) override;
     qint64 receiveWithin(char *data, qint64 size, int timeoutMs) override;
+    qint64 sendWithin(const char *data, qint64 size, int timeoutMs) override;
+
+    static constexpr int kSendLimitMs = 30000;
 
 private:
-    ServiceClientStream(service_client_private *client, int timeoutMs);
-    std::unique_ptr<AMServiceRef> service_;   // outlives the client (freed first in the destructor)
-    service_client_private *client_ = nullptr;
+    ServiceClientStream(idevice_connection_t connection, int timeoutMs);
+    std::unique_ptr<AMServiceRef> service_;   // outlives the connection (closed first in the destructor)
+    idevice_connection_t connection_ = nullptr;
     int timeoutMs_ = 30000;
 };

@@ -79,7 +79,7 @@ TEST(Dispatch, ToMainRunsLaterOnTheMainThreadAndAfterRespectsItsContext)
     auto gone = std::make_unique<QObject>();
     Dispatch::after(1, gone.get(), [&] { fired += 100; });
     gone.reset();
-    QDeadlineTimer wait(5000);
+    QDeadlineTimer wait(30000);
     while (fired == 0 && !wait.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QtEndian>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -61,6 +63,57 @@ TEST(PropertyList, DatesCountFrom2001)
 {
     const QByteArray xml = PropertyList::toData(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), Qt::UTC));
     EXPECT_TRUE(xml.contains("<date>2001-01-01T00:00:10Z</date>")) << xml.constData();
+}
+
+// A binary property list holding one date: seconds from 2001 as a big-endian double.
+QByteArray binaryDate(double seconds)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    QByteArray out("bplist00\x33", 9);
+    out.append(QByteArray(8, Qt::Uninitialized));
+    qToBigEndian<quint64>(bits, out.data() + 9);
+    out.append(char(8));                                   // offset table: the object at 8
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;                                         // offset size
+    trailer[7] = 1;                                         // object reference size
+    trailer[15] = 1;                                        // one object
+    trailer[31] = 17;                                       // offset table at 17
+    return out + trailer;
+}
+
+// Placeholders such as "distant past" and "distant future" are not wrapped into a date of the
+// last century: they count as no date.
+TEST(PropertyList, DatesOutOfRangeCountAsMissing)
+{
+    struct Case {
+        const char *xmlDate;
+        double seconds;
+        QDateTime expected;   // invalid: missing
+    };
+    const Case cases[] = {
+        {"9999-12-31T23:59:59Z", 252423993599.0, QDateTime()},
+        {"0001-01-01T00:00:00Z", -63113904000.0, QDateTime()},
+        {"2016-08-09T10:11:12Z", 492430272.0, QDateTime(QDate(2016, 8, 9), QTime(10, 11, 12), Qt::UTC)},
+        {"2060-01-01T00:00:00Z", 1861833600.0, QDateTime(QDate(2060, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"1940-01-01T00:00:00Z", -1925078400.0, QDateTime(QDate(1940, 1, 1), QTime(0, 0), Qt::UTC)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.xmlDate);
+        const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                                          "<key>when</key><date>") + c.xmlDate + "</date><key>other</key><string>x</string></dict></plist>";
+        const QVariantMap map = PropertyList::fromData(xml).value_or(QVariant()).toMap();
+        EXPECT_EQ(map.value(QStringLiteral("other")), QVariant(QStringLiteral("x")));
+        EXPECT_EQ(map.contains(QStringLiteral("when")), c.expected.isValid());
+        if (c.expected.isValid())
+            EXPECT_EQ(map.value(QStringLiteral("when")).toDateTime(), c.expected);
+
+        const std::optional<QVariant> single = PropertyList::fromData(binaryDate(c.seconds));
+        ASSERT_TRUE(single);
+        EXPECT_EQ(single->isValid(), c.expected.isValid());
+        if (c.expected.isValid())
+            EXPECT_EQ(single->toDateTime(), c.expected);
+    }
 }
 
 TEST(PropertyList, MalformedInputGivesNothingAndAReason)

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = 60000;   // a bound for a loaded machine, not an expected time
 
 class MobileDeviceSimTest : public devicesim::DeviceSimFixture
 {
@@ -96,6 +96,20 @@ TEST_F(MobileDeviceSimTest, PairingOutcomesBecomeStatuses)
         EXPECT_TRUE(AMDeviceDisconnect(device).ok());
         sim().removePairRecord(dev.udid());
     }
+}
+
+// On a busy host a refusal can take longer than a silent device's mark: it is still the
+// device's answer, and the device still answers afterwards.
+TEST_F(MobileDeviceSimTest, ALateRefusalIsARefusalNotASilentDevice)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    dev.controls().setPairingOutcome(devicesim::PairingOutcome::PasscodeSet, 1);
+    AMDeviceRef device(dev.udid());
+    ASSERT_TRUE(AMDeviceConnect(device).ok());
+    dev.controls().setThrottle(0, std::chrono::milliseconds(5500));
+    EXPECT_EQ(AMDevicePair(device).status, kAMDPasswordProtectedError);
+    dev.controls().setThrottle(0);
+    EXPECT_TRUE(AMDevicePair(device).ok());
 }
 
 TEST_F(MobileDeviceSimTest, SessionValuesAndServices)
