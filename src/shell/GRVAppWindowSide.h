@@ -21,7 +21,8 @@ public:
     explicit GRVAppWindowSide(GRVAppDelegate &delegate, QObject *parent = nullptr);
     ~GRVAppWindowSide() override;
 
-    // Plugs the windows into the delegate (window hooks and update window host).
+    // Plugs the windows into the delegate (window hooks, update window host, and the message
+    // that tells where a log bundle was saved or that it could not be).
     void attach();
 
     bool showMainWindow();
@@ -35,6 +36,8 @@ public:
     void showUpdatewindowByBackGround(std::shared_ptr<const GRVUpdateInfo> UpdateInfo) override;
 
 private:
+    void showLogBundleResult(bool ok, const QString &path);
+
     GRVAppDelegate &m_delegate;
     std::unique_ptr<GRVDesktop> m_desktop;
     QPointer<GRVMainWindow> m_mainWindow;

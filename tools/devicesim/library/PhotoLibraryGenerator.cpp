@@ -1,4 +1,5 @@
 #include "PhotoLibraryGenerator.h"
+#include "PhonePicture.h"
 
 #include <SqliteDatabase.h>
 #include <SqliteStatement.h>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QVersionNumber>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <sqlite3.h>
 
@@ -168,6 +170,10 @@ private:
     bool writeFile(const QString &relative, const QByteArray &bytes, QString *error);
     QByteArray jpeg(int width, int height, quint32 colour) const;
     QByteArray videoClip();
+    // Phone pictures: the moment an asset was taken (local time), and every photo's picture
+    // drawn into the picture cache ahead of writing.
+    static QDateTime takenAt(const Asset &a);
+    void drawPhonePictures(const std::vector<quint32> &seeds) const;
 
     // The photo model's expectations.
     std::vector<const Asset *> select(const std::function<bool(const Asset &)> &pred, bool newestFirst = true) const;
@@ -239,11 +245,17 @@ void Builder::planAssets()
             a.modified = std::floor(a.created) + 60.0;
             a.uuid = randomUuid();
             const bool landscape = next(3) != 0;
-            a.width = landscape ? 64 : 48;
-            a.height = landscape ? 48 : 64;
+            const int longSide = o.phonePictures ? 4032 : 64;
+            const int shortSide = o.phonePictures ? 3024 : 48;
+            a.width = landscape ? longSide : shortSide;
+            a.height = landscape ? shortSide : longSide;
             QString ext = QStringLiteral("JPG");
             switch (a.category) {
-            case Category::Panorama: a.subtype = 1; a.width = 128; a.height = 32; break;
+            case Category::Panorama:
+                a.subtype = 1;
+                a.width = o.phonePictures ? 6048 : 128;
+                a.height = o.phonePictures ? 1512 : 32;
+                break;
             case Category::Video: a.kind = 1; ext = QStringLiteral("MOV"); break;
             case Category::TimeLapse: a.kind = 1; a.subtype = 102; ext = QStringLiteral("MOV"); break;
             case Category::SlowMotion: a.kind = 1; a.subtype = 101; ext = QStringLiteral("MOV"); break;
@@ -357,7 +369,7 @@ void Builder::planAlbums()
     for (int pk : ofCategory({Category::Trashed}))
         holidays.assets.push_back(pk);
     // Titles are the user's text: they must never reach a host path unchecked.
-    album(2, QStringLiteral("../../Escape/x")).assets = sample(kept, 3, 20);
+    album(2, o.hostileNames ? QStringLiteral("../../Escape/x") : QStringLiteral("Weekend")).assets = sample(kept, 3, 20);
     album(2, QString()).assets = sample(kept, 2, 10);   // NULL title
     album(2, QStringLiteral("Empty"));
     if (hasSubtype(branch))
@@ -440,23 +452,59 @@ bool Builder::writeFile(const QString &relative, const QByteArray &bytes, QStrin
     return true;
 }
 
+QDateTime Builder::takenAt(const Asset &a)
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(a.created)).toLocalTime();
+}
+
+void Builder::drawPhonePictures(const std::vector<quint32> &seeds) const
+{
+    // Drawn on every core into the cache first; writing the library then reads them back.
+    std::vector<size_t> photos;
+    for (size_t i = 0; i < assets.size(); ++i)
+        if (assets[i].kind == 0)
+            photos.push_back(i);
+    QtConcurrent::blockingMap(photos, [&](size_t i) {
+        const Asset &a = assets[i];
+        (void)phonePictureFiles(a.width, a.height, seeds[i], takenAt(a), o.pictureCache);
+    });
+}
+
 bool Builder::writeFiles(QString *error)
 {
     if (!o.writeFiles)
         return true;
-    for (auto &a : assets) {
-        QByteArray bytes;
-        if (a.kind == 1)
+    // One number per asset, drawn in asset order: the picture of a photo, the thumbnail of a movie.
+    std::vector<quint32> seeds(assets.size());
+    for (quint32 &seed : seeds)
+        seed = rng();
+    if (o.phonePictures && !o.pictureCache.isEmpty())
+        drawPhonePictures(seeds);
+    for (size_t i = 0; i < assets.size(); ++i) {
+        Asset &a = assets[i];
+        QByteArray bytes, thumb;
+        if (a.kind == 1) {
             bytes = videoClip();
-        else
-            bytes = jpeg(a.width, a.height, rng());
+            thumb = jpeg(32, 24, seeds[i]);
+        } else if (o.phonePictures) {
+            std::optional<PhonePictureFiles> picture = phonePictureFiles(a.width, a.height, seeds[i], takenAt(a), o.pictureCache);
+            if (!picture) {
+                if (error)
+                    *error = QStringLiteral("cannot draw the picture of %1").arg(a.path());
+                return false;
+            }
+            bytes = std::move(picture->original);
+            thumb = std::move(picture->thumbnail);
+        } else {
+            bytes = jpeg(a.width, a.height, seeds[i]);
+            thumb = bytes;
+        }
         if (!writeFile(a.path(), bytes, error))
             return false;
         if (a.size >= 0)
             a.size = bytes.size();
         else
             m.negativeSizeLength = bytes.size();
-        const QByteArray thumb = a.kind == 1 ? jpeg(32, 24, rng()) : bytes;
         if (!writeFile(QStringLiteral("PhotoData/Thumbnails/V2/%1/%2/5005.JPG").arg(a.dir, a.name), thumb, error))
             return false;
         if (a.dir.startsWith(QLatin1String("DCIM/"))) {
@@ -1029,6 +1077,12 @@ std::optional<PhotoLibraryManifest> PhotoLibraryGenerator::generate(const PhotoL
     return builder.run(error);
 }
 
+QString demoPictureCache()
+{
+    const QString set = qEnvironmentVariable("CORVO_DEMO_PICTURE_CACHE");
+    return set.isEmpty() ? QStringLiteral(CORVO_DEMO_PICTURE_CACHE) : set;
+}
+
 std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error, const QString &iosVersion)
 {
     PhotoLibraryOptions options;
@@ -1039,6 +1093,9 @@ std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QS
     options.assets = 300;
     options.seed = 2026;
     options.junk = true;
+    options.phonePictures = true;
+    options.pictureCache = demoPictureCache();
+    options.hostileNames = false;
     return PhotoLibraryGenerator::generate(options, error);
 }
 
