@@ -339,6 +339,7 @@ bool GRVCustomHeaderTableView::pressHitsCheckBox(const QPoint &viewportPos) cons
 void GRVCustomHeaderTableView::mousePressEvent(QMouseEvent *event)
 {
     m_clickCheckBox = pressHitsCheckBox(event->position().toPoint());
+    m_browsedByKeys = false;
     QTableView::mousePressEvent(event);
 }
 
@@ -369,7 +370,9 @@ void GRVCustomHeaderTableView::keyPressEvent(QKeyEvent *event)
             model()->setData(box, GRVCheckBtn::toCheckState(next), Qt::CheckStateRole);
         }
     };
-    if (!KeyBrowsing::handleKey(this, event, move, toggle))
+    if (KeyBrowsing::handleKey(this, event, move, toggle))
+        m_browsedByKeys = true;
+    else
         QTableView::keyPressEvent(event);
 }
 
@@ -401,7 +404,7 @@ void GRVCustomHeaderTableView::paintEvent(QPaintEvent *event)
     }
     QTableView::paintEvent(event);
     const QModelIndex current = currentIndex();
-    if (hasFocus() && current.isValid()) {
+    if (m_browsedByKeys && hasFocus() && current.isValid()) {
         // The keyboard's place: a thin frame round the whole current row.
         QPainter painter(viewport());
         painter.setPen(QPen(m_selectionColor.darker(130), 1, Qt::DashLine));

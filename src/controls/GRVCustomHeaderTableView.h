@@ -166,4 +166,5 @@ private:
     bool m_clickCheckBox = false;
     bool m_canSelect = true;
     bool m_refresh = false;
+    bool m_browsedByKeys = false;   // the current row is marked until the next press
 };

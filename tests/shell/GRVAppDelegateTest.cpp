@@ -250,15 +250,15 @@ TEST_F(AppDelegate, TheManualCheckRunsItsWindowAndForwardsTheReport)
     RecordingUpdateWindows windows;
     delegate.setUpdateWindowHost(&windows);
 
-    // No address is set: the check reports a failed download without touching the network.
+    // No address is set: the check says so without touching the network.
     delegate.checkUpMenuItem();
     EXPECT_EQ(windows.calls, (QStringList{"new", "run"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.calls.size() == 3; }, kWaitMs));
-    EXPECT_EQ(windows.calls.back(), "status -1");
+    EXPECT_EQ(windows.calls.back(), "status -3");
 
     delegate.checkUpMenuItem();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.calls.size() == 6; }, kWaitMs));
-    EXPECT_EQ(windows.calls.mid(3), (QStringList{"new", "run", "status -1"}));
+    EXPECT_EQ(windows.calls.mid(3), (QStringList{"new", "run", "status -3"}));
 }
 
 TEST_F(AppDelegate, ReportsOfAutomaticChecksOpenTheWindowOnlyForAnOfferedRelease)

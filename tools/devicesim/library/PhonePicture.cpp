@@ -19,7 +19,7 @@ namespace {
 constexpr int kOriginalQuality = 92;
 constexpr int kThumbnailQuality = 85;
 // Bumped whenever the drawing changes, so that cached pictures of an older drawing are not used.
-constexpr int kDrawingVersion = 1;
+constexpr int kDrawingVersion = 2;
 
 QColor hueColour(std::mt19937 &rng, int saturation, int value)
 {
@@ -218,7 +218,7 @@ std::optional<PhonePictureFiles> phonePictureFiles(int width, int height, quint3
     if (!cacheFolder.isEmpty()) {
         const QByteArray key = QByteArray::number(kDrawingVersion) + '|' + QByteArray::number(width) + 'x'
             + QByteArray::number(height) + '|' + QByteArray::number(seed) + '|'
-            + taken.toUTC().toString(Qt::ISODate).toLatin1() + '|' + QByteArray::number(kOriginalQuality) + '|'
+            + taken.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toLatin1() + '|' + QByteArray::number(kOriginalQuality) + '|'
             + QByteArray::number(kPhoneThumbnailSide);
         const QString name = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
         originalPath = QDir(cacheFolder).filePath(name + QStringLiteral(".jpg"));

@@ -24,6 +24,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 Q_LOGGING_CATEGORY(lcPhotoLibGen, "corvo.devicesim.library")
 
@@ -170,10 +171,14 @@ private:
     bool writeFile(const QString &relative, const QByteArray &bytes, QString *error);
     QByteArray jpeg(int width, int height, quint32 colour) const;
     QByteArray videoClip();
-    // Phone pictures: the moment an asset was taken (local time), and every photo's picture
-    // drawn into the picture cache ahead of writing.
-    static QDateTime takenAt(const Asset &a);
-    void drawPhonePictures(const std::vector<quint32> &seeds) const;
+    // Phone pictures come from a set of scenes, each with its own date stamp, so that every
+    // library (any version, any seed) reuses the same cached drawings; the scene of an asset
+    // follows from its number and is never the one of the asset before. The scenes a library
+    // needs are drawn ahead, on every core.
+    static constexpr quint32 kPhoneScenes = 48;
+    static QDateTime sceneTakenAt(quint32 scene);
+    std::optional<PhonePictureFiles> phonePictureOf(const Asset &a, quint32 scene) const;
+    void drawPhonePictures(const std::vector<quint32> &scenes) const;
 
     // The photo model's expectations.
     std::vector<const Asset *> select(const std::function<bool(const Asset &)> &pred, bool newestFirst = true) const;
@@ -452,22 +457,27 @@ bool Builder::writeFile(const QString &relative, const QByteArray &bytes, QStrin
     return true;
 }
 
-QDateTime Builder::takenAt(const Asset &a)
+QDateTime Builder::sceneTakenAt(quint32 scene)
 {
-    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(a.created)).toLocalTime();
+    return QDateTime(QDate(2015, 6, 1), QTime(8, 0)).addSecs(qint64(scene) * (3 * 86400 + 7 * 3600 + 13 * 60));
 }
 
-void Builder::drawPhonePictures(const std::vector<quint32> &seeds) const
+std::optional<PhonePictureFiles> Builder::phonePictureOf(const Asset &a, quint32 scene) const
 {
-    // Drawn on every core into the cache first; writing the library then reads them back.
-    std::vector<size_t> photos;
+    return phonePictureFiles(a.width, a.height, scene + 1, sceneTakenAt(scene), o.pictureCache);
+}
+
+void Builder::drawPhonePictures(const std::vector<quint32> &scenes) const
+{
+    // One drawing per size and scene, made before writing; writing then reads them back.
+    std::map<std::tuple<int, int, quint32>, size_t> needed;
     for (size_t i = 0; i < assets.size(); ++i)
         if (assets[i].kind == 0)
-            photos.push_back(i);
-    QtConcurrent::blockingMap(photos, [&](size_t i) {
-        const Asset &a = assets[i];
-        (void)phonePictureFiles(a.width, a.height, seeds[i], takenAt(a), o.pictureCache);
-    });
+            needed.emplace(std::tuple(assets[i].width, assets[i].height, scenes[i]), i);
+    std::vector<size_t> firsts;
+    for (const auto &entry : needed)
+        firsts.push_back(entry.second);
+    QtConcurrent::blockingMap(firsts, [&](size_t i) { (void)phonePictureOf(assets[i], scenes[i]); });
 }
 
 bool Builder::writeFiles(QString *error)
@@ -478,8 +488,14 @@ bool Builder::writeFiles(QString *error)
     std::vector<quint32> seeds(assets.size());
     for (quint32 &seed : seeds)
         seed = rng();
+    std::vector<quint32> scenes(assets.size());
+    for (size_t i = 0; i < assets.size(); ++i) {
+        scenes[i] = seeds[i] % kPhoneScenes;
+        if (i > 0 && scenes[i] == scenes[i - 1])
+            scenes[i] = (scenes[i] + 1) % kPhoneScenes;
+    }
     if (o.phonePictures && !o.pictureCache.isEmpty())
-        drawPhonePictures(seeds);
+        drawPhonePictures(scenes);
     for (size_t i = 0; i < assets.size(); ++i) {
         Asset &a = assets[i];
         QByteArray bytes, thumb;
@@ -487,7 +503,7 @@ bool Builder::writeFiles(QString *error)
             bytes = videoClip();
             thumb = jpeg(32, 24, seeds[i]);
         } else if (o.phonePictures) {
-            std::optional<PhonePictureFiles> picture = phonePictureFiles(a.width, a.height, seeds[i], takenAt(a), o.pictureCache);
+            std::optional<PhonePictureFiles> picture = phonePictureOf(a, scenes[i]);
             if (!picture) {
                 if (error)
                     *error = QStringLiteral("cannot draw the picture of %1").arg(a.path());
