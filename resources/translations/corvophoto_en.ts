@@ -748,5 +748,121 @@ Stopped after %2 of %3 item(s).</translation>
         <source>update_install_id</source>
         <translation>Get It</translation>
     </message>
+    <message id="update_noAddress">
+        <source>update_noAddress</source>
+        <translation>No update address is configured.</translation>
+    </message>
+    <message id="Preview_Title_Position">
+        <source>Preview_Title_Position</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message id="Tip_Preview_Back">
+        <source>Tip_Preview_Back</source>
+        <translation>Previous photo (Left arrow)</translation>
+    </message>
+    <message id="Tip_Preview_Advance">
+        <source>Tip_Preview_Advance</source>
+        <translation>Next photo (Right arrow)</translation>
+    </message>
+    <message id="Tip_Preview_RotateLeft">
+        <source>Tip_Preview_RotateLeft</source>
+        <translation>Rotate left</translation>
+    </message>
+    <message id="Tip_Preview_RotateRight">
+        <source>Tip_Preview_RotateRight</source>
+        <translation>Rotate right</translation>
+    </message>
+    <message id="Tip_Preview_ZoomOut">
+        <source>Tip_Preview_ZoomOut</source>
+        <translation>Zoom out (-)</translation>
+    </message>
+    <message id="Tip_Preview_Fit">
+        <source>Tip_Preview_Fit</source>
+        <translation>Fit in the window</translation>
+    </message>
+    <message id="Tip_Preview_ZoomIn">
+        <source>Tip_Preview_ZoomIn</source>
+        <translation>Zoom in (+)</translation>
+    </message>
+    <message id="Tip_Back">
+        <source>Tip_Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="Tip_Refresh">
+        <source>Tip_Refresh</source>
+        <translation>Refresh (F5)</translation>
+    </message>
+    <message id="Tip_Delete">
+        <source>Tip_Delete</source>
+        <translation>Delete the selected photos (Delete)</translation>
+    </message>
+    <message id="Tip_ListView">
+        <source>Tip_ListView</source>
+        <translation>Show as a list</translation>
+    </message>
+    <message id="Tip_GridView">
+        <source>Tip_GridView</source>
+        <translation>Show as thumbnails</translation>
+    </message>
+    <message id="Tip_SelectAll">
+        <source>Tip_SelectAll</source>
+        <translation>Select all (Ctrl+A)</translation>
+    </message>
+    <message id="Tip_AddPhotos">
+        <source>Tip_AddPhotos</source>
+        <translation>Choose pictures to import</translation>
+    </message>
+    <message id="Tip_ClearChosen">
+        <source>Tip_ClearChosen</source>
+        <translation>Clear the chosen pictures</translation>
+    </message>
+    <message id="Tip_ShowChosen">
+        <source>Tip_ShowChosen</source>
+        <translation>Show the chosen pictures as a list</translation>
+    </message>
+    <message id="Tip_CloseWindow">
+        <source>Tip_CloseWindow</source>
+        <translation>Close</translation>
+    </message>
+    <message id="Tip_MinimizeWindow">
+        <source>Tip_MinimizeWindow</source>
+        <translation>Minimize</translation>
+    </message>
+    <message id="Tip_Eject">
+        <source>Tip_Eject</source>
+        <translation>Eject</translation>
+    </message>
+    <message id="Tip_QuickList">
+        <source>Tip_QuickList</source>
+        <translation>Show or hide the quick list</translation>
+    </message>
+    <message id="OpenPanel_ExportFolder_Title">
+        <source>OpenPanel_ExportFolder_Title</source>
+        <translation>Choose the folder to save photos in</translation>
+    </message>
+    <message id="OpenPanel_ImportPictures_Title">
+        <source>OpenPanel_ImportPictures_Title</source>
+        <translation>Choose pictures or folders to import</translation>
+    </message>
+    <message id="OpenPanel_ImportPictures_Filter">
+        <source>OpenPanel_ImportPictures_Filter</source>
+        <translation>Pictures</translation>
+    </message>
+    <message id="OpenFailed_Link">
+        <source>OpenFailed_Link</source>
+        <translation>No web browser could open this address. Copy it into your browser:</translation>
+    </message>
+    <message id="OpenFailed_Folder">
+        <source>OpenFailed_Folder</source>
+        <translation>No file manager could show this folder. Its path is:</translation>
+    </message>
+    <message id="SendLog_Saved">
+        <source>SendLog_Saved</source>
+        <translation>The log bundle for support was saved as:</translation>
+    </message>
+    <message id="SendLog_Failed">
+        <source>SendLog_Failed</source>
+        <translation>The log bundle could not be saved. The log files say why.</translation>
+    </message>
 </context>
 </TS>

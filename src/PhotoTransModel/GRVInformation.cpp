@@ -153,7 +153,7 @@ QString GRVInformation::configurationFilePath() const
 void GRVInformation::parseConfigurationFile()
 {
     bool quickList = false;
-    QString exportPath = QDir::homePath() + QStringLiteral("/Pictures");
+    QString exportPath = MyHelper::userFolder(QStandardPaths::PicturesLocation, QStringLiteral("Pictures"));
     QString importPath = StringTable::localizedString(QStringLiteral("Show_PhotoLibrary_Btn"));
     QString saveExport = GRVPhotoEntity::emptyText();
 

@@ -66,6 +66,9 @@ GRVLogManager::GRVLogManager(Options options)
         auto console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
         console->set_formatter(std::make_unique<spdlog::pattern_formatter>(
             "%Y/%m/%d %H:%M:%S:%e [%l] %v", spdlog::pattern_time_type::local, "\n"));
+        // Debug lines (statement texts and the like) are for the files a support bundle
+        // carries, not for the terminal a user started the program from.
+        console->set_level(spdlog::level::info);
         sinks.push_back(console);
     }
     sinks.push_back(d->fileSink);
@@ -154,7 +157,7 @@ void GRVLogManager::installMessageHandler()
             ? message
             : QLatin1Char('[') + QLatin1String(category) + QStringLiteral("] ") + message;
         switch (type) {
-        case QtDebugMsg:
+        case QtDebugMsg: target->d->write(spdlog::level::debug, line); break;
         case QtInfoMsg: target->d->write(spdlog::level::info, line); break;
         case QtWarningMsg: target->d->write(spdlog::level::warn, line); break;
         case QtCriticalMsg:

@@ -46,7 +46,8 @@ public:
     QString fileError() const;
 
     // Routes Qt's message output (qCDebug ... qCCritical of every category) into this log,
-    // as "[category] message" lines. Uninstalling puts the previous handler back.
+    // as "[category] message" lines; debug messages reach the files only, not standard error.
+    // Uninstalling puts the previous handler back.
     void installMessageHandler();
     void uninstallMessageHandler();
 

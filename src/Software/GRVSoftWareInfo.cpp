@@ -40,7 +40,9 @@ GRVSoftWareInfo::GRVSoftWareInfo(Environment environment)
     m_buildDate = m_env.buildDate;
 
     const std::optional<QString> iTunes = getiTunesVersion();
-    m_env.log->writeInfoLog(QStringLiteral("iTunes Version:") + iTunes.value_or(QStringLiteral("(null)")));
+    // Only a program that has such a version says so: a Linux desktop has none.
+    if (iTunes)
+        m_env.log->writeInfoLog(QStringLiteral("iTunes Version:") + *iTunes);
     m_iTunesVersion = (iTunes && !iTunes->isEmpty()) ? *iTunes : QStringLiteral("11.3");
 
     m_version = m_env.bundleVersion;

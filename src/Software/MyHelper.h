@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QRectF>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,13 @@ public:
     // Sum over everything below a folder (hidden entries included, links not followed).
     static qint64 getFolderSize(const QString &path);
 
+    // The user's own folder of a kind as the desktop names it (the XDG user folders: a
+    // "Pictures" that is "Bilder", "Movies" that are "Videos"), or <home>/<fallbackName>
+    // when the desktop names none or names the home folder itself.
+    static QString userFolder(QStandardPaths::StandardLocation location, const QString &fallbackName);
+
+    // The file name extensions (lower case) of the pictures an import accepts.
+    static QStringList importPictureExtensions();
     // Path exists and its extension (any case) is png, jpg, bmp or jpeg.
     static bool checkFileIsPicture(const QString &path);
     // The extension is exactly one of png/jpg/bmp/jpeg in all-lower or all-upper case.

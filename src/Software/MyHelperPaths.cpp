@@ -268,14 +268,26 @@ qint64 MyHelper::getFolderSize(const QString &path)
     return total;
 }
 
+QString MyHelper::userFolder(QStandardPaths::StandardLocation location, const QString &fallbackName)
+{
+    const QString home = QDir::homePath();
+    const QString named = QDir::cleanPath(QStandardPaths::writableLocation(location));
+    if (named.isEmpty() || named == QDir::cleanPath(home))
+        return QDir(home).filePath(fallbackName);
+    return named;
+}
+
+QStringList MyHelper::importPictureExtensions()
+{
+    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp")};
+}
+
 bool MyHelper::checkFileIsPicture(const QString &path)
 {
     // Decided by the name alone: the file is not looked at (the import walk probes it next).
     if (path.isEmpty())
         return false;
-    const QString extension = QFileInfo(path).suffix().toLower();
-    return extension == QLatin1String("png") || extension == QLatin1String("jpg")
-        || extension == QLatin1String("bmp") || extension == QLatin1String("jpeg");
+    return importPictureExtensions().contains(QFileInfo(path).suffix().toLower());
 }
 
 bool MyHelper::checkFileIsPhoto(const QString &extension)

@@ -67,7 +67,8 @@ struct PanelSpec
 
 QColor panelGrey()
 {
-    return Theme::rgb(245, 245, 245, 0.97);
+    // Opaque: a panel covers the page's title bar, which must not show through its message.
+    return Theme::rgb(245, 245, 245);
 }
 
 const QList<PanelSpec> &panelSpecs()
@@ -377,6 +378,11 @@ void GRVAlertOperationViewController::buildView()
     connect(u.newAlbumNewName, &QLineEdit::textChanged, u.albumOkBtn,
             [ok = u.albumOkBtn](const QString &name) { ok->setEnabled(!name.trimmed().isEmpty()); });
     u.albumOkBtn->setEnabled(false);
+    // Enter confirms a name, as the OK button does (and like it, never a blank one).
+    connect(u.newAlbumNewName, &QLineEdit::returnPressed, u.albumOkBtn, [ok = u.albumOkBtn] {
+        if (ok->isEnabled() && ok->isVisible())
+            ok->click();
+    });
 
     for (QLabel *field : {u.noSelectTextField, u.beforeTextField, u.doingTitleTextField, u.doingInfoTextField,
                           u.afterTextField, u.thereTextField, u.newAlbumName}) {

@@ -6,6 +6,7 @@
 #include "GRVCustomCornerView.h"
 #include "GRVCustomHeaderCell.h"
 #include "GRVCustomHeaderView.h"
+#include "KeyBrowsing.h"
 #include "ListenerCall.h"
 #include "StringTable.h"
 #include "Theme.h"
@@ -102,6 +103,7 @@ void GRVCustomHeaderTableView::setColumnIdentifiers(const QStringList &identifie
         GRVCustomHeaderCell *cell = nullptr;
         if (identifier == kCheckColumn) {
             m_checkBoxCell = new GRVCheckHeaderCell(QString(), m_header, this);
+            m_checkBoxCell->checkButton()->setToolTip(StringTable::localizedString(QStringLiteral("Tip_SelectAll")));
             connect(m_checkBoxCell->checkButton(), &QAbstractButton::clicked, this,
                     &GRVCustomHeaderTableView::doSelectAll);
             setItemDelegateForColumn(column, m_checkBoxDelegate);
@@ -111,11 +113,19 @@ void GRVCustomHeaderTableView::setColumnIdentifiers(const QStringList &identifie
             cell = new GRVCustomHeaderCell(StringTable::localizedString(identifier), this);
         }
         cell->setObjectName(identifier);
+        // An arrow says which column the rows are sorted by: none until a sort (setSortedColumn).
+        cell->setIsShowTriangle(false);
         connect(cell, &GRVCustomHeaderCell::changed, m_header->viewport(), qOverload<>(&QWidget::update));
         m_cells.insert(column, cell);
     }
     m_header->placeCheckButton();
     m_header->viewport()->update();
+}
+
+void GRVCustomHeaderTableView::setSortedColumn(int column)
+{
+    for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it)
+        it.value()->setIsShowTriangle(it.key() == column);
 }
 
 void GRVCustomHeaderTableView::doChangeLanguage()
@@ -336,6 +346,7 @@ bool GRVCustomHeaderTableView::pressHitsCheckBox(const QPoint &viewportPos) cons
 void GRVCustomHeaderTableView::mousePressEvent(QMouseEvent *event)
 {
     m_clickCheckBox = pressHitsCheckBox(event->position().toPoint());
+    m_browsedByKeys = false;
     QTableView::mousePressEvent(event);
 }
 
@@ -345,6 +356,31 @@ void GRVCustomHeaderTableView::mouseReleaseEvent(QMouseEvent *event)
     // The release may still select (a press on an already selected row); the press on a box
     // is forgotten only once the click is over.
     m_clickCheckBox = false;
+}
+
+void GRVCustomHeaderTableView::keyPressEvent(QKeyEvent *event)
+{
+    // Home and End go to the first and the last row, as in a list, not along the row.
+    const auto move = [this, event](int action) {
+        const bool ends = action == MoveHome || action == MoveEnd;
+        return moveCursor(CursorAction(action), ends ? Qt::ControlModifier : event->modifiers());
+    };
+    const auto toggle = [this](const QModelIndex &current) {
+        // The same change a click on the row's box makes.
+        const int column = columnForIdentifier(kCheckColumn);
+        if (column < 0 || !model())
+            return;
+        const QModelIndex box = model()->index(current.row(), column, rootIndex());
+        const QVariant value = box.data(Qt::CheckStateRole);
+        if (value.isValid() && model()->flags(box).testFlag(Qt::ItemIsUserCheckable)) {
+            const int next = GRVCheckBtn::stateAfterPress(GRVCheckBtn::fromCheckState(value.value<Qt::CheckState>()));
+            model()->setData(box, GRVCheckBtn::toCheckState(next), Qt::CheckStateRole);
+        }
+    };
+    if (KeyBrowsing::handleKey(this, event, move, toggle))
+        m_browsedByKeys = true;
+    else
+        QTableView::keyPressEvent(event);
 }
 
 void GRVCustomHeaderTableView::paintRowBackgrounds(QPainter &painter, const QRect &area) const
@@ -374,6 +410,14 @@ void GRVCustomHeaderTableView::paintEvent(QPaintEvent *event)
         paintRowBackgrounds(painter, event->rect());
     }
     QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (m_browsedByKeys && hasFocus() && current.isValid()) {
+        // The keyboard's place: a thin frame round the whole current row.
+        QPainter painter(viewport());
+        painter.setPen(QPen(m_selectionColor.darker(130), 1, Qt::DashLine));
+        const int y = rowViewportPosition(current.row());
+        painter.drawRect(QRect(0, y, viewport()->width() - 1, rowHeight(current.row()) - 1));
+    }
 }
 
 void GRVCustomHeaderTableView::resizeEvent(QResizeEvent *event)

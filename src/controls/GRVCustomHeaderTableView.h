@@ -18,7 +18,8 @@ class GRVCustomHeaderView;
 //
 // The page gives the model and the column identifiers (setColumnIdentifiers); every column's
 // header is painted by a header cell: GRVCheckHeaderCell for "CheckCol", GRVCustomHeaderCell
-// titled with the string-table text of the identifier for the others. "CheckCol" rows are
+// titled with the string-table text of the identifier for the others; only the header of the
+// column named by setSortedColumn shows a sort arrow. "CheckCol" rows are
 // drawn by a GRVCheckBoxCell from the model's Qt::CheckStateRole; the model makes those cells
 // Qt::ItemIsUserCheckable and answers setData(Qt::CheckStateRole) to toggle a row.
 //
@@ -62,6 +63,9 @@ public:
     QStringList columnIdentifiers() const { return m_identifiers; }
     // The column of an identifier, or -1.
     int columnForIdentifier(const QString &identifier) const;
+
+    // The column the rows are sorted by: its header alone shows the sort arrow (-1: none).
+    void setSortedColumn(int column);
 
     // Titles every column again from the string table (after a language change).
     void doChangeLanguage();
@@ -132,6 +136,7 @@ protected:
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -161,4 +166,5 @@ private:
     bool m_clickCheckBox = false;
     bool m_canSelect = true;
     bool m_refresh = false;
+    bool m_browsedByKeys = false;   // the current row is marked until the next press
 };

@@ -3,11 +3,15 @@
 #include "DeviceGoneStopsModalRun.h"
 #include "ModalRunRegistry.h"
 
+#include <QDir>
+
 GRVOpenPanel::GRVOpenPanel(QWidget *parent)
     : QFileDialog(parent)
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(QFileDialog::AcceptOpen);
+    // Never the folder the program happened to be started from.
+    setDirectory(QDir::homePath());
     applyMode();
 }
 
@@ -35,12 +39,17 @@ void GRVOpenPanel::setAllowsMultipleSelection(bool value)
     applyMode();
 }
 
-void GRVOpenPanel::setAllowedFileTypes(const QStringList &extensions)
+void GRVOpenPanel::setAllowedFileTypes(const QStringList &extensions, const QString &label)
 {
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns.append(QStringLiteral("*.") + extension);
-    setNameFilter(patterns.isEmpty() ? QString() : patterns.join(QLatin1Char(' ')));
+    if (patterns.isEmpty()) {
+        setNameFilter(QString());
+        return;
+    }
+    const QString list = patterns.join(QLatin1Char(' '));
+    setNameFilter(label.isEmpty() ? list : QStringLiteral("%1 (%2)").arg(label, list));
 }
 
 void GRVOpenPanel::applyMode()

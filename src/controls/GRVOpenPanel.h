@@ -6,7 +6,8 @@
 
 #include <memory>
 
-// A modal file or folder chooser (Qt's own dialog, so it can be ended from outside) that does not
+// A modal file or folder chooser (Qt's own dialog, so it can be ended from outside), opening in
+// the home folder unless told otherwise, that does not
 // keep the user waiting when a device is unplugged: any "Device_DisConnected" stops the current
 // modal run, and runModal() then returns Stopped with nothing chosen.
 class GRVOpenPanel : public QFileDialog
@@ -22,8 +23,9 @@ public:
     void setCanChooseFiles(bool value);
     void setCanChooseDirectories(bool value);
     void setAllowsMultipleSelection(bool value);
-    // File name extensions without the dot ("jpg", "png"); empty allows every file.
-    void setAllowedFileTypes(const QStringList &extensions);
+    // File name extensions without the dot ("jpg", "png"), any case; empty allows every file.
+    // The filter reads "label (*.jpg *.png)" (just the patterns without a label).
+    void setAllowedFileTypes(const QStringList &extensions, const QString &label = {});
     void setDirectoryURL(const QUrl &url) { setDirectoryUrl(url); }
 
     // Runs the panel as the current modal run: OK, Cancel or Stopped.

@@ -260,7 +260,7 @@ void GRVProgressViewController::build()
     m_likeLink->setTextFormat(Qt::RichText);
     m_likeLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(m_likeLink, &QLabel::linkActivated, this,
-            [](const QString &address) { DesktopServices::current().openUrl(QUrl(address)); });
+            [](const QString &address) { DesktopServices::current().openUrlOrSay(QUrl(address)); });
 
     m_arrows = new QVariantAnimation(this);
     m_arrows->setStartValue(0.0);
@@ -412,7 +412,7 @@ void GRVProgressViewController::textViewClickedOnLink(const QString &link)
         if (m_exprotPath.isEmpty())
             qCWarning(lcControls) << "no export folder to show";
         else
-            DesktopServices::current().openFolder(m_exprotPath);
+            DesktopServices::current().openFolderOrSay(m_exprotPath);
         return;
     }
     const auto information = m_information->information(m_iPodKey);

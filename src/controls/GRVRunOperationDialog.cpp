@@ -40,7 +40,7 @@ void GRVRunOperationDialog::showCleanBeforeStatus2(const QString &message, const
 
 void GRVRunOperationDialog::revealFolder(const QString &path)
 {
-    (void)DesktopServices::current().openFolder(path);
+    (void)DesktopServices::current().openFolderOrSay(path);
 }
 
 void GRVRunOperationDialog::install()

@@ -5,10 +5,12 @@
 #include "GRVPhotoRecords.h"
 
 #include <ImageStore.h>
+#include <KeyBrowsing.h>
 #include <NotificationCenter.h>
 
 #include <QApplication>
 #include <QDragMoveEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
@@ -31,6 +33,7 @@ GRVBlankDraggableCollectionView::GRVBlankDraggableCollectionView(QWidget *parent
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     setAcceptDrops(true);   // to refuse drops itself, never to take one
+    setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(m_cellHeight / 4);
     updateGridSize();
 }
@@ -190,6 +193,9 @@ void GRVBlankDraggableCollectionView::mouseReleaseEvent(QMouseEvent *event)
 {
     const Press press = std::exchange(m_press, Press::None);
     if (press == Press::Thumbnail && m_listener) {
+        // The clicked photo is where keys go on from.
+        if (model() && selectionModel())
+            selectionModel()->setCurrentIndex(model()->index(m_pressedRow, 0), QItemSelectionModel::NoUpdate);
         m_listener->thumbnailClicked(m_pressedRow);
     } else if (press == Press::Blank && m_band && m_band->isVisible()) {
         m_band->hide();
@@ -212,6 +218,17 @@ void GRVBlankDraggableCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && index.isValid()
         && GRVCollectionItemView::isOnThumbnail(cellRect(index), at, m_thumbnailSide) && m_listener)
         m_listener->thumbnailDoubleClicked(index.row());
+}
+
+void GRVBlankDraggableCollectionView::keyPressEvent(QKeyEvent *event)
+{
+    const auto move = [this, event](int action) { return moveCursor(CursorAction(action), event->modifiers()); };
+    const auto toggle = [this](const QModelIndex &current) {
+        if (!m_hoverMode && m_listener)
+            m_listener->thumbnailClicked(current.row());
+    };
+    if (!KeyBrowsing::handleKey(this, event, move, toggle))
+        QListView::keyPressEvent(event);
 }
 
 void GRVBlankDraggableCollectionView::enterEvent(QEnterEvent *event)

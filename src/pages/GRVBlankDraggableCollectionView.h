@@ -12,6 +12,7 @@ class QRubberBand;
 // a press on a thumbnail clicks it (on release, so a drag can start instead), a double click
 // previews it, a press elsewhere clears and can grow into a rubber band. In hover mode (the
 // strip) the cell under the pointer is marked and presses only reach hoverPressed().
+// Keys move the current cell and scroll to it; Space clicks the current thumbnail.
 //
 // Posts "notify_done" after each press it handles, "Import_MouseEnter"/"Import_MouseExite"
 // when the pointer enters or leaves it.
@@ -67,6 +68,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

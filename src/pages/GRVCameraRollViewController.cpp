@@ -105,8 +105,6 @@ void GRVCameraRollViewController::setUp(GRVPhotoListPtr items)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    if (GRVCustomHeaderCell *cell = m_table->headerCell(PhotoTableModel::Image))
-        cell->setIsShowTriangle(false);
     auto *imageCell = new GRVImageTextFieldCell(m_table);
     imageCell->setImage(ImageStore::shared().named(QStringLiteral("photo_show")));
     imageCell->setImageSize(QSizeF(PhotoTableModel::kImageSide, PhotoTableModel::kImageSide));
@@ -388,6 +386,7 @@ void GRVCameraRollViewController::didClickTableColumn(int column)
     if (!cell)
         return;
     cell->setIsAscending(!cell->isAscending());
+    m_table->setSortedColumn(column);
     // Sorting re-lays the rows: the selection follows its records, so no check changes.
     m_syncing = true;
     m_proxy->sort(column, cell->isAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);

@@ -63,13 +63,13 @@ GRVExpressBackupViewController::GRVExpressBackupViewController(std::shared_ptr<G
     m_topCustomView = new GRVWhiteView(QRect(0, 0, kPageWidth, kTopHeight), m_contentView);
     m_topCustomView->setObjectName(QStringLiteral("topCustomView"));
     m_topCustomView->setIsRegistedTextView(true);
-    m_backBtn = imageButton(m_topCustomView, QRect(0, 0, 40, 40), "backBtn", "backAllBtn", "backAllBtn3");
+    m_backBtn = imageButton(m_topCustomView, QRect(0, 0, 40, 40), "backBtn", "backAllBtn", "backAllBtn3", "Tip_Back");
     m_backLineView = new GRVWhiteView(QRect(40, 8, 1, 24), m_topCustomView);
     m_backLineView->setBackgroundColor(QColor(213, 213, 213));
-    m_reloadBtn = imageButton(m_topCustomView, QRect(20, 13, 14, 14), "reloadBtn", "refresh-def", "refresh-hover");
-    m_listViewBtn = imageButton(m_topCustomView, QRect(kPageWidth - 70, 10, 20, 20), "listViewBtn", "list_def", "list_down");
+    m_reloadBtn = imageButton(m_topCustomView, QRect(20, 13, 14, 14), "reloadBtn", "refresh-def", "refresh-hover", "Tip_Refresh");
+    m_listViewBtn = imageButton(m_topCustomView, QRect(kPageWidth - 70, 10, 20, 20), "listViewBtn", "list_def", "list_down", "Tip_ListView");
     m_collectionVeiwBtn = imageButton(m_topCustomView, QRect(kPageWidth - 42, 10, 20, 20), "collectionVeiwBtn",
-                                      "conntectionView_def", "conntectionView_hover");
+                                      "conntectionView_def", "conntectionView_hover", "Tip_GridView");
     m_listViewBtn->setIsPhoto(true);
     m_collectionVeiwBtn->setIsPhoto(true);
     m_collectionVeiwBtn->setIsDown(true);

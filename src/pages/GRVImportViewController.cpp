@@ -14,6 +14,7 @@
 #include <GRVSignOutButton.h>
 #include <GRVWhiteView.h>
 #include <ImageStore.h>
+#include <MyHelper.h>
 #include <NotificationCenter.h>
 #include <StringTable.h>
 
@@ -195,11 +196,11 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
     m_topImg->setObjectName(QStringLiteral("topImg"));
     m_topImg->setGeometry(85, 75, kPreviewSide, kPreviewSide);
     m_topImg->setAlignment(Qt::AlignCenter);
-    m_addBtn = imageButton(m_dropZone, QRect(152, 80, 84, 60), "addPhotoBtn", "AddPhoto", "AddPhoto2");
+    m_addBtn = imageButton(m_dropZone, QRect(152, 80, 84, 60), "addPhotoBtn", "AddPhoto", "AddPhoto2", "Tip_AddPhotos");
     connect(m_addBtn, &QAbstractButton::clicked, this, &GRVImportViewController::addPhotoBtn);
-    m_closeBtn = imageButton(m_dropZone, QRect(350, 8, 24, 24), "closeBtn", "closeBtn", "closeBtn2");
+    m_closeBtn = imageButton(m_dropZone, QRect(350, 8, 24, 24), "closeBtn", "closeBtn", "closeBtn2", "Tip_ClearChosen");
     connect(m_closeBtn, &QAbstractButton::clicked, this, &GRVImportViewController::closeAllPhoto);
-    m_viewBtn = imageButton(m_dropZone, QRect(320, 8, 24, 24), "disPlayView", "viewBtn", "viewBtn2");
+    m_viewBtn = imageButton(m_dropZone, QRect(320, 8, 24, 24), "disPlayView", "viewBtn", "viewBtn2", "Tip_ShowChosen");
     connect(m_viewBtn, &QAbstractButton::clicked, this, &GRVImportViewController::disPlayView);
     m_closeBtn->hide();
     m_viewBtn->hide();
@@ -208,7 +209,7 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
 
     m_listHeader = new GRVWhiteView(QRect(0, 0, kPageWidth, 44), root);
     m_listHeader->setObjectName(QStringLiteral("topView"));
-    auto *back = imageButton(m_listHeader, QRect(0, 2, 40, 40), "backBtn", "backAllBtn", "backAllBtn3");
+    auto *back = imageButton(m_listHeader, QRect(0, 2, 40, 40), "backBtn", "backAllBtn", "backAllBtn3", "Tip_Back");
     connect(back, &QAbstractButton::clicked, this, &GRVImportViewController::BackMainBtn);
     auto *header = new QLabel(m_listHeader);
     header->setObjectName(QStringLiteral("headerText"));
@@ -305,10 +306,11 @@ void GRVImportViewController::addPhotoBtn()
     if (m_isLoading)
         return;
     std::unique_ptr<GRVOpenPanel> panel = GRVOpenPanel::openPanel(m_rootView);
+    panel->setWindowTitle(localized("OpenPanel_ImportPictures_Title"));
     panel->setCanChooseFiles(true);
     panel->setCanChooseDirectories(true);
     panel->setAllowsMultipleSelection(true);
-    panel->setAllowedFileTypes({QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")});
+    panel->setAllowedFileTypes(MyHelper::importPictureExtensions(), localized("OpenPanel_ImportPictures_Filter"));
     if (panel->runModal() != 1 || m_closed)
         return;
     QStringList paths;

@@ -202,6 +202,7 @@ void GRVPhotoClassViewController::awakeFromNib()
     m_lineView->setBackgroundColor(deviceGrey(213));
 
     loadTopViewBtn();
+    loadPageKeys();
     m_backBtn->hide();
     m_topVIewLineView->hide();
 
@@ -249,17 +250,18 @@ void GRVPhotoClassViewController::loadTopViewBtn()
     connect(m_libraryBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::photoLibraryBtn);
     connect(m_albumsBtn, &QAbstractButton::clicked, this, &GRVPhotoClassViewController::albumsBtn);
 
-    const auto imageButton = [this](const QRect &frame, const char *name, const char *face, const char *down) {
-        return PageWidgets::imageButton(m_topView, frame, name, face, down);
+    const auto imageButton = [this](const QRect &frame, const char *name, const char *face, const char *down,
+                                    const char *tip) {
+        return PageWidgets::imageButton(m_topView, frame, name, face, down, tip);
     };
-    m_backBtn = imageButton(QRect(0, 0, 40, 40), "backBtn", "backAllBtn", "backAllBtn3");
+    m_backBtn = imageButton(QRect(0, 0, 40, 40), "backBtn", "backAllBtn", "backAllBtn3", "Tip_Back");
     m_topVIewLineView = new GRVWhiteView(QRect(40, 8, 1, 24), m_topView);
     m_topVIewLineView->setBackgroundColor(deviceGrey(213));
-    m_relodDataBtn = imageButton(QRect(20, kSmallButtonY, 14, 14), "relodDataBtn", "refresh-def", "refresh-hover");
-    m_removeBtn = imageButton(QRect(42, kSmallButtonY, 14, 14), "removeBtn", "delete-def", "delete-hover");
-    m_listBtn = imageButton(QRect(kPageWidth - 70, 10, 20, 20), "listBtn", "list_def", "list_down");
-    m_collectionBtn =
-        imageButton(QRect(kPageWidth - 42, 10, 20, 20), "collectionBtn", "conntectionView_def", "conntectionView_hover");
+    m_relodDataBtn = imageButton(QRect(20, kSmallButtonY, 14, 14), "relodDataBtn", "refresh-def", "refresh-hover", "Tip_Refresh");
+    m_removeBtn = imageButton(QRect(42, kSmallButtonY, 14, 14), "removeBtn", "delete-def", "delete-hover", "Tip_Delete");
+    m_listBtn = imageButton(QRect(kPageWidth - 70, 10, 20, 20), "listBtn", "list_def", "list_down", "Tip_ListView");
+    m_collectionBtn = imageButton(QRect(kPageWidth - 42, 10, 20, 20), "collectionBtn", "conntectionView_def",
+                                  "conntectionView_hover", "Tip_GridView");
     m_listBtn->setIsPhoto(true);
     m_collectionBtn->setIsPhoto(true);
     m_collectionBtn->setIsDown(true);
@@ -274,6 +276,31 @@ void GRVPhotoClassViewController::loadTopViewBtn()
 
     applyToolBar(State::photoTabToolBar(currentToolBar()));
     applyTabs();
+}
+
+void GRVPhotoClassViewController::loadPageKeys()
+{
+    // The keys do what the tool bar's buttons do, and only while those are offered.
+    const auto offered = [this](QWidget *button) {
+        return m_swithView->isVisible() && !m_state.isBusy() && button->isVisible() && button->isEnabled();
+    };
+    // A list takes Ctrl+A itself (it selects, and so ticks, every row); the grid leaves it here.
+    PageWidgets::addPageKey(m_rootView, QKeySequence(QKeySequence::SelectAll), [this] {
+        if (!m_swithView->isVisible() || m_state.isBusy())
+            return;
+        if (auto *list = qobject_cast<GRVCameraRollViewController *>(shownPhotoController()))
+            list->menuselectAll();
+        else
+            memuChangeSelectBtnCheckState(1);
+    });
+    PageWidgets::addPageKey(m_rootView, QKeySequence(Qt::Key_Delete), [this, offered] {
+        if (offered(m_removeBtn))
+            deleted();
+    });
+    PageWidgets::addPageKey(m_rootView, QKeySequence(Qt::Key_F5), [this, offered] {
+        if (offered(m_relodDataBtn))
+            relodData();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -167,6 +167,8 @@ private:
     void awakeFromNib();
     PageWidgets::HostControls hostControls() const;
     void loadTopViewBtn();
+    // Ctrl+A selects all on the shown page, Delete is the trash button, F5 the refresh button.
+    void loadPageKeys();
     void switchDevice();
     void releaseView();
     void releaseControllers();

@@ -18,6 +18,7 @@ void GRVPhotoCollectionViewItem::paint(QPainter *painter, const QStyleOptionView
     cell.badge = index.data(PhotoGridModel::BadgeRole).toString();
     cell.checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     cell.hovered = option.state.testFlag(QStyle::State_MouseOver);
+    cell.current = option.state.testFlag(QStyle::State_HasFocus);
     cell.paint(painter, QRect(option.rect.topLeft(), cellSize(option, option.rect.size())), m_side);
 }
 

@@ -39,5 +39,10 @@ void GRVPhotoImageView::paint(QPainter *painter, const QRect &cell, int side) co
     if (hovered) {
         painter->fillRect(thumb, QColor(255, 255, 255, 60));
     }
+    if (current) {
+        painter->setPen(QPen(QColor(49, 105, 187), 1, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(thumb.adjusted(-4, -4, 3, 3));
+    }
     painter->restore();
 }

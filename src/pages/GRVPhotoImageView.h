@@ -18,6 +18,7 @@ struct GRVPhotoImageView
     QString badge;         // image name, empty for none
     bool checked = false;
     bool hovered = false;
+    bool current = false;  // the keyboard's place in the grid
 
     // Where the thumbnail sits in a cell (the press target of the cell).
     static QRect thumbnailRect(const QRect &cell, int side = kThumbnailSide);

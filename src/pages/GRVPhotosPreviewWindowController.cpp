@@ -10,9 +10,15 @@
 #include <PictureDecoder.h>
 
 #include <QGuiApplication>
+#include <StringTable.h>
+
+#include <QAction>
+#include <QBuffer>
+#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -98,7 +104,7 @@ void GRVPhotosPreviewWindowController::setUp()
 {
     setObjectName(QStringLiteral("GRVPhotosPreviewWindowController"));
     setModal(true);
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    updateTitle();
     setStyleSheet(QStringLiteral("QDialog { background: rgb(128, 128, 128); }"));
     resize(900, 680);
 
@@ -109,16 +115,22 @@ void GRVPhotosPreviewWindowController::setUp()
     const int rotateX = paging ? 98 : 10;
     const int zoomX = paging ? 196 : 98;
     if (paging) {
-        m_back = addTool("preview_back", QStringLiteral("preview_back"), 10, [this] { doOnTheButton(); });
-        m_advance = addTool("preview_advance", QStringLiteral("preview_advance"), 42, [this] { doNextButton(); });
+        m_back = addTool("preview_back", "Tip_Preview_Back", 10, [this] { doOnTheButton(); });
+        m_advance = addTool("preview_advance", "Tip_Preview_Advance", 42, [this] { doNextButton(); });
     }
-    addTool("whirl_left", QStringLiteral("whirl_left"), rotateX, [this] { rotateLeft(); });
-    addTool("whirl_right", QStringLiteral("whirl_right"), rotateX + 32, [this] { rotateRight(); });
-    addTool("reduce", QStringLiteral("reduce"), zoomX, [this] { doZoom(0); });
-    addTool("normal", QStringLiteral("normal"), zoomX + 32, [this] { doZoom(1); });
-    addTool("enlarge", QStringLiteral("enlarge"), zoomX + 64, [this] { doZoom(2); });
+    addTool("whirl_left", "Tip_Preview_RotateLeft", rotateX, [this] { rotateLeft(); });
+    addTool("whirl_right", "Tip_Preview_RotateRight", rotateX + 32, [this] { rotateRight(); });
+    addTool("reduce", "Tip_Preview_ZoomOut", zoomX, [this] { doZoom(0); });
+    addTool("normal", "Tip_Preview_Fit", zoomX + 32, [this] { doZoom(1); });
+    addTool("enlarge", "Tip_Preview_ZoomIn", zoomX + 64, [this] { doZoom(2); });
 
     m_imageView = new GRVIKimageView(this);
+    // Ctrl and the wheel zoom, as the zoom tools do; the wheel alone scrolls.
+    m_imageView->viewport()->installEventFilter(this);
+    addKeys({QKeySequence(Qt::Key_Left)}, [this] { doOnTheButton(); });
+    addKeys({QKeySequence(Qt::Key_Right)}, [this] { doNextButton(); });
+    addKeys({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn}, [this] { doZoom(2); });
+    addKeys({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut}, [this] { doZoom(0); });
     m_loadingView = new QWidget(this);
     m_loadingView->setObjectName(QStringLiteral("loadingView"));
     m_indicator = new GRVIndicatorView(QRect(0, 0, 40, 40), m_loadingView);
@@ -136,16 +148,55 @@ void GRVPhotosPreviewWindowController::setUp()
     }, this);
 }
 
-QToolButton *GRVPhotosPreviewWindowController::addTool(const char *name, const QString &image, int x,
+QToolButton *GRVPhotosPreviewWindowController::addTool(const char *name, const char *tip, int x,
                                                        std::function<void()> action)
 {
     auto *button = new QToolButton(m_toolRow);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(ImageStore::shared().named(image)));
+    button->setIcon(QIcon(ImageStore::shared().named(QLatin1String(name))));
+    button->setToolTip(StringTable::localizedString(QLatin1String(tip)));
     button->setAutoRaise(true);
     button->setGeometry(x, 6 + 15, 32, 24);
     connect(button, &QToolButton::clicked, this, std::move(action));
     return button;
+}
+
+void GRVPhotosPreviewWindowController::addKeys(const QList<QKeySequence> &keys, std::function<void()> action)
+{
+    // Window-wide: the picture view would otherwise take the arrows and the zoom keys.
+    auto *keyAction = new QAction(this);
+    keyAction->setShortcuts(keys);
+    keyAction->setShortcutContext(Qt::WindowShortcut);
+    connect(keyAction, &QAction::triggered, this, std::move(action));
+    addAction(keyAction);
+}
+
+bool GRVPhotosPreviewWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && m_imageView && watched == m_imageView->viewport()) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int delta = wheel->angleDelta().y();
+            if (delta != 0)
+                doZoom(delta > 0 ? 2 : 0);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void GRVPhotosPreviewWindowController::updateTitle()
+{
+    const QString product = StringTable::localizedString(QStringLiteral("Window_Title_Pro"));
+    const int index = currentIndex();
+    if (!m_current || index < 0) {
+        setWindowTitle(product);
+        return;
+    }
+    const QString position = StringTable::localizedString(QStringLiteral("Preview_Title_Position"))
+                                 .arg(index + 1)
+                                 .arg(m_photos.size());
+    setWindowTitle(QStringList{m_current->photoName(), position, product}.join(QStringLiteral(" \u2014 ")));
 }
 
 void GRVPhotosPreviewWindowController::showEvent(QShowEvent *event)
@@ -175,6 +226,7 @@ int GRVPhotosPreviewWindowController::currentIndex() const
 
 void GRVPhotosPreviewWindowController::updatePaging()
 {
+    updateTitle();
     if (!m_back)
         return;
     const Paging p = pagingFor(currentIndex(), int(m_photos.size()));

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QKeySequence>
 
 #include <functional>
 #include <memory>
@@ -15,7 +16,8 @@ class GRVIndicatorView;
 class QToolButton;
 
 // The modal preview of one device photo at full size, with rotate, zoom and paging through
-// the photos of the grid it was opened from. The picture is read and decoded on a worker
+// the photos of the grid it was opened from. Keys: left and right page, Esc closes, + and -
+// (and Ctrl with the wheel) zoom. The picture is read and decoded on a worker
 // (3 at most) under a spinner; paging on or closing drops the read in flight. Pictures are
 // shown upright; files and pictures above the grid's limits are not decoded. Any device's
 // "Device_DisConnected" closes the window.
@@ -75,10 +77,15 @@ protected:
     // The first showing reads the picture.
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setUp();
-    QToolButton *addTool(const char *name, const QString &image, int x, std::function<void()> action);
+    // A tool button showing the image of its name, with the tool tip of the string-table key.
+    QToolButton *addTool(const char *name, const char *tip, int x, std::function<void()> action);
+    void addKeys(const QList<QKeySequence> &keys, std::function<void()> action);
+    // "<file name> — <n> of <count> — <product>", or the product alone for a given picture.
+    void updateTitle();
     void loadPreviewPicture();
     void showPhotos(const QImage &image);
     void updatePaging();

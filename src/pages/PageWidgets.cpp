@@ -14,6 +14,7 @@
 #include <StringTable.h>
 
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace PageWidgets {
 
@@ -22,10 +23,13 @@ QString localized(const char *key)
     return StringTable::localizedString(QString::fromLatin1(key));
 }
 
-GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *name, const char *face, const char *down)
+GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *name, const char *face, const char *down,
+                              const char *tip)
 {
     auto *button = new GRVSignOutButton(frame, parent);
     button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(localized(tip));
+    button->setFocusPolicy(Qt::NoFocus);
     ImageStore &images = ImageStore::shared();
     const QPixmap normal = images.named(QString::fromLatin1(face));
     button->setEnabledImage(normal);
@@ -36,10 +40,49 @@ GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *n
     return button;
 }
 
+namespace {
+// A key the page's views leave unhandled reaches the page: it runs the page's action for it.
+class PageKey : public QObject
+{
+public:
+    PageKey(QWidget *page, const QKeySequence &key, std::function<void()> action)
+        : QObject(page)
+        , m_key(key)
+        , m_action(std::move(action))
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+        if (m_key.count() != 1 || m_key[0] != pressed)
+            return false;
+        m_action();
+        return true;
+    }
+
+private:
+    QKeySequence m_key;
+    std::function<void()> m_action;
+};
+} // namespace
+
+void addPageKey(QWidget *page, const QKeySequence &key, std::function<void()> action)
+{
+    new PageKey(page, key, std::move(action));
+}
+
 GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name)
 {
     auto *box = new GRVSelectedAllBtn(frame, parent);
     box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(localized("Tip_SelectAll"));
+    box->setFocusPolicy(Qt::NoFocus);
     box->setEmptyImgName(QStringLiteral("sel-none"));
     box->setHalfBtnImgName(QStringLiteral("sel-half"));
     box->setSelectedAllImgName(QStringLiteral("sel-true"));

@@ -1,6 +1,7 @@
 #pragma once
 #include "AlbumsHost.h"
 
+#include <QKeySequence>
 #include <QRect>
 #include <QString>
 
@@ -26,10 +27,14 @@ inline constexpr int kPageHeight = 572;
 
 QString localized(const char *key);
 
-// A tool-bar image button: face for the enabled, hover and exit looks, down for the pressed one.
+// A tool-bar image button: face for the enabled, hover and exit looks, down for the pressed one;
+// tip is the string-table key of its tool tip. It takes no keyboard focus (Space would press it).
 GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *name, const char *face,
-                              const char *down);
-// The select-all box with its three pictures, state 0.
+                              const char *down, const char *tip);
+// A key of the page that runs action: pressed anywhere inside the page, unless the widget with
+// the focus takes that key itself.
+void addPageKey(QWidget *page, const QKeySequence &key, std::function<void()> action);
+// The select-all box with its three pictures, state 0, and its tool tip.
 GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name);
 
 // The progress view of a run, over the whole page: it follows the device's transfer notices.

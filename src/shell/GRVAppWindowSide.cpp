@@ -3,7 +3,9 @@
 #include "GRVGRVShowAboutWindowController.h"
 #include "GRVSystemDesktop.h"
 #include "GRVUpgradeWindowController.h"
+#include "CopyableMessage.h"
 #include "ModalRunRegistry.h"
+#include "StringTable.h"
 
 GRVAppWindowSide::GRVAppWindowSide(GRVAppDelegate &delegate, const GRVMainWindow::Services &windowServices,
                                    QObject *parent)
@@ -34,6 +36,15 @@ void GRVAppWindowSide::attach()
 {
     m_delegate.setUpdateWindowHost(this);
     m_delegate.setWindowHooks({[this] { return showMainWindow(); }, [this] { runAboutWindow(); }});
+    connect(&m_delegate, &GRVAppDelegate::logBundleFinished, this, &GRVAppWindowSide::showLogBundleResult);
+}
+
+void GRVAppWindowSide::showLogBundleResult(bool ok, const QString &path)
+{
+    // The file manager may show nothing: the message says where the file is, to copy.
+    showCopyableMessage(ok ? QMessageBox::Information : QMessageBox::Warning,
+                        StringTable::localizedString(ok ? QStringLiteral("SendLog_Saved") : QStringLiteral("SendLog_Failed")),
+                        ok ? path : QString(), m_mainWindow, QStringLiteral("logBundleMessage"));
 }
 
 bool GRVAppWindowSide::showMainWindow()

@@ -24,7 +24,8 @@ public:
                               QObject *parent = nullptr);
     ~GRVAppWindowSide() override;
 
-    // Plugs the windows into the delegate (window hooks and update window host).
+    // Plugs the windows into the delegate (window hooks, update window host, and the message
+    // that tells where a log bundle was saved or that it could not be).
     void attach();
 
     bool showMainWindow();
@@ -38,6 +39,8 @@ public:
     void showUpdatewindowByBackGround(std::shared_ptr<const GRVUpdateInfo> UpdateInfo) override;
 
 private:
+    void showLogBundleResult(bool ok, const QString &path);
+
     GRVAppDelegate &m_delegate;
     GRVMainWindow::Services m_windowServices;
     std::unique_ptr<GRVDesktop> m_desktop;

@@ -127,7 +127,7 @@ void GRVCheckUpdater::checkUpdate()
     const QString address = m_env.services.defaults->stringForKey(UpdateDescriptionURLKey).trimmed();
     if (address.isEmpty()) {
         QMetaObject::invokeMethod(this, [this] {
-            fail(GRVUpdateStatus::DownloadFailed,
+            fail(GRVUpdateStatus::NoAddress,
                  QStringLiteral("no update description address: the setting \"%1\" is empty").arg(UpdateDescriptionURLKey));
         }, Qt::QueuedConnection);
         return;

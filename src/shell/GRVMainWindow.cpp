@@ -5,6 +5,7 @@
 #include "GRVDeviceView.h"
 #include "GRVSystemDesktop.h"
 #include "GRVGeneralButton.h"
+#include "GRVIndicatorView.h"
 #include "GRVMainWindowDialogs.h"
 #include "GRVPageFactory.h"
 #include "GRVPopoverViewController.h"
@@ -213,6 +214,10 @@ void GRVMainWindow::buildNoDeviceView()
     m_disConnectTextView->setWordWrap(true);
     m_disConnectTextView->setOpenExternalLinks(false);
     connect(m_disConnectTextView, &QLabel::linkActivated, this, [this] { m_controller->textViewClickedOnLink(); });
+
+    m_loadingIndicator = new GRVIndicatorView(QRect(kWidth / 2 - 20, 368, 40, 40), m_disConntectView);
+    m_loadingIndicator->setObjectName(QStringLiteral("loadingIndicator"));
+    m_loadingIndicator->hide();
 }
 
 void GRVMainWindow::buildDeviceView()
@@ -298,6 +303,7 @@ void GRVMainWindow::buildBottomBar()
     });
     m_qiuckListBtn = new GRVSelectedAllBtn(QRect(214, y + 5, 14, 14), m_buttnBottomView);
     m_qiuckListBtn->setObjectName(QStringLiteral("qiuckListBtn"));
+    m_qiuckListBtn->setToolTip(localized("Tip_QuickList"));
     m_qiuckListBtn->setEmptyImgName(QStringLiteral("sel-none"));
     m_qiuckListBtn->setSelectedAllImgName(QStringLiteral("sel-true"));
     connect(m_qiuckListBtn, &QAbstractButton::clicked, this, [this] {
@@ -399,6 +405,8 @@ void GRVMainWindow::renderWindowMode(bool animate)
     const Mode mode = m_controller->windowMode();
     renderAll();
     if (mode == Mode::Device) {
+        m_loadingIndicator->stopAnimating();
+        m_loadingIndicator->hide();
         m_disConntectView->hide();
         m_connectView->show();
         if (animate)
@@ -407,10 +415,15 @@ void GRVMainWindow::renderWindowMode(bool animate)
         return;
     }
     m_connectView->hide();
+    // While the library is read, the busy spinner turns above the loading text.
+    m_loadingIndicator->setVisible(mode == Mode::Loading);
     if (mode == Mode::Loading) {
+        if (!m_loadingIndicator->isAnimating())
+            m_loadingIndicator->startAnimating();
         m_disConnectTextView->setTextFormat(Qt::PlainText);
         m_disConnectTextView->setText(localized("Connect_LoadDevice_Txt"));
     } else {
+        m_loadingIndicator->stopAnimating();
         const auto link = GRVMainWindowController::noDeviceLinkText();
         QString html = link.text.left(link.linkStart).toHtmlEscaped();
         if (link.linkLength > 0)

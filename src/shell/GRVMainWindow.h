@@ -11,6 +11,7 @@ class GRVBackgroundBorderView;
 class GRVDesktop;
 class GRVDeviceView;
 class GRVGeneralButton;
+class GRVIndicatorView;
 class GRVMainWindowDialogs;
 class GRVPageFactory;
 class GRVPopoverViewController;
@@ -93,6 +94,7 @@ private:
     GRVWhiteView *m_connectView = nullptr;
     GRVWhiteView *m_disConntectView = nullptr;
     QLabel *m_disConnectTextView = nullptr;
+    GRVIndicatorView *m_loadingIndicator = nullptr;
     GRVGeneralButton *m_toGuideBtn = nullptr;
     GRVWhiteView *m_leftView = nullptr;
     GRVSelecedDeviceBtn *m_deviceBtn = nullptr;

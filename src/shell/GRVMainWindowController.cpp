@@ -23,6 +23,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <tuple>
 
 namespace {
 
@@ -955,6 +956,22 @@ int GRVMainWindowController::popUpTitleWidth(const QString &title)
     return int(MyHelper::calcuTextBounds(title, 12).width() + 30);
 }
 
+QList<GRVBarPopUp::Item> GRVMainWindowController::standardExportEntries()
+{
+    const std::tuple<int, QStandardPaths::StandardLocation, const char *> standard[] = {
+        {GRVBarPopUp::kPictures, QStandardPaths::PicturesLocation, "Pictures"},
+        {GRVBarPopUp::kDesktop, QStandardPaths::DesktopLocation, "Desktop"},
+        {GRVBarPopUp::kDocuments, QStandardPaths::DocumentsLocation, "Documents"},
+        {GRVBarPopUp::kMovies, QStandardPaths::MoviesLocation, "Videos"},
+        {GRVBarPopUp::kDownloads, QStandardPaths::DownloadLocation, "Downloads"}};
+    QList<GRVBarPopUp::Item> items;
+    for (const auto &[tag, location, fallback] : standard) {
+        const QString path = MyHelper::userFolder(location, QString::fromLatin1(fallback));
+        items.append({tag, QFileInfo(path).fileName(), path});
+    }
+    return items;
+}
+
 void GRVMainWindowController::addMenuItemToPopUpBtn(int mode)
 {
     m_popUpMode = mode;
@@ -963,20 +980,13 @@ void GRVMainWindowController::addMenuItemToPopUpBtn(int mode)
     int selected = -1;
     QString selectedTitle;
     if (mode == 0 || mode == 2) {
-        const QString home = QDir::homePath();
-        const std::pair<int, const char *> standard[] = {{GRVBarPopUp::kPictures, "Pictures"},
-                                                         {GRVBarPopUp::kDesktop, "Desktop"},
-                                                         {GRVBarPopUp::kDocuments, "Documents"},
-                                                         {GRVBarPopUp::kMovies, "Movies"},
-                                                         {GRVBarPopUp::kDownloads, "Downloads"}};
-        for (const auto &[tag, name] : standard)
-            items.append({tag, QString::fromLatin1(name), QDir(home).filePath(QString::fromLatin1(name))});
+        items = standardExportEntries();
         items.append({GRVBarPopUp::kOther, QStringLiteral("Other"), QStringLiteral("Other")});
         const QString saved = record ? record->saveExportPath() : QString();
         if (!saved.isEmpty() && QFileInfo::exists(saved))
             items.append({GRVBarPopUp::kChosenFolder, QFileInfo(saved).fileName(), saved});
         // Chosen by path, never by title: a chosen folder may carry a standard folder's name.
-        const QString current = record ? record->currentExportPath() : QDir(home).filePath(QStringLiteral("Pictures"));
+        const QString current = record ? record->currentExportPath() : items.front().toolTip;
         for (int i = items.size() - 1; i >= 0 && selected < 0; --i) {
             if (items[i].tag != GRVBarPopUp::kOther && QDir::cleanPath(items[i].toolTip) == QDir::cleanPath(current))
                 selected = i;
@@ -1105,7 +1115,9 @@ void GRVMainWindowController::choosePopUpEntryForExport(GRVInformation &record, 
         return;
     }
     const QString key = m_shownKey;
-    const std::optional<QString> chosen = m_questions.chooseFolder();
+    const QString start = record.currentExportPath();
+    const std::optional<QString> chosen =
+        m_questions.chooseFolder(QFileInfo(start).isDir() ? start : QDir::homePath());
     if (key != m_shownKey)
         return;
     if (!chosen || chosen->isEmpty()) {
@@ -1115,12 +1127,12 @@ void GRVMainWindowController::choosePopUpEntryForExport(GRVInformation &record, 
     }
     const QString path = *chosen;
     const QString last = QFileInfo(path).fileName();
-    static const QHash<QString, int> standardTags = {{QStringLiteral("Pictures"), GRVBarPopUp::kPictures},
-                                                     {QStringLiteral("Desktop"), GRVBarPopUp::kDesktop},
-                                                     {QStringLiteral("Documents"), GRVBarPopUp::kDocuments},
-                                                     {QStringLiteral("Movies"), GRVBarPopUp::kMovies},
-                                                     {QStringLiteral("Downloads"), GRVBarPopUp::kDownloads}};
-    const int tag = standardTags.value(last, GRVBarPopUp::kChosenFolder);
+    // A chosen folder named like a standard entry takes that entry's place.
+    int tag = GRVBarPopUp::kChosenFolder;
+    for (const GRVBarPopUp::Item &standard : standardExportEntries()) {
+        if (standard.title == last)
+            tag = standard.tag;
+    }
     const GRVBarPopUp::Item entry{tag, last, path};
     const int existing = m_popUpButton.indexOfTag(tag);
     if (existing >= 0)

@@ -186,6 +186,9 @@ public:
     static QUrl unrecognisedDeviceSupportUrl();
     // Width of a pop-up title: its text at 12 px plus 30.
     static int popUpTitleWidth(const QString &title);
+    // The five standard export folders, in their fixed order (pictures, desktop, documents,
+    // movies, downloads): each is the user's own folder of that kind, titled by its real name.
+    static QList<GRVBarPopUp::Item> standardExportEntries();
 
 Q_SIGNALS:
     // Anything the widgets draw changed (device list, bar, marks, device button).

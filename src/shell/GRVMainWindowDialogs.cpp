@@ -96,9 +96,11 @@ std::optional<QString> GRVMainWindowDialogs::askNewAlbumName()
     return name;
 }
 
-std::optional<QString> GRVMainWindowDialogs::chooseFolder()
+std::optional<QString> GRVMainWindowDialogs::chooseFolder(const QString &startFolder)
 {
     std::unique_ptr<GRVOpenPanel> panel = GRVOpenPanel::openPanel(m_window);
+    panel->setWindowTitle(localized("OpenPanel_ExportFolder_Title"));
+    panel->setDirectoryURL(QUrl::fromLocalFile(startFolder));
     panel->setCanChooseDirectories(true);
     panel->setCanChooseFiles(false);
     panel->setAllowsMultipleSelection(false);

@@ -25,7 +25,7 @@ public:
     void askToEject(const QString &question, std::function<void(bool yes)> answer) override;
     void showUnlockAlert(const QString &udid, const QString &message, std::function<void()> onContinue) override;
     std::optional<QString> askNewAlbumName() override;
-    std::optional<QString> chooseFolder() override;
+    std::optional<QString> chooseFolder(const QString &startFolder) override;
     void showWarningAlert(const QString &message) override;
 
     // The window's in-window dialog (close and eject questions).

@@ -2,6 +2,7 @@
 
 #include "GRVWhiteView.h"
 #include "ImageStore.h"
+#include "StringTable.h"
 #include "Theme.h"
 
 #include <QApplication>
@@ -76,6 +77,8 @@ GRVNoTitleBarWindow::GRVNoTitleBarWindow(QWidget *parent)
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_minButton->setObjectName(QStringLiteral("minButton"));
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
+    m_closeButton->setToolTip(StringTable::localizedString(QStringLiteral("Tip_CloseWindow")));
+    m_minButton->setToolTip(StringTable::localizedString(QStringLiteral("Tip_MinimizeWindow")));
     m_closeButton->move(0, 0);
     m_minButton->move(20, 0);
     m_menuButton->move(40, 0);

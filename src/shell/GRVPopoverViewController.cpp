@@ -5,6 +5,7 @@
 #include "GRVSignOutButton.h"
 #include "GRVWhiteView.h"
 #include "ImageStore.h"
+#include "StringTable.h"
 #include "MyHelper.h"
 #include "Theme.h"
 
@@ -47,7 +48,7 @@ GRVDeviceItem::GRVDeviceItem(const std::shared_ptr<GRVBaseInfo> &baseInfo, const
     m_exitButton->setMouseExitedImage(images.named(QStringLiteral("device_down_img1_1")));
     m_exitButton->setMouseEnteredImage(images.named(QStringLiteral("device_down_img1_2")));
     m_exitButton->setMouseDownImage(images.named(QStringLiteral("device_down_img1_3")));
-    m_exitButton->setToolTip(QStringLiteral("Eject"));
+    m_exitButton->setToolTip(StringTable::localizedString(QStringLiteral("Tip_Eject")));
     m_exitButton->setGeometry(bottomUpFrame(width() - 20, (height() - 8) / 2 + 2, 8, 8, height()));
     const QString key = baseInfo->uniqueKey;
     connect(m_exitButton, &GRVSignOutButton::clicked, this, [this, key] { Q_EMIT backdrive(key); });

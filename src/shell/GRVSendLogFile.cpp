@@ -106,8 +106,7 @@ bool GRVSendLogFile::sendLogFile(QString *error)
     }
 
     copyNamedFile(m_env.appSupportFolder, QStringLiteral("GRVSoftware-Info.plist"));
-    for (const char *name : {"PhotoLibrary.plist", "Photos.sqlite", "Photos.sqlite-shm", "Photos.sqlite-wal"})
-        copyNamedFile(m_env.services.tempFolder, QLatin1String(name));
+    copySessionFiles();
     copyLogFileToFolder();
 
     QString zipError;
@@ -178,14 +177,32 @@ bool GRVSendLogFile::isExcluded(const QString &path) const
     return isPairRecord(path);
 }
 
-void GRVSendLogFile::copyNamedFile(const QString &folder, const QString &name)
+void GRVSendLogFile::copyNamedFile(const QString &folder, const QString &name, const QString &targetFolder)
 {
     const QString source = folder + QLatin1Char('/') + name;
     if (ShellFiles::kindOf(source) != ShellFiles::Kind::RegularFile || isExcluded(source))
         return;
+    const QString target = targetFolder.isEmpty() ? m_logFolderPath : m_logFolderPath + QLatin1Char('/') + targetFolder;
     QString error;
-    if (!ShellFiles::copyRegularFile(source, m_logFolderPath + QLatin1Char('/') + name, &error))
+    if (!QDir().mkpath(target) || !ShellFiles::copyRegularFile(source, target + QLatin1Char('/') + name, &error))
         qCWarning(lcShell).noquote() << "log bundle: left out" << source << "-" << error;
+}
+
+void GRVSendLogFile::copySessionFiles()
+{
+    // Each device's photo database copy and sync list live in its own session folder, named
+    // by its serial number; they go to "Session/<that name>/" in the bundle.
+    const QString sessions = m_env.appSupportFolder + QStringLiteral("/Session");
+    if (ShellFiles::kindOf(sessions) != ShellFiles::Kind::Folder)
+        return;
+    const QStringList names = QDir(sessions).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const QString folder = sessions + QLatin1Char('/') + name;
+        if (ShellFiles::kindOf(folder) != ShellFiles::Kind::Folder || !MyHelper::safePathComponent(name))
+            continue;
+        for (const char *file : {"PhotoLibrary.plist", "Photos.sqlite", "Photos.sqlite-shm", "Photos.sqlite-wal"})
+            copyNamedFile(folder, QLatin1String(file), QStringLiteral("Session/") + name);
+    }
 }
 
 void GRVSendLogFile::copyLogFileToFolder()

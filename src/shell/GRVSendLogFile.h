@@ -37,8 +37,8 @@ struct GRVSendLogFileEnvironment
 };
 
 // The log bundle for support: writes a block of facts (program, system, connected devices)
-// into the log, gathers the settings file, the photo-sync list and database copies and the
-// log folder into "LogFile" in the temporary folder, zips that into "LogFile.zip" and removes
+// into the log, gathers the settings file, each device's photo-sync list and database copy
+// (from its session folder) and the log folder into "LogFile" in the temporary folder, zips that into "LogFile.zip" and removes
 // it. Only regular files are taken, never through a link, and never the photo-sync host token
 // or a pairing record. Blocks on the disk: run it on a worker.
 class GRVSendLogFile
@@ -62,7 +62,9 @@ public:
 
 private:
     void writeFacts();
-    void copyNamedFile(const QString &folder, const QString &name);
+    // folder/name into the gathering folder (or its targetFolder below it).
+    void copyNamedFile(const QString &folder, const QString &name, const QString &targetFolder = {});
+    void copySessionFiles();
     bool isExcluded(const QString &path) const;
 
     Environment m_env;

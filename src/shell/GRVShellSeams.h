@@ -66,8 +66,9 @@ public:
     virtual void showUnlockAlert(const QString &udid, const QString &message, std::function<void()> onContinue) = 0;
     // Blocks until answered: the name of a new album, nothing when cancelled.
     virtual std::optional<QString> askNewAlbumName() = 0;
-    // Blocks until answered: a folder chosen for exports, nothing when cancelled.
-    virtual std::optional<QString> chooseFolder() = 0;
+    // Blocks until answered: a folder chosen for exports, nothing when cancelled. The chooser
+    // opens at startFolder.
+    virtual std::optional<QString> chooseFolder(const QString &startFolder) = 0;
     virtual void showWarningAlert(const QString &message) = 0;
 };
 

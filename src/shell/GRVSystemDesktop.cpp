@@ -14,7 +14,7 @@ bool GRVSystemDesktop::openURL(const QUrl &url)
         qCWarning(lcShell) << "refused to open" << url.toString() << "- only web addresses are opened";
         return false;
     }
-    return DesktopServices::current().openUrl(url);
+    return DesktopServices::current().openUrlOrSay(url);
 }
 
 bool GRVSystemDesktop::revealFile(const QString &path)
@@ -27,7 +27,7 @@ bool GRVSystemDesktop::revealFile(const QString &path)
     const QString folder = info.absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return DesktopServices::current().openFolder(folder);
+        return DesktopServices::current().openFolderOrSay(folder);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -38,7 +38,7 @@ bool GRVSystemDesktop::revealFile(const QString &path)
         if (done->isError()) {
             qCInfo(lcShell) << "no file manager selected the file -" << done->error().message()
                             << "- opening its folder instead";
-            DesktopServices::current().openFolder(folder);
+            DesktopServices::current().openFolderOrSay(folder);
         }
         done->deleteLater();
     });

@@ -5,6 +5,7 @@
 #include "GRVGeneralButton.h"
 #include "GRVSoftWareInfo.h"
 #include "GRVUpdateInfo.h"
+#include "GRVUpdateListener.h"
 #include "GRVWhiteView.h"
 #include "ImageStore.h"
 #include "MyHelper.h"
@@ -94,8 +95,11 @@ GRVUpgradeWindowController::~GRVUpgradeWindowController() = default;
 
 void GRVUpgradeWindowController::setUpWhiteWindow(QDialog &window, const QSize &size)
 {
-    window.setWindowTitle(QString());
+    // An untitled window would be named after the executable by the window manager.
+    window.setWindowTitle(StringTable::localizedString(QStringLiteral("Window_Title_Pro")));
     window.setFixedSize(size);
+    window.setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    window.setSizeGripEnabled(false);
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, Qt::white);
     window.setPalette(palette);
@@ -163,7 +167,8 @@ void GRVUpgradeWindowController::updaterStatus(int status, std::shared_ptr<const
         renderNotes();
         return;
     }
-    setPlainText(localized("cantuploadVersion"));
+    // Without an address there is nothing to try again later: say what is missing.
+    setPlainText(localized(status == GRVUpdateStatus::NoAddress ? "update_noAddress" : "cantuploadVersion"));
 }
 
 QString GRVUpgradeWindowController::notesLanguage()

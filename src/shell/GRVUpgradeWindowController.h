@@ -45,7 +45,8 @@ public:
     static const GRVUpdateLogDetail *chosenNotes(const GRVUpdateInfo &info, const QString &language);
     // The language the notes are chosen for: the first "AppleLanguages" entry, else "en".
     static QString notesLanguage();
-    // A fixed-size, untitled window with a white background (the update and About windows).
+    // A fixed-size window titled with the product name, on a white background (the update and
+    // About windows).
     static void setUpWhiteWindow(QDialog &window, const QSize &size);
     // The download page install opens.
     static QUrl downloadUrl(const GRVUpdateInfo *info);

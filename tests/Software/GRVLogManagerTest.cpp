@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -242,6 +244,37 @@ TEST_F(LogManagerTest, QtMessagesOfEveryCategoryReachTheFile)
               "2016/03/24 10:00:00:125  [corvo.logtest] a warning\n"
               "2016/03/24 10:00:00:125  [corvo.logtest] an info 5\n"
               "2016/03/24 10:00:00:125  [corvo.logtest] a critical\n");
+}
+
+TEST_F(LogManagerTest, DebugMessagesStayOffTheConsole)
+{
+    // Standard error goes to a file for the length of the test.
+    QFile captured(dir.path() + "/stderr.txt");
+    ASSERT_TRUE(captured.open(QIODevice::ReadWrite));
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(::dup2(captured.handle(), STDERR_FILENO), 0);
+    {
+        GRVLogManager::Options options;
+        options.folder = folder;
+        options.clock = clock.function();
+        options.console = true;
+        GRVLogManager log(options);
+        log.installMessageHandler();
+        qCDebug(lcLogTest) << "SELECT * FROM ZGENERICASSET";
+        qCInfo(lcLogTest) << "begin query";
+        log.uninstallMessageHandler();
+        EXPECT_EQ(readAll(log.logFilePath()),
+                  "2016/03/24 10:00:00:125  [corvo.logtest] SELECT * FROM ZGENERICASSET\n"
+                  "2016/03/24 10:00:00:125  [corvo.logtest] begin query\n");
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    const QByteArray console = readAll(captured.fileName());
+    EXPECT_TRUE(console.contains("[info] [corvo.logtest] begin query")) << console.toStdString();
+    EXPECT_FALSE(console.contains("SELECT")) << console.toStdString();
 }
 
 } // namespace

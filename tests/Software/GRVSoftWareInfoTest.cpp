@@ -204,7 +204,7 @@ TEST_F(SoftWareInfoTest, ITunesVersionComesFromTheProviderOrFallsBack)
 {
     struct Case { std::optional<QString> printed; QString stored; const char *logLine; };
     const Case cases[] = {
-        {std::nullopt, "11.3", "iTunes Version:(null)\n"},
+        {std::nullopt, "11.3", nullptr},
         {QString(""), "11.3", "iTunes Version:\n"},
         {QString("12.1\n"), "12.1", "iTunes Version:12.1\n"},
         {QString("12.3.2"), "12.3.2", "iTunes Version:12.3.2\n"},
@@ -213,8 +213,10 @@ TEST_F(SoftWareInfoTest, ITunesVersionComesFromTheProviderOrFallsBack)
         SCOPED_TRACE(c.stored.toStdString());
         GRVSoftWareInfo info(environment([&] { return c.printed; }));
         EXPECT_EQ(info.iTunesVersion(), c.stored);
-        EXPECT_TRUE(logText().endsWith(QByteArray(QByteArray("  ") + c.logLine)))
-            << logText().toStdString();
+        if (c.logLine)
+            EXPECT_TRUE(logText().endsWith(QByteArray(QByteArray("  ") + c.logLine))) << logText().toStdString();
+        else
+            EXPECT_FALSE(logText().contains("iTunes Version")) << logText().toStdString();
     }
     GRVSoftWareInfo none(environment());
     EXPECT_FALSE(none.getiTunesVersion());
@@ -279,7 +281,8 @@ TEST(SoftWareInfoSingletons, ProcessWideInstancesLiveInTheApplicationSupportFold
     QFile file(log->logFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.contains("  iTunes Version:(null)\n"));
+    EXPECT_FALSE(text.contains("iTunes Version")) << "no media program version without such a program";
+    EXPECT_FALSE(text.contains("(null)"));
     EXPECT_TRUE(text.contains("[corvo.software] path:")) << text.toStdString();
     qunsetenv("CORVO_HOME");
 }

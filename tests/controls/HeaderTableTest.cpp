@@ -189,6 +189,10 @@ TEST_F(HeaderTable, HeaderCellsShowTheTriangleOfTheirDirectionAtItsPlace)
     build();
     GRVCustomHeaderCell *name = table->headerCell(QStringLiteral("Name"));
     const ImageStore &images = ImageStore::shared();
+    EXPECT_TRUE(name->currentTriangle().isNull()) << "no arrow before the rows are sorted";
+    table->setSortedColumn(table->columnForIdentifier(QStringLiteral("Name")));
+    for (int column = 0; column < table->columnIdentifiers().size(); ++column)
+        EXPECT_EQ(table->headerCell(column)->isShowTriangle(), table->headerCell(column) == name) << column;
     EXPECT_EQ(name->currentTriangle().cacheKey(), images.named(QStringLiteral("triangle")).cacheKey());
     name->setIsAscending(false);
     EXPECT_EQ(name->currentTriangle().cacheKey(), images.named(QStringLiteral("triangle2")).cacheKey());

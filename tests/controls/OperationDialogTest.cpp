@@ -1,6 +1,7 @@
 #include "ControlTestSupport.h"
 #include "GRVAlertOperationViewController.h"
 #include "GRVAnimateProgressBar.h"
+#include "GRVBorderRectAndColorView.h"
 #include "GRVGeneralButton.h"
 #include "ModalRunRegistry.h"
 
@@ -8,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -182,6 +185,17 @@ TEST_F(OperationDialogTest, OutletsExist)
     EXPECT_EQ(outlet<GRVAnimateProgressBar>("progressBar"), dialog->getProgressBar());
     EXPECT_EQ(dialog->alertOperationBeforeBorderAndColor(), outlet("alertOperationBeforeBorderAndColor"));
     EXPECT_EQ(dialog->doingTopLine(), outlet("doingTopLine"));
+}
+
+TEST_F(OperationDialogTest, PanelsHideWhatIsBehindThem)
+{
+    for (const char *name : {"alertOperationNoSelectBorderAndColor", "alertOperationBeforeBorderAndColor",
+                             "alertOperationDoingBorderAndColor", "alertOperationAfterBorderAndColor",
+                             "thereBtnBorderAndColor", "addNewAlbumView"}) {
+        auto *panel = outlet<GRVBorderRectAndColorView>(name);
+        ASSERT_TRUE(panel) << name;
+        EXPECT_EQ(panel->background().alpha(), 255) << name << ": the page's title must not show through";
+    }
 }
 
 TEST_F(OperationDialogTest, ShowAndHideCodes)
@@ -448,6 +462,26 @@ TEST_F(OperationDialogTest, NewAlbumQuestion)
     EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
               Dialog::Ok);
     EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Holiday"));
+    load(15);
+}
+
+TEST_F(OperationDialogTest, EnterConfirmsATypedAlbumName)
+{
+    show();
+    load(14);
+    auto *name = outlet<QLineEdit>("newAlbumNewName");
+    inNextModalRun([&] {
+        QWindow *window = name->window()->windowHandle();
+        ASSERT_TRUE(window);
+        QTest::keyClick(window, Qt::Key_Return);   // nothing typed yet: no answer
+        for (const char c : {'T', 'r', 'i', 'p'})
+            QTest::keyClick(window, c);
+        EXPECT_EQ(name->text(), QStringLiteral("Trip"));
+        QTest::keyClick(window, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
+              Dialog::Ok);
+    EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Trip"));
     load(15);
 }
 

@@ -47,9 +47,12 @@ TEST(DeviceSimToolsTest, DebianToolsTalkToTheSimulatorProgram)
                            "--profile", "iphone-9.3.5", "--media", dir.filePath("media2"), "--demo", "--log"});
     ASSERT_TRUE(sim.waitForStarted(60000));
     QByteArray output;
-    // Writing the demo libraries takes a while on a loaded machine.
-    while (!output.contains("corvo-devicesim: listening") && sim.waitForReadyRead(60000))
+    // The demo library (phone-sized pictures) is written before the simulator listens.
+    QDeadlineTimer ready(120000);
+    while (!output.contains("corvo-devicesim: listening") && sim.state() == QProcess::Running && !ready.hasExpired()) {
+        sim.waitForReadyRead(1000);
         output += sim.readAll();
+    }
     ASSERT_TRUE(output.contains("corvo-devicesim: listening")) << output.toStdString();
 
     int exitCode = 0;
@@ -129,7 +132,7 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
         sim.start(kSimulator, {"--socket", dir.filePath("usbmuxd.sock"), "--media", media, "--demo"});
         ASSERT_TRUE(sim.waitForStarted(5000));
         QByteArray output;
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(120000);
         while (!output.contains("corvo-devicesim: listening") && sim.state() == QProcess::Running && !deadline.hasExpired()) {
             sim.waitForReadyRead(1000);
             output += sim.readAll();

@@ -3,11 +3,15 @@
 #include <GRVATHSync.h>
 #include <GRVImportViewController.h>
 #include <GRVMainWindowBar.h>
+#include <GRVOpenPanel.h>
 #include <GRVSignOutButton.h>
 #include <PageWidgets.h>
 #include <ImportWalk.h>
 #include <NotificationCenter.h>
+#include <ModalRunRegistry.h>
+#include <StringTable.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QDropEvent>
@@ -19,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +252,33 @@ TEST_F(ImportPageTest, DropOfLocalFilesIsWalkedAndADropDuringTheWalkIsRefused)
     ASSERT_TRUE(previews.wait(10000));
     EXPECT_FALSE(page->topImg()->pixmap().isNull());
     EXPECT_FALSE(page->bottomImg()->pixmap().isNull());
+}
+
+TEST_F(ImportPageTest, TheAddDialogOpensAtHomeSaysWhatItChoosesAndListsEveryAcceptedFormat)
+{
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page->view()));
+    QString title, folder;
+    QStringList filters;
+    auto seen = std::make_shared<QMetaObject::Connection>();
+    *seen = QObject::connect(&ModalRunRegistry::shared(), &ModalRunRegistry::runStarted, [&, seen](int) {
+        QObject::disconnect(*seen);
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *panel = qobject_cast<GRVOpenPanel *>(w); panel && panel->isVisible()) {
+                    title = panel->windowTitle();
+                    folder = panel->directory().absolutePath();
+                    filters = panel->nameFilters();
+                    panel->reject();
+                }
+        });
+    });
+    QWidget *add = page->addButton();
+    QTest::mouseClick(page->view()->windowHandle(), Qt::LeftButton, {}, add->mapTo(page->view(), add->rect().center()));
+    EXPECT_EQ(title, QStringLiteral("Choose pictures or folders to import"));
+    EXPECT_EQ(folder, QDir::homePath());
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp)")});
+    EXPECT_TRUE(page->chooseImageAry().isEmpty());
 }
 
 TEST_F(ImportPageTest, CloseAndViewButtonsFollowThePointerOverTheDropZone)

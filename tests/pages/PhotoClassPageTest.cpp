@@ -1,3 +1,4 @@
+#include "../PhotoTransModel/NotificationRecorder.h"
 #include "FakeMainWindow.h"
 #include "PagesTestSupport.h"
 
@@ -13,7 +14,19 @@
 #include <GRVToolBarButton.h>
 #include <StringTable.h>
 
+#include <GRVBlankDraggableCollectionView.h>
+#include <GRVGeneralButton.h>
+#include <GRVPhotosPreviewWindowController.h>
+#include <GRVCustomHeaderTableView.h>
+#include <GRVPhotoImageView.h>
+#include <GRVPhotoRecords.h>
+#include <PhotoGridModel.h>
+#include <PhotoTableModel.h>
+
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QWindow>
 #include <QSplitterHandle>
 #include <QTest>
 #include <QThreadPool>
@@ -521,6 +534,192 @@ TEST_F(PhotoClassPageTest, DeviceSwitchDuringADeleteDropsItsResultAndClearsBusy)
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 0);
+}
+
+// Keys reach the page the way the window system delivers them: through its window.
+class PhotoPageKeysTest : public PhotoClassPageTest
+{
+protected:
+    std::unique_ptr<Page> page;
+    QWindow *window_ = nullptr;
+    NotificationRecorder recorder{NotificationCenter::defaultCenter()};
+
+    // The count the bottom bar was last told.
+    int lastCount() const
+    {
+        const auto posts = recorder.named(GRVPhotoRecords::kStatisticsCount);
+        return posts.empty() ? -1 : posts.back().userInfo.value(GRVPhotoRecords::kTotalCount).toInt();
+    }
+
+    void openPage()
+    {
+        page = makePage();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page->view()));
+        window_ = page->view()->windowHandle();
+        ASSERT_TRUE(window_);
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window_, Qt::Key(key), modifiers);
+    }
+    void clickAt(QWidget *widget, const QPoint &at)
+    {
+        QTest::mouseClick(window_, Qt::LeftButton, {}, widget->mapTo(page->view(), at));
+    }
+    QStringList chosenNames() const
+    {
+        QStringList names;
+        for (const auto &r : page->chosenRecords())
+            names << r->photoName();
+        return names;
+    }
+    QString nameAt(int row) const
+    {
+        return page->cameraCollectionView()->model()->entityAt(row)->photoName();
+    }
+};
+
+TEST_F(PhotoPageKeysTest, GridKeysMoveTheCurrentPhotoAndOnlySpaceTicksIt)
+{
+    openPage();
+    GRVBlankDraggableCollectionView *grid = page->cameraCollectionView()->collectionView();
+    const QRect first = grid->cellRect(grid->model()->index(0, 0));
+    clickAt(grid->viewport(), GRVPhotoImageView::thumbnailRect(first).center());
+    ASSERT_EQ(chosenNames(), QStringList{nameAt(0)});
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->currentIndex().row(), 0) << "keys go on from the clicked photo";
+
+    struct Step { int key; int current; };
+    const Step steps[] = {
+        {Qt::Key_Home, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 6}, {Qt::Key_Left, 5},
+        {Qt::Key_End, 11}, {Qt::Key_PageUp, -1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        key(step.key);
+        if (step.current >= 0)
+            EXPECT_EQ(grid->currentIndex().row(), step.current);
+        EXPECT_EQ(chosenNames(), QStringList{nameAt(0)}) << "keys never tick";
+    }
+    EXPECT_GT(grid->currentIndex().row(), 0) << "Page Down moved on";
+    key(Qt::Key_End);
+    EXPECT_GT(grid->verticalScrollBar()->value(), 0) << "the current photo is scrolled into sight";
+    EXPECT_TRUE(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+
+    key(Qt::Key_Space);
+    EXPECT_EQ(chosenNames(), (QStringList{nameAt(0), nameAt(11)}));
+    EXPECT_EQ(lastCount(), 2) << "the count follows the ticks";
+    key(Qt::Key_Space);
+    EXPECT_EQ(chosenNames(), QStringList{nameAt(0)});
+    EXPECT_EQ(lastCount(), 1);
+}
+
+TEST_F(PhotoPageKeysTest, ListKeysMoveTheCurrentRowAndOnlySpaceOrTheBoxTicksIt)
+{
+    openPage();
+    page->tolistView();
+    GRVCustomHeaderTableView *table = page->cameraRollView()->itemTableView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }, 5000));
+    auto shownName = [&](int row) {
+        return page->cameraRollView()->sortModel()->index(row, PhotoTableModel::Name).data().toString();
+    };
+    const int checkColumn = table->columnForIdentifier(GRVCustomHeaderTableView::kCheckColumn);
+    const QRect box = GRVCustomHeaderTableView::checkBoxRect(table->visualRect(table->model()->index(0, checkColumn)));
+    clickAt(table->viewport(), box.center());
+    ASSERT_EQ(chosenNames(), QStringList{shownName(0)});
+    table->setFocus();   // the box's press leaves the focus where it was
+
+    for (const int k : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_Down}) {
+        SCOPED_TRACE(QKeySequence(k).toString().toStdString());
+        key(k);
+        EXPECT_EQ(chosenNames(), QStringList{shownName(0)}) << "keys never tick";
+    }
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    key(Qt::Key_End);
+    EXPECT_EQ(table->currentIndex().row(), 11);
+    EXPECT_GT(table->verticalScrollBar()->value(), 0);
+
+    key(Qt::Key_Space);
+    EXPECT_EQ(chosenNames(), (QStringList{shownName(0), shownName(11)}));
+    EXPECT_EQ(lastCount(), 2);
+    key(Qt::Key_Space);
+    EXPECT_EQ(chosenNames(), QStringList{shownName(0)});
+    EXPECT_EQ(lastCount(), 1);
+}
+
+TEST_F(PhotoPageKeysTest, CtrlADeleteAndF5DoWhatTheirButtonsDo)
+{
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "list" : "grid");
+        openPage();
+        if (list)
+            page->tolistView();
+        QWidget *focus = list ? static_cast<QWidget *>(page->cameraRollView()->itemTableView())
+                              : page->cameraCollectionView()->collectionView();
+        focus->setFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(page->chosenRecords().size(), 12u);
+
+        key(Qt::Key_Delete);
+        EXPECT_TRUE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation));
+        EXPECT_TRUE(page->state().isBusy());
+        page->cancelBtnOperation(page->operation());
+        EXPECT_FALSE(page->state().isBusy());
+        EXPECT_EQ(device->cameraCalls, 0) << "Delete asks first, as the trash button does";
+
+        QSignalSpy reloaded(page.get(), &Page::reloaded);
+        focus->setFocus();
+        // F5 sent to the window by QTest never reaches a widget (the other keys do): it goes
+        // to the focused view the way the application delivers it.
+        QTest::keyClick(focus, Qt::Key_F5);
+        EXPECT_TRUE(page->state().isBusy());
+        ASSERT_TRUE(reloaded.wait(10000));
+        page.reset();
+    }
+}
+
+// The buttons under root that show a picture and no words, by name, with the tip each shows.
+QMap<QString, QString> iconButtonTips(QWidget *root)
+{
+    QMap<QString, QString> tips;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        // Qt's own table corner never shows: the lists have no row header.
+        if (!button->text().isEmpty() || qobject_cast<GRVGeneralButton *>(button) || button->inherits("QTableCornerButton"))
+            continue;
+        if (auto *titled = qobject_cast<GRVStateImageButton *>(button); titled && !titled->titleStr().isEmpty())
+            continue;
+        tips.insert(button->objectName().isEmpty() ? QString::fromLatin1(button->metaObject()->className())
+                                                   : button->objectName(),
+                    button->toolTip());
+    }
+    return tips;
+}
+
+TEST_F(PhotoClassPageTest, EveryIconButtonSaysWhatItDoes)
+{
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    auto page = makePage();
+    page->tolistView();
+    const QMap<QString, QString> tips = iconButtonTips(page->view());
+    for (const char *name : {"backBtn", "relodDataBtn", "removeBtn", "listBtn", "collectionBtn", "selectedAll"})
+        EXPECT_TRUE(tips.contains(QLatin1String(name))) << name;
+    for (auto it = tips.begin(); it != tips.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_FALSE(it.value().isEmpty());
+        EXPECT_FALSE(it.value().startsWith(QStringLiteral("Tip_"))) << "an English text, not its key";
+    }
+    EXPECT_EQ(tips.value(QStringLiteral("relodDataBtn")), QStringLiteral("Refresh (F5)"));
+    EXPECT_EQ(tips.value(QStringLiteral("removeBtn")), QStringLiteral("Delete the selected photos (Delete)"));
+
+    GRVPhotosPreviewWindowController preview(GRVPhotoSource{}, *page->information()->camerarollArray(),
+                                             page->information()->camerarollArray()->front());
+    const QMap<QString, QString> previewTips = iconButtonTips(&preview);
+    EXPECT_EQ(previewTips.size(), 7);
+    for (auto it = previewTips.begin(); it != previewTips.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_FALSE(it.value().isEmpty());
+        EXPECT_FALSE(it.value().startsWith(QStringLiteral("Tip_")));
+    }
 }
 
 } // namespace

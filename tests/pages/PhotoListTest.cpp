@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -452,6 +453,34 @@ TEST_F(PhotoListTest, MouseOnTheBoxChecksAndOnTheRowSelects)
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, checkBoxCentre(*list, 3));
     EXPECT_TRUE(list->selectedItems().empty());
     EXPECT_EQ(t->headerCheckState(), 0);
+}
+
+TEST_F(PhotoListTest, OnlyTheSortedColumnShowsItsArrow)
+{
+    auto list = makeList(records(4));
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    GRVCustomHeaderTableView *t = list->itemTableView();
+    QHeaderView *header = t->horizontalHeader();
+    auto arrows = [&] {
+        QList<int> shown;
+        for (int column = 0; column < PhotoTableModel::ColumnCount; ++column)
+            if (GRVCustomHeaderCell *cell = t->headerCell(column); cell && cell->isShowTriangle())
+                shown << column;
+        return shown;
+    };
+    EXPECT_TRUE(arrows().isEmpty()) << "nothing is sorted yet";
+    auto clickHeader = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {}, header->viewport()->mapTo(list.get(), at));
+    };
+    for (const int column : {int(PhotoTableModel::Name), int(PhotoTableModel::Size), int(PhotoTableModel::Time)}) {
+        SCOPED_TRACE(column);
+        clickHeader(column);
+        EXPECT_EQ(arrows(), QList<int>{column});
+    }
+    clickHeader(PhotoTableModel::Image);   // does not sort: the arrow stays where the order comes from
+    EXPECT_EQ(arrows(), QList<int>{PhotoTableModel::Time});
 }
 
 } // namespace

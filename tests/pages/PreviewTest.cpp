@@ -3,10 +3,14 @@
 #include <GRVIKimageView.h>
 #include <GRVPhotosPreviewWindowController.h>
 
+#include <StringTable.h>
+
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +266,56 @@ TEST_F(PreviewTest, AGivenPictureHasNoPaging)
     EXPECT_TRUE(preview.isMsgImage());
     EXPECT_EQ(preview.backButton(), nullptr);
     EXPECT_EQ(preview.imageView()->imageSize(), QSize(64, 48));
+}
+
+TEST_F(PreviewTest, KeysPageZoomAndCloseAndTheTitleSaysWhichPhoto)
+{
+    StringTable::loadLanguage(QStringLiteral("en"));
+    const GRVPhotoList list = photos({{{3000, 2000}, Qt::red}, {{3000, 2000}, Qt::green}, {{3000, 2000}, Qt::blue}});
+    auto preview = open(source(), list, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
+    ASSERT_TRUE(waitShown(*preview));
+    QWindow *window = preview->windowHandle();
+    EXPECT_EQ(window->title(), QStringLiteral("IMG_1.JPG \u2014 2 of 3 \u2014 CorvoPhoto"));
+
+    QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_TRUE(waitShown(*preview));
+    EXPECT_EQ(preview->currentIndex(), 2);
+    EXPECT_EQ(window->title(), QStringLiteral("IMG_2.JPG \u2014 3 of 3 \u2014 CorvoPhoto"));
+    QTest::keyClick(window, Qt::Key_Right);   // the last stays
+    EXPECT_EQ(preview->currentIndex(), 2);
+    QTest::keyClick(window, Qt::Key_Left);
+    QTest::keyClick(window, Qt::Key_Left);
+    ASSERT_TRUE(waitShown(*preview));
+    EXPECT_EQ(preview->currentIndex(), 0);
+    EXPECT_EQ(window->title(), QStringLiteral("IMG_0.JPG \u2014 1 of 3 \u2014 CorvoPhoto"));
+
+    GRVIKimageView *v = preview->imageView();
+    const double fit = v->zoomFactor();
+    ASSERT_LT(fit, 1);
+    QTest::keyClick(window, Qt::Key_Plus);
+    EXPECT_NEAR(v->zoomFactor(), fit * Preview::kZoomStep, 1e-6);
+    QTest::keyClick(window, Qt::Key_Minus);
+    QTest::keyClick(window, Qt::Key_Minus);
+    EXPECT_NEAR(v->zoomFactor(), fit / Preview::kZoomStep, 1e-6);
+
+    // The wheel with Ctrl zooms; without it, it only scrolls.
+    const QPoint at = v->viewport()->mapTo(preview.get(), v->viewport()->rect().center());
+    auto wheel = [&](Qt::KeyboardModifiers modifiers, int delta) {
+        QWheelEvent event(at, preview->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    wheel(Qt::ControlModifier, 120);
+    EXPECT_NEAR(v->zoomFactor(), fit, 1e-6);
+    wheel(Qt::ControlModifier, 120);
+    EXPECT_NEAR(v->zoomFactor(), fit * Preview::kZoomStep, 1e-6);
+    wheel(Qt::NoModifier, -120);
+    EXPECT_NEAR(v->zoomFactor(), fit * Preview::kZoomStep, 1e-6);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(preview->result(), QDialog::Rejected);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 // check's hand-over to the update window and the web links.
 #include "DesktopServices.h"
 #include "GRVAppDelegate.h"
+#include "GRVAppWindowSide.h"
 #include "GRVSystemDesktop.h"
 #include "GRVUpdateWindowHost.h"
 #include "LogBundleTree.h"
 #include "ZipReader.h"
+
+#include "../support/ShownMessage.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -105,6 +108,22 @@ TEST_F(AppDelegate, TheLogBundleLandsInDocumentsAndIsShown)
     const auto entries = readZip(path);
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->keys(), expectedEntries());
+}
+
+TEST_F(AppDelegate, SavingTheLogBundleSaysWhereTheFileIs)
+{
+    StringTable::loadLanguage(QStringLiteral("en"));
+    GRVAppDelegate delegate(environment());
+    GRVAppWindowSide windows(delegate);
+    windows.attach();
+    const auto [ok, path] = sendLog(delegate);
+    ASSERT_TRUE(ok);
+    QMessageBox *told = shownMessage(QStringLiteral("logBundleMessage"), kWaitMs);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->text(), QStringLiteral("The log bundle for support was saved as:"));
+    EXPECT_EQ(told->informativeText(), path);
+    EXPECT_TRUE(told->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    told->close();
 }
 
 TEST_F(AppDelegate, TwiceLeavesOneBundleThatReplacedTheFirst)
@@ -231,15 +250,15 @@ TEST_F(AppDelegate, TheManualCheckRunsItsWindowAndForwardsTheReport)
     RecordingUpdateWindows windows;
     delegate.setUpdateWindowHost(&windows);
 
-    // No address is set: the check reports a failed download without touching the network.
+    // No address is set: the check says so without touching the network.
     delegate.checkUpMenuItem();
     EXPECT_EQ(windows.calls, (QStringList{"new", "run"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.calls.size() == 3; }, kWaitMs));
-    EXPECT_EQ(windows.calls.back(), "status -1");
+    EXPECT_EQ(windows.calls.back(), "status -3");
 
     delegate.checkUpMenuItem();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows.calls.size() == 6; }, kWaitMs));
-    EXPECT_EQ(windows.calls.mid(3), (QStringList{"new", "run", "status -1"}));
+    EXPECT_EQ(windows.calls.mid(3), (QStringList{"new", "run", "status -3"}));
 }
 
 TEST_F(AppDelegate, ReportsOfAutomaticChecksOpenTheWindowOnlyForAnOfferedRelease)

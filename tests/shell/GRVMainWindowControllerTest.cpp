@@ -6,6 +6,8 @@
 #include "StringTable.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -747,6 +749,71 @@ TEST_F(PopUpTest, AStandardExportEntryIsSavedAsTheDeviceSetting)
     EXPECT_EQ(record->currentExportPath(), QDir::home().filePath(QStringLiteral("Desktop")));
     EXPECT_EQ(record->defautExportPath(), QDir::home().filePath(QStringLiteral("Desktop")));
     EXPECT_TRUE(QFileInfo::exists(record->configurationFilePath()));
+}
+
+// A home of its own whose desktop names its folders in another language, for one test.
+class ForeignHome
+{
+public:
+    ForeignHome()
+        : m_oldHome(qgetenv("HOME"))
+        , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toLocal8Bit());
+        QDir(m_home.path()).mkpath(".config");
+        QFile dirs(m_home.path() + "/.config/user-dirs.dirs");
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                       "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
+    }
+    ~ForeignHome()
+    {
+        qputenv("HOME", m_oldHome);
+        if (m_oldConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+    QString path(const char *name) const { return m_home.path() + "/" + name; }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_oldHome, m_oldConfig;
+};
+
+TEST_F(PopUpTest, StandardEntriesAreTheUsersOwnFoldersInTheirFixedOrder)
+{
+    ForeignHome home;
+    controller->addMenuItemToPopUpBtn(0);
+    QStringList titles, paths;
+    for (const auto &item : controller->getPopUpButton()->items()) {
+        titles << item.title;
+        paths << item.toolTip;
+    }
+    EXPECT_EQ(tags(), (QList<int>{-201, -202, -203, -204, -205, -206}));
+    EXPECT_EQ(titles, (QStringList{"Bilder", "Schreibtisch", "Documents", "Videos", "Downloads", "Other"}));
+    EXPECT_EQ(paths, (QStringList{home.path("Bilder"), home.path("Schreibtisch"), home.path("Documents"),
+                                  home.path("Videos"), home.path("Downloads"), "Other"}));
+
+    // The chooser opens where exports go now, or at home when that folder is gone.
+    QTemporaryDir current;
+    record->setCurrentExportPath(current.path());
+    controller->doPopUpBtn(controller->getPopUpButton()->indexOfTag(GRVBarPopUp::kOther));
+    record->setCurrentExportPath(current.path() + "/gone");
+    controller->doPopUpBtn(controller->getPopUpButton()->indexOfTag(GRVBarPopUp::kOther));
+    EXPECT_EQ(questions.folderStarts, (QStringList{current.path(), QDir::homePath()}));
+    EXPECT_EQ(QDir::homePath(), home.path("").chopped(1));
+
+    // A chosen folder with the videos folder's name takes that entry's place.
+    QTemporaryDir elsewhere;
+    const QString videos = elsewhere.filePath("Videos");
+    ASSERT_TRUE(QDir().mkpath(videos));
+    questions.folder = videos;
+    controller->doPopUpBtn(controller->getPopUpButton()->indexOfTag(GRVBarPopUp::kOther));
+    EXPECT_EQ(controller->getPopUpButton()->selectedItem()->tag, GRVBarPopUp::kMovies);
+    EXPECT_EQ(controller->getPopUpButton()->selectedItem()->toolTip, videos);
 }
 
 // --- ring ----------------------------------------------------------------------------------

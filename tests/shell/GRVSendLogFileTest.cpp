@@ -41,7 +41,8 @@ TEST_F(SendLogFile, TheBundleHoldsExactlyTheNamedFilesAndTheLogFolder)
     const auto entries = readZip(bundle.sendLogZipPath());
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->keys(), expectedEntries());
-    EXPECT_EQ(entries->value("Photos.sqlite-wal").bytes, "journal");
+    EXPECT_EQ(entries->value("Session/SERIAL-A/Photos.sqlite-wal").bytes, "journal");
+    EXPECT_EQ(entries->value("Session/SERIAL-B/Photos.sqlite").bytes, "database");
     EXPECT_EQ(entries->value("LogsFolder/old/deeper/c.log").bytes, "gamma");
     EXPECT_EQ(entries->value("GRVSoftware-Info.plist").bytes, readAll(settingsPath));
     for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
@@ -133,14 +134,14 @@ TEST_F(SendLogFile, AFailingArchiveLeavesNoZip)
 TEST_F(SendLogFile, MissingSourcesAreSkipped)
 {
     QFile::remove(settingsPath);
-    QFile::remove(temp + "/PhotoLibrary.plist");
+    QFile::remove(home + "/Session/SERIAL-A/PhotoLibrary.plist");
     GRVSendLogFile::Environment env = environment();
     env.logsFolder = home + "/no-logs-here";
     GRVSendLogFile bundle(env);
     ASSERT_TRUE(bundle.sendLogFile());
     const auto entries = readZip(bundle.sendLogZipPath());
     ASSERT_TRUE(entries);
-    EXPECT_EQ(entries->keys(), QStringList{"Photos.sqlite-wal"});
+    EXPECT_EQ(entries->keys(), (QStringList{"Session/SERIAL-A/Photos.sqlite-wal", "Session/SERIAL-B/Photos.sqlite"}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The files a log bundle is made of, laid out under a ShellHome: the settings file, the
-// photo-sync list, a lone database journal, a nested log folder with ".DS_Store" files at two
+// The files a log bundle is made of, laid out under a ShellHome: the settings file, two
+// devices' session folders (a sync list, a database, a lone database journal), a nested log folder with ".DS_Store" files at two
 // depths, links out of it, the photo-sync host token and a pairing record.
 
 #include "ShellTestSupport.h"
@@ -16,8 +16,16 @@ protected:
     {
         ShellHome::SetUp();
         logs = home + "/LogsFolder";
-        writeFile(temp + "/PhotoLibrary.plist", "<plist/>");
-        writeFile(temp + "/Photos.sqlite-wal", "journal");
+        // Two devices' session folders; leftovers at the top of the temporary folder are not taken.
+        writeFile(home + "/Session/SERIAL-A/PhotoLibrary.plist", "<plist/>");
+        writeFile(home + "/Session/SERIAL-A/Photos.sqlite-wal", "journal");
+        writeFile(home + "/Session/SERIAL-A/CurrentLibraryUUID.plist", "uuid");
+        writeFile(home + "/Session/SERIAL-B/Photos.sqlite", "database");
+        writeFile(home + "/Session/SERIAL-B/pair.plist",
+                  PropertyList::toData(QVariantMap{{"HostPrivateKey", QByteArray("key")}, {"HostID", "Y"}}));
+        writeFile(temp + "/Photos.sqlite", "a stale copy");
+        writeFile(dir.path() + "/outside-session/Photos.sqlite", "outside");
+        ASSERT_TRUE(QFile::link(dir.path() + "/outside-session", home + "/Session/SERIAL-LINK"));
         writeFile(logs + "/a.txt", "alpha");
         writeFile(logs + "/.DS_Store", "finder");
         writeFile(logs + "/old/b.txt", "beta");
@@ -41,8 +49,9 @@ protected:
                             "LogsFolder/a.txt",
                             "LogsFolder/old/b.txt",
                             "LogsFolder/old/deeper/c.log",
-                            "PhotoLibrary.plist",
-                            "Photos.sqlite-wal"};
+                            "Session/SERIAL-A/PhotoLibrary.plist",
+                            "Session/SERIAL-A/Photos.sqlite-wal",
+                            "Session/SERIAL-B/Photos.sqlite"};
         entries.sort();
         return entries;
     }

@@ -6,10 +6,12 @@
 #include "GRVAlertOperationViewController.h"
 #include "GRVAppDelegate.h"
 #include "GRVAppWindowSide.h"
+#include "GRVBaseInfo.h"
 #include "GRVCheckUpdateBtn.h"
 #include "GRVDeviceView.h"
 #include "GRVGRVShowAboutWindowController.h"
 #include "GRVGeneralButton.h"
+#include "GRVIndicatorView.h"
 #include "GRVLinkButton.h"
 #include "GRVMainWindowDialogs.h"
 #include "GRVMainWindow.h"
@@ -284,6 +286,45 @@ TEST_F(MainWindowWidgetTest, GuideButtonGrowsLeftFromItsRightEdge)
     QTest::mouseClick(guide, Qt::LeftButton);
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened[0], QUrl(tr("url_corvo_guide")));
+}
+
+TEST_F(MainWindowWidgetTest, WindowAndBarIconButtonsSayWhatTheyDo)
+{
+    const std::pair<QAbstractButton *, const char *> buttons[] = {
+        {window->closeButton(), "Close"},
+        {window->minButton(), "Minimize"},
+        {window->menuButton(), nullptr},
+        {window->findChild<QAbstractButton *>(QStringLiteral("qiuckListBtn")), nullptr},
+    };
+    for (const auto &[button, text] : buttons) {
+        ASSERT_TRUE(button);
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Tip_")));
+        if (text)
+            EXPECT_EQ(button->toolTip(), QLatin1String(text));
+    }
+}
+
+TEST_F(MainWindowWidgetTest, TheBusySpinnerTurnsWhileTheLibraryIsRead)
+{
+    window->show();
+    auto *spinner = window->findChild<GRVIndicatorView *>(QStringLiteral("loadingIndicator"));
+    ASSERT_TRUE(spinner);
+    EXPECT_FALSE(spinner->isVisible());
+    auto entry = std::make_shared<GRVBaseInfo>();
+    entry->uniqueKey = QStringLiteral("A");
+    entry->deviceName = QStringLiteral("iPhone");
+    devices.connected.insert(entry->uniqueKey);
+    center.postNotification(QStringLiteral("Device_Connected"), {}, {{QStringLiteral("DeviceInfo"), QVariant::fromValue(entry)}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == GRVMainWindowController::WindowMode::Loading; }, 5000));
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->isAnimating());
+    devices.connected.remove(entry->uniqueKey);
+    center.postNotification(QStringLiteral("Device_DisConnected"), entry->uniqueKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == GRVMainWindowController::WindowMode::NoDevice; }, 5000));
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_FALSE(spinner->isAnimating());
 }
 
 TEST_F(MainWindowWidgetTest, MenuHoldsTheSevenItemsAndQuit)
@@ -575,7 +616,8 @@ TEST_F(WidgetsTest, UpdateWindowShowsEachOutcome)
         bool buttons;
     };
     for (const Case &c : {Case{0, tr("update_alreadyToDate"), false}, Case{-1, tr("cantuploadVersion"), false},
-                          Case{-2, tr("cantuploadVersion"), false}, Case{2, tr("cantuploadVersion"), false}}) {
+                          Case{-2, tr("cantuploadVersion"), false}, Case{2, tr("cantuploadVersion"), false},
+                          Case{-3, QStringLiteral("No update address is configured."), false}}) {
         SCOPED_TRACE(c.status);
         GRVUpgradeWindowController window(desktop);
         EXPECT_EQ(window.shownText(), tr("update_waiting"));
@@ -645,6 +687,23 @@ TEST_F(WidgetsTest, AboutWindowTextsAndLinks)
     about.faceBookTitle()->click();
     about.askForHelpStr()->click();
     EXPECT_EQ(desktop.opened, (QList<QUrl>{QUrl(tr("url_corvo_home")), QUrl(tr("url_facebook")), QUrl(tr("ContactUs_url"))}));
+}
+
+TEST_F(WidgetsTest, AboutAndUpdateWindowsAreTitledWithTheProductAndKeepTheirSize)
+{
+    FakeDesktop desktop;
+    GRVGRVShowAboutWindowController about(desktop);
+    GRVUpgradeWindowController update(desktop);
+    for (QDialog *window : std::initializer_list<QDialog *>{&about, &update}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("CorvoPhoto"));
+        EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("CorvoPhoto"));
+        EXPECT_EQ(window->windowHandle()->minimumSize(), window->windowHandle()->maximumSize());
+        EXPECT_FALSE(window->isSizeGripEnabled());
+        window->close();
+    }
 }
 
 } // namespace

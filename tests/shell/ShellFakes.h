@@ -92,9 +92,10 @@ public:
             duringAlbumQuestion();
         return albumName;
     }
-    std::optional<QString> chooseFolder() override
+    std::optional<QString> chooseFolder(const QString &startFolder) override
     {
         ++folderQuestions;
+        folderStarts << startFolder;
         return folder;
     }
     void showWarningAlert(const QString &message) override { warnings << message; }
@@ -114,6 +115,7 @@ public:
     int albumQuestions = 0;
     std::optional<QString> folder;
     int folderQuestions = 0;
+    QStringList folderStarts;
     QStringList warnings;
 };
 

@@ -209,9 +209,13 @@ TEST(UpdateAddressRule, RedirectsFromElsewhereNeverLeadToThisMachine)
 
 TEST_F(UpdateFetch, OnlyHttpsOrLoopbackHttpIsFetched)
 {
+    for (const QString &address : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE(address.toStdString());
+        const Report r = check(address);
+        EXPECT_EQ(r.status, GRVUpdateStatus::NoAddress) << "nothing configured is not a failed download";
+        EXPECT_FALSE(r.info);
+    }
     const QString refused[] = {
-        "",
-        "   ",
         "http://example.com/update.plist",
         "http://10.0.0.1/update.plist",
         "file:///etc/passwd",
@@ -244,7 +248,7 @@ TEST_F(UpdateFetch, TheUnsetAddressIsLoggedByItsKey)
     });
     const Report r = check(QString());
     qInstallMessageHandler(previous);
-    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.status, GRVUpdateStatus::NoAddress);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.front().contains("UpdateDescriptionURL")) << lines.front().toStdString();
     EXPECT_EQ(network.requests, 0);

@@ -5,13 +5,19 @@
 #include "AlbumsHost.h"
 #include "GRVAlbumsMainViewController.h"
 #include "GRVAlbumsViewController.h"
+#include "GRVBlankDraggableCollectionView.h"
 #include "GRVCameraRollViewController.h"
 #include "GRVIKimageView.h"
 #include "GRVInformationManager.h"
 #include "GRVMainWindow.h"
+#include "GRVPhotoCollectionViewController.h"
+#include "GRVPhotoImageView.h"
 #include "GRVPhotosPreviewWindowController.h"
 #include "PhotoTableModel.h"
 #include "ThumbnailLoader.h"
+
+#include <QTest>
+#include <QWindow>
 
 #include <map>
 
@@ -72,6 +78,27 @@ void addPhotoBrowsingSteps(Tour &tour)
         t.settle(100);
         t.waitUntil([&] { return list.loader() && list.loader()->pendingCount() == 0; });
         t.shoot(QStringLiteral("07a-photo-list-sorted"), &list);
+    });
+
+    tour.step(QStringLiteral("07h-grid-browsed-by-keys"), [](TourContext &t) {
+        const auto info = shownLibrary(t);
+        if (!info)
+            return t.fail(QStringLiteral("no library for the shown device"));
+        GRVPhotoCollectionViewController grid(info, 8, nullptr);
+        grid.resize(830, 520);
+        grid.show();
+        QWindow *window = grid.windowHandle();
+        GRVBlankDraggableCollectionView *view = grid.collectionView();
+        if (!window || !QTest::qWaitForWindowExposed(&grid))
+            return t.fail(QStringLiteral("the grid did not show"));
+        // A click ticks the first photo; the keys then move on without ticking anything.
+        const QRect first = GRVPhotoImageView::thumbnailRect(view->cellRect(view->model()->index(0, 0)));
+        QTest::mouseClick(window, Qt::LeftButton, {}, view->viewport()->mapTo(&grid, first.center()));
+        for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down})
+            QTest::keyClick(window, key);
+        t.waitUntil([&] { return grid.loader()->pendingCount() == 0; });
+        t.settle(100);
+        t.shoot(QStringLiteral("07h-grid-browsed-by-keys"), &grid);
     });
 
     tour.step(QStringLiteral("07b-albums-page"), [](TourContext &t) {

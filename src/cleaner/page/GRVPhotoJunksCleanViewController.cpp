@@ -1,6 +1,7 @@
 #include "GRVPhotoJunksCleanViewController.h"
 
 #include "CleanerLog.h"
+#include "DesktopServices.h"
 #include "GRVAbstractScanClean.h"
 #include "GRVAlertOperationViewController.h"
 #include "GRVCameraRollViewController.h"
@@ -140,6 +141,7 @@ void GRVPhotoJunksCleanViewController::buildView()
     backButton_->setObjectName(QStringLiteral("_backBtn"));
     backButton_->setFixedSize(28, 24);
     backButton_->setFlat(true);
+    backButton_->setToolTip(localized("Tip_Back"));
     connect(backButton_, &QPushButton::clicked, this, [this] { backBtn(); });
     titleTextField_ = label(QStringLiteral("_titleTextField"), {}, 16, Qt::black, topBar_);
     popUpButton_ = new GRVPopUpButton(QStringLiteral("Select All"), topBar_);
@@ -200,7 +202,7 @@ void GRVPhotoJunksCleanViewController::buildView()
     likeLink_->setObjectName(QStringLiteral("likeLink"));
     likeLink_->setTextFormat(Qt::RichText);
     likeLink_->setFont(Theme::helveticaNeue(12));
-    connect(likeLink_, &QLabel::linkActivated, this, [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
+    connect(likeLink_, &QLabel::linkActivated, this, [](const QString &url) { DesktopServices::current().openUrlOrSay(QUrl(url)); });
     cl->addWidget(completeTitle_);
     cl->addSpacing(8);
     cl->addWidget(line(completeView_));

@@ -1,7 +1,10 @@
 #include "DesktopServices.h"
 
 #include "AppKitLog.h"
+#include "CopyableMessage.h"
+#include "StringTable.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 
 namespace {
@@ -12,7 +15,40 @@ std::shared_ptr<DesktopServices> &installed()
     return services;
 }
 
+void showFailure(const QString &message, const QString &where)
+{
+    showCopyableMessage(QMessageBox::Warning, message, where, QApplication::activeWindow(),
+                        QStringLiteral("openFailedMessage"));
+}
+
+DesktopServices::FailureNotice &failureNotice()
+{
+    static DesktopServices::FailureNotice notice = showFailure;
+    return notice;
+}
+
 } // namespace
+
+bool DesktopServices::openUrlOrSay(const QUrl &url)
+{
+    if (openUrl(url))
+        return true;
+    failureNotice()(StringTable::localizedString(QStringLiteral("OpenFailed_Link")), url.toString());
+    return false;
+}
+
+bool DesktopServices::openFolderOrSay(const QString &path)
+{
+    if (openFolder(path))
+        return true;
+    failureNotice()(StringTable::localizedString(QStringLiteral("OpenFailed_Folder")), path);
+    return false;
+}
+
+void DesktopServices::setFailureNotice(FailureNotice notice)
+{
+    failureNotice() = notice ? std::move(notice) : FailureNotice(showFailure);
+}
 
 bool DesktopServices::openUrl(const QUrl &url)
 {

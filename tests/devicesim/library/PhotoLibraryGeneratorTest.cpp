@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -127,10 +130,44 @@ TEST(PhotoLibraryGenerator, DemoLibraryFillsEveryCategory)
         EXPECT_FALSE(list->isEmpty());
     EXPECT_FALSE(m->bursts.isEmpty());
     EXPECT_GE(m->shareAlbums.size(), 3);
-    EXPECT_TRUE(std::any_of(m->myAlbums.cbegin(), m->myAlbums.cend(),
-                            [](const ExpectedAlbum &a) { return a.title == QLatin1String("../../Escape/x"); }));
+    for (const ExpectedAlbum &album : m->myAlbums) {
+        EXPECT_FALSE(album.title.contains(u'/')) << "the demo shows ordinary titles: " << album.title.toStdString();
+        EXPECT_FALSE(album.title.contains(QLatin1String("..")));
+    }
     for (const QString &path : m->cameraRoll)
         EXPECT_TRUE(QFile::exists(dir.filePath(path))) << path.toStdString();
+
+    // Pictures like a phone's: thousands of pixels a side, megabytes each, each one different,
+    // with small thumbnails of their own.
+    QList<QImage> thumbnails;
+    int checked = 0;
+    for (const QString &path : m->cameraRoll) {
+        if (!path.endsWith(QLatin1String(".JPG")) || checked == 6)
+            continue;
+        ++checked;
+        SCOPED_TRACE(path.toStdString());
+        const QSize size = QImageReader(dir.filePath(path)).size();
+        EXPECT_GE(std::max(size.width(), size.height()), 3000);
+        EXPECT_GE(QFileInfo(dir.filePath(path)).size(), 1 << 20);
+        const QString folder = QFileInfo(path).path();
+        const QImage thumbnail(dir.filePath(QStringLiteral("PhotoData/Thumbnails/V2/%1/%2/5005.JPG").arg(folder, QFileInfo(path).fileName())));
+        ASSERT_FALSE(thumbnail.isNull());
+        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 320);
+        EXPECT_NEAR(double(thumbnail.width()) / thumbnail.height(), double(size.width()) / size.height(), 0.02);
+        thumbnails << thumbnail.scaled(32, 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    }
+    ASSERT_EQ(checked, 6);
+    for (int i = 1; i < thumbnails.size(); ++i) {
+        qint64 difference = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QRgb a = thumbnails[i].pixel(x, y), b = thumbnails[i - 1].pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_GT(difference / (32 * 24 * 3), 12) << "picture " << i << " looks like the one before";
+    }
+    // What was drawn is kept for the next run.
+    EXPECT_GE(QDir(demoPictureCache()).entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 2 * checked);
     EXPECT_TRUE(QFile::exists(dir.filePath("PhotoData/Photos.sqlite-wal")));
     // Movies: real ones from ffmpeg when it is installed, else placeholders the manifest admits.
     QFile movie(dir.filePath(m->photoVideo.first()));
@@ -142,6 +179,15 @@ TEST(PhotoLibraryGenerator, DemoLibraryFillsEveryCategory)
         EXPECT_FALSE(m->videosArePlaceholders);
         EXPECT_EQ(head.mid(4, 4), QByteArrayLiteral("ftyp"));
     }
+}
+
+TEST(PhotoLibraryGenerator, FixtureLibrariesCarryAHostileAlbumTitle)
+{
+    QTemporaryDir dir;
+    const auto m = PhotoLibraryGenerator::generate(options(dir.path(), "9.3", 5, 60));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(std::any_of(m->myAlbums.cbegin(), m->myAlbums.cend(),
+                            [](const ExpectedAlbum &a) { return a.title == QLatin1String("../../Escape/x"); }));
 }
 
 TEST(PhotoLibraryGenerator, WithoutFfmpegVideosArePlaceholders)

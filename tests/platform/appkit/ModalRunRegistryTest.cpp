@@ -1,5 +1,8 @@
 #include "DesktopServices.h"
 #include "ModalRunRegistry.h"
+#include "StringTable.h"
+#include "../../support/ShownMessage.h"
+
 
 #include <QDialog>
 #include <QEventLoop>
@@ -154,6 +157,57 @@ TEST(DesktopServicesTest, InstalledServiceReceivesFoldersAsLocalUrls)
     ASSERT_EQ(fake->urls.size(), 1);
     EXPECT_EQ(fake->urls.first(), QUrl::fromLocalFile(QStringLiteral("/tmp/export here")));
     EXPECT_NE(&DesktopServices::current(), fake.get());
+}
+
+class RefusingDesktop : public DesktopServices
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        urls.append(url);
+        return false;   // no browser, no file manager
+    }
+    QList<QUrl> urls;
+};
+
+TEST(DesktopServicesTest, WhatCannotBeOpenedIsShownToCopy)
+{
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    auto refusing = std::make_shared<RefusingDesktop>();
+    DesktopServices::setCurrent(refusing);
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> open;
+        QString where;
+        QString message;
+    };
+    const Case cases[] = {
+        {"link", [] { return DesktopServices::current().openUrlOrSay(QUrl("https://example.com/guide")); },
+         "https://example.com/guide", "No web browser could open this address. Copy it into your browser:"},
+        {"folder", [] { return DesktopServices::current().openFolderOrSay("/tmp/CorvoPhoto-Export-2026-12-16"); },
+         "/tmp/CorvoPhoto-Export-2026-12-16", "No file manager could show this folder. Its path is:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.open());
+        QMessageBox *shown = shownMessage(QStringLiteral("openFailedMessage"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text(), c.message);
+        EXPECT_EQ(shown->informativeText(), c.where);
+        EXPECT_TRUE(shown->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        shown->close();
+        QTest::qWaitFor([&] { return !shown->isVisible(); }, 1000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(refusing->urls.size(), 2);
+
+    QStringList told;
+    DesktopServices::setFailureNotice([&](const QString &, const QString &where) { told << where; });
+    EXPECT_FALSE(DesktopServices::current().openUrlOrSay(QUrl("https://example.com/x")));
+    DesktopServices::setFailureNotice(nullptr);
+    DesktopServices::setCurrent(nullptr);
+    EXPECT_EQ(told, QStringList{"https://example.com/x"});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "PhotoLibraryGenerator.h"
+#include "PhonePicture.h"
 
 #include <SqliteDatabase.h>
 #include <SqliteStatement.h>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QVersionNumber>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <sqlite3.h>
 
@@ -23,6 +25,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 Q_LOGGING_CATEGORY(lcPhotoLibGen, "corvo.devicesim.library")
 
@@ -171,6 +174,14 @@ private:
     QByteArray videoClip();
     // A smaller rendering of a JPEG picture (a quarter of each side), as JPEG.
     static QByteArray preview(const QByteArray &picture);
+    // Phone pictures come from a set of scenes, each with its own date stamp, so that every
+    // library (any version, any seed) reuses the same cached drawings; the scene of an asset
+    // follows from its number and is never the one of the asset before. The scenes a library
+    // needs are drawn ahead, on every core.
+    static constexpr quint32 kPhoneScenes = 48;
+    static QDateTime sceneTakenAt(quint32 scene);
+    std::optional<PhonePictureFiles> phonePictureOf(const Asset &a, quint32 scene) const;
+    void drawPhonePictures(const std::vector<quint32> &scenes) const;
 
     // The photo model's expectations.
     std::vector<const Asset *> select(const std::function<bool(const Asset &)> &pred, bool newestFirst = true) const;
@@ -242,11 +253,17 @@ void Builder::planAssets()
             a.modified = std::floor(a.created) + 60.0;
             a.uuid = randomUuid();
             const bool landscape = next(3) != 0;
-            a.width = landscape ? 64 : 48;
-            a.height = landscape ? 48 : 64;
+            const int longSide = o.phonePictures ? 4032 : 64;
+            const int shortSide = o.phonePictures ? 3024 : 48;
+            a.width = landscape ? longSide : shortSide;
+            a.height = landscape ? shortSide : longSide;
             QString ext = QStringLiteral("JPG");
             switch (a.category) {
-            case Category::Panorama: a.subtype = 1; a.width = 128; a.height = 32; break;
+            case Category::Panorama:
+                a.subtype = 1;
+                a.width = o.phonePictures ? 6048 : 128;
+                a.height = o.phonePictures ? 1512 : 32;
+                break;
             case Category::Video: a.kind = 1; ext = QStringLiteral("MOV"); break;
             case Category::TimeLapse: a.kind = 1; a.subtype = 102; ext = QStringLiteral("MOV"); break;
             case Category::SlowMotion: a.kind = 1; a.subtype = 101; ext = QStringLiteral("MOV"); break;
@@ -360,7 +377,7 @@ void Builder::planAlbums()
     for (int pk : ofCategory({Category::Trashed}))
         holidays.assets.push_back(pk);
     // Titles are the user's text: they must never reach a host path unchecked.
-    album(2, QStringLiteral("../../Escape/x")).assets = sample(kept, 3, 20);
+    album(2, o.hostileNames ? QStringLiteral("../../Escape/x") : QStringLiteral("Weekend")).assets = sample(kept, 3, 20);
     album(2, QString()).assets = sample(kept, 2, 10);   // NULL title
     album(2, QStringLiteral("Empty"));
     if (hasSubtype(branch))
@@ -464,23 +481,70 @@ bool Builder::writeFile(const QString &relative, const QByteArray &bytes, QStrin
     return true;
 }
 
+QDateTime Builder::sceneTakenAt(quint32 scene)
+{
+    return QDateTime(QDate(2015, 6, 1), QTime(8, 0)).addSecs(qint64(scene) * (3 * 86400 + 7 * 3600 + 13 * 60));
+}
+
+std::optional<PhonePictureFiles> Builder::phonePictureOf(const Asset &a, quint32 scene) const
+{
+    return phonePictureFiles(a.width, a.height, scene + 1, sceneTakenAt(scene), o.pictureCache);
+}
+
+void Builder::drawPhonePictures(const std::vector<quint32> &scenes) const
+{
+    // One drawing per size and scene, made before writing; writing then reads them back.
+    std::map<std::tuple<int, int, quint32>, size_t> needed;
+    for (size_t i = 0; i < assets.size(); ++i)
+        if (assets[i].kind == 0)
+            needed.emplace(std::tuple(assets[i].width, assets[i].height, scenes[i]), i);
+    std::vector<size_t> firsts;
+    for (const auto &entry : needed)
+        firsts.push_back(entry.second);
+    QtConcurrent::blockingMap(firsts, [&](size_t i) { (void)phonePictureOf(assets[i], scenes[i]); });
+}
+
 bool Builder::writeFiles(QString *error)
 {
     if (!o.writeFiles)
         return true;
-    for (auto &a : assets) {
-        QByteArray bytes;
-        if (a.kind == 1)
+    // One number per asset, drawn in asset order: the picture of a photo, the thumbnail of a movie.
+    std::vector<quint32> seeds(assets.size());
+    for (quint32 &seed : seeds)
+        seed = rng();
+    std::vector<quint32> scenes(assets.size());
+    for (size_t i = 0; i < assets.size(); ++i) {
+        scenes[i] = seeds[i] % kPhoneScenes;
+        if (i > 0 && scenes[i] == scenes[i - 1])
+            scenes[i] = (scenes[i] + 1) % kPhoneScenes;
+    }
+    if (o.phonePictures && !o.pictureCache.isEmpty())
+        drawPhonePictures(scenes);
+    for (size_t i = 0; i < assets.size(); ++i) {
+        Asset &a = assets[i];
+        QByteArray bytes, thumb;
+        if (a.kind == 1) {
             bytes = videoClip();
-        else
-            bytes = jpeg(a.width, a.height, rng());
+            thumb = jpeg(32, 24, seeds[i]);
+        } else if (o.phonePictures) {
+            std::optional<PhonePictureFiles> picture = phonePictureOf(a, scenes[i]);
+            if (!picture) {
+                if (error)
+                    *error = QStringLiteral("cannot draw the picture of %1").arg(a.path());
+                return false;
+            }
+            bytes = std::move(picture->original);
+            thumb = std::move(picture->thumbnail);
+        } else {
+            bytes = jpeg(a.width, a.height, seeds[i]);
+            thumb = bytes;
+        }
         if (!writeFile(a.path(), bytes, error))
             return false;
         if (a.size >= 0)
             a.size = bytes.size();
         else
             m.negativeSizeLength = bytes.size();
-        const QByteArray thumb = a.kind == 1 ? jpeg(32, 24, rng()) : bytes;
         if (!writeFile(QStringLiteral("PhotoData/Thumbnails/V2/%1/%2/5005.JPG").arg(a.dir, a.name), thumb, error))
             return false;
         if (a.dir.startsWith(QLatin1String("DCIM/"))) {
@@ -1054,6 +1118,12 @@ std::optional<PhotoLibraryManifest> PhotoLibraryGenerator::generate(const PhotoL
     return builder.run(error);
 }
 
+QString demoPictureCache()
+{
+    const QString set = qEnvironmentVariable("CORVO_DEMO_PICTURE_CACHE");
+    return set.isEmpty() ? QStringLiteral(CORVO_DEMO_PICTURE_CACHE) : set;
+}
+
 std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error, const QString &iosVersion)
 {
     PhotoLibraryOptions options;
@@ -1064,6 +1134,9 @@ std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QS
     options.assets = 300;
     options.seed = 2026;
     options.junk = true;
+    options.phonePictures = true;
+    options.pictureCache = demoPictureCache();
+    options.hostileNames = false;
     return PhotoLibraryGenerator::generate(options, error);
 }
 

@@ -20,10 +20,15 @@ public:
     static bool supportsVersion(const QString &iosVersion);
 };
 
-// The demo library: 300 items across every category with photo junk of each kind, real movies
-// when ffmpeg is installed, in the schema of the given system version (the device's own) when
-// the generator knows it, else of 9.3. None (and error set) when it cannot be written.
+// The demo library: 300 items across every category with photo junk of each kind, pictures like
+// a phone camera's (kept in demoPictureCache() between runs), real movies when ffmpeg is
+// installed, in the schema of the given system version (the device's own) when the generator
+// knows it, else of 9.3. Album titles are ordinary ones. None (and error set) when it cannot be
+// written.
 std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error = nullptr,
                                                      const QString &iosVersion = QStringLiteral("9.3"));
+// Where the demo's drawn pictures are kept: $CORVO_DEMO_PICTURE_CACHE, else a folder in the
+// build folder.
+QString demoPictureCache();
 
 } // namespace photolibgen

@@ -15,6 +15,11 @@ struct PhotoLibraryOptions
     bool walCompanions = true;          // leave the last transaction in "-wal" (with "-shm")
     bool useFfmpeg = true;              // make the video clip with ffmpeg when it is installed
     bool junk = false;                  // photo junk for the cleaner: edited photos, cache files
+    // Pictures like a phone camera's (4032 x 3024, drawn scenes with a date stamp, a few MB)
+    // with real thumbnails, instead of small flat gradients that are their own thumbnails.
+    bool phonePictures = false;
+    QString pictureCache;               // where drawn pictures are kept between runs; empty: nowhere
+    bool hostileNames = true;           // an album titled "../../Escape/x" (a user's text in a path)
 };
 
 } // namespace photolibgen
