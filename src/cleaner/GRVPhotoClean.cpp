@@ -190,7 +190,10 @@ struct GRVPhotoClean::Impl {
     struct Removal {
         qint64 freed = 0;
         QStringList kept;
+        void keep(const QString &path, const QString &why);
     };
+    // Whether path is there to delete; a refusal on the way is noted as kept.
+    bool mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found);
     void removeEdit(const Work &w, Removal &removal);
     // Deletes a file (or a folder with everything in it) after checking the way to it; a file
     // that is not there frees nothing and is not an error.
@@ -699,20 +702,27 @@ qint64 GRVPhotoClean::Impl::folderSize(const QString &path, int depth)
     return total;
 }
 
+void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
+{
+    qCWarning(lcCleaner).noquote() << "the device keeps" << path << "-" << why;
+    kept << QStringLiteral("%1 (%2)").arg(path, why);
+}
+
+bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found)
+{
+    found = check(path, type);
+    if (found.refused())
+        removal.keep(path, found.reason);
+    return found.present();
+}
+
 void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal)
 {
-    const GRVJunkPathCheck found = check(path, AMFileEntity::File);
-    if (found.refused()) {
-        qCWarning(lcCleaner).noquote() << "refusing to delete" << path << "-" << found.reason;
-        removal.kept << QStringLiteral("%1 (%2)").arg(path, found.reason);
+    GRVJunkPathCheck found;
+    if (!mayDelete(path, AMFileEntity::File, removal, found))
         return;
-    }
-    if (!found.present())
-        return;
-    const DeviceFileResult r = files().unlink(path);
-    if (!r) {
-        qCWarning(lcCleaner).noquote() << "cannot delete" << path << r.error;
-        removal.kept << QStringLiteral("%1 (%2)").arg(path, r.error);
+    if (const DeviceFileResult r = files().unlink(path); !r) {
+        removal.keep(path, r.error);
         return;
     }
     removal.freed += found.info.size;
@@ -720,23 +730,16 @@ void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal)
 
 void GRVPhotoClean::Impl::deleteFolder(const QString &path, Removal &removal)
 {
-    const GRVJunkPathCheck found = check(path, AMFileEntity::Folder);
-    if (found.refused()) {
-        qCWarning(lcCleaner).noquote() << "refusing to delete the folder" << path << "-" << found.reason;
-        removal.kept << QStringLiteral("%1 (%2)").arg(path, found.reason);
-        return;
-    }
-    if (!found.present())
+    GRVJunkPathCheck found;
+    if (!mayDelete(path, AMFileEntity::Folder, removal, found))
         return;
     // The size counts regular files only: a link inside is removed as a link, and what it
     // points at stays where it is.
     const qint64 size = folderSize(path, 0);
-    const DeviceFileResult r = files().unlinkFolder(path);
-    if (!r) {
-        qCWarning(lcCleaner).noquote() << "cannot delete the folder" << path << r.error;
+    if (const DeviceFileResult r = files().unlinkFolder(path); !r) {
         const std::optional<GRVJunkFileInfo> left = files().fileInfo(path);
         removal.freed += size - (left && left->isFolder() ? folderSize(path, 0) : 0);
-        removal.kept << QStringLiteral("%1 (%2)").arg(path, r.error);
+        removal.keep(path, r.error);
         return;
     }
     removal.freed += size;

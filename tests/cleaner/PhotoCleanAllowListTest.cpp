@@ -9,10 +9,6 @@
 #include "GRVInformation.h"
 #include "GRVPhotoTrashScan.h"
 #include "GRVScanType.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
-
-#include <PhotoLibraryGenerator.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,16 +22,9 @@ public:
     void SetUp() override
     {
         JunkDeviceFixture::SetUp();
-        photolibgen::PhotoLibraryOptions o;
-        o.mediaDir = media();
-        o.iosVersion = "9.3";
-        o.assets = 120;
-        o.seed = 28;
-        o.useFfmpeg = false;
-        o.junk = true;
-        QString error;
-        manifest = photolibgen::PhotoLibraryGenerator::generate(o, &error);
-        ASSERT_TRUE(manifest) << error.toStdString();
+        manifest = generateLibrary(28);
+        ASSERT_TRUE(manifest);
+        onDevice = std::make_unique<junklib::Library>(media(), QStringLiteral("9.3"));
         ASSERT_GE(manifest->editedPhotos.size(), 2);
         ASSERT_GE(manifest->trashedPhotos.size(), 2);
         ipod = makeIPod(QStringLiteral("9.3"));
@@ -47,25 +36,10 @@ public:
         JunkDeviceFixture::TearDown();
     }
 
-    // The device's database, as the device's photo service would change it.
-    QString database() const { return QDir(media()).filePath(QStringLiteral("PhotoData/Photos.sqlite")); }
-    void exec(const QString &sql) const
-    {
-        SqliteDatabase db;
-        ASSERT_TRUE(db.open(database(), SqliteDatabase::Mode::ReadWrite)) << db.lastError().toStdString();
-        ASSERT_TRUE(db.exec(sql)) << db.lastError().toStdString() << " " << sql.toStdString();
-    }
-    qint64 scalar(const QString &sql) const
-    {
-        SqliteDatabase db;
-        EXPECT_TRUE(db.open(database(), SqliteDatabase::Mode::ReadOnly)) << db.lastError().toStdString();
-        SqliteStatement *s = db.prepare(sql);
-        EXPECT_TRUE(s) << db.lastError().toStdString() << " " << sql.toStdString();
-        const qint64 n = s && s->step() ? s->int64(s->columnName(0)) : -1;
-        if (s)
-            s->reset();
-        return n;
-    }
+    // The device's database and files, as the device's photo service would change them.
+    QString database() const { return onDevice->db(); }
+    void exec(const QString &sql) const { onDevice->exec(sql); }
+    qint64 scalar(const QString &sql) const { return onDevice->scalar(sql); }
     // The asset key of the photo whose file is path ("DCIM/100APPLE/IMG_0001.JPG").
     int assetOf(const QString &path) const
     {
@@ -80,14 +54,7 @@ public:
                  .arg(directory, name)
                  .arg(assetOf(path)));
     }
-    void put(const QString &path, const QByteArray &bytes) const
-    {
-        const QString p = QDir(media()).filePath(path);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(p).absolutePath()));
-        QFile f(p);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
+    void put(const QString &path, const QByteArray &bytes) const { onDevice->put(path, bytes); }
     // A symbolic link in the media folder, served by the device's file service as a link.
     void link(const QString &path, const QString &target) const
     {
@@ -99,7 +66,6 @@ public:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(p).absolutePath()));
         ASSERT_EQ(::symlink(target.toUtf8().constData(), p.toUtf8().constData()), 0);
     }
-    bool isLink(const QString &path) const { return QFileInfo(QDir(media()).filePath(path)).isSymLink(); }
 
     void scan()
     {
@@ -167,6 +133,7 @@ public:
     }
 
     std::optional<photolibgen::PhotoLibraryManifest> manifest;
+    std::unique_ptr<junklib::Library> onDevice;
     std::shared_ptr<GRVIPod> ipod;
     GRVJunkDevice device;
     GRVScanControlPtr control = GRVScanControl::create();
