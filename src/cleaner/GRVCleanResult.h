@@ -22,8 +22,11 @@ struct GRVCleanItemResult {
         Cleaned,        // done
         Untouched,      // nothing was asked for this item (both sides unchecked)
         Dropped,        // no longer matches the device (restored, edit undone, file gone) or unsafe
-        Refused,        // not allowed: a whole-photo removal not confirmed, a lesser rendering
-        Failed,         // the device or the database refused; the item is as it was
+        Refused,        // not allowed: a whole-photo removal not confirmed, a lesser rendering, not a
+                        // photo file in a photo folder, a link on the way, a file another photo
+                        // names, a kept picture missing on the device
+        Failed,         // the device or the database refused: the item is as it was, or (the
+                        // reason says "the device kept ...") some of its files stayed
         NotRun,         // the clean stopped before this item's turn
     };
 

@@ -139,18 +139,18 @@ GRVPhotoEntityPtr GRVEditerPhotoScan::recordFor(SqliteStatement &row, bool eight
     photo->setOriginalFilePath(*original);
     photo->setAllPath(*original);
 
-    GRVJunkDeviceFiles &files = *device().files;
-    QString rendering;
-    if (eight) {
-        const QString folder = *GRVJunkPaths::adjustmentFolder(*original) + QStringLiteral("/Adjustments/");
-        rendering = folder + QStringLiteral("FullSizeRender.jpg");
-        if (!files.fileInfo(rendering))
-            rendering = folder + kSubstandard;
-    } else {
-        rendering = QStringLiteral("PhotoData/Metadata/") + *original;
-        if (!files.fileInfo(rendering))
-            rendering = QStringLiteral("PhotoData/Metadata/") + dir + u'/' + GRVJunkPaths::stem(name) + kMedium;
+    // Only a picture or video under "DCIM/" is offered for cleaning: a row naming the photo
+    // database or a file elsewhere, or a name without a stem ("..JPG", whose adjustment folder
+    // would be its photo folder), is passed over.
+    const QStringList renderings = GRVJunkPaths::renderingPaths(*original, eight);
+    if (renderings.isEmpty()) {
+        qCWarning(lcCleaner) << "passing over an edited photo that is not a photo file:" << *original;
+        return nullptr;
     }
+    GRVJunkDeviceFiles &files = *device().files;
+    QString rendering = renderings.first();
+    if (!files.fileInfo(rendering))
+        rendering = renderings.last();
     photo->setEditerFilePath(rendering);
     if (!row.isNull(QStringLiteral("ZORIGINALFILESIZE")))
         photo->setOriginalFileSize(row.int64(QStringLiteral("ZORIGINALFILESIZE")));

@@ -4,6 +4,7 @@
 #include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
 #include "GRVIPod.h"
+#include "GRVJunkPaths.h"
 #include "GRVSession.h"
 #include "MyHelper.h"
 
@@ -24,6 +25,39 @@ std::optional<QByteArray> GRVJunkDeviceFiles::readWhole(const QString &path, qin
     if (!bytes || bytes->size() != info->size)
         return std::nullopt;
     return bytes;
+}
+
+GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t expectedType, QSet<QString> *knownFolders)
+{
+    GRVJunkPathCheck check;
+    const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
+    if (!parts) {
+        check.state = GRVJunkPathCheck::State::Refused;
+        check.reason = QStringLiteral("%1 is not a safe path").arg(path);
+        return check;
+    }
+    for (qsizetype n = 1; n <= parts->size(); ++n) {
+        const QString prefix = parts->mid(0, n).join(u'/');
+        if (n < parts->size() && knownFolders && knownFolders->contains(prefix))
+            continue;
+        const std::optional<GRVJunkFileInfo> info = fileInfo(prefix);
+        if (!info)
+            return check;   // Missing
+        const uint32_t wanted = n < parts->size() ? uint32_t(AMFileEntity::Folder) : expectedType;
+        if (info->type != wanted) {
+            check.state = GRVJunkPathCheck::State::Refused;
+            check.reason = info->type == AMFileEntity::SymbolicLink ? QStringLiteral("%1 is a link on the device").arg(prefix)
+                           : wanted == AMFileEntity::Folder        ? QStringLiteral("%1 is not a folder").arg(prefix)
+                                                                   : QStringLiteral("%1 is not a regular file").arg(prefix);
+            return check;
+        }
+        if (n == parts->size())
+            check.info = *info;
+        else if (knownFolders)
+            knownFolders->insert(prefix);
+    }
+    check.state = GRVJunkPathCheck::State::Present;
+    return check;
 }
 
 GRVJunkDevice GRVJunkDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)

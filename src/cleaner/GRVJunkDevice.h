@@ -4,6 +4,7 @@
 #include "DeviceFileResult.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -24,6 +25,22 @@ struct GRVJunkFileInfo {
     friend bool operator==(const GRVJunkFileInfo &, const GRVJunkFileInfo &) = default;
 };
 
+// What a step that deletes, replaces or walks a device path learns of it, component by
+// component, through the file service's own file information (which reports a link as a link).
+struct GRVJunkPathCheck {
+    enum class State {
+        Present,   // every folder on the way is a folder and the path is of the expected type
+        Missing,   // the path (or a folder on the way) is not there: nothing to delete
+        Refused,   // a link or another type on the way or at the end: never touched
+    };
+    State state = State::Missing;
+    GRVJunkFileInfo info;   // the path's own information when Present
+    QString reason;         // why when Refused
+
+    bool present() const { return state == State::Present; }
+    bool refused() const { return state == State::Refused; }
+};
+
 // The device file operations of the junk cleaner, on paths relative to the media area. Every
 // change reports its outcome; copies succeed only when every byte went through. The cleaner's
 // one seam: GRVJunkDeviceOnFileSystem carries it out on a connected device, tests wrap it to
@@ -39,6 +56,14 @@ public:
     [[nodiscard]] virtual std::optional<QList<AMFileEntity>> items(const QString &folder) = 0;
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] virtual std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) = 0;
+
+    // The path checked from the media root down: each folder on the way must be a folder (not
+    // a link, which the device would follow) and the path itself of expectedType
+    // (AMFileEntity::File or Folder). An unsafe path text is refused. knownFolders, when given,
+    // holds the folders one piece of work found to be folders already (and learns new ones): a
+    // clean asks the device about "DCIM" once, not once per photo.
+    [[nodiscard]] GRVJunkPathCheck checkPath(const QString &path, uint32_t expectedType,
+                                             QSet<QString> *knownFolders = nullptr);
 
     // The whole file when it is a regular file of at most maxBytes; none otherwise.
     [[nodiscard]] std::optional<QByteArray> readWhole(const QString &path, qint64 maxBytes = kMaxWholeRead);

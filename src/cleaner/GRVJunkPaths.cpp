@@ -89,4 +89,39 @@ std::optional<QString> adjustmentFolder(const QString &originalFilePath)
     return folder;
 }
 
+bool isPhotoFileName(const QString &name)
+{
+    static const QStringList extensions{
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("heic"),
+        QStringLiteral("heif"), QStringLiteral("gif"), QStringLiteral("tif"), QStringLiteral("tiff"),
+        QStringLiteral("bmp"), QStringLiteral("dng"), QStringLiteral("mov"), QStringLiteral("mp4"),
+        QStringLiteral("m4v"), QStringLiteral("3gp")};
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && extensions.contains(name.mid(dot + 1), Qt::CaseInsensitive);
+}
+
+bool isOriginalPhotoPath(const QString &path)
+{
+    const auto parts = safeComponents(path);
+    return parts && parts->size() >= 3 && parts->first() == QLatin1String("DCIM") && isPhotoFileName(parts->last())
+           && safeComponent(stem(parts->last()));
+}
+
+QStringList renderingPaths(const QString &originalFilePath, bool iOS8OrLater)
+{
+    const std::optional<QString> original = normalized(originalFilePath);
+    if (!original || !isOriginalPhotoPath(*original))
+        return {};
+    if (iOS8OrLater) {
+        const std::optional<QString> folder = adjustmentFolder(*original);
+        if (!folder)
+            return {};
+        return {*folder + QStringLiteral("/Adjustments/FullSizeRender.jpg"),
+                *folder + QStringLiteral("/Adjustments/SubstandardFullSizeRender.jpg")};
+    }
+    const QString metadata = QStringLiteral("PhotoData/Metadata/");
+    return {metadata + *original, metadata + original->section(u'/', 0, -2) + u'/' + stem(original->section(u'/', -1))
+                                      + QStringLiteral(".medium.JPG")};
+}
+
 } // namespace GRVJunkPaths

@@ -36,4 +36,15 @@ std::optional<QString> adjustmentFolder(const QString &originalFilePath);
 // The file name without its last extension ("IMG_0001.JPG" -> "IMG_0001").
 QString stem(const QString &fileName);
 
+// Whether the name ends in the extension of a picture or a video a photo library keeps.
+bool isPhotoFileName(const QString &name);
+// The original of a photo the cleaner may delete or replace: a picture or video in a folder
+// below "DCIM/" ("DCIM/100APPLE/IMG_0001.JPG"). Never the photo database, never a file under
+// another top folder.
+bool isOriginalPhotoPath(const QString &path);
+// The edited renderings the device keeps for an original: on iOS 8 and later in the photo's
+// adjustment folder, on older systems under "PhotoData/Metadata/" beside the original's path
+// (the full rendering, then the lesser one). Empty for a path that is not an original.
+QStringList renderingPaths(const QString &originalFilePath, bool iOS8OrLater);
+
 } // namespace GRVJunkPaths

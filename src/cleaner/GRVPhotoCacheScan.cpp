@@ -83,31 +83,20 @@ void GRVPhotoCacheScan::addFile(const AMFileEntity &entry, bool withName, double
     postProgressScan(scanType_, rate);
 }
 
-std::optional<QString> GRVPhotoCacheScan::refuseDelete(const QString &path, qint64 *size)
+std::optional<QString> GRVPhotoCacheScan::refuseDelete(const QString &path, qint64 *size, QSet<QString> *knownFolders)
 {
-    const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
-    if (!parts)
+    if (!GRVJunkPaths::isSafe(path))
         return QStringLiteral("unsafe path");
-    QString root;
-    for (const QString &r : roots_)
-        if (GRVJunkPaths::isStrictlyBelow(path, r))
-            root = r;
-    if (root.isEmpty())
+    if (std::none_of(roots_.begin(), roots_.end(), [&](const QString &r) { return GRVJunkPaths::isStrictlyBelow(path, r); }))
         return QStringLiteral("outside the scanned folders");
-    // Every folder between the root and the file must still be a folder, not a link put there
-    // since the scan: the device would follow it.
-    const qsizetype rootDepth = root.count(u'/') + 1;
-    for (qsizetype n = rootDepth + 1; n < parts->size(); ++n) {
-        const auto info = device().files->fileInfo(parts->mid(0, n).join(u'/'));
-        if (!info || !info->isFolder())
-            return QStringLiteral("a folder on the way is gone or no longer a folder");
-    }
-    const auto info = device().files->fileInfo(parts->join(u'/'));
-    if (!info)
+    // From the media root down, every folder must still be a folder, not a link put there since
+    // the scan: the device would follow it.
+    const GRVJunkPathCheck check = device().files->checkPath(path, AMFileEntity::File, knownFolders);
+    if (check.refused())
+        return check.reason;
+    if (!check.present())
         return QStringLiteral("gone from the device");
-    if (!info->isFile())
-        return QStringLiteral("no longer a regular file");
-    *size = info->size;
+    *size = check.info.size;
     return std::nullopt;
 }
 
@@ -118,6 +107,7 @@ void GRVPhotoCacheScan::cleanScanItem()
     if (r.checkFileCount > 0) {
         postStartClean(notificationCenter(), scanType_);
         int i = 0;
+        QSet<QString> knownFolders;
         for (const GRVFileDataPtr &file : r.scanItems) {
             if (file->checkState != 1)
                 continue;
@@ -127,13 +117,13 @@ void GRVPhotoCacheScan::cleanScanItem()
             item.path = file->filePath;
             item.file = file;
             qint64 size = 0;
-            if (const auto refusal = refuseDelete(file->filePath, &size)) {
+            if (const auto refusal = refuseDelete(file->filePath, &size, &knownFolders)) {
                 item.outcome = GRVCleanItemResult::Outcome::Dropped;
                 item.reason = *refusal;
                 qCWarning(lcCleaner) << "not deleting" << file->filePath << "-" << *refusal;
             } else if (const DeviceFileResult removed = device().files->unlink(file->filePath); !removed) {
                 item.outcome = GRVCleanItemResult::Outcome::Failed;
-                item.reason = removed.error;
+                item.reason = QStringLiteral("the device kept %1: %2").arg(file->filePath, removed.error);
             } else {
                 item.outcome = GRVCleanItemResult::Outcome::Cleaned;
                 item.bytesFreed = size;

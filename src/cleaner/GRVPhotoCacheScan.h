@@ -26,7 +26,7 @@ private:
     void walk(const QString &folder, double rate, int depth);
     void addFile(const AMFileEntity &entry, bool withName, double rate);
     // Why the file at path must not be deleted now, or none when it may.
-    std::optional<QString> refuseDelete(const QString &path, qint64 *size);
+    std::optional<QString> refuseDelete(const QString &path, qint64 *size, QSet<QString> *knownFolders);
 
     int scanType_;
     QStringList roots_;   // the normalised roots of the last scan

@@ -12,8 +12,10 @@
 #include "PictureDecoder.h"
 #include "SqliteDatabase.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -51,6 +53,41 @@ QString placeholders(qsizetype n)
 struct Failure {
     QString text;
 };
+
+QString notAPhotoFile(const QString &path)
+{
+    return QStringLiteral("not cleaned: %1 is not a photo file").arg(path);
+}
+
+QString notCleaned(const QString &why)
+{
+    return QStringLiteral("not cleaned: %1").arg(why);
+}
+
+// The folder of a photo's thumbnail files: named like the photo file.
+QString thumbnailFolder(const QString &original)
+{
+    return QStringLiteral("PhotoData/Thumbnails/V2/") + original;
+}
+
+// The picture kept in place of the other one is there and plausible: a regular file with
+// bytes, and for a format this program reads, a head it recognises.
+bool isPlausiblePicture(GRVJunkDeviceFiles &files, const QString &path, const GRVJunkFileInfo &info)
+{
+    if (info.size <= 0)
+        return false;
+    static const QStringList readable{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                      QStringLiteral("gif"), QStringLiteral("bmp")};
+    if (!readable.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+        return true;
+    const std::optional<QByteArray> head = files.read(path, 0, std::min<qint64>(info.size, 4096));
+    if (!head)
+        return false;
+    QBuffer buffer;
+    buffer.setData(*head);
+    return buffer.open(QIODevice::ReadOnly) && !QImageReader::imageFormat(&buffer).isEmpty();
+}
+
 struct Nothing {};
 
 // Runs one statement with its values bound in order; the rows it changed. Throws on an error.
@@ -156,11 +193,34 @@ struct GRVPhotoClean::Impl {
     void keepEditedFiles(Work &w);
     void keepOriginalFiles(Work &w);
     void removeFiles(Work &w);
-    qint64 removeEdit(const Work &w);
     void rewriteThumbnails(const Work &w);
-    // Deletes a file the rules allow; the bytes freed (0 when nothing was deleted).
-    qint64 deleteFile(const QString &path);
-    qint64 deleteFolder(const QString &path);
+
+    // Folders this clean found to be folders (not links) on the device.
+    QSet<QString> knownFolders;
+    GRVJunkPathCheck check(const QString &path, uint32_t type) { return files().checkPath(path, type, &knownFolders); }
+    // Why an item may not be cleaned, from what the device holds on the way to each file it
+    // deletes or replaces; none when it may.
+    std::optional<QString> refusal(const Work &w);
+    // Items whose files another photo that stays in the library still names are refused (the
+    // rows that go are the pending removals; a refusal keeps its row, so this runs to a fixed point).
+    void refuseSharedFiles(SqliteDatabase &db);
+    void checkOnDevice(SqliteDatabase &db);
+
+    // What the file work of one item removed and what the device kept.
+    struct Removal {
+        qint64 freed = 0;
+        QStringList kept;
+        void keep(const QString &path, const QString &why);
+    };
+    // Whether path is there to delete; a refusal on the way is noted as kept.
+    bool mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found);
+    void removeEdit(const Work &w, Removal &removal);
+    // Deletes a file (or a folder with everything in it) after checking the way to it; a file
+    // that is not there frees nothing and is not an error.
+    void deleteFile(const QString &path, Removal &removal);
+    void deleteFolder(const QString &path, Removal &removal);
+    // Cleaned when the device kept nothing, otherwise Failed with what it kept.
+    void settle(Work &w, const Removal &removal);
     qint64 folderSize(const QString &path, int depth);
 };
 
@@ -288,6 +348,10 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
                 drop(w, Outcome::Dropped, QStringLiteral("unsafe path"));
                 continue;
             }
+            if (!GRVJunkPaths::isOriginalPhotoPath(*path)) {
+                drop(w, Outcome::Refused, notAPhotoFile(*path));
+                continue;
+            }
             w.original = *path;
             SqliteStatement *s = db.prepare(QStringLiteral(
                 "SELECT ZDIRECTORY, ZFILENAME, ZADDITIONALATTRIBUTES, ZTRASHEDSTATE FROM ZGENERICASSET WHERE Z_PK = ?1"));
@@ -312,6 +376,14 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
         }
         w.original = *path;
         w.rendering = *GRVJunkPaths::normalized(p->editerFilePath());
+        if (!GRVJunkPaths::isOriginalPhotoPath(w.original)) {
+            drop(w, Outcome::Refused, notAPhotoFile(w.original));
+            continue;
+        }
+        if (!GRVJunkPaths::renderingPaths(w.original, major >= 8).contains(w.rendering)) {
+            drop(w, Outcome::Refused, notAPhotoFile(w.rendering));
+            continue;
+        }
         const QString assetSql = major >= 8
             ? QStringLiteral("SELECT Z_PK, ZDIRECTORY, ZFILENAME, IFNULL(ZTRASHEDSTATE, 0) AS TRASHED FROM ZGENERICASSET "
                              "WHERE ZADDITIONALATTRIBUTES = ?1")
@@ -345,6 +417,98 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
         if (!adjusted)
             drop(w, Outcome::Dropped, QStringLiteral("the edit was undone on the device since the scan"));
     }
+}
+
+std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
+{
+    const GRVJunkPathCheck original = check(w.original, AMFileEntity::File);
+    if (original.refused())
+        return notCleaned(original.reason);
+    // The picture the user keeps must be there before the other one goes.
+    if (w.action == Action::KeepOriginal) {
+        if (!original.present())
+            return notCleaned(QStringLiteral("the original %1 is missing on the device").arg(w.original));
+        if (!isPlausiblePicture(files(), w.original, original.info))
+            return notCleaned(QStringLiteral("the original %1 is empty or not a picture").arg(w.original));
+    }
+    if (w.action != Action::RemoveTrashed) {
+        if (major >= 8) {
+            const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original);
+            if (!folder)
+                return notAPhotoFile(w.original);
+            if (const GRVJunkPathCheck edit = check(*folder, AMFileEntity::Folder); edit.refused())
+                return notCleaned(edit.reason);
+        }
+        if (const GRVJunkPathCheck rendering = check(w.rendering, AMFileEntity::File); rendering.refused())
+            return notCleaned(rendering.reason);
+    }
+    // A removed photo loses its thumbnail; keeping the original rewrites the thumbnails.
+    if (w.action != Action::KeepEdited) {
+        const GRVJunkPathCheck thumbs = check(thumbnailFolder(w.original), AMFileEntity::Folder);
+        if (thumbs.refused())
+            return notCleaned(thumbs.reason);
+    }
+    return std::nullopt;
+}
+
+void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
+{
+    // Every photo's file and, for the edits, its name without extension in its folder (the
+    // adjustment folder and the renderings are named after it). Compared without case: the
+    // device's names are never trusted to differ only in case.
+    QMultiHash<QString, int> byFile, byStem;
+    SqliteStatement *s = db.prepare(QStringLiteral(
+        "SELECT Z_PK, ZDIRECTORY, ZFILENAME FROM ZGENERICASSET WHERE ZDIRECTORY IS NOT NULL AND ZFILENAME IS NOT NULL"));
+    if (!s)
+        throw Failure{db.lastError()};
+    while (s->step()) {
+        const std::optional<QString> path =
+            GRVJunkPaths::normalized(s->text(QStringLiteral("ZDIRECTORY")) + u'/' + s->text(QStringLiteral("ZFILENAME")));
+        if (!path)
+            continue;
+        const int key = s->int32(QStringLiteral("Z_PK"));
+        byFile.insert(path->toLower(), key);
+        byStem.insert(GRVJunkPaths::stem(path->toLower()), key);
+    }
+    s->reset();
+    const auto removes = [](const Work &w) { return w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed; };
+    bool refusedOne = true;
+    while (refusedOne) {
+        refusedOne = false;
+        QSet<int> going;
+        for (const Work &w : work)
+            if (pending(w) && removes(w))
+                going.insert(w.photo->asset());
+        const auto staysElsewhere = [&](const QMultiHash<QString, int> &index, const QString &key, int own) {
+            for (auto it = index.find(key); it != index.end() && it.key() == key; ++it)
+                if (it.value() != own && !going.contains(it.value()))
+                    return true;
+            return false;
+        };
+        for (Work &w : work) {
+            if (!pending(w))
+                continue;
+            const QString file = w.original.toLower();
+            QString why;
+            if (staysElsewhere(byFile, file, w.photo->asset()))
+                why = QStringLiteral("%1 is also the file of another photo").arg(w.original);
+            else if (w.action != Action::RemoveTrashed && staysElsewhere(byStem, GRVJunkPaths::stem(file), w.photo->asset()))
+                why = QStringLiteral("the edit of %1 is named like another photo's").arg(w.original);
+            if (!why.isEmpty()) {
+                drop(w, Outcome::Refused, notCleaned(why));
+                refusedOne = refusedOne || removes(w);
+            }
+        }
+    }
+}
+
+void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
+{
+    for (Work &w : work)
+        if (pending(w))
+            if (const std::optional<QString> why = refusal(w))
+                drop(w, Outcome::Refused, *why);
+    refuseSharedFiles(db);
 }
 
 void GRVPhotoClean::Impl::stage()
@@ -570,58 +734,78 @@ qint64 GRVPhotoClean::Impl::folderSize(const QString &path, int depth)
     return total;
 }
 
-qint64 GRVPhotoClean::Impl::deleteFile(const QString &path)
+void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
 {
-    const std::optional<QString> safe = GRVJunkPaths::normalized(path);
-    if (!safe) {
-        qCWarning(lcCleaner) << "refusing to delete" << path;
-        return 0;
-    }
-    const std::optional<GRVJunkFileInfo> info = files().fileInfo(*safe);
-    if (!info || !info->isFile())
-        return 0;
-    const DeviceFileResult r = files().unlink(*safe);
-    if (!r) {
-        qCWarning(lcCleaner).noquote() << "cannot delete" << *safe << r.error;
-        return 0;
-    }
-    return info->size;
+    qCWarning(lcCleaner).noquote() << "the device keeps" << path << "-" << why;
+    kept << QStringLiteral("%1 (%2)").arg(path, why);
 }
 
-qint64 GRVPhotoClean::Impl::deleteFolder(const QString &path)
+bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found)
 {
-    if (!GRVJunkPaths::isStrictlyBelow(path, QStringLiteral("PhotoData/Mutations"), 2)) {
-        qCWarning(lcCleaner) << "refusing to delete the folder" << path;
-        return 0;
+    found = check(path, type);
+    if (found.refused())
+        removal.keep(path, found.reason);
+    return found.present();
+}
+
+void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal)
+{
+    GRVJunkPathCheck found;
+    if (!mayDelete(path, AMFileEntity::File, removal, found))
+        return;
+    if (const DeviceFileResult r = files().unlink(path); !r) {
+        removal.keep(path, r.error);
+        return;
     }
-    const std::optional<GRVJunkFileInfo> info = files().fileInfo(path);
-    if (!info || !info->isFolder())
-        return 0;
+    removal.freed += found.info.size;
+}
+
+void GRVPhotoClean::Impl::deleteFolder(const QString &path, Removal &removal)
+{
+    GRVJunkPathCheck found;
+    if (!mayDelete(path, AMFileEntity::Folder, removal, found))
+        return;
+    // The size counts regular files only: a link inside is removed as a link, and what it
+    // points at stays where it is.
     const qint64 size = folderSize(path, 0);
-    const DeviceFileResult r = files().unlinkFolder(path);
-    if (!r) {
-        qCWarning(lcCleaner).noquote() << "cannot delete the folder" << path << r.error;
-        return 0;
+    if (const DeviceFileResult r = files().unlinkFolder(path); !r) {
+        const std::optional<GRVJunkFileInfo> left = files().fileInfo(path);
+        removal.freed += size - (left && left->isFolder() ? folderSize(path, 0) : 0);
+        removal.keep(path, r.error);
+        return;
     }
-    return size;
+    removal.freed += size;
 }
 
-qint64 GRVPhotoClean::Impl::removeEdit(const Work &w)
+void GRVPhotoClean::Impl::removeEdit(const Work &w, Removal &removal)
 {
     if (major >= 8) {
-        const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original);
-        return folder ? deleteFolder(*folder) : 0;
+        if (const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original))
+            deleteFolder(*folder, removal);
+        return;
     }
-    if (!GRVJunkPaths::isStrictlyBelow(w.rendering, QStringLiteral("PhotoData/Metadata"), 2))
-        return 0;
-    return deleteFile(w.rendering);
+    deleteFile(w.rendering, removal);
+}
+
+void GRVPhotoClean::Impl::settle(Work &w, const Removal &removal)
+{
+    GRVCleanItemResult &r = item(w);
+    r.bytesFreed += removal.freed;
+    if (removal.kept.isEmpty()) {
+        r.outcome = Outcome::Cleaned;
+        return;
+    }
+    r.outcome = Outcome::Failed;
+    r.reason = QStringLiteral("the device kept %1").arg(removal.kept.join(QStringLiteral("; ")));
 }
 
 void GRVPhotoClean::Impl::keepEditedFiles(Work &w)
 {
     GRVCleanItemResult &r = item(w);
-    const std::optional<GRVJunkFileInfo> before = files().fileInfo(w.original);
-    const DeviceFileResult replaced = files().rename(w.staged, w.original);
+    const GRVJunkPathCheck before = check(w.original, AMFileEntity::File);
+    const DeviceFileResult replaced = before.refused()
+        ? DeviceFileResult::failure(AFCStatus::PermissionDenied, before.reason)
+        : files().rename(w.staged, w.original);
     if (!replaced) {
         (void)files().unlink(w.staged);
         r.outcome = Outcome::Failed;
@@ -629,15 +813,16 @@ void GRVPhotoClean::Impl::keepEditedFiles(Work &w)
         return;
     }
     w.staged.clear();
-    r.bytesFreed = (before ? before->size : 0) - w.stagedSize + removeEdit(w);
-    r.outcome = Outcome::Cleaned;
+    r.bytesFreed = (before.present() ? before.info.size : 0) - w.stagedSize;
+    Removal removal;
+    removeEdit(w, removal);
+    settle(w, removal);
 }
 
 void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w)
 {
-    const QString folder = QStringLiteral("PhotoData/Thumbnails/V2/") + w.original;
-    const std::optional<GRVJunkFileInfo> info = files().fileInfo(folder);
-    if (!info || !info->isFolder())
+    const QString folder = thumbnailFolder(w.original);
+    if (!check(folder, AMFileEntity::Folder).present())
         return;
     const std::optional<QByteArray> bytes = files().readWhole(w.original);
     const std::optional<QImage> image = bytes ? MyHelper::imageFromData(*bytes) : std::nullopt;
@@ -646,6 +831,7 @@ void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w)
         qCInfo(lcCleaner) << "create thumbnal photo failed";
         return;
     }
+    // The listing reports links as links: only regular files are rewritten.
     for (const AMFileEntity &e : files().items(folder).value_or(QList<AMFileEntity>())) {
         if (e.FileType != AMFileEntity::File || !e.Name.toLower().endsWith(QLatin1String(".jpg")))
             continue;
@@ -664,26 +850,25 @@ void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w)
 
 void GRVPhotoClean::Impl::keepOriginalFiles(Work &w)
 {
-    GRVCleanItemResult &r = item(w);
-    r.bytesFreed = removeEdit(w);
+    Removal removal;
+    removeEdit(w, removal);
     if (major >= 7)
         rewriteThumbnails(w);
-    r.outcome = Outcome::Cleaned;
+    settle(w, removal);
 }
 
 void GRVPhotoClean::Impl::removeFiles(Work &w)
 {
-    GRVCleanItemResult &r = item(w);
-    qint64 freed = 0;
-    // The thumbnail lies in the photo's own thumbnail folder, or it is left alone.
-    const QString thumb = w.photo->thumbPath();
-    if (!thumb.isEmpty() && GRVJunkPaths::isStrictlyBelow(thumb, QStringLiteral("PhotoData/Thumbnails/V2/") + w.original))
-        freed += deleteFile(thumb);
-    freed += deleteFile(w.original);
+    Removal removal;
+    // The thumbnail lies directly in the photo's own thumbnail folder, or it is left alone.
+    const std::optional<QStringList> thumb = GRVJunkPaths::safeComponents(w.photo->thumbPath());
+    const QString folder = thumbnailFolder(w.original);
+    if (thumb && thumb->size() == folder.count(u'/') + 2 && GRVJunkPaths::isStrictlyBelow(thumb->join(u'/'), folder))
+        deleteFile(thumb->join(u'/'), removal);
+    deleteFile(w.original, removal);
     if (w.action == Action::RemoveWhole)
-        freed += removeEdit(w);
-    r.bytesFreed = freed;
-    r.outcome = Outcome::Cleaned;
+        removeEdit(w, removal);
+    settle(w, removal);
 }
 
 void GRVPhotoClean::Impl::perform(Work &w)
@@ -700,8 +885,9 @@ void GRVPhotoClean::Impl::perform(Work &w)
 qint64 GRVPhotoClean::Impl::freedSoFar() const
 {
     qint64 freed = 0;
+    // Also what went from an item whose other files the device kept.
     for (const GRVCleanItemResult &i : result->items)
-        freed += i.outcome == Outcome::Cleaned ? i.bytesFreed : 0;
+        freed += i.bytesFreed;
     return freed;
 }
 
@@ -735,7 +921,7 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
             perform(*it->second);
         const GRVCleanItemResult &done = result->items[index];
         ++n;
-        running += done.outcome == Outcome::Cleaned ? done.bytesFreed : 0;
+        running += done.bytesFreed;
         GRVAbstractScanClean::postProgressClean(center, trash ? GRVScanTypePhotoTrash : GRVScanTypeEditerPhoto, n,
                                                 running, double(n) / double(trash ? trashTotal : editedTotal));
         QThread::usleep(100);
@@ -810,6 +996,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                     throw Failure{QStringLiteral("the photo database is damaged (quick_check)")};
                 x.checkSchema(db);
                 x.validate(db);
+                x.checkOnDevice(db);
                 stopPoint();
 
                 x.step(QStringLiteral("stage"));

@@ -46,7 +46,11 @@ struct GRVPhotoCleanOptions {
 //      backup ("<backupRoot>/<serial>/<time>/");
 //   3. open the copy without creating, "PRAGMA quick_check", check every table and column the
 //      statements use, re-validate every record against the fresh copy (dropping those that
-//      changed: a photo restored from the trash, an edit undone, a moved file);
+//      changed: a photo restored from the trash, an edit undone, a moved file); refuse every
+//      record whose files are not photo files in photo folders ("DCIM/" originals, their
+//      renderings, adjustment and thumbnail folders), whose way on the device holds a link or
+//      a file where a folder belongs, whose file (or edit) another photo that stays still
+//      names, or that would keep an original missing on the device;
 //   4. keep-edited: check each rendering (there, not empty, decodes) and copy it on the device
 //      beside the original under a temporary name, checking its length;
 //   5. one transaction of bound statements; any error rolls back and stops;
@@ -55,9 +59,11 @@ struct GRVPhotoCleanOptions {
 //      temporary name, check its length, move the device's "-wal"/"-shm" aside, rename the new
 //      file into place (on a failure the repair takes every step back and checks it did);
 //   8. the file work: staged renderings over originals, adjustment folders, files of removed
-//      photos, thumbnails rewritten through temporary names; only safe paths are deleted;
-//      then the moved-aside files go (until then they mark the change as pending);
-//   9. release the lock and report per-item outcomes and the bytes actually freed.
+//      photos, thumbnails rewritten through temporary names; every path is checked again on
+//      the device before it is deleted, and a folder's links are removed as links; then the
+//      moved-aside files go (until then they mark the change as pending);
+//   9. release the lock and report per-item outcomes (what the device kept) and the bytes
+//      actually freed.
 // Every state between the steps is recognisable from the device's file names, so a clean the
 // device left midway is finished or undone on its next connect (GRVPhotoLibraryRepair).
 // The request's stop is honoured between steps 1 to 4 only, and never waited on.

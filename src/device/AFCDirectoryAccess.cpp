@@ -803,6 +803,11 @@ DeviceFileResult AFCDirectoryAccess::removeTree(const QString &path, bool keepTo
     const auto c = connection();
     if (!c)
         return fail(AFCStatus::ConnectionLost, kNotOpen);
+    // Only a folder is listed: the device lists a link to a folder as that folder, and what
+    // lies there is not ours to remove. A link goes as a link.
+    const AFCResult<AFCKeyValues> info = c->AFCFileInfoOpen(path);
+    if (info && fileTypeFromIfmt(fileInfoFrom(info.value).value(QStringLiteral("st_ifmt")).toString()) != AMFileEntity::Folder)
+        return keepTop ? DeviceFileResult::success() : unlink(path);
     const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
     if (r.status == AFCStatus::NotADirectory)
         return keepTop ? DeviceFileResult::success() : unlink(path);

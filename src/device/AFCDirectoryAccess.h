@@ -73,6 +73,8 @@ public:
     // --- changes
     DeviceFileResult mkdir(const QString &path);
     DeviceFileResult unlink(const QString &path);
+    // A folder with everything in it. Links, inside it or the path itself, are removed as
+    // links: what they point at is never listed nor removed.
     DeviceFileResult unlinkFolder(const QString &path);
     DeviceFileResult unlinkFolder(const QString &path, bool notDelFirstFolder);
     DeviceFileResult rename(const QString &oldPath, const QString &newPath);

@@ -25,16 +25,8 @@ QStringList sorted(QStringList list)
 // scans, the clean, then the library read again through the photo model.
 TEST_F(JunkDeviceFixture, ScanCleanAndReloadTheLibrary)
 {
-    photolibgen::PhotoLibraryOptions o;
-    o.mediaDir = media();
-    o.iosVersion = "9.3";
-    o.assets = 120;
-    o.seed = 22;
-    o.useFfmpeg = false;
-    o.junk = true;
-    QString error;
-    const auto manifest = photolibgen::PhotoLibraryGenerator::generate(o, &error);
-    ASSERT_TRUE(manifest) << error.toStdString();
+    const auto manifest = generateLibrary(22);
+    ASSERT_TRUE(manifest);
     ASSERT_FALSE(manifest->editedPhotos.isEmpty());
     ASSERT_FALSE(manifest->trashedPhotos.isEmpty());
 

@@ -56,6 +56,40 @@ TEST(GRVJunkPaths, AdjustmentFolderLiesStrictlyBelowMutations)
     EXPECT_FALSE(GRVJunkPaths::isStrictlyBelow("PhotoData/BackupX/y.bin", "PhotoData/Backup"));
 }
 
+TEST(GRVJunkPaths, OnlyPicturesAndVideosBelowDcimAreOriginals)
+{
+    const struct {
+        const char *path;
+        bool original;
+    } cases[] = {
+        {"DCIM/100APPLE/IMG_0001.JPG", true},
+        {"/DCIM/100APPLE/IMG_0002.heic", true},
+        {"DCIM/101APPLE/IMG_0010.PNG", true},
+        {"DCIM/100APPLE/IMG_0005.MOV", true},
+        {"DCIM/IMG_0001.JPG", false},                 // no camera folder
+        {"DCIM/100APPLE/..JPG", false},               // no name before the extension
+        {"DCIM/100APPLE/IMG_0001", false},
+        {"DCIM/100APPLE/notes.txt", false},
+        {"PhotoData/Photos.sqlite", false},
+        {"PhotoData/Sync/100SYNCD/IMG_0001.JPG", false},
+        {"iTunes_Control/iTunes/iTunesDB", false},
+        {"Books/Purchases/book.epub", false},
+        {"DCIM/../PhotoData/x.JPG", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(GRVJunkPaths::isOriginalPhotoPath(QString::fromUtf8(c.path)), c.original);
+    }
+    EXPECT_EQ(GRVJunkPaths::renderingPaths("DCIM/100APPLE/IMG_0001.JPG", true),
+              QStringList({"PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg",
+                           "PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/SubstandardFullSizeRender.jpg"}));
+    EXPECT_EQ(GRVJunkPaths::renderingPaths("DCIM/100APPLE/IMG_0001.JPG", false),
+              QStringList({"PhotoData/Metadata/DCIM/100APPLE/IMG_0001.JPG",
+                           "PhotoData/Metadata/DCIM/100APPLE/IMG_0001.medium.JPG"}));
+    EXPECT_TRUE(GRVJunkPaths::renderingPaths("PhotoData/Photos.sqlite", true).isEmpty());
+    EXPECT_TRUE(GRVJunkPaths::renderingPaths("DCIM/100APPLE/..JPG", true).isEmpty());
+}
+
 TEST(GRVEditerPhotoScan, OrientationsFiveToEightExchangeWidthAndHeight)
 {
     for (int orientation = 0; orientation <= 9; ++orientation) {

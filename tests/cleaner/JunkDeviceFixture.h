@@ -16,6 +16,8 @@
 #include "Simulator.h"
 #include "TreeSnapshot.h"
 
+#include <PhotoLibraryGenerator.h>
+
 #include <QTemporaryDir>
 
 #include <functional>
@@ -165,6 +167,23 @@ public:
                                               AMNotificationProxy::initWithAMDevice(*amDevice), nullptr));
         ipod->setUniqueKey(QStringLiteral("SIMSERIAL22"));
         return ipod;
+    }
+
+    // A generated iOS 9.3 library of 120 photos that the photo model reads, with every kind of
+    // photo junk.
+    std::optional<photolibgen::PhotoLibraryManifest> generateLibrary(quint32 seed) const
+    {
+        photolibgen::PhotoLibraryOptions o;
+        o.mediaDir = media();
+        o.iosVersion = "9.3";
+        o.assets = 120;
+        o.seed = seed;
+        o.useFfmpeg = false;
+        o.junk = true;
+        QString error;
+        auto manifest = photolibgen::PhotoLibraryGenerator::generate(o, &error);
+        EXPECT_TRUE(manifest) << error.toStdString();
+        return manifest;
     }
 
     // Writes the library of a system version and answers the cleaner's view of the device.

@@ -173,6 +173,24 @@ TEST_F(DeviceFilesTest, FoldersAreMadeRenamedAndRemoved)
     EXPECT_FALSE(media->unlinkFolder(QStringLiteral("/Renamed")));
 }
 
+TEST_F(DeviceFilesTest, AFolderRemovalRemovesALinkAsALink)
+{
+    put(QStringLiteral("Photos/IMG_0001.JPG"), pattern(10));
+    put(QStringLiteral("Junk/sub/file.bin"), pattern(5));
+    // Links made through the file service: inside the folder that goes, and as the folder itself.
+    ASSERT_TRUE(media->symlink(QStringLiteral("/Junk/sub/photos"), QStringLiteral("../../Photos")));
+    ASSERT_TRUE(media->symlink(QStringLiteral("/Junk/photo.jpg"), QStringLiteral("../Photos/IMG_0001.JPG")));
+    ASSERT_TRUE(media->symlink(QStringLiteral("/Link"), QStringLiteral("Photos")));
+
+    EXPECT_TRUE(media->unlinkFolder(QStringLiteral("/Junk")));
+    EXPECT_FALSE(QFileInfo(mediaFile(*dev, QStringLiteral("Junk"))).exists());
+    EXPECT_TRUE(media->unlinkFolder(QStringLiteral("/Link"), true));   // its content is not its own
+    EXPECT_TRUE(QFileInfo(mediaFile(*dev, QStringLiteral("Link"))).isSymLink());
+    EXPECT_TRUE(media->unlinkFolder(QStringLiteral("/Link")));
+    EXPECT_FALSE(QFileInfo(mediaFile(*dev, QStringLiteral("Link"))).isSymLink());
+    EXPECT_EQ(readMediaFile(*dev, QStringLiteral("Photos/IMG_0001.JPG")), pattern(10));
+}
+
 TEST_F(DeviceFilesTest, CopiesBothWaysAreByteIdenticalWithTheirNotifications)
 {
     for (const qint64 size : {qint64(0), qint64(25000), 3 * AFCDirectoryAccess::kCopyChunkSize + 17}) {

@@ -635,6 +635,10 @@ bool AfcSession::remove(const QString &afcPath, bool recursive)
     struct stat st{};
     if (::lstat(r.hostPath.c_str(), &st) != 0)
         return status(afcError(errno));
+    if (controls_.isRemovalRefused(r.devicePath)) {
+        c_.log(QStringLiteral("%1 %2 -> refused (fault)").arg(QLatin1String(name), afcPath));
+        return status(AFC_E_PERM_DENIED);
+    }
     quint64 result = quint64(AFC_E_SUCCESS);
     if (recursive) {
         // remove_all deletes symlinks themselves, never what they point to.

@@ -41,6 +41,12 @@ void DeviceControls::allowPath(const QString &devicePath)
     refusedPaths_.removeAll(normalizePath(devicePath));
 }
 
+void DeviceControls::refuseRemoval(const QString &devicePath)
+{
+    std::lock_guard lock(mutex_);
+    refusedRemovals_ << normalizePath(devicePath);
+}
+
 void DeviceControls::failReadAfter(qint64 bytes, const QString &devicePath)
 {
     std::lock_guard lock(mutex_);
@@ -125,6 +131,7 @@ void DeviceControls::clearFaults()
     pairingAttempts_ = 0;
     refusedServices_.clear();
     refusedPaths_.clear();
+    refusedRemovals_.clear();
     readLimit_ = {};
     writeLimit_ = {};
     endlessPath_.reset();
@@ -180,6 +187,13 @@ std::optional<QString> DeviceControls::serviceRefusal(const QString &service) co
     if (it == refusedServices_.end())
         return std::nullopt;
     return it->second;
+}
+
+bool DeviceControls::isRemovalRefused(const QString &devicePath) const
+{
+    const QString path = normalizePath(devicePath);
+    std::lock_guard lock(mutex_);
+    return refusedRemovals_.contains(path);
 }
 
 bool DeviceControls::isPathRefused(const QString &devicePath) const

@@ -64,6 +64,9 @@ public:
     // Every AFC request on this path or below it answers AFC_E_PERM_DENIED.
     void refusePath(const QString &devicePath);
     void allowPath(const QString &devicePath);
+    // Removing this path (REMOVE_PATH, REMOVE_PATH_AND_CONTENTS) answers AFC_E_PERM_DENIED; it
+    // stays readable, as a file the device will not give up.
+    void refuseRemoval(const QString &devicePath);
 
     // Reading (writing) a file opened after this call fails once `bytes` bytes went
     // through the handle: the read that reaches the limit returns the bytes up to it,
@@ -108,6 +111,7 @@ public:
     void forgetHost(const QString &hostId);
     [[nodiscard]] std::optional<QString> serviceRefusal(const QString &service) const;
     [[nodiscard]] bool isPathRefused(const QString &devicePath) const;
+    [[nodiscard]] bool isRemovalRefused(const QString &devicePath) const;
     [[nodiscard]] std::optional<qint64> readLimit(const QString &devicePath) const;
     [[nodiscard]] std::optional<qint64> writeLimit(const QString &devicePath) const;
     [[nodiscard]] bool isFileEndless(const QString &devicePath) const;
@@ -135,6 +139,7 @@ private:
     QSet<QString> trustedHosts_;
     std::map<QString, QString> refusedServices_;
     QStringList refusedPaths_;
+    QStringList refusedRemovals_;
     Limit readLimit_;
     Limit writeLimit_;
     std::optional<QString> endlessPath_;
