@@ -140,27 +140,34 @@ GRVPhotoEntityPtr GRVEditerPhotoScan::recordFor(SqliteStatement &row, bool eight
     photo->setOriginalFilePath(*original);
     photo->setAllPath(*original);
 
+    // Each question is a round trip to the device: the full rendering's information serves both
+    // to choose the rendering and to size it, and the read needs no second look.
     GRVJunkDeviceFiles &files = *device().files;
-    QString rendering;
+    QString rendering, lesserRendering;
     if (eight) {
         const QString folder = *GRVJunkPaths::adjustmentFolder(*original) + QStringLiteral("/Adjustments/");
         rendering = folder + QStringLiteral("FullSizeRender.jpg");
-        if (!files.fileInfo(rendering))
-            rendering = folder + kSubstandard;
+        lesserRendering = folder + kSubstandard;
     } else {
         rendering = QStringLiteral("PhotoData/Metadata/") + *original;
-        if (!files.fileInfo(rendering))
-            rendering = QStringLiteral("PhotoData/Metadata/") + dir + u'/' + GRVJunkPaths::stem(name) + kMedium;
+        lesserRendering = QStringLiteral("PhotoData/Metadata/") + dir + u'/' + GRVJunkPaths::stem(name) + kMedium;
+    }
+    std::optional<GRVJunkFileInfo> info = files.fileInfo(rendering);
+    if (!info) {
+        rendering = lesserRendering;
+        info = files.fileInfo(rendering);
     }
     photo->setEditerFilePath(rendering);
     if (!row.isNull(QStringLiteral("ZORIGINALFILESIZE")))
         photo->setOriginalFileSize(row.int64(QStringLiteral("ZORIGINALFILESIZE")));
-    const std::optional<GRVJunkFileInfo> info = files.fileInfo(rendering);
     if (!info || !info->isFile())
         return nullptr;
 
     QSize size;
-    if (const auto bytes = files.readWhole(rendering)) {
+    std::optional<QByteArray> bytes;
+    if (info->size <= GRVJunkDeviceFiles::kMaxWholeRead)
+        bytes = files.read(rendering, 0, info->size);
+    if (bytes && bytes->size() == info->size) {
         QBuffer buffer;
         buffer.setData(*bytes);
         QImageReader reader(&buffer);
