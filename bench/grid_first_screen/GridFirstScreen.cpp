@@ -3,7 +3,8 @@
 // thumbnail, as a ratio to a baseline measured in the same run: the same thumbnail files read
 // with one libimobiledevice file-service client and decoded with QImage, no interface. Runs
 // unthrottled and with a USB 2 like throttle, then scrolls the whole grid and prints the
-// thumbnail cache's peak bytes against its limit.
+// thumbnail cache's peak bytes against its limit. The fixed costs inside the grid's figure (the
+// window and its loader threads started, the model's thumbnail folder listings) are printed apart.
 //
 //   grid_first_screen [--assets N] [--rounds R] [--no-scroll]
 #include "AFCConnection.h"
@@ -114,6 +115,29 @@ GridRun openGrid(const GRVPhotoSource &source, const GRVPhotoListPtr &cameraRoll
     return run;
 }
 
+// The fixed costs inside the grid's figure, apart: the window with its loader threads started and
+// shown over no records, and the model's thumbnail folder listings for the first screen's records.
+double startupSeconds(const GRVPhotoSource &source)
+{
+    QElapsedTimer timer;
+    timer.start();
+    GRVPhotoCollectionViewController grid(source, std::make_shared<GRVPhotoList>(), 8, nullptr);
+    grid.resize(820, 600);
+    grid.show();
+    QCoreApplication::processEvents();
+    grid.collectionView()->viewport()->repaint();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double listingSeconds(const GRVPhotoListPtr &records, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int row = 0; row < std::min<int>(count, int(records->size())); ++row)
+        (void)records->at(size_t(row))->thumbPath();
+    return timer.nsecsElapsed() / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -201,6 +225,7 @@ int main(int argc, char **argv)
     for (const Mode &mode : modes) {
         dev.controls().setThrottle(mode.bytesPerSecond, mode.latency);
         PairedRounds timings;
+        std::vector<double> startups, listings;
         int cells = 0;
         for (int r = 0; r < rounds; ++r) {
             auto [s, list] = loadModel();
@@ -213,9 +238,14 @@ int main(int argc, char **argv)
             }
             cells = int(grid.shownFiles.size());
             timings.add(grid.seconds, base);
+            startups.push_back(startupSeconds(s));
+            listings.push_back(listingSeconds(loadModel().second, cells));
         }
         std::printf("%-38s %d cells  baseline %7.1f ms  grid %7.1f ms  (medians)\n", mode.name, cells,
                     timings.medianBaseline() * 1e3, timings.medianSubject() * 1e3);
+        std::printf("  fixed costs inside the grid: window and loader start-up %.1f ms, thumbnail folder listings "
+                    "%.1f ms (medians)\n",
+                    PairedRounds::median(startups) * 1e3, PairedRounds::median(listings) * 1e3);
         timings.printRatio("  first screen", 1.3);
         if (!timings.meets(1.3))
             status = 2;

@@ -4,6 +4,7 @@
 
 #include "PhotoTransModelLog.h"
 
+#include <AFCDirectoryAccess.h>
 #include <AFCFileReference.h>
 #include <MyHelper.h>
 
@@ -68,6 +69,10 @@ QStringList GRVFileSystemAccess::itemsInFolder(const QString &devicePath)
     const auto fs = m_fileSystem.lock();
     if (!fs)
         return {};
+    // The names alone, in one request: the records' thumbnail lookups wait on this listing on the
+    // shared connection before their cells can paint.
+    if (AFCDirectoryAccess *media = fs->afcMediaDirectory())
+        return media->directoryContents(devicePath).value_or(QStringList());
     QStringList names;
     if (const auto items = fs->getItemInDirWithoutRootDir(devicePath))
         for (const AMFileEntity &item : *items)

@@ -147,19 +147,26 @@ GRVPhotoEntityPtr GRVEditerPhotoScan::recordFor(SqliteStatement &row, bool eight
         qCWarning(lcCleaner) << "passing over an edited photo that is not a photo file:" << *original;
         return nullptr;
     }
+    // Each question is a round trip to the device: the full rendering's information serves both
+    // to choose the rendering and to size it, and the read needs no second look.
     GRVJunkDeviceFiles &files = *device().files;
     QString rendering = renderings.first();
-    if (!files.fileInfo(rendering))
+    std::optional<GRVJunkFileInfo> info = files.fileInfo(rendering);
+    if (!info) {
         rendering = renderings.last();
+        info = files.fileInfo(rendering);
+    }
     photo->setEditerFilePath(rendering);
     if (!row.isNull(QStringLiteral("ZORIGINALFILESIZE")))
         photo->setOriginalFileSize(row.int64(QStringLiteral("ZORIGINALFILESIZE")));
-    const std::optional<GRVJunkFileInfo> info = files.fileInfo(rendering);
     if (!info || !info->isFile())
         return nullptr;
 
     QSize size;
-    if (const auto bytes = files.readWhole(rendering))
+    std::optional<QByteArray> bytes;
+    if (info->size <= GRVJunkDeviceFiles::kMaxWholeRead)
+        bytes = files.read(rendering, 0, info->size);
+    if (bytes && bytes->size() == info->size)
         size = PictureDecoder::declaredSize(*bytes);
     if (size.isValid()) {
         const QSize stored = orientedSize(size, photo->orientation());

@@ -63,6 +63,24 @@ TEST_F(DeviceThumbnailReadTest, ReadsWholeFilesAndRefusesTheRest)
     EXPECT_FALSE(files->readWholeFile(QStringLiteral("DCIM/100APPLE/BIG.JPG"), 1 << 20));   // never half a file
 }
 
+// The model looks up each record's thumbnail folder on the shared connection before its cell can
+// paint: the names alone answer that, one request per folder whatever it holds.
+TEST_F(DeviceThumbnailReadTest, ThumbnailFolderListingIsOneRequest)
+{
+    const QString folder = QStringLiteral("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.JPG");
+    put(folder + QStringLiteral("/5005.JPG"), "a");
+    put(folder + QStringLiteral("/5003.JPG"), "b");
+    put(QStringLiteral("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0002.JPG"), "a file where a folder belongs");
+    sim().requestLog().setEnabled(true);
+    QStringList names = files->itemsInFolder(folder);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("5003.JPG"), QStringLiteral("5005.JPG")}));
+    EXPECT_EQ(sim().requestLog().lines().filter(QStringLiteral("READ_DIR")).size(), 1);
+    EXPECT_TRUE(sim().requestLog().lines().filter(QStringLiteral("FILE_INFO")).isEmpty());
+    EXPECT_TRUE(files->itemsInFolder(QStringLiteral("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0003.JPG")).isEmpty());
+    EXPECT_TRUE(files->itemsInFolder(QStringLiteral("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0002.JPG")).isEmpty());
+}
+
 TEST_F(DeviceThumbnailReadTest, ThumbnailFromTheDevicesRendition)
 {
     const GRVPhotoEntityPtr photo = makeRecord(1);
