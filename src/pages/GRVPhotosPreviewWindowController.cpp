@@ -8,13 +8,10 @@
 #include <ImageStore.h>
 #include <NotificationCenter.h>
 #include <PictureDecoder.h>
-
-#include <QGuiApplication>
 #include <StringTable.h>
 
 #include <QAction>
-#include <QBuffer>
-#include <QImageReader>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QToolButton>

@@ -17,7 +17,6 @@
 #include "StringTable.h"
 #include "Theme.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
