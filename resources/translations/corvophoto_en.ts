@@ -362,7 +362,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Clean_View_Txt15">
         <source>Clean_View_Txt15</source>
-        <translation> ticked to be cleaned (each category shows what was found)</translation>
+        <translation> ticked to clean (rows show all found)</translation>
     </message>
     <message id="Confirm_Window_CancelSoft">
         <source>Confirm_Window_CancelSoft</source>
