@@ -21,7 +21,10 @@ GRVPhotoSource deviceWithKey(const QString &key)
     return s;
 }
 
-const QString kHomePictures = QDir::homePath() + QStringLiteral("/Pictures");
+QString homePictures()
+{
+    return QDir::homePath() + QStringLiteral("/Pictures");
+}
 
 TEST(GRVInformationSettings, ReadsWhatIsThereAndDefaultsTheRest)
 {
@@ -31,14 +34,14 @@ TEST(GRVInformationSettings, ReadsWhatIsThereAndDefaultsTheRest)
         bool quickList;
         QString exportPath, importPath, saveExport;
     } cases[] = {
-        {"no file", {}, false, kHomePictures, QStringLiteral("Show_PhotoLibrary_Btn"), QStringLiteral("")},
-        {"only QuickList", PropertyList::toData(QVariantMap{{QStringLiteral("QuickList"), true}}), true, kHomePictures,
+        {"no file", {}, false, homePictures(), QStringLiteral("Show_PhotoLibrary_Btn"), QStringLiteral("")},
+        {"only QuickList", PropertyList::toData(QVariantMap{{QStringLiteral("QuickList"), true}}), true, homePictures(),
          QStringLiteral("Show_PhotoLibrary_Btn"), QStringLiteral("")},
-        {"corrupt", QByteArrayLiteral("<plist><dict><key>Quick"), false, kHomePictures,
+        {"corrupt", QByteArrayLiteral("<plist><dict><key>Quick"), false, homePictures(),
          QStringLiteral("Show_PhotoLibrary_Btn"), QStringLiteral("")},
         {"wrong types", PropertyList::toData(QVariantMap{{QStringLiteral("QuickList"), QStringLiteral("yes")},
                                                          {QStringLiteral("SaveExportPath"), QStringLiteral("/tmp/x")}}),
-         false, kHomePictures, QStringLiteral("Show_PhotoLibrary_Btn"), QStringLiteral("/tmp/x")},
+         false, homePictures(), QStringLiteral("Show_PhotoLibrary_Btn"), QStringLiteral("/tmp/x")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThreadPool>
 
 #ifdef CORVO_TEST_WIDGETS
@@ -16,6 +19,14 @@ using TestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
     testing::InitGoogleMock(&argc, argv);
+    // Every test process has a home of its own, so what the app writes into the user's folders
+    // (exports into Pictures, settings, caches) never lands in the home of whoever runs the suite.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvo-test-home-XXXXXX"));
+    if (home.isValid()) {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            qunsetenv(name);
+    }
 #ifdef CORVO_TEST_WIDGETS
     // Widget tests never need a display; this also covers CTest's test discovery, which runs
     // the executable without the tests' environment.

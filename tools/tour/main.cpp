@@ -56,6 +56,13 @@ int main(int argc, char **argv)
     if (!scratch.isValid())
         return 2;
     qputenv("CORVO_HOME", QDir(scratch.path()).filePath(QStringLiteral("home")).toLocal8Bit());
+    // The exports the tour shows go into the scratch folder's own Pictures, not the user's.
+    const QString userHome = QDir(scratch.path()).filePath(QStringLiteral("user"));
+    if (!QDir().mkpath(userHome))
+        return 2;
+    qputenv("HOME", QFile::encodeName(userHome));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qunsetenv(name);
     int failures = 0;
     {
         devicesim::Simulator simulator(QDir(scratch.path()).filePath(QStringLiteral("usbmuxd.sock")));
