@@ -197,7 +197,8 @@ void GRVMainWindow::buildNoDeviceView()
     // middle is the window's.
     auto *guideRow = new QWidget(m_disConntectView);
     guideRow->setObjectName(QStringLiteral("guideRow"));
-    guideRow->setGeometry(kWidth / 2 - 453, 420, 906, 36);
+    // Tall enough for the text beside the button to wrap onto a second line.
+    guideRow->setGeometry(kWidth / 2 - 453, 420, 906, 72);
     const QString guideTitle = localized("Connect_Guide_Btn");
     const int guideWidth = int(std::ceil(MyHelper::calcuTextBounds(guideTitle, 16).width() + 40));
     m_toGuideBtn = new GRVGeneralButton(guideRow);
@@ -209,8 +210,10 @@ void GRVMainWindow::buildNoDeviceView()
     connect(m_toGuideBtn, &QAbstractButton::clicked, this, [this] { m_controller->toguideBtn(); });
 
     m_disConnectTextView = makeLabel(guideRow, "disConnectTextView", Theme::helveticaNeue(16, Theme::Weight::Light),
-                                     Theme::rgb(115, 115, 115), Qt::AlignCenter);
-    m_disConnectTextView->setGeometry(453 + 18, 0, 906 - 453 - 18, 36);
+                                     Theme::rgb(115, 115, 115), Qt::AlignHCenter | Qt::AlignTop);
+    m_disConnectTextView->setGeometry(453 + 18, 0, 906 - 453 - 18, 72);
+    // The first line sits level with the button's title; a wrapped second line goes below.
+    m_disConnectTextView->setContentsMargins(0, std::max(0, (36 - m_disConnectTextView->fontMetrics().height()) / 2), 0, 0);
     m_disConnectTextView->setWordWrap(true);
     m_disConnectTextView->setOpenExternalLinks(false);
     connect(m_disConnectTextView, &QLabel::linkActivated, this, [this] { m_controller->textViewClickedOnLink(); });

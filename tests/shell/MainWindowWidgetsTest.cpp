@@ -572,6 +572,8 @@ TEST_F(MainWindowWidgetTest, TheNoDeviceViewNumbersEachStepOnceAndCentresItsLink
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->alignment() & Qt::AlignHCenter);
     EXPECT_TRUE(link->text().contains(QStringLiteral("line-height:5px"))) << link->text().toStdString();
+    // Wrapped onto two lines, the text still shows whole ("click here" was cut in half).
+    EXPECT_LE(link->heightForWidth(link->width()), link->height());
 }
 
 TEST_F(MainWindowWidgetTest, CloseGoesThroughTheController)
