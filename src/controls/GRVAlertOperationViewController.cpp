@@ -103,6 +103,8 @@ struct GRVAlertOperationViewController::Ui
     struct PanelUi
     {
         GRVBorderRectAndColorView *view = nullptr;
+        QWidget *topLine = nullptr;
+        QSizeF baseSize;   // as built; a long message makes `size` taller for a while
         QSizeF size;
         bool shown = false;
     };
@@ -325,7 +327,7 @@ void GRVAlertOperationViewController::buildView()
         line->setBackgroundColor(Theme::rgb(220, 220, 220));
         line->setGeometry(flip(QRectF(3, spec.size.height() - ShownOffset - 1, spec.size.width() - 6, 1),
                                spec.size.height()));
-        u.panels.insert(spec.panel, {view, spec.size, false});
+        u.panels.insert(spec.panel, {view, line, spec.size, spec.size, false});
     }
     const Qt::Alignment messageAlignment = Qt::AlignHCenter | Qt::AlignTop;
 
@@ -644,7 +646,41 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
         const double height = TextMeasurer::current().measureWrapped(message, messageFont(), MessageWidth).height();
         frame.setHeight(frame.height() + ladderRaise(*ladder, height));
     }
+    // A message longer than the raised field makes its panel taller, so that no line of a
+    // question hides behind the buttons; the next shorter message gives the room back.
+    double extra = 0;
+    if (ladder && !message.isEmpty())
+        extra = std::max(0, field->heightForWidth(int(frame.width())) - int(std::ceil(frame.height())));
+    setPanelExtraHeight(field->parentWidget(), extra);
+    frame.setHeight(frame.height() + extra);
     field->setGeometry(flip(frame, field->parentWidget()->height()));
+}
+
+void GRVAlertOperationViewController::setPanelExtraHeight(QWidget *panelView, double extra)
+{
+    Ui &u = ui();
+    for (auto it = u.panels.begin(); it != u.panels.end(); ++it) {
+        Ui::PanelUi &p = it.value();
+        if (p.view != panelView)
+            continue;
+        // Never taller than the window it hangs in.
+        const double room = std::max(p.baseSize.height(), hostSize().height() - ShownOffset);
+        const QSizeF size(p.baseSize.width(), std::min(p.baseSize.height() + extra, room));
+        const int delta = int(size.height()) - p.view->height();
+        if (delta == 0)
+            return;
+        // The panel's content sits on its bottom edge (the buttons, the message above them),
+        // except its top line.
+        for (QWidget *child : p.view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child != p.topLine)
+                child->move(child->x(), child->y() + delta);
+        }
+        p.view->resize(size.toSize());
+        p.size = size;
+        if (!isAnimating())
+            place(it.key(), p.shown);
+        return;
+    }
 }
 
 void GRVAlertOperationViewController::setButton(GRVGeneralButton *button, const QString &title, bool blue,

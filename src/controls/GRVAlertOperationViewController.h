@@ -206,6 +206,7 @@ private:
     void slide(const QList<Panel> &panels, bool shown, int code, std::function<void()> end);
     void flashResult(int code);
     void setMessage(QLabel *field, const QRectF &savedFrame, const QString &message, std::optional<Ladder> ladder);
+    void setPanelExtraHeight(QWidget *panelView, double extra);
     void setButton(GRVGeneralButton *button, const QString &title, bool blue, Action action);
     void layoutButtons(const QList<GRVGeneralButton *> &rightToLeft, const QStringList &titles, double threshold,
                        double referenceWidth);

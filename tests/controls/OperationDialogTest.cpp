@@ -333,6 +333,37 @@ TEST_F(OperationDialogTest, FillersRaiseMessagesAndSizeButtons)
     EXPECT_EQ(outlet<QLabel>("doingTitleTextField")->text(), QStringLiteral("Deleting"));
 }
 
+TEST_F(OperationDialogTest, ALongQuestionShowsWholeAboveItsButtons)
+{
+    // A question whose text is longer than the panel's room (the photo-junk clean's names what is
+    // deleted, what cannot be undone, where the backup goes and the total): the panel grows so
+    // that every line shows above the buttons, and shrinks again for a short one.
+    show();
+    load(3);
+    const QString longQuestion = QStringList{QStringLiteral("Delete 6 file(s)."),
+                                             QStringLiteral("Remove 6 photo(s) from the library entirely."),
+                                             QStringLiteral("Replace 24 original(s) with the edited version."),
+                                             QStringLiteral("Deleting is permanent: what is cleaned cannot be brought back."),
+                                             QStringLiteral("A copy of each replaced original goes to /home/someone/Pictures/Backup."),
+                                             QStringLiteral("79.4 MB will be cleaned.")}
+                                     .join(QLatin1Char('\n'));
+    auto *panel = dialog->panel(Panel::Confirmation);
+    const QSize baseSize = panel->size();
+    auto *field = outlet<QLabel>("beforeTextField");
+    auto *clean = outlet<GRVGeneralButton>("cleanBtn");
+    dialog->showCleanBeforeStatus(longQuestion, QStringLiteral("No"), QStringLiteral("Clean"));
+    EXPECT_LE(field->heightForWidth(field->width()), field->height()) << "the whole text has room";
+    EXPECT_GE(field->y(), 0);
+    EXPECT_LE(field->geometry().bottom(), clean->y()) << "the text ends above the buttons";
+    EXPECT_GT(panel->height(), baseSize.height());
+    EXPECT_EQ(panel->geometry(), shownRect(Panel::Confirmation)) << "the grown panel still hangs from the top";
+    EXPECT_EQ(clean->y() + clean->height(), panel->height() - 18) << "buttons keep their place at the bottom";
+
+    dialog->showCleanBeforeStatus(QStringLiteral("short"), QStringLiteral("No"), QStringLiteral("Clean"));
+    EXPECT_EQ(panel->size(), baseSize);
+    EXPECT_EQ(clean->y() + clean->height(), panel->height() - 18);
+}
+
 TEST_F(OperationDialogTest, DelegateOperations)
 {
     show();
