@@ -28,12 +28,12 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Waits (bounded) until the command succeeds.
+# Waits (bounded) until the command succeeds; generous, since the demo device writes its library
+# first and a busy machine can take minutes over it.
 wait_for() {
-  local tries=400
+  local until=$((SECONDS + 300))
   until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
+    [ "$SECONDS" -lt "$until" ] || return 1
     sleep 0.05
   done
 }
@@ -49,7 +49,7 @@ set -euo pipefail
 home="${USBMUXD_SOCKET_ADDRESS#UNIX:}"; home="${home%/usbmuxd.sock}"
 echo "$home" >"$DEVRUN_WORK/$DEVRUN_PART.home"
 send() { CORVO_BUILD_DIR="$DEVRUN_BUILD" "$DEVRUN_DEV" "$1" 2>&1 | tee -a "$DEVRUN_WORK/$DEVRUN_PART.$1" | grep -q '^ok 1'; }
-retry() { local n=400; until "$@"; do n=$((n - 1)); [ "$n" -gt 0 ] || return 1; sleep 0.05; done; }
+retry() { local until=$((SECONDS + 300)); until "$@"; do [ "$SECONDS" -lt "$until" ] || return 1; sleep 0.05; done; }
 # The simulator is up once its device can be unplugged through "./dev unplug".
 retry send unplug
 case "$DEVRUN_PART" in
