@@ -683,12 +683,12 @@ bool AMMobileBackupRestore::restore(const BackupFolder &folder)
     const QString authVersion = manifestFile->value(QStringLiteral("AuthVersion")).toString();
     const QByteArray signature = manifestFile->value(QStringLiteral("AuthSignature")).toByteArray();
     if (authVersion == QLatin1String("2.0") && signature.size() == 20) {
-        // A manifest that does not match its signature is not restored.
-        if (ExtendTool::sha1(data.toByteArray()) != signature) {
+        // Reported only: the signature is a plain digest that whoever changed the data could
+        // write anew. What guards the restore is each file's own digest, checked below.
+        if (ExtendTool::sha1(data.toByteArray()) != signature)
             qCWarning(lcDevice) << "ERROR: AuthSignature is NOT VALID.";
-            return false;
-        }
-        qCInfo(lcDevice) << "AuthSignature is valid";
+        else
+            qCInfo(lcDevice) << "AuthSignature is valid";
     } else if (!authVersion.isEmpty()) {
         qCWarning(lcDevice).noquote() << QStringLiteral("Unknown AuthVersion %1, cannot verify AuthSignature.").arg(authVersion);
     }

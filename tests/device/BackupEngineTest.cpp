@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -366,14 +367,13 @@ TEST_F(RestoreFixture, RestoreSendsTheFileInPiecesOf8192WithOffsetsAndStatuses)
 }
 
 // A backup that does not check out stops the restore before the device is asked anything.
-TEST_F(RestoreFixture, MismatchedSignatureOrFileStopsTheRestoreBeforeAnythingIsSent)
+TEST_F(RestoreFixture, MismatchedFileStopsTheRestoreBeforeAnythingIsSent)
 {
     struct Case {
         const char *name;
         std::function<void(RestoreFixture &)> spoil;
     };
     const Case cases[] = {
-        {"signature", [](RestoreFixture &f) { f.writeManifest(f.files, QByteArray(20, 'x')); }},
         {"file contents",
          [](RestoreFixture &f) { writeFile(f.deviceFolder + QLatin1Char('/') + f.hash + QStringLiteral(".mddata"), "changed"); }},
         {"entry naming a file outside",
@@ -526,6 +526,34 @@ TEST_F(RestoreFixture, AFileStoredUnderAnotherNameIsStillRestored)
     EXPECT_TRUE(e->requestWithExcute(AMMobileBackupRestore::kRestoreCommand, backupPath, {}, false, nullptr));
     peer.finish();
     EXPECT_EQ(restored.value(QStringLiteral("Library/Notes/notes.db")), content);
+}
+
+// The signature is a plain digest of the manifest's data, which anyone who changed the data
+// could write anew: each file's own digest is the check that counts. A manifest that does not
+// match its signature is reported and restored.
+TEST_F(RestoreFixture, AManifestThatDoesNotMatchItsSignatureIsReportedAndRestored)
+{
+    writeManifest(files, QByteArray(20, 'x'));
+    static QMutex mutex;
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        const QMutexLocker lock(&mutex);
+        messages.append(m);
+    });
+    QMap<QString, QByteArray> restored;
+    ScriptedPeer peer;
+    auto e = engine(peer, true, [&restored](ScriptedPeer &p) { receiveRestore(p, restored); });
+    const bool ok = e->requestWithExcute(AMMobileBackupRestore::kRestoreCommand, backupPath, {}, false, nullptr);
+    e.reset();
+    peer.finish();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(restored.value(QStringLiteral("Library/Notes/notes.db")), content);
+    const QMutexLocker lock(&mutex);
+    EXPECT_TRUE(messages.contains(QStringLiteral("ERROR: AuthSignature is NOT VALID.")))
+        << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(outsideUntouched());
 }
 
 TEST(BackupDigestTest, DigestCoversTheDataAndTheDescribingTexts)

@@ -123,7 +123,7 @@ TEST_F(HostileDeviceTest, ADeviceThatStopsAnsweringFailsOnceThenAtOnceUntilConne
 {
     put(QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
     dev->controls().setFrozen(true);
-    // The first call waits the library's whole limit, then fails and marks the device.
+    // The first call waits a short while, then fails and marks the device.
     EXPECT_FALSE(media->getFileInfo(QStringLiteral("/DCIM/a.JPG")));
     EXPECT_EQ(media->lastStatus(), AFCStatus::TimedOut);
     EXPECT_TRUE(media->lasterror().contains(QStringLiteral("stopped answering"))) << media->lasterror().toStdString();

@@ -1,5 +1,6 @@
 #include "AFCConnection.h"
 
+#include "LibraryClientSocket.h"
 #include "MobileDeviceLog.h"
 
 #include <libimobiledevice/afc.h>
@@ -45,7 +46,7 @@ AFCKeyValues AFCKeyValuesFromList(char **list)
     return pairs;
 }
 
-AFCConnection::AFCConnection(std::shared_ptr<afc_client_private> client, DeviceResponsivenessPtr responsiveness)
+AFCConnection::AFCConnection(std::shared_ptr<AFCClient> client, DeviceResponsivenessPtr responsiveness)
     : client_(std::move(client))
     , responsiveness_(responsiveness ? std::move(responsiveness) : std::make_shared<DeviceResponsiveness>())
 {
@@ -54,7 +55,16 @@ AFCConnection::AFCConnection(std::shared_ptr<afc_client_private> client, DeviceR
 template <typename Call>
 int AFCConnection::guarded(Call &&call)
 {
+    const std::lock_guard lock(client_->calls);
     return responsiveness_->call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call), afcErrorIsNoAnswer);
+}
+
+template <typename Call>
+int AFCConnection::quick(Call &&call)
+{
+    const std::lock_guard lock(client_->calls);
+    return responsiveness_->quickCall(client_->socket, AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call),
+                                      afcErrorIsNoAnswer);
 }
 
 AFCConnection::~AFCConnection() = default;
@@ -82,11 +92,13 @@ AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t devi
 {
     afc_client_t raw = nullptr;
     const afc_error_t err = afc_client_new(device, service, &raw);
+    auto client = std::make_shared<AFCClient>();
     // The started service (and its device handle) lives until the client is freed.
-    std::shared_ptr<afc_client_private> client(raw, [keepAlive](afc_client_t c) {
+    client->library.reset(raw, [keepAlive](afc_client_t c) {
         if (c)
             afc_client_free(c);
     });
+    client->socket = afcClientSocket(raw);
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success || !raw) {
         qCWarning(lcMobileDevice) << "afc_client_new failed:" << err;
@@ -100,7 +112,7 @@ AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t devi
 AFCResult<AFCKeyValues> AFCConnection::AFCDeviceInfoOpen()
 {
     char **raw = nullptr;
-    const afc_error_t err = afc_error_t(guarded([&] { return afc_get_device_info(client_.get(), &raw); }));
+    const afc_error_t err = afc_error_t(quick([&] { return afc_get_device_info(client_->library.get(), &raw); }));
     AfcDictionaryPtr list(raw);
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
@@ -112,7 +124,7 @@ AFCResult<AFCKeyValues> AFCConnection::AFCFileInfoOpen(const QString &path)
 {
     char **raw = nullptr;
     const afc_error_t err =
-        afc_error_t(guarded([&] { return afc_get_file_info(client_.get(), pathBytes(path).constData(), &raw); }));
+        afc_error_t(quick([&] { return afc_get_file_info(client_->library.get(), pathBytes(path).constData(), &raw); }));
     AfcDictionaryPtr list(raw);
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
@@ -124,7 +136,7 @@ AFCResult<QStringList> AFCConnection::AFCDirectoryOpen(const QString &path)
 {
     char **raw = nullptr;
     const afc_error_t err =
-        afc_error_t(guarded([&] { return afc_read_directory(client_.get(), pathBytes(path).constData(), &raw); }));
+        afc_error_t(quick([&] { return afc_read_directory(client_->library.get(), pathBytes(path).constData(), &raw); }));
     AfcDictionaryPtr list(raw);
     AFCStatus status = afcStatusFromLibrary(err);
     // Quirk: the service answers a listing of a file with its "read error" status.
@@ -140,30 +152,30 @@ AFCResult<QStringList> AFCConnection::AFCDirectoryOpen(const QString &path)
 
 AFCResult<void> AFCConnection::AFCDirectoryCreate(const QString &path)
 {
-    return voidResult(afc_error_t(guarded([&] { return afc_make_directory(client_.get(), pathBytes(path).constData()); })), "afc_make_directory", path);
+    return voidResult(afc_error_t(quick([&] { return afc_make_directory(client_->library.get(), pathBytes(path).constData()); })), "afc_make_directory", path);
 }
 
 AFCResult<void> AFCConnection::AFCRemovePath(const QString &path)
 {
-    return voidResult(afc_error_t(guarded([&] { return afc_remove_path(client_.get(), pathBytes(path).constData()); })), "afc_remove_path", path);
+    return voidResult(afc_error_t(guarded([&] { return afc_remove_path(client_->library.get(), pathBytes(path).constData()); })), "afc_remove_path", path);
 }
 
 AFCResult<void> AFCConnection::AFCRenamePath(const QString &from, const QString &to)
 {
-    return voidResult(afc_error_t(guarded([&] { return afc_rename_path(client_.get(), pathBytes(from).constData(), pathBytes(to).constData()); })),
+    return voidResult(afc_error_t(quick([&] { return afc_rename_path(client_->library.get(), pathBytes(from).constData(), pathBytes(to).constData()); })),
                       "afc_rename_path", from);
 }
 
 AFCResult<void> AFCConnection::AFCLinkPath(AFCLinkType type, const QString &target, const QString &link)
 {
     const afc_link_type_t libType = type == AFCLinkType::Hard ? AFC_HARDLINK : AFC_SYMLINK;
-    return voidResult(afc_error_t(guarded([&] { return afc_make_link(client_.get(), libType, pathBytes(target).constData(), pathBytes(link).constData()); })),
+    return voidResult(afc_error_t(quick([&] { return afc_make_link(client_->library.get(), libType, pathBytes(target).constData(), pathBytes(link).constData()); })),
                       "afc_make_link", link);
 }
 
 AFCResult<void> AFCConnection::AFCSetModTime(const QString &path, uint64_t nanosecondsSince1970)
 {
-    return voidResult(afc_error_t(guarded([&] { return afc_set_file_time(client_.get(), pathBytes(path).constData(), nanosecondsSince1970); })),
+    return voidResult(afc_error_t(quick([&] { return afc_set_file_time(client_->library.get(), pathBytes(path).constData(), nanosecondsSince1970); })),
                       "afc_set_file_time", path);
 }
 
@@ -171,7 +183,7 @@ AFCResult<AFCFileRef> AFCConnection::AFCFileRefOpen(const QString &path, AFCFile
 {
     uint64_t handle = 0;
     const afc_error_t err = afc_error_t(
-        guarded([&] { return afc_file_open(client_.get(), pathBytes(path).constData(), libraryMode(mode), &handle); }));
+        quick([&] { return afc_file_open(client_->library.get(), pathBytes(path).constData(), libraryMode(mode), &handle); }));
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success) {
         qCDebug(lcMobileDevice) << "afc_file_open failed on" << path << "code" << err;

@@ -31,8 +31,10 @@ using AFCKeyValues = QList<QPair<QString, QString>>;
 AFCKeyValues AFCKeyValuesFromList(char **list);
 
 // One connection to the device's file service. Owns the library client; open
-// files keep it alive until they are closed. Every call is serialised by the
-// library on the client, so one connection may be used from several threads.
+// files keep it alive until they are closed. Calls on the client take turns, so one
+// connection may be used from several threads. Calls that should answer at once
+// (information, listings, names, open, close) wait DeviceResponsiveness::kNoAnswer at
+// most; reads, writes and removals the library's own limit.
 class AFCConnection {
 public:
     // Opens the file service on a started service (device link and descriptor).
@@ -60,11 +62,14 @@ public:
     const DeviceResponsivenessPtr &responsiveness() const { return responsiveness_; }
 
 private:
-    AFCConnection(std::shared_ptr<afc_client_private> client, DeviceResponsivenessPtr responsiveness);
+    AFCConnection(std::shared_ptr<AFCClient> client, DeviceResponsivenessPtr responsiveness);
+    // A call that may work long, and one that should answer at once.
     template <typename Call>
     int guarded(Call &&call);
+    template <typename Call>
+    int quick(Call &&call);
     static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_t device, lockdownd_service_descriptor_t service,
                                                               std::shared_ptr<AMServiceRef> keepAlive);
-    std::shared_ptr<afc_client_private> client_;
+    std::shared_ptr<AFCClient> client_;
     DeviceResponsivenessPtr responsiveness_;
 };

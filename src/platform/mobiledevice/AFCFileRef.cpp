@@ -13,24 +13,34 @@ AFCResult<void> voidResult(afc_error_t err)
     return status == AFCStatus::Success ? AFCResult<void>::success() : AFCResult<void>::failure(status, err);
 }
 
-// One library call on a device that may have stopped answering.
-template <typename Call>
-afc_error_t guarded(DeviceResponsiveness &responsiveness, Call &&call)
-{
-    return responsiveness.call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call), afcErrorIsNoAnswer);
-}
-
 AFCResult<void> notOpen()
 {
     return AFCResult<void>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
 }
 } // namespace
 
-AFCFileRef::AFCFileRef(std::shared_ptr<afc_client_private> client, uint64_t handle,
+AFCFileRef::AFCFileRef(std::shared_ptr<AFCClient> client, uint64_t handle,
                        DeviceResponsivenessPtr responsiveness)
     : client_(std::move(client)), handle_(handle),
       responsiveness_(responsiveness ? std::move(responsiveness) : std::make_shared<DeviceResponsiveness>())
 {
+}
+
+// One library call on a device that may have stopped answering: one that may work long, and
+// one that should answer at once.
+template <typename Call>
+int AFCFileRef::guarded(Call &&call)
+{
+    const std::lock_guard lock(client_->calls);
+    return responsiveness_->call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call), afcErrorIsNoAnswer);
+}
+
+template <typename Call>
+int AFCFileRef::quick(Call &&call)
+{
+    const std::lock_guard lock(client_->calls);
+    return responsiveness_->quickCall(client_->socket, AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call),
+                                      afcErrorIsNoAnswer);
 }
 
 AFCFileRef::~AFCFileRef()
@@ -62,7 +72,7 @@ AFCResult<uint32_t> AFCFileRef::AFCFileRefRead(char *data, uint32_t length)
     if (!isOpen())
         return AFCResult<uint32_t>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
     uint32_t got = 0;
-    const afc_error_t err = guarded(*responsiveness_, [&] { return afc_file_read(client_.get(), handle_, data, length, &got); });
+    const afc_error_t err = afc_error_t(guarded([&] { return afc_file_read(client_->library.get(), handle_, data, length, &got); }));
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
         return AFCResult<uint32_t>::failure(status, err);
@@ -76,7 +86,7 @@ AFCResult<uint32_t> AFCFileRef::AFCFileRefWrite(const char *data, uint32_t lengt
     uint32_t done = 0;
     while (done < length) {
         uint32_t written = 0;
-        const afc_error_t err = guarded(*responsiveness_, [&] { return afc_file_write(client_.get(), handle_, data + done, length - done, &written); });
+        const afc_error_t err = afc_error_t(guarded([&] { return afc_file_write(client_->library.get(), handle_, data + done, length - done, &written); }));
         const AFCStatus status = afcStatusFromLibrary(err);
         if (status != AFCStatus::Success)
             return AFCResult<uint32_t>{status, err, done};
@@ -91,7 +101,7 @@ AFCResult<void> AFCFileRef::AFCFileRefSeek(int64_t offset, int whence)
 {
     if (!isOpen())
         return notOpen();
-    return voidResult(guarded(*responsiveness_, [&] { return afc_file_seek(client_.get(), handle_, offset, whence); }));
+    return voidResult(afc_error_t(quick([&] { return afc_file_seek(client_->library.get(), handle_, offset, whence); })));
 }
 
 AFCResult<uint64_t> AFCFileRef::AFCFileRefTell()
@@ -99,7 +109,7 @@ AFCResult<uint64_t> AFCFileRef::AFCFileRefTell()
     if (!isOpen())
         return AFCResult<uint64_t>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
     uint64_t pos = 0;
-    const afc_error_t err = guarded(*responsiveness_, [&] { return afc_file_tell(client_.get(), handle_, &pos); });
+    const afc_error_t err = afc_error_t(quick([&] { return afc_file_tell(client_->library.get(), handle_, &pos); }));
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success)
         return AFCResult<uint64_t>::failure(status, err);
@@ -110,7 +120,7 @@ AFCResult<void> AFCFileRef::AFCFileRefSetFileSize(uint64_t size)
 {
     if (!isOpen())
         return notOpen();
-    return voidResult(guarded(*responsiveness_, [&] { return afc_file_truncate(client_.get(), handle_, size); }));
+    return voidResult(afc_error_t(guarded([&] { return afc_file_truncate(client_->library.get(), handle_, size); })));
 }
 
 AFCResult<void> AFCFileRef::AFCFileRefLock()
@@ -118,21 +128,21 @@ AFCResult<void> AFCFileRef::AFCFileRefLock()
     if (!isOpen())
         return notOpen();
     // AFC_LOCK_EX carries the "don't wait" bit: a held lock answers at once.
-    return voidResult(guarded(*responsiveness_, [&] { return afc_file_lock(client_.get(), handle_, AFC_LOCK_EX); }));
+    return voidResult(afc_error_t(quick([&] { return afc_file_lock(client_->library.get(), handle_, AFC_LOCK_EX); })));
 }
 
 AFCResult<void> AFCFileRef::AFCFileRefUnlock()
 {
     if (!isOpen())
         return notOpen();
-    return voidResult(guarded(*responsiveness_, [&] { return afc_file_lock(client_.get(), handle_, AFC_LOCK_UN); }));
+    return voidResult(afc_error_t(quick([&] { return afc_file_lock(client_->library.get(), handle_, AFC_LOCK_UN); })));
 }
 
 AFCResult<void> AFCFileRef::AFCFileRefClose()
 {
     if (!isOpen())
         return notOpen();
-    const afc_error_t err = guarded(*responsiveness_, [&] { return afc_file_close(client_.get(), handle_); });
+    const afc_error_t err = afc_error_t(quick([&] { return afc_file_close(client_->library.get(), handle_); }));
     // The handle is gone either way: a failed close on a lost link cannot be retried.
     client_.reset();
     handle_ = 0;

@@ -5,15 +5,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 struct afc_client_private;
+
+// A file-service client as a connection and its open files share it: the library's client,
+// the socket under it (-1 when unknown) and a lock that takes the calls one at a time, so that
+// a call's time limit counts the device's time, not a wait behind another call.
+struct AFCClient {
+    std::shared_ptr<afc_client_private> library;
+    int socket = -1;
+    std::mutex calls;
+};
 
 // One open file of the device's file service. Move-only; closes itself when it
 // goes. Keeps the service connection alive while it is open.
 class AFCFileRef {
 public:
     AFCFileRef() = default;
-    AFCFileRef(std::shared_ptr<afc_client_private> client, uint64_t handle, DeviceResponsivenessPtr responsiveness = {});
+    AFCFileRef(std::shared_ptr<AFCClient> client, uint64_t handle, DeviceResponsivenessPtr responsiveness = {});
     ~AFCFileRef();
     AFCFileRef(AFCFileRef &&other) noexcept;
     AFCFileRef &operator=(AFCFileRef &&other) noexcept;
@@ -36,7 +46,11 @@ public:
     AFCResult<void> AFCFileRefClose();
 
 private:
-    std::shared_ptr<afc_client_private> client_;
+    template <typename Call>
+    int guarded(Call &&call);
+    template <typename Call>
+    int quick(Call &&call);
+    std::shared_ptr<AFCClient> client_;
     uint64_t handle_ = 0;
     DeviceResponsivenessPtr responsiveness_;
 };

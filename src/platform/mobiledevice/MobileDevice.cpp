@@ -1,6 +1,8 @@
 #include "MobileDevice.h"
 
 #include "AMDErrorMapping.h"
+#include "CallWatchdog.h"
+#include "LibraryClientSocket.h"
 #include "MobileDeviceLog.h"
 #include "PropertyList.h"
 
@@ -49,6 +51,7 @@ struct AMDeviceRef::State {
     std::mutex mutex;              // serialises every call on the handles below
     IdeviceShared device;          // while connected
     LockdowndClientPtr lockdown;   // while connected
+    int lockdownSocket = -1;       // under `lockdown`, when known
     CStringPtr sessionId;          // while in session
     // Shared with every service started on the device; a device attached again gets a new state.
     DeviceResponsivenessPtr responsiveness = std::make_shared<DeviceResponsiveness>();
@@ -217,14 +220,21 @@ int productMajorVersionLocked(AMDeviceRef::State &s)
 
 // Runs a lockdown exchange on a device that may have stopped answering: at once a timeout
 // when it no longer answers; a failure after waiting DeviceResponsiveness::kNoAnswer marks it.
+// With the connection's socket, an exchange that should answer at once is ended after that
+// wait as well (instead of the library's 30 s).
 template <typename Exchange>
-AMDResult answered(AMDeviceRef::State &s, const QString &call, Exchange exchange)
+AMDResult answered(AMDeviceRef::State &s, const QString &call, Exchange exchange, int quickSocket = -1)
 {
     const AMDResult timedOut = AMDResult::failure(kAMDTimeoutError, call, s.udid);
     if (s.responsiveness->isUnresponsive())
         return timedOut;
     const auto started = std::chrono::steady_clock::now();
-    AMDResult result = exchange();
+    AMDResult result;
+    if (CallWatchdog::run(quickSocket, DeviceResponsiveness::kNoAnswer, [&] { result = exchange(); })) {
+        qCWarning(lcMobileDevice).noquote() << "device" << s.udid << "stopped answering (" << call << ")";
+        s.responsiveness->markUnresponsive();
+        return timedOut;
+    }
     // Only a failure that says nothing came back marks the device: a refusal is an answer,
     // however long a busy host took to see it.
     const bool noAnswer = result.status == kAMDTimeoutError || result.status == kAMDDeviceGoneError
@@ -297,6 +307,7 @@ AMDResult AMDeviceConnect(const AMDeviceRef &device)
         return lockdownResult(lerr != LOCKDOWN_E_SUCCESS ? lerr : LOCKDOWN_E_UNKNOWN_ERROR, call, s->udid);
     s->device = std::move(handle);
     s->lockdown = std::move(lockdown);
+    s->lockdownSocket = lockdownClientSocket(s->lockdown.get());
     return AMDResult::success(call, s->udid);
 }
 
@@ -309,6 +320,7 @@ AMDResult AMDeviceDisconnect(const AMDeviceRef &device)
     std::lock_guard lock(s->mutex);
     closeSessionLocked(*s);
     s->lockdown.reset();   // says goodbye to lockdownd
+    s->lockdownSocket = -1;
     s->device.reset();     // started services keep their own reference
     return AMDResult::success(call, s->udid);
 }
@@ -414,7 +426,7 @@ std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QStri
                 if (err != LOCKDOWN_E_SUCCESS)
                     return AMDResult::failure(AMDErrorMapping::statusFromLockdownError(err), call, s->udid, err);
                 return AMDResult::failure(kAMDMissingValueError, call, s->udid);
-            });
+            }, s->lockdownSocket);
         }
     }
     if (result)
@@ -436,11 +448,13 @@ AMDResult AMDeviceSetValue(const AMDeviceRef &device, const QString &domain, con
         return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
     const QByteArray domainUtf8 = domain.toUtf8();
     const QByteArray keyUtf8 = key.toUtf8();
-    // The library takes the value node over.
-    const lockdownd_error_t err =
-        lockdownd_set_value(s->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
-                            key.isEmpty() ? nullptr : keyUtf8.constData(), static_cast<plist_t>(node.release()));
-    return lockdownResult(err, call, s->udid);
+    return answered(*s, call, [&] {
+        // The library takes the value node over.
+        const lockdownd_error_t err =
+            lockdownd_set_value(s->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
+                                key.isEmpty() ? nullptr : keyUtf8.constData(), static_cast<plist_t>(node.release()));
+        return lockdownResult(err, call, s->udid);
+    }, s->lockdownSocket);
 }
 
 namespace {

@@ -2,8 +2,9 @@
 // The device calls the device layer is built on, carried out with libimobiledevice,
 // libusbmuxd and libplist. Every call is safe from any thread; calls on one device are
 // serialised. A device is reached by its UDID through the usbmuxd daemon (or whatever
-// USBMUXD_SOCKET_ADDRESS names). Every library wait is bounded (a lockdown reply comes
-// within 10 s or the call fails with kAMDTimeoutError).
+// USBMUXD_SOCKET_ADDRESS names). Every library wait is bounded: a lockdown reply comes within
+// 30 s, a value read or written within DeviceResponsiveness::kNoAnswer, or the call fails with
+// kAMDTimeoutError and the device counts as no longer answering.
 #include "AMDResult.h"
 #include "AMDStatus.h"
 #include "AMDeviceNotification.h"

@@ -6,11 +6,13 @@
 #include "AFCConnection.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -194,6 +196,105 @@ TEST_F(MobileDeviceSimTest, RevokedTrustAsksForANewPairing)
     EXPECT_TRUE(AMDevicePair(device).ok());
     EXPECT_TRUE(AMDeviceStartSession(device).ok());
     EXPECT_TRUE(AMDeviceDisconnect(device).ok());
+}
+
+// A connected device with a session, its file service and a photo open on it.
+struct OpenDevice {
+    AMDeviceRef device;
+    std::shared_ptr<AFCConnection> afc;
+    AFCFileRef photo;
+};
+
+// A device that stops answering costs one short wait, whichever quick call finds it; every
+// later call, on lockdown or the file service, fails at once.
+TEST_F(MobileDeviceSimTest, AFrozenDeviceCostsOneShortWait)
+{
+    constexpr qint64 kShortWaitMs = 15000;   // the limit is a few seconds; the library's own, 30 s
+    const struct {
+        const char *name;
+        std::function<bool(OpenDevice &)> call;
+    } cases[] = {
+        {"lockdown value", [](OpenDevice &d) { return AMDeviceCopyValue(d.device, {}, QStringLiteral("DeviceName")).has_value(); }},
+        {"lockdown value written",
+         [](OpenDevice &d) { return AMDeviceSetValue(d.device, {}, QStringLiteral("DeviceName"), QStringLiteral("Renamed")).ok(); }},
+        {"file information", [](OpenDevice &d) { return d.afc->AFCFileInfoOpen(QStringLiteral("/DCIM/a.JPG")).ok(); }},
+        {"folder listing", [](OpenDevice &d) { return d.afc->AFCDirectoryOpen(QStringLiteral("/DCIM")).ok(); }},
+        {"file open", [](OpenDevice &d) { return d.afc->AFCFileRefOpen(QStringLiteral("/DCIM/a.JPG"), AFCFileMode::Read).ok(); }},
+        {"file close", [](OpenDevice &d) { return d.photo.AFCFileRefClose().ok(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        devicesim::SimulatedDevice &dev = addDevice();
+        sim().presetPairing(dev.udid());
+        writeMediaFile(dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+        OpenDevice d{AMDeviceRef(dev.udid()), nullptr, {}};
+        ASSERT_TRUE(AMDeviceConnect(d.device).ok());
+        ASSERT_TRUE(AMDeviceStartSession(d.device).ok());
+        auto afc = AFCConnection::AFCConnectionOpen(AMDeviceStartService(d.device, QStringLiteral("com.apple.afc")));
+        ASSERT_TRUE(afc.ok());
+        d.afc = afc.value;
+        const auto openPhoto = [&d] {
+            auto photo = d.afc->AFCFileRefOpen(QStringLiteral("/DCIM/a.JPG"), AFCFileMode::Read);
+            ASSERT_TRUE(photo.ok());
+            d.photo = std::move(photo.value);
+        };
+        openPhoto();
+        ASSERT_TRUE(c.call(d));
+        openPhoto();
+
+        dev.controls().setFrozen(true);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(c.call(d));
+        EXPECT_LT(timer.elapsed(), kShortWaitMs);
+
+        sim().requestLog().setEnabled(true);
+        timer.restart();
+        AMDResult value;
+        EXPECT_FALSE(AMDeviceCopyValue(d.device, {}, QStringLiteral("DeviceName"), &value));
+        EXPECT_EQ(value.status, kAMDTimeoutError);
+        EXPECT_EQ(d.afc->AFCFileInfoOpen(QStringLiteral("/DCIM/a.JPG")).status, AFCStatus::TimedOut);
+        EXPECT_EQ(d.afc->AFCDirectoryOpen(QStringLiteral("/DCIM")).status, AFCStatus::TimedOut);
+        EXPECT_LT(timer.elapsed(), kShortWaitMs);
+        EXPECT_TRUE(sim().requestLog().lines().isEmpty()) << sim().requestLog().lines().join(QLatin1Char('\n')).toStdString();
+        sim().requestLog().setEnabled(false);
+
+        dev.controls().setFrozen(false);
+        d.photo = {};
+        d.afc.reset();
+        EXPECT_TRUE(AMDeviceDisconnect(d.device).ok());
+    }
+}
+
+// A read of much data on a slow link takes longer than a quick call may: it is not cut short,
+// and the device still counts as answering.
+TEST_F(MobileDeviceSimTest, ABigReadOnASlowLinkTakesAsLongAsItNeeds)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    sim().presetPairing(dev.udid());
+    const QByteArray photo(3 * 1000 * 1000, 'p');
+    writeMediaFile(dev, QStringLiteral("DCIM/big.JPG"), photo);
+    const AMDeviceRef device(dev.udid());
+    ASSERT_TRUE(AMDeviceConnect(device).ok());
+    ASSERT_TRUE(AMDeviceStartSession(device).ok());
+    auto afc = AFCConnection::AFCConnectionOpen(AMDeviceStartService(device, QStringLiteral("com.apple.afc")));
+    ASSERT_TRUE(afc.ok());
+    auto file = afc.value->AFCFileRefOpen(QStringLiteral("/DCIM/big.JPG"), AFCFileMode::Read);
+    ASSERT_TRUE(file.ok());
+
+    dev.controls().setThrottle(400 * 1000);   // 7.5 s for the photo
+    QByteArray read(photo.size(), '\0');
+    QElapsedTimer timer;
+    timer.start();
+    const AFCResult<uint32_t> got = file.value.AFCFileRefRead(read.data(), uint32_t(read.size()));
+    const qint64 elapsed = timer.elapsed();
+    dev.controls().setThrottle(0);
+    ASSERT_TRUE(got.ok()) << afcStatusName(got.status).toStdString();
+    EXPECT_EQ(read.left(got.value), photo.left(got.value));
+    // The read did take longer than a quick call may.
+    EXPECT_GT(elapsed, std::chrono::milliseconds(DeviceResponsiveness::kNoAnswer).count());
+    EXPECT_TRUE(file.value.AFCFileRefClose().ok());
+    EXPECT_TRUE(AMDeviceCopyValue(device, {}, QStringLiteral("DeviceName")).has_value());
 }
 
 TEST_F(MobileDeviceSimTest, DeviceThatIsNotThereIsGone)

@@ -1,0 +1,99 @@
+#include "CallWatchdog.h"
+
+#include "MobileDeviceLog.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <sys/socket.h>
+
+namespace {
+
+class Watchdog
+{
+public:
+    // Lives until the process ends; its thread is never joined.
+    static Watchdog &instance()
+    {
+        static Watchdog *const watchdog = new Watchdog;
+        return *watchdog;
+    }
+
+    std::uint64_t arm(int socket, std::chrono::steady_clock::time_point deadline)
+    {
+        const std::lock_guard lock(m_mutex);
+        const std::uint64_t ticket = ++m_lastTicket;
+        m_watches.emplace(ticket, Watch{socket, deadline, false});
+        m_changed.notify_one();
+        return ticket;
+    }
+
+    bool disarm(std::uint64_t ticket)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_watches.find(ticket);
+        if (it == m_watches.end())
+            return false;
+        const bool fired = it->second.fired;
+        m_watches.erase(it);
+        return fired;
+    }
+
+private:
+    struct Watch {
+        int socket;
+        std::chrono::steady_clock::time_point deadline;
+        bool fired;
+    };
+
+    Watchdog()
+    {
+        std::thread([this] { watch(); }).detach();
+    }
+
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            Watch *next = nullptr;
+            for (auto &[ticket, w] : m_watches) {
+                if (!w.fired && (!next || w.deadline < next->deadline))
+                    next = &w;
+            }
+            if (!next) {
+                m_changed.wait(lock);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() < next->deadline) {
+                m_changed.wait_until(lock, next->deadline);
+                continue;
+            }
+            // Both directions: a call blocked in a send ends as well as one waiting for an answer.
+            if (::shutdown(next->socket, SHUT_RDWR) != 0)
+                qCWarning(lcMobileDevice) << "shutdown of an unanswered connection failed:" << errno;
+            else
+                qCWarning(lcMobileDevice) << "no answer in time: connection" << next->socket << "closed";
+            next->fired = true;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<std::uint64_t, Watch> m_watches;
+    std::uint64_t m_lastTicket = 0;
+};
+
+} // namespace
+
+std::uint64_t CallWatchdog::arm(int socket, std::chrono::steady_clock::time_point deadline)
+{
+    return Watchdog::instance().arm(socket, deadline);
+}
+
+bool CallWatchdog::disarm(std::uint64_t ticket)
+{
+    return Watchdog::instance().disarm(ticket);
+}
