@@ -9,7 +9,11 @@
 #include <DeviceControls.h>
 #include <DeviceSimFixture.h>
 #include <DiskCameraPortOnly.h>
+#include <AlbumTileModel.h>
+#include <GRVAlbumsMainViewController.h>
+#include <GRVAlbumsViewController.h>
 #include <GRVAlertOperationViewController.h>
+#include <GRVExpressBackupViewController.h>
 #include <GRVMainWindow.h>
 #include <GRVMainWindowController.h>
 #include <GRVPageFactory.h>
@@ -24,6 +28,9 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
+#include <QImageReader>
+#include <QProcess>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,7 +58,7 @@ protected:
         atc = std::make_unique<AtcServiceHost>(sim());
         device = &addDevice(QStringLiteral("iphone-9.3.5"), false);
         QString error;
-        ASSERT_TRUE(photolibgen::writeDemoLibrary(device->mediaPath(), &error)) << error.toStdString();
+        ASSERT_TRUE(writeLibrary(&error)) << error.toStdString();
         window = std::make_unique<GRVMainWindow>();
         window->setAnimated(false);
         window->show();
@@ -68,6 +75,7 @@ protected:
         DeviceSimFixture::TearDown();
     }
 
+    virtual bool writeLibrary(QString *error) { return bool(photolibgen::writeDemoLibrary(device->mediaPath(), error)); }
     GRVMainWindowController &controller() { return window->controller(); }
     // Plugs the device in and waits for its photo page with the camera roll's grid.
     GRVPhotoClassViewController *plugIn()
@@ -206,6 +214,74 @@ TEST_F(PhotoPageWindowDeviceTest, DeleteInTheDemoRemovesThePhotoFromTheDeviceAnd
     ASSERT_TRUE(reloaded.wait(60000));
     for (const GRVPhotoEntityPtr &record : *page->cameraCollectionView()->itemArray())
         EXPECT_NE(record->photoPath() + QLatin1Char('/') + record->photoName(), path) << "gone from the list";
+}
+
+// The demo's generator with its movie clip, in a library small enough for a conversion run.
+class ConvertWindowDeviceTest : public PhotoPageWindowDeviceTest
+{
+protected:
+    bool writeLibrary(QString *error) override
+    {
+        photolibgen::PhotoLibraryOptions options;
+        options.mediaDir = device->mediaPath();
+        options.assets = 60;
+        options.seed = 2026;
+        return photolibgen::PhotoLibraryGenerator::generate(options, error).has_value();
+    }
+};
+
+TEST_F(ConvertWindowDeviceTest, AConversionKeepsTheVideosProportions)
+{
+    GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);
+    ASSERT_TRUE(plugIn());
+    controller().signThreeBtn();   // the Convert navigation button
+    auto *page = dynamic_cast<GRVExpressBackupViewController *>(controller().backUpController());
+    ASSERT_TRUE(page && page->convertController());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->convertController()->isLoading(); }, 60000));
+    GRVAlbumsViewController *tiles = page->convertController()->convertAlbumController();
+    ASSERT_TRUE(tiles);
+    // The videos tile opened, one video chosen there, converted.
+    int videoTile = -1;
+    for (int row = 0; row < tiles->model()->rowCount() && videoTile < 0; ++row)
+        if (tiles->model()->tileAt(row)->record->albumSubType() == 1)
+            videoTile = row;
+    ASSERT_GE(videoTile, 0);
+    tiles->openAlbumAt(videoTile);
+    GRVPhotoCollectionViewController *grid = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (grid = page->convertController()->photoCollection()) != nullptr; }, 20000));
+    grid->thumbnailClicked(0);
+    ASSERT_EQ(grid->selectedItems().size(), 1u);
+    const GRVPhotoEntityPtr chosen = grid->selectedItems().front();
+    page->convertToMac();
+    GRVProgressViewController *progress = page->progressController();
+    ASSERT_TRUE(progress);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->state() == GRVProgressViewController::State::Result; }, 120000));
+
+    QStringList gifs;
+    for (QDirIterator it(exportRoot.path(), {QStringLiteral("*.gif")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        gifs << it.next();
+    ASSERT_EQ(gifs.size(), 1) << gifs.join(", ").toStdString();
+    const QSize size = QImageReader(gifs.front()).size();
+    ASSERT_TRUE(size.isValid());
+    EXPECT_LE(size.width(), 480);
+    EXPECT_LE(size.height(), 620);
+    EXPECT_TRUE(size.width() == 480 || size.height() == 620) << "scaled to fit";
+    // The proportions of the movie on the device (its file, not the database's figures),
+    // within the rounding to even sides.
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                           QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                           QStringLiteral("stream=width,height"), QStringLiteral("-of"),
+                                           QStringLiteral("csv=p=0:s=x"),
+                                           mediaFile(*device, chosen->photoPath() + QLatin1Char('/') + chosen->photoName())});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QStringList sides = QString::fromLatin1(probe.readAllStandardOutput()).trimmed().split(QLatin1Char('x'));
+    ASSERT_EQ(sides.size(), 2);
+    const QSize clip(sides[0].toInt(), sides[1].toInt());
+    ASSERT_FALSE(clip.isEmpty());
+    ASSERT_NE(clip.width() * 620, clip.height() * 480) << "a clip of another shape than the bounding size";
+    EXPECT_NEAR(double(size.width()) / size.height(), double(clip.width()) / clip.height(), 0.02)
+        << size.width() << "x" << size.height() << " of " << clip.width() << "x" << clip.height();
 }
 
 } // namespace
