@@ -11,6 +11,7 @@
 #include "GRVProgressCounter.h"
 #include "GRVSyncRunAnswer.h"
 #include "NotificationCenter.h"
+#include "PhotoTransNotifications.h"
 #include "GRVResultSingleton.h"
 #include "GRVIPodSyncDevice.h"
 #include "GRVSyncDevice.h"
@@ -68,7 +69,7 @@ struct GRVAirSyncGeneralImport::Question
         if (operation)
             operation->loadViewType(kConfirmationOut);
         if (value == Answer::Declined && center)
-            center->postNotification(QStringLiteral("backView"), QVariant::fromValue<QObject *>(page.data()));
+            center->postNotification(GRVTransferNotification::BackView, QVariant::fromValue<QObject *>(page.data()));
         std::lock_guard lock(mutex);
         answer = value;
         changed.notify_all();

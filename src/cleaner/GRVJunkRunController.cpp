@@ -1,14 +1,15 @@
 #include "GRVJunkRunController.h"
 
 #include "CleanerLog.h"
+#include "DeviceNotifications.h"
 #include "GRVAbstractScanClean.h"
-#include "GRVCleanerNotifications.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVPhotoCacheScan.h"
 #include "GRVPhotoTrashScan.h"
 #include "GRVScanType.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
+#include "PhotoTransNotifications.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -19,8 +20,6 @@ using namespace GRVCleanerNotifications;
 
 namespace {
 
-const QString kStatisticsSize = QStringLiteral("Statistics_Size");
-const QString kTotalSize = QStringLiteral("TotalSize");
 constexpr double kEmptyAngle = 89.99;
 constexpr double kFullAngle = -270.0;
 
@@ -436,7 +435,8 @@ void GRVJunkRunController::postStatisticsSize() const
     if (closed_)
         return;
     NotificationCenter &center = options_.statisticsCenter ? *options_.statisticsCenter : NotificationCenter::defaultCenter();
-    center.postNotification(kStatisticsSize, {}, {{kTotalSize, QVariant::fromValue<qint64>(getCheckSize())}});
+    center.postNotification(GRVStatisticsNotification::Size, {},
+                            {{GRVStatisticsNotification::TotalSize, QVariant::fromValue<qint64>(getCheckSize())}});
 }
 
 GRVJunkCleanPlan GRVJunkRunController::cleanPlan() const

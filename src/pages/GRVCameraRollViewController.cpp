@@ -25,7 +25,6 @@ namespace R = GRVPhotoRecords;
 
 namespace {
 constexpr int kRowHeight = 70;
-const QString kStatisticsSize = QStringLiteral("Statistics_Size");
 } // namespace
 
 GRVCameraRollViewController::GRVCameraRollViewController(const std::shared_ptr<GRVInformation> &information,
@@ -129,7 +128,7 @@ void GRVCameraRollViewController::setUp(GRVPhotoListPtr items)
     });
     connect(m_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(m_table->viewport()->mapToGlobal(at)); });
-    NotificationCenter::defaultCenter().addObserver(QStringLiteral("Device_DisConnected"), [this](const Notification &n) {
+    NotificationCenter::defaultCenter().addObserver(DeviceNotification::DeviceDisConnected, [this](const Notification &n) {
         // Posted on the thread that saw the device go: loads still under way are dropped.
         if (n.object.toString() == uniqueKey())
             QMetaObject::invokeMethod(m_loader, &ThumbnailLoader::reset, Qt::QueuedConnection);
@@ -228,7 +227,8 @@ void GRVCameraRollViewController::postJunkSize()
     }
     results->setCheckFileSize(GRVPhotoJunkScanResults::PhotoTrashScan, trash);
     NotificationCenter::defaultCenter().postNotification(
-        kStatisticsSize, {}, {{QStringLiteral("TotalSize"), QVariant::fromValue<qint64>(results->totalCheckFileSize())}});
+        GRVStatisticsNotification::Size, {},
+        {{GRVStatisticsNotification::TotalSize, QVariant::fromValue<qint64>(results->totalCheckFileSize())}});
 }
 
 void GRVCameraRollViewController::reloadTableView(GRVPhotoListPtr items)

@@ -101,7 +101,7 @@ void GRVPhotoCollectionViewController::setUp()
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     nc.addObserver(R::kOpenPhotoPreview, [this](const Notification &n) { openPhotoPreview(n); }, this);
     nc.addObserver(R::kChangeCheckBox, [this](const Notification &n) { changeCheckBtnState(n); }, this);
-    nc.addObserver(QStringLiteral("Device_DisConnected"), [this](const Notification &n) {
+    nc.addObserver(DeviceNotification::DeviceDisConnected, [this](const Notification &n) {
         // Loads still under way for a device that left are dropped when they come back.
         if (n.object.toString() == uniqueKey())
             m_loader->reset();

@@ -7,6 +7,7 @@
 #include "GRVPageFactory.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
+#include "PhotoTransNotifications.h"
 #include "ShellLog.h"
 #include "StringTable.h"
 
@@ -140,13 +141,13 @@ void GRVMainWindowController::awakeFromNib()
     auto observe = [this](const QString &name, void (GRVMainWindowController::*handler)(const Notification &)) {
         m_observers << m_nc.addObserver(name, [this, handler](const Notification &note) { (this->*handler)(note); });
     };
-    observe(kStatisticsCount, &GRVMainWindowController::setTheNumberOfStatistics);
-    observe(kStatisticsSize, &GRVMainWindowController::setSizeOfStatistics);
+    observe(GRVStatisticsNotification::Count, &GRVMainWindowController::setTheNumberOfStatistics);
+    observe(GRVStatisticsNotification::Size, &GRVMainWindowController::setSizeOfStatistics);
     m_swicthView = GRVPageCode::Photo;
-    observe(kDeviceConnected, &GRVMainWindowController::deviceConnected);
-    observe(kDeviceDisConnected, &GRVMainWindowController::deviceDisconnected);
-    observe(kDevicePwdProtected, &GRVMainWindowController::devicePwdProtected);
-    observe(kLoadComplete, &GRVMainWindowController::ipodCreateComplete);
+    observe(DeviceNotification::DeviceConnected, &GRVMainWindowController::deviceConnected);
+    observe(DeviceNotification::DeviceDisConnected, &GRVMainWindowController::deviceDisconnected);
+    observe(DeviceNotification::DevicePwdProtected, &GRVMainWindowController::devicePwdProtected);
+    observe(DeviceNotification::LoadComplete, &GRVMainWindowController::ipodCreateComplete);
     observe(GRVTransferNotification::Complete, &GRVMainWindowController::transComplete);
     // Observers first: the pool may report devices already plugged in at once.
     m_devices.startListen();
@@ -190,7 +191,7 @@ std::optional<GRVPhotoLoadResult> GRVMainWindowController::loadResult(const QStr
 
 void GRVMainWindowController::deviceConnected(const Notification &note)
 {
-    const auto entry = note.userInfo.value(QStringLiteral("DeviceInfo")).value<std::shared_ptr<GRVBaseInfo>>();
+    const auto entry = note.userInfo.value(DeviceNotification::DeviceInfo).value<std::shared_ptr<GRVBaseInfo>>();
     onMain([this, entry] {
         closeChooser();
         if (!entry || entry->uniqueKey.isEmpty())
@@ -211,7 +212,7 @@ void GRVMainWindowController::deviceConnected(const Notification &note)
 
 void GRVMainWindowController::ipodCreateComplete(const Notification &note)
 {
-    const QString key = note.userInfo.value(QStringLiteral("IPodUniqueKey")).toString();
+    const QString key = note.userInfo.value(DeviceNotification::IPodUniqueKey).toString();
     onMain([this, key] {
         if (key.isEmpty())
             return;
@@ -700,8 +701,9 @@ bool GRVMainWindowController::signTwoBtn()
     if (m_importView)
         m_importView->numberOfStatistics();
     else
-        m_nc.postNotification(kStatisticsCount, {},
-                              {{QStringLiteral("TotalCount"), 0}, {QStringLiteral("tagType"), QStringLiteral("other")}});
+        m_nc.postNotification(GRVStatisticsNotification::Count, {},
+                              {{GRVStatisticsNotification::TotalCount, 0},
+                               {GRVStatisticsNotification::TagType, QStringLiteral("other")}});
     setNavigationDown(GRVPageCode::Import);
     if (!m_importView)
         m_importView = m_pages.makeImportPage(m_devices.getIPodByKey(m_shownKey), this);
@@ -903,8 +905,8 @@ void GRVMainWindowController::setTheNumberOfStatistics(const Notification &note)
 {
     if (note.userInfo.isEmpty())
         return;
-    const int count = note.userInfo.value(QStringLiteral("TotalCount")).toInt();
-    const QString tagType = note.userInfo.value(QStringLiteral("tagType")).toString();
+    const int count = note.userInfo.value(GRVStatisticsNotification::TotalCount).toInt();
+    const QString tagType = note.userInfo.value(GRVStatisticsNotification::TagType).toString();
     onMain([this, count, tagType] { m_selectPhotoLabel.setText(selectionSummary(count, tagType)); });
 }
 
@@ -912,7 +914,7 @@ void GRVMainWindowController::setSizeOfStatistics(const Notification &note)
 {
     if (note.userInfo.isEmpty())
         return;
-    const qint64 size = note.userInfo.value(QStringLiteral("TotalSize")).toLongLong();
+    const qint64 size = note.userInfo.value(GRVStatisticsNotification::TotalSize).toLongLong();
     onMain([this, size] {
         m_trashTotalSizeTextField.setText(sizeSummary(size));
         m_signBtn.setEnabled(size > 0);

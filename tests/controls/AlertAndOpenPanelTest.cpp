@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 #include "DeviceGoneStopsModalRun.h"
+#include "DeviceNotifications.h"
 #include "GRVAlert.h"
 #include "GRVAlertOperationViewController.h"
 #include "GRVOpenPanel.h"
@@ -17,7 +18,7 @@ namespace {
 
 void unplug()
 {
-    NotificationCenter::defaultCenter().postNotification(QLatin1String(DeviceGoneStopsModalRun::DeviceDisconnected),
+    NotificationCenter::defaultCenter().postNotification(DeviceNotification::DeviceDisConnected,
                                                          QStringLiteral("serial-1"));
 }
 
