@@ -282,13 +282,13 @@ void GRVImportViewController::raiseSignBtn()
 void GRVImportViewController::showNotice(const QString &text)
 {
     m_operation->showNoSelectStatus(text, QStringLiteral("OK"));
-    m_operation->loadViewController(m_rootView, 1);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeIn);
     raiseSignBtn();
 }
 
 void GRVImportViewController::okBtnOperation(GRVAlertOperationViewController *)
 {
-    m_operation->loadViewController(m_rootView, 2);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
 }
 
 void GRVImportViewController::numberOfStatistics()

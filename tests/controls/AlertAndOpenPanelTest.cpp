@@ -127,7 +127,7 @@ TEST_F(AlertAndOpenPanelTest, UnplugEndsAWaitingQuestionOnceAnAlertExists)
     window->resize(800, 600);
     show();
     GRVAlertOperationViewController dialog;
-    dialog.loadViewController(window.get(), 3);
+    dialog.loadViewController(window.get(), GRVPanelCode::ConfirmationIn);
     inNextModalRun([] { unplug(); });
     EXPECT_EQ(dialog.showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")),
               GRVAlertOperationViewController::Cancel);
