@@ -173,7 +173,7 @@ void GRVExpressBackupViewController::changeBtnRext()
     }
 }
 
-void GRVExpressBackupViewController::setCurentView(int view)
+void GRVExpressBackupViewController::setCurentView(GRVViewCode view)
 {
     if (view == kTiles || view == kOpened)
         m_curentView = view;

@@ -395,7 +395,7 @@ void GRVPhotoClassViewController::albumsBtn()
 
 void GRVPhotoClassViewController::changeBtnRext()
 {
-    const int view = m_state.curentView();
+    const GRVViewCode view = m_state.curentView();
     if (view != State::kBurst && view != State::kAlbums && view != State::kAlbum)
         return;
     applyToolBar(State::changeBtnRext(currentToolBar(), view, m_state.isListView()));
@@ -475,7 +475,7 @@ void GRVPhotoClassViewController::switchDevice()
     m_backBtn->hide();
     m_topVIewLineView->hide();
 
-    const int view = m_state.curentView();
+    const GRVViewCode view = m_state.curentView();
     const QRect pane(QPoint(0, 0), m_topCustomView->size());
     if (State::isPhotoCategory(view) && m_information) {
         if (m_state.isListView()) {
@@ -713,7 +713,7 @@ void GRVPhotoClassViewController::changeSelectBtnCheckState(int state)
 void GRVPhotoClassViewController::selectAllItem()
 {
     const int state = m_selectedAll->buttonType();
-    const int view = m_state.curentView();
+    const GRVViewCode view = m_state.curentView();
     if (view == State::kBursts || view == State::kAlbums) {
         m_selectedAll->setState(state);
         if (m_albumMainView)
@@ -864,7 +864,7 @@ QString GRVPhotoClassViewController::exportFolder() const
 
 GRVPhotoTracks GRVPhotoClassViewController::gatherExportMap() const
 {
-    const int view = m_state.curentView();
+    const GRVViewCode view = m_state.curentView();
     switch (view) {
     case State::kCameraRoll:
         return PhotoExportMap::forChosen(QStringLiteral("CameraRoll"), chosenRecords());

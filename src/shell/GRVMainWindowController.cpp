@@ -28,18 +28,6 @@
 
 namespace {
 
-const QString kDeviceConnected = QStringLiteral("Device_Connected");
-const QString kDeviceDisConnected = QStringLiteral("Device_DisConnected");
-const QString kDevicePwdProtected = QStringLiteral("Device_Pwd_Protected");
-const QString kLoadComplete = QStringLiteral("ipod_load_complete");
-const QString kStatisticsCount = QStringLiteral("Statistics_Count");
-const QString kStatisticsSize = QStringLiteral("Statistics_Size");
-
-// Photo-page view codes on which the quick list has no place (album grids, albums page).
-constexpr int kMyAlbumsGrid = 11;
-constexpr int kBurstsGrid = 13;
-constexpr int kAlbumsPage = 32;
-constexpr int kConvertAlbums = 70;
 constexpr int kSyncedAlbumType = 7;
 
 QString localized(const char *key)
@@ -53,7 +41,7 @@ void logInfo(const char *line)
 }
 
 // The page's own action text, and what the button says in each page state.
-QString actionTitleFor(int code, int state)
+QString actionTitleFor(GRVPageCode code, GRVPageState state)
 {
     if (state == GRVPageState::Running)
         return localized("MainButton_Stop");
@@ -66,9 +54,10 @@ QString actionTitleFor(int code, int state)
         return localized("MainButton_Convert");
     case GRVPageCode::PhotoJunk:
         return state == GRVPageState::Listed ? localized("MainButton_Clean") : localized("MainButton_Scan");
-    default:
-        return localized("MainButton_Export");
+    case GRVPageCode::Photo:
+        break;
     }
+    return localized("MainButton_Export");
 }
 
 QString htmlPart(const QString &text, int pixelSize, const QColor &colour)
@@ -583,10 +572,10 @@ void GRVMainWindowController::setShownPage(GRVPage *page)
     Q_EMIT shownPageChanged();
 }
 
-void GRVMainWindowController::setNavigationDown(int page)
+void GRVMainWindowController::setNavigationDown(GRVPageCode page)
 {
     for (int i = 0; i < 4; ++i)
-        m_navDown[i] = (i == page);
+        m_navDown[i] = (i == static_cast<int>(page));
     Q_EMIT changed();
 }
 
@@ -628,7 +617,7 @@ bool GRVMainWindowController::isBusyWithWork() const
 
 // --- navigation ---------------------------------------------------------------------------
 
-void GRVMainWindowController::setActionTitleForState(int code, int state)
+void GRVMainWindowController::setActionTitleForState(GRVPageCode code, GRVPageState state)
 {
     m_signBtn.setTitleStr(actionTitleFor(code, state));
 }
@@ -785,7 +774,7 @@ void GRVMainWindowController::selectiveMode()
         } else if (is("MainButton_Stop")) {
             m_photoViewController->stopbtn();
         } else if (is("MainButton_Back")) {
-            if (m_photoViewController->curentView() != kAlbumsPage)
+            if (m_photoViewController->curentView() != GRVViewCode::Albums)
                 setHiddenQuickList(false);
             setDestinationHidden(false);
             m_photoViewController->backView(back);
@@ -811,7 +800,7 @@ void GRVMainWindowController::selectiveMode()
         } else if (is("MainButton_Stop")) {
             m_backUpController->stopbtn();
         } else if (is("MainButton_Back")) {
-            setHiddenQuickList(m_backUpController->curentView() == kConvertAlbums);
+            setHiddenQuickList(m_backUpController->curentView() == GRVViewCode::ConvertAlbums);
             setDestinationHidden(false);
             m_backUpController->backView(back);
         }
@@ -841,9 +830,9 @@ void GRVMainWindowController::transComplete(const Notification &note)
             // A run of a device that is no longer shown ends unseen.
             if (m_shownKey.isEmpty() || (!key.isEmpty() && key != m_shownKey))
                 return;
-            int page = m_swicthView == GRVPageCode::Convert ? GRVPageCode::Convert
-                     : m_swicthView == GRVPageCode::Photo   ? GRVPageCode::Photo
-                                                            : GRVPageCode::Import;
+            GRVPageCode page = m_swicthView == GRVPageCode::Convert ? GRVPageCode::Convert
+                             : m_swicthView == GRVPageCode::Photo   ? GRVPageCode::Photo
+                                                                    : GRVPageCode::Import;
             if (type == QLatin1String("export")) {
                 // Only the export the photo page runs now: one that ran before the device was
                 // unplugged (the page has been reset since) ends unseen.
@@ -1154,8 +1143,9 @@ void GRVMainWindowController::importBackMain()
 {
     if (!m_photoViewController)
         return;
-    const int view = m_photoViewController->curentView();
-    if (view != kMyAlbumsGrid && view != kBurstsGrid && view != kAlbumsPage)
+    // The album grids and the albums page have no quick list.
+    const GRVViewCode view = m_photoViewController->curentView();
+    if (view != GRVViewCode::MyAlbums && view != GRVViewCode::Bursts && view != GRVViewCode::Albums)
         setHiddenQuickList(false);
     setDestinationHidden(false);
     m_photoViewController->backView(localized("MainButton_Back"));

@@ -285,7 +285,7 @@ void GRVPhotoJunksCleanViewController::bindController()
     connect(c, &GRVJunkRunController::actionChanged, this, &GRVPhotoJunksCleanViewController::applyAction);
     connect(c, &GRVJunkRunController::pageStateChanged, this, [this](int state) {
         if (!closed_ && delegate_)
-            delegate_->setCleanPageState(state);
+            delegate_->setCleanPageState(static_cast<GRVPageState>(state));
     });
     connect(c, &GRVJunkRunController::busyChanged, this, [this](bool busy) {
         if (!closed_ && delegate_)
