@@ -98,7 +98,7 @@ GridRun openGrid(const GRVPhotoSource &source, const GRVPhotoListPtr &cameraRoll
     GridRun run;
     QElapsedTimer timer;
     timer.start();
-    GRVPhotoCollectionViewController grid(source, cameraRoll, 8, nullptr);
+    GRVPhotoCollectionViewController grid(source, cameraRoll, GRVViewCode::CameraRoll, nullptr);
     grid.resize(820, 600);
     grid.show();
     QElapsedTimer limit;
@@ -121,7 +121,7 @@ double startupSeconds(const GRVPhotoSource &source)
 {
     QElapsedTimer timer;
     timer.start();
-    GRVPhotoCollectionViewController grid(source, std::make_shared<GRVPhotoList>(), 8, nullptr);
+    GRVPhotoCollectionViewController grid(source, std::make_shared<GRVPhotoList>(), GRVViewCode::CameraRoll, nullptr);
     grid.resize(820, 600);
     grid.show();
     QCoreApplication::processEvents();
@@ -254,7 +254,7 @@ int main(int argc, char **argv)
     if (scroll) {
         dev.controls().setThrottle(0, std::chrono::microseconds(0));
         auto [s, list] = loadModel();
-        GRVPhotoCollectionViewController grid(s, list, 8, nullptr);
+        GRVPhotoCollectionViewController grid(s, list, GRVViewCode::CameraRoll, nullptr);
         grid.resize(820, 600);
         grid.show();
         QScrollBar *bar = grid.collectionView()->verticalScrollBar();

@@ -154,9 +154,9 @@ void GRVAbstractProgress::postMessage(const QString &message)
 
 void GRVAbstractProgress::fileCopyProgress(const QVariantMap &userInfo)
 {
-    const qint64 piece = userInfo.value(QStringLiteral("CurCopiedSize")).toInt();
-    m_currentFileSize = userInfo.value(QStringLiteral("FileSize")).toInt();
-    m_currentFileCopidSize = userInfo.value(QStringLiteral("TotalCopiedSize")).toInt();
+    const qint64 piece = userInfo.value(DeviceNotification::CurCopiedSize).toInt();
+    m_currentFileSize = userInfo.value(DeviceNotification::FileSize).toInt();
+    m_currentFileCopidSize = userInfo.value(DeviceNotification::TotalCopiedSize).toInt();
     const double curProgress = m_currentFileSize > 0 ? double(m_currentFileCopidSize) / double(m_currentFileSize) * 100.0 : 0.0;
     m_transCopidByte += piece;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "DeviceNotifications.h"
 #include "OperationQueue.h"
 
 #include <QString>
@@ -11,34 +12,6 @@
 class GRVResultSingleton;
 class GRVTransferFiles;
 class NotificationCenter;
-
-// Names and user-info keys of the transfer notifications. They are delivered on the run's
-// worker thread; observers that touch widgets move that work to the main thread.
-namespace GRVTransferNotification {
-inline const QString Start = QStringLiteral("Trans_Start");
-inline const QString CurrentMessage = QStringLiteral("Trans_Current_Message");
-inline const QString CounterProgress = QStringLiteral("Trans_CounterProgress");
-inline const QString FileProgress = QStringLiteral("Trans_FileProgress");
-inline const QString Complete = QStringLiteral("Trans_Complete");
-inline const QString Error = QStringLiteral("Trans_Error");
-
-inline const QString CurItemIndex = QStringLiteral("CurItemIndex");
-inline const QString TotalItemCount = QStringLiteral("TotalItemCount");
-inline const QString TotalTime = QStringLiteral("TotalTime");
-inline const QString SpendTime = QStringLiteral("SpendTime");
-inline const QString CurProgress = QStringLiteral("CurProgress");
-inline const QString TotalProgress = QStringLiteral("TotalProgress");
-inline const QString SuccessNum = QStringLiteral("successNum");
-inline const QString Type = QStringLiteral("type");
-inline const QString ExportPath = QStringLiteral("ExprotPath");
-inline const QString TransferType = QStringLiteral("transferType");
-inline const QString TransFailed = QStringLiteral("transFaild");
-// True in "Trans_Complete" when the user stopped the run before its last item.
-inline const QString Stopped = QStringLiteral("stopped");
-// The key of the device a run works on, in the user info of every notification of a run made
-// for a device.
-inline const QString IPodUniqueKey = QStringLiteral("IPodUniqueKey");
-} // namespace GRVTransferNotification
 
 // Base of every transfer run: its own serial queue, the device it works on, the stop and
 // page-closed flags, the byte and item counters and the progress notifications. A run is

@@ -11,6 +11,7 @@
 #include "GRVProgressCounter.h"
 #include "GRVSyncRunAnswer.h"
 #include "NotificationCenter.h"
+#include "PhotoTransNotifications.h"
 #include "GRVResultSingleton.h"
 #include "GRVIPodSyncDevice.h"
 #include "GRVSyncDevice.h"
@@ -32,9 +33,6 @@ namespace {
 const QString kLibraryName = QStringLiteral("My Pictures");
 const QString kSuccessMessage = QStringLiteral("MSG_PlaylistResult_Success");
 const QString kFailedMessage = QStringLiteral("GRVTransResult_SuccessAndSkip_Content3");
-// Panel codes of the in-window dialog: the confirmation slides in, and out again.
-constexpr int kConfirmationIn = 3;
-constexpr int kConfirmationOut = 6;
 
 QString localized(const char *key)
 {
@@ -66,9 +64,9 @@ struct GRVAirSyncGeneralImport::Question
     void give(Answer value)
     {
         if (operation)
-            operation->loadViewType(kConfirmationOut);
+            operation->loadViewType(GRVPanelCode::ConfirmationOut);
         if (value == Answer::Declined && center)
-            center->postNotification(QStringLiteral("backView"), QVariant::fromValue<QObject *>(page.data()));
+            center->postNotification(GRVTransferNotification::BackView, QVariant::fromValue<QObject *>(page.data()));
         std::lock_guard lock(mutex);
         answer = value;
         changed.notify_all();
@@ -236,7 +234,7 @@ GRVAirSyncGeneralImport::Answer GRVAirSyncGeneralImport::askAboutDamagedPhotos()
             q->changed.notify_all();
             return;
         }
-        q->operation->loadViewType(kConfirmationIn);
+        q->operation->loadViewType(GRVPanelCode::ConfirmationIn);
         q->operation->showCleanBeforeStatus2(localized("Confirm_Text_1"), localized("Button_Text_Cancel"),
                                              localized("Confirm_Window_Ok"));
     });
@@ -259,7 +257,7 @@ GRVAirSyncGeneralImport::Answer GRVAirSyncGeneralImport::askAboutDamagedPhotos()
         q->answer = Answer::Declined;
         Dispatch::toMain([q] {
             if (q->operation)
-                q->operation->loadViewType(kConfirmationOut);
+                q->operation->loadViewType(GRVPanelCode::ConfirmationOut);
         });
     }
     return q->answer;

@@ -1,4 +1,6 @@
 #pragma once
+#include "GRVPanelCode.h"
+
 #include <QString>
 
 #include <functional>
@@ -17,8 +19,8 @@ public:
 
     virtual ~GRVOperationDialog() = default;
 
-    // loadViewController on the page with this panel code (3 confirmation in, 6 out).
-    virtual void loadViewType(int code) = 0;
+    // loadViewController on the page with this panel code.
+    virtual void loadViewType(GRVPanelCode code) = 0;
     // The confirmation panel: message, cancel (-> cancelBtnOperation), confirm (-> removePhoto).
     virtual void showCleanBeforeStatus2(const QString &message, const QString &cancelTitle, const QString &cleanTitle) = 0;
     virtual void revealFolder(const QString &path) = 0;

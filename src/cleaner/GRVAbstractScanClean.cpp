@@ -1,7 +1,7 @@
 #include "GRVAbstractScanClean.h"
 
 #include "CleanerLog.h"
-#include "GRVCleanerNotifications.h"
+#include "DeviceNotifications.h"
 #include "GRVJunkPaths.h"
 #include "NotificationCenter.h"
 

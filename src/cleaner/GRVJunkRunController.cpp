@@ -1,14 +1,15 @@
 #include "GRVJunkRunController.h"
 
 #include "CleanerLog.h"
+#include "DeviceNotifications.h"
 #include "GRVAbstractScanClean.h"
-#include "GRVCleanerNotifications.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVPhotoCacheScan.h"
 #include "GRVPhotoTrashScan.h"
 #include "GRVScanType.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
+#include "PhotoTransNotifications.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -19,8 +20,6 @@ using namespace GRVCleanerNotifications;
 
 namespace {
 
-const QString kStatisticsSize = QStringLiteral("Statistics_Size");
-const QString kTotalSize = QStringLiteral("TotalSize");
 constexpr double kEmptyAngle = 89.99;
 constexpr double kFullAngle = -270.0;
 
@@ -159,12 +158,12 @@ double GRVJunkRunController::angleForRate(const QVariant &rate)
     return 90.0 - 360.0 * r;
 }
 
-void GRVJunkRunController::setPageState(int state)
+void GRVJunkRunController::setPageState(GRVPageState state)
 {
     if (pageState_ == state)
         return;
     pageState_ = state;
-    Q_EMIT pageStateChanged(state);
+    Q_EMIT pageStateChanged(static_cast<int>(state));
 }
 
 void GRVJunkRunController::setAction(const QString &key, bool enabled)
@@ -188,7 +187,7 @@ void GRVJunkRunController::setBusy(bool busy)
 
 void GRVJunkRunController::scanPhotoTrash()
 {
-    if (closed_ || pageState_ != 0)
+    if (closed_ || pageState_ != GRVPageState::Idle)
         return;
     qCInfo(lcCleaner) << "Photo Junks scanPhoto start";
     // The previous run's worker has posted its end and is only returning.
@@ -204,7 +203,7 @@ void GRVJunkRunController::scanPhotoTrash()
     run_ = run;
     observeRun(run);
     stopQuestion_ = false;
-    setPageState(1);
+    setPageState(GRVPageState::Running);
     setAction(QStringLiteral("MainButton_Stop"), true);
     Q_EMIT scanStarted();
     pool_.start([this, run] { runScan(run); });
@@ -305,10 +304,10 @@ void GRVJunkRunController::doAllScanComplete(int runId)
         total += categorySize(GRVJunkCategory(i));
     const qint64 checked = getCheckSize();
     if (total > 0) {
-        setPageState(3);
+        setPageState(GRVPageState::Listed);
         setAction(QStringLiteral("MainButton_Clean"), checked > 0);
     } else {
-        setPageState(2);
+        setPageState(GRVPageState::Finished);
         setAction(QStringLiteral("MainButton_Back"), true);
     }
     Q_EMIT scanFinished(total, checked);
@@ -436,7 +435,8 @@ void GRVJunkRunController::postStatisticsSize() const
     if (closed_)
         return;
     NotificationCenter &center = options_.statisticsCenter ? *options_.statisticsCenter : NotificationCenter::defaultCenter();
-    center.postNotification(kStatisticsSize, {}, {{kTotalSize, QVariant::fromValue<qint64>(getCheckSize())}});
+    center.postNotification(GRVStatisticsNotification::Size, {},
+                            {{GRVStatisticsNotification::TotalSize, QVariant::fromValue<qint64>(getCheckSize())}});
 }
 
 GRVJunkCleanPlan GRVJunkRunController::cleanPlan() const
@@ -471,7 +471,7 @@ GRVJunkCleanPlan GRVJunkRunController::cleanPlan() const
 
 void GRVJunkRunController::cleanPhotoTrash()
 {
-    if (closed_ || pageState_ != 3 || !run_ || cleanQuestion_)
+    if (closed_ || pageState_ != GRVPageState::Listed || !run_ || cleanQuestion_)
         return;
     qCInfo(lcCleaner) << "PhotoJunks cleanPhotoTrash start";
     const GRVJunkCleanPlan plan = cleanPlan();
@@ -502,7 +502,7 @@ void GRVJunkRunController::confirmClean()
     for (int i = 0; i < kJunkCategoryCount; ++i)
         run->cleanChecked[i] = checkedSize(GRVJunkCategory(i));
     run->cleaning = true;
-    setPageState(1);
+    setPageState(GRVPageState::Running);
     setAction(QStringLiteral("MainButton_Clean"), false);
     setBusy(true);
     Q_EMIT cleanStarted();
@@ -584,7 +584,7 @@ GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &ru
 void GRVJunkRunController::doAllCleanComplete(int runId, const GRVJunkCleanReport &report)
 {
     Q_UNUSED(runId)
-    setPageState(2);
+    setPageState(GRVPageState::Finished);
     setAction(QStringLiteral("MainButton_Back"), true);
     Q_EMIT cleanFinished(report);
 }
@@ -593,11 +593,11 @@ void GRVJunkRunController::doAllCleanComplete(int runId, const GRVJunkCleanRepor
 
 void GRVJunkRunController::backView()
 {
-    if (closed_ || pageState_ != 2)
+    if (closed_ || pageState_ != GRVPageState::Finished)
         return;
     qCInfo(lcCleaner) << "PhotoJunks backView";
     run_.reset();
-    setPageState(0);
+    setPageState(GRVPageState::Idle);
     setAction(QStringLiteral("MainButton_Scan"), true);
     Q_EMIT wentBack();
 }

@@ -2,6 +2,7 @@
 
 #include "GRVCleanResult.h"
 #include "GRVJunkDevice.h"
+#include "GRVPageState.h"
 #include "GRVPhotoClean.h"
 #include "GRVScanControl.h"
 
@@ -138,7 +139,7 @@ public:
     void cancelClean();
     void backView();
 
-    int pageState() const { return pageState_; }
+    GRVPageState pageState() const { return pageState_; }
     QString actionTitleKey() const { return actionKey_; }
     bool actionEnabled() const { return actionEnabled_; }
     bool isBusy() const { return busy_; }
@@ -205,7 +206,7 @@ private:
     };
 
     GRVAbstractScanClean *readableScanner(GRVJunkCategory category) const;
-    void setPageState(int state);
+    void setPageState(GRVPageState state);
     void setAction(const QString &key, bool enabled);
     void setBusy(bool busy);
     void observeRun(const std::shared_ptr<Run> &run);
@@ -223,7 +224,7 @@ private:
     Options options_;
     std::shared_ptr<Run> run_;
     int nextRunId_ = 1;
-    int pageState_ = 0;
+    GRVPageState pageState_ = GRVPageState::Idle;
     QString actionKey_ = QStringLiteral("MainButton_Scan");
     bool actionEnabled_ = true;
     bool busy_ = false;

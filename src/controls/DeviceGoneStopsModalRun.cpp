@@ -1,6 +1,7 @@
 #include "DeviceGoneStopsModalRun.h"
 
 #include "ControlsLog.h"
+#include "DeviceNotifications.h"
 #include "Dispatch.h"
 #include "ModalRunRegistry.h"
 #include "NotificationCenter.h"
@@ -20,7 +21,7 @@ void subscribe(NotificationCenter &center)
     if (subscribed.contains(&center))
         return;
     subscribed.insert(&center);
-    center.addObserver(QLatin1String(DeviceDisconnected), [](const Notification &notification) {
+    center.addObserver(DeviceNotification::DeviceDisConnected, [](const Notification &notification) {
         auto stop = [key = notification.object.toString()] {
             qCDebug(lcControls) << "device" << key << "left: stopping the current modal run";
             ModalRunRegistry::shared().stopCurrent(ModalRunRegistry::Stopped);

@@ -8,8 +8,6 @@ class NotificationCenter;
 // panel made, and each unplug, of any device, stops the innermost run once.
 namespace DeviceGoneStopsModalRun {
 
-inline constexpr const char *DeviceDisconnected = "Device_DisConnected";
-
 // Takes the subscription on the default centre if it is not taken yet. GUI thread.
 void subscribe();
 // The same on a given centre (tests); a centre is subscribed at most once.

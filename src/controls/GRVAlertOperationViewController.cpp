@@ -143,34 +143,33 @@ struct GRVAlertOperationViewController::Ui
 
 // ---- pure rules -------------------------------------------------------------------------
 
-GRVAlertOperationViewController::CodePlan GRVAlertOperationViewController::planFor(int code)
+GRVAlertOperationViewController::CodePlan GRVAlertOperationViewController::planFor(GRVPanelCode code)
 {
     switch (code) {
-    case 0:
-    case 1:
+    case GRVPanelCode::NoticeInAlt:
+    case GRVPanelCode::NoticeIn:
         return {Motion::SlideIn, Panel::Notice};
-    case 2:
+    case GRVPanelCode::NoticeOut:
         return {Motion::SlideOut, Panel::Notice};
-    case 3:
+    case GRVPanelCode::ConfirmationIn:
         return {Motion::ConfirmIn, Panel::Confirmation};
-    case 4:
+    case GRVPanelCode::ProgressIn:
         return {Motion::ProgressIn, Panel::Progress};
-    case 5:
+    case GRVPanelCode::ResultFlash:
         return {Motion::ResultFlash, Panel::Result};
-    case 6:
-    case 7:
+    case GRVPanelCode::ConfirmationOut:
+    case GRVPanelCode::ConfirmationOutAlt:
         return {Motion::SlideOut, Panel::Confirmation};
-    case 12:
+    case GRVPanelCode::ThreeButtonIn:
         return {Motion::SlideIn, Panel::ThreeButton};
-    case 13:
+    case GRVPanelCode::ThreeButtonOut:
         return {Motion::SlideOut, Panel::ThreeButton};
-    case 14:
+    case GRVPanelCode::NewAlbumIn:
         return {Motion::SlideIn, Panel::NewAlbum};
-    case 15:
+    case GRVPanelCode::NewAlbumOut:
         return {Motion::SlideOut, Panel::NewAlbum};
-    default:
-        return {Motion::AttachOnly, Panel::None};
     }
+    return {Motion::AttachOnly, Panel::None};
 }
 
 double GRVAlertOperationViewController::ladderRaise(Ladder ladder, double messageHeight)
@@ -481,7 +480,7 @@ bool GRVAlertOperationViewController::eventFilter(QObject *watched, QEvent *even
     return QObject::eventFilter(watched, event);
 }
 
-void GRVAlertOperationViewController::loadViewController(QWidget *host, int code)
+void GRVAlertOperationViewController::loadViewController(QWidget *host, GRVPanelCode code)
 {
     // A slide still running finishes first, end work included, so its detach never lands after
     // this code's attach.
@@ -491,7 +490,7 @@ void GRVAlertOperationViewController::loadViewController(QWidget *host, int code
     run(code);
 }
 
-void GRVAlertOperationViewController::slide(const QList<Panel> &panels, bool shown, int code,
+void GRVAlertOperationViewController::slide(const QList<Panel> &panels, bool shown, GRVPanelCode code,
                                             std::function<void()> end)
 {
     Ui &u = ui();
@@ -509,24 +508,24 @@ void GRVAlertOperationViewController::slide(const QList<Panel> &panels, bool sho
     if (panels.isEmpty())
         group->addAnimation(new QPauseAnimation(SlideMs, group));
     u.running = group;
-    u.runningCode = code;
+    u.runningCode = static_cast<int>(code);
     connect(group, &QAbstractAnimation::finished, this, [this, code, end = std::move(end)] {
         if (!m_ui)
             return;
         if (end)
             end();
-        Q_EMIT codeFinished(code);
+        Q_EMIT codeFinished(static_cast<int>(code));
     });
     group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void GRVAlertOperationViewController::run(int code)
+void GRVAlertOperationViewController::run(GRVPanelCode code)
 {
     const CodePlan plan = planFor(code);
     Ui &u = ui();
     switch (plan.motion) {
     case Motion::AttachOnly:
-        Q_EMIT codeFinished(code);
+        Q_EMIT codeFinished(static_cast<int>(code));
         return;
     case Motion::SlideIn: {
         QWidget *view = u.panels[plan.panel].view;
@@ -580,7 +579,7 @@ void GRVAlertOperationViewController::run(int code)
     }
 }
 
-void GRVAlertOperationViewController::flashResult(int code)
+void GRVAlertOperationViewController::flashResult(GRVPanelCode code)
 {
     Ui &u = ui();
     QWidget *result = u.panels[Panel::Result].view;
@@ -615,7 +614,7 @@ void GRVAlertOperationViewController::flashResult(int code)
     sequence->addAnimation(out);
     u.panels[Panel::Result].shown = true;
     u.running = sequence;
-    u.runningCode = code;
+    u.runningCode = static_cast<int>(code);
     connect(sequence, &QAbstractAnimation::finished, this, [this, code] {
         if (!m_ui)
             return;
@@ -627,7 +626,7 @@ void GRVAlertOperationViewController::flashResult(int code)
         }
         m_isBackPhotoManage = false;
         detach();
-        Q_EMIT codeFinished(code);
+        Q_EMIT codeFinished(static_cast<int>(code));
     });
     sequence->start(QAbstractAnimation::DeleteWhenStopped);
 }

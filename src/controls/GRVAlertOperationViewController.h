@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GRVPanelCode.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -84,7 +86,7 @@ public:
     static constexpr double MessageWidth = 280;   // messages are laid out this wide
     static constexpr int DefaultButtonWidth = 80;
 
-    static CodePlan planFor(int code);
+    static CodePlan planFor(GRVPanelCode code);
     // How far a message of this height raises the top of its text field (the field grows upwards
     // from the buttons' row, so a longer message starts higher).
     static double ladderRaise(Ladder ladder, double messageHeight);
@@ -116,7 +118,7 @@ public:
 
     // Attaches the view over the host (a QMainWindow stands for its central widget) and runs
     // the code.
-    void loadViewController(QWidget *host, int code);
+    void loadViewController(QWidget *host, GRVPanelCode code);
 
     void showNoSelectStatus(const QString &message, const QString &okTitle);
     void showCleanBeforeStatus(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
@@ -182,7 +184,7 @@ public Q_SLOTS:
     void cancelAction();
 
 Q_SIGNALS:
-    // After the end work of a code's animation (a slide-out's detach included).
+    // After the end work of a code's animation (a slide-out's detach included); the code as its number.
     void codeFinished(int code);
 
 protected:
@@ -202,9 +204,9 @@ private:
     void place(Panel which, bool shown);
     QRectF shownFrame(Panel which) const;
     QSizeF hostSize() const;
-    void run(int code);
-    void slide(const QList<Panel> &panels, bool shown, int code, std::function<void()> end);
-    void flashResult(int code);
+    void run(GRVPanelCode code);
+    void slide(const QList<Panel> &panels, bool shown, GRVPanelCode code, std::function<void()> end);
+    void flashResult(GRVPanelCode code);
     void setMessage(QLabel *field, const QRectF &savedFrame, const QString &message, std::optional<Ladder> ladder);
     void setPanelExtraHeight(QWidget *panelView, double extra);
     void setButton(GRVGeneralButton *button, const QString &title, bool blue, Action action);

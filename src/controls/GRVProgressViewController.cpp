@@ -11,6 +11,7 @@
 #include "GRVWhiteView.h"
 #include "ImageStore.h"
 #include "NotificationCenter.h"
+#include "PhotoTransNotifications.h"
 #include "StringTable.h"
 #include "Theme.h"
 
@@ -24,13 +25,6 @@
 #include <cmath>
 
 namespace {
-
-const QString CurrentMessage = QStringLiteral("Trans_Current_Message");
-const QString CounterProgress = QStringLiteral("Trans_CounterProgress");
-const QString Complete = QStringLiteral("Trans_Complete");
-const QString TransError = QStringLiteral("Trans_Error");
-const QString BackView = QStringLiteral("backView");
-const QString DeviceKey = QStringLiteral("IPodUniqueKey");
 
 QString text(const char *key)
 {
@@ -288,27 +282,27 @@ void GRVProgressViewController::addCustomObserver()
 {
     // Each handler runs on the poster's thread and moves its work to the view's thread; the
     // view as context drops work that arrives after it is gone.
-    m_tokens.append(m_nc->addObserver(CurrentMessage, [this](const Notification &n) {
+    m_tokens.append(m_nc->addObserver(GRVTransferNotification::CurrentMessage, [this](const Notification &n) {
         if (isForeign(n))
             return;
         Dispatch::after(0, this, [this, message = n.object.toString()] { transMessage(message); });
     }, this));
-    m_tokens.append(m_nc->addObserver(CounterProgress, [this](const Notification &n) {
+    m_tokens.append(m_nc->addObserver(GRVTransferNotification::CounterProgress, [this](const Notification &n) {
         if (isForeign(n))
             return;
         Dispatch::after(0, this, [this, info = n.userInfo] { transCount(info); });
     }, this));
-    m_tokens.append(m_nc->addObserver(Complete, [this](const Notification &n) {
+    m_tokens.append(m_nc->addObserver(GRVTransferNotification::Complete, [this](const Notification &n) {
         if (isForeign(n))
             return;
         Dispatch::after(ResultDelayMs, this, [this, info = n.userInfo] { transComplete(info); });
     }, this));
-    m_tokens.append(m_nc->addObserver(TransError, [this](const Notification &n) {
+    m_tokens.append(m_nc->addObserver(GRVTransferNotification::Error, [this](const Notification &n) {
         if (isForeign(n))
             return;
         Dispatch::after(0, this, [this, error = n.object.toString()] { transError(error); });
     }, this));
-    m_tokens.append(NotificationCenter::defaultCenter().addObserver(BackView, [this](const Notification &n) {
+    m_tokens.append(NotificationCenter::defaultCenter().addObserver(GRVTransferNotification::BackView, [this](const Notification &n) {
         // Only the run of the page that holds this view detaches it (the notice names the page
         // its run asked over). Work already on its way to the view is dropped from now on; the
         // registrations go on the view's thread.
@@ -332,7 +326,7 @@ void GRVProgressViewController::removeObservers()
 
 bool GRVProgressViewController::isForeign(const Notification &notification) const
 {
-    const QString key = notification.userInfo.value(DeviceKey).toString();
+    const QString key = notification.userInfo.value(GRVTransferNotification::IPodUniqueKey).toString();
     return !key.isEmpty() && !m_iPodKey.isEmpty() && key != m_iPodKey;
 }
 
@@ -347,8 +341,8 @@ void GRVProgressViewController::transCount(const QVariantMap &userInfo)
 {
     if (m_state != State::Progress || m_detached)
         return;
-    const double current = userInfo.value(QStringLiteral("CurItemIndex")).toDouble();
-    const double total = userInfo.value(QStringLiteral("TotalItemCount")).toDouble();
+    const double current = userInfo.value(GRVTransferNotification::CurItemIndex).toDouble();
+    const double total = userInfo.value(GRVTransferNotification::TotalItemCount).toDouble();
     m_allTotalCount = int(total);
     m_lastIndex = int(current);
     m_progressTag->setText(counterText(int(current), int(total)));
@@ -363,11 +357,11 @@ void GRVProgressViewController::transComplete(const QVariantMap &userInfo)
 {
     if (m_state != State::Progress || m_detached)
         return;
-    if (userInfo.contains(QStringLiteral("ExprotPath")))
-        m_exprotPath = userInfo.value(QStringLiteral("ExprotPath")).toString();
-    showResult(resultTexts(userInfo.value(QStringLiteral("type")).toString(),
-                           userInfo.value(QStringLiteral("successNum")).toInt(), m_allTotalCount,
-                           userInfo.value(QStringLiteral("stopped")).toBool()));
+    if (userInfo.contains(GRVTransferNotification::ExportPath))
+        m_exprotPath = userInfo.value(GRVTransferNotification::ExportPath).toString();
+    showResult(resultTexts(userInfo.value(GRVTransferNotification::Type).toString(),
+                           userInfo.value(GRVTransferNotification::SuccessNum).toInt(), m_allTotalCount,
+                           userInfo.value(GRVTransferNotification::Stopped).toBool()));
 }
 
 void GRVProgressViewController::transError(const QString &error)

@@ -25,7 +25,7 @@ GRVAlertOperationViewController *GRVRunOperationDialog::controller() const
     return m_controller;
 }
 
-void GRVRunOperationDialog::loadViewType(int code)
+void GRVRunOperationDialog::loadViewType(GRVPanelCode code)
 {
     if (m_controller && m_host)
         m_controller->loadViewController(m_host, code);

@@ -15,7 +15,7 @@ public:
     GRVRunOperationDialog(QWidget *host, QObject *delegate);
     ~GRVRunOperationDialog() override;
 
-    void loadViewType(int code) override;
+    void loadViewType(GRVPanelCode code) override;
     void showCleanBeforeStatus2(const QString &message, const QString &cancelTitle, const QString &cleanTitle) override;
     void revealFolder(const QString &path) override;
 

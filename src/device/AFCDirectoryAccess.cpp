@@ -2,6 +2,7 @@
 
 #include "AMDevice.h"
 #include "DeviceLog.h"
+#include "DeviceNotifications.h"
 #include "DevicePathName.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
@@ -31,9 +32,9 @@ const QString kWontOverwrite = QStringLiteral("Won't overwrite existing file");
 const QString kCantOpenInput = QStringLiteral("Can't open input file");
 const QString kCantOpenOutput = QStringLiteral("Can't open output file");
 
-const QString kBegin = QStringLiteral("AFCFileCopyBegin");
-const QString kProgress = QStringLiteral("AFCFileCopyProgress");
-const QString kDone = QStringLiteral("AFCFileCopyDone");
+const QString &kBegin = DeviceNotification::AFCFileCopyBegin;
+const QString &kProgress = DeviceNotification::AFCFileCopyProgress;
+const QString &kDone = DeviceNotification::AFCFileCopyDone;
 
 bool isAllDigits(const QString &s)
 {
@@ -950,10 +951,10 @@ DeviceFileResult AFCDirectoryAccess::runCopy(AFCCopySource &source, AFCCopyTarge
     NotificationCenter &nc = center_ ? *center_ : NotificationCenter::defaultCenter();
     QVariantMap info = object.toMap();   // "Source" and "Target" when given
     const QVariant sender = QVariant::fromValue(static_cast<void *>(this));
-    info.insert(QStringLiteral("FileSize"), source.size < 0 ? 0LL : source.size);
-    info.insert(QStringLiteral("CurCopiedSize"), 0);
-    info.insert(QStringLiteral("TotalCopiedSize"), 0LL);
-    info.insert(QStringLiteral("CurState"), kBegin);
+    info.insert(DeviceNotification::FileSize, source.size < 0 ? 0LL : source.size);
+    info.insert(DeviceNotification::CurCopiedSize, 0);
+    info.insert(DeviceNotification::TotalCopiedSize, 0LL);
+    info.insert(DeviceNotification::CurState, kBegin);
     if (notify == Notify::Yes)
         nc.postNotification(kBegin, sender, info);
 
@@ -982,9 +983,9 @@ DeviceFileResult AFCDirectoryAccess::runCopy(AFCCopySource &source, AFCCopyTarge
         }
         total += n;
         if (notify == Notify::Yes) {
-            info.insert(QStringLiteral("CurCopiedSize"), static_cast<int>(n));
-            info.insert(QStringLiteral("TotalCopiedSize"), total);
-            info.insert(QStringLiteral("CurState"), kProgress);
+            info.insert(DeviceNotification::CurCopiedSize, static_cast<int>(n));
+            info.insert(DeviceNotification::TotalCopiedSize, total);
+            info.insert(DeviceNotification::CurState, kProgress);
             nc.postNotification(kProgress, sender, info);
         }
     }
@@ -999,9 +1000,9 @@ DeviceFileResult AFCDirectoryAccess::runCopy(AFCCopySource &source, AFCCopyTarge
     }
     setLastError(QString());
     if (notify == Notify::Yes) {
-        info.insert(QStringLiteral("CurCopiedSize"), 0);
-        info.insert(QStringLiteral("TotalCopiedSize"), total);
-        info.insert(QStringLiteral("CurState"), kDone);
+        info.insert(DeviceNotification::CurCopiedSize, 0);
+        info.insert(DeviceNotification::TotalCopiedSize, total);
+        info.insert(DeviceNotification::CurState, kDone);
         nc.postNotification(kDone, sender, info);
     }
     return DeviceFileResult::success();
@@ -1010,7 +1011,7 @@ DeviceFileResult AFCDirectoryAccess::runCopy(AFCCopySource &source, AFCCopyTarge
 namespace {
 QVariantMap ends(const QString &source, const QString &target)
 {
-    return {{QStringLiteral("Source"), source}, {QStringLiteral("Target"), target}};
+    return {{DeviceNotification::Source, source}, {DeviceNotification::Target, target}};
 }
 } // namespace
 
@@ -1326,10 +1327,10 @@ bool AFCDirectoryAccess::zipAddFile(void *zip, const QString &devicePath, const 
         }
         total += n;
         nc.postNotification(kProgress, sender,
-                            {{QStringLiteral("FileSize"), fileSize},
-                             {QStringLiteral("CurCopiedSize"), static_cast<int>(n)},
-                             {QStringLiteral("TotalCopiedSize"), total},
-                             {QStringLiteral("CurState"), kProgress}});
+                            {{DeviceNotification::FileSize, fileSize},
+                             {DeviceNotification::CurCopiedSize, static_cast<int>(n)},
+                             {DeviceNotification::TotalCopiedSize, total},
+                             {DeviceNotification::CurState, kProgress}});
     }
     if (zipCloseFileInZip(static_cast<zipFile>(zip)) != ZIP_OK)
         ok = false;
@@ -1373,10 +1374,10 @@ DeviceFileResult AFCDirectoryAccess::exportZipFile(const QString &zipPath, const
     NotificationCenter &nc = center_ ? *center_ : NotificationCenter::defaultCenter();
     const QVariant sender = QVariant::fromValue(static_cast<void *>(this));
     const qint64 size = isFolder ? getFolderSize(remoteFilePath) : sizeOf(info);
-    QVariantMap begin{{QStringLiteral("FileSize"), size},
-                      {QStringLiteral("CurCopiedSize"), 0},
-                      {QStringLiteral("TotalCopiedSize"), 0LL},
-                      {QStringLiteral("CurState"), kBegin}};
+    QVariantMap begin{{DeviceNotification::FileSize, size},
+                      {DeviceNotification::CurCopiedSize, 0},
+                      {DeviceNotification::TotalCopiedSize, 0LL},
+                      {DeviceNotification::CurState, kBegin}};
     nc.postNotification(kBegin, sender, begin);
 
     qint64 total = 0;
@@ -1389,8 +1390,8 @@ DeviceFileResult AFCDirectoryAccess::exportZipFile(const QString &zipPath, const
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(zipPath).constData()) != 0)
         return fail(AFCStatus::WriteFailed, kCantOpenOutput);
     reserved.setAutoRemove(false);
-    begin.insert(QStringLiteral("TotalCopiedSize"), total);
-    begin.insert(QStringLiteral("CurState"), kDone);
+    begin.insert(DeviceNotification::TotalCopiedSize, total);
+    begin.insert(DeviceNotification::CurState, kDone);
     nc.postNotification(kDone, sender, begin);
     return DeviceFileResult::success();
 }
@@ -1458,11 +1459,11 @@ bool AFCDirectoryAccess::walkStep(const QString &path, GRVResultList &scanResult
         subFileCount += 1;
         subFileSize = MyHelper::saturatingAdd(subFileSize, data->fileSize);
         subFileList.append(data);
-        nc.postNotification(QStringLiteral("Photo_Junks_Progress_Scan"), QVariant(),
-                            {{QStringLiteral("Scan_Count"), scanResult.allCheckedFileCount},
-                             {QStringLiteral("Scan_Size"), scanResult.allCheckedFileSize},
-                             {QStringLiteral("Scan_Rate"), rate},
-                             {QStringLiteral("Scan_Type"), scanType}});
+        nc.postNotification(GRVCleanerNotifications::kProgressScan, QVariant(),
+                            {{GRVCleanerNotifications::kScanCount, scanResult.allCheckedFileCount},
+                             {GRVCleanerNotifications::kScanSize, scanResult.allCheckedFileSize},
+                             {GRVCleanerNotifications::kScanRate, rate},
+                             {GRVCleanerNotifications::kScanType, scanType}});
         QThread::usleep(100);
         return true;
     }

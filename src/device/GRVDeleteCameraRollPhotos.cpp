@@ -2,6 +2,7 @@
 
 #include "CameraErrorMapping.h"
 #include "DeviceLog.h"
+#include "DeviceNotifications.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
 #include "NotificationCenter.h"
@@ -248,9 +249,9 @@ void GRVDeleteCameraRollPhotos::run()
         complete();
         return;
     }
-    m_center.postNotification(QStringLiteral("Trans_FileProgress"), QVariant(),
-                              {{QStringLiteral("CurProgress"), double(m_successCount.load())},
-                               {QStringLiteral("TotalProgress"), double(m_allCount.load())}});
+    m_center.postNotification(GRVTransferNotification::FileProgress, QVariant(),
+                              {{GRVTransferNotification::CurProgress, double(m_successCount.load())},
+                               {GRVTransferNotification::TotalProgress, double(m_allCount.load())}});
     if (m_beforeDelete)
         m_beforeDelete();
 

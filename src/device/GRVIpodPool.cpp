@@ -2,6 +2,7 @@
 
 #include "AMDevice.h"
 #include "DeviceLog.h"
+#include "DeviceNotifications.h"
 #include "GRVBaseInfo.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
@@ -13,12 +14,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-
-namespace {
-const QString kDeviceConnected = QStringLiteral("Device_Connected");
-const QString kDeviceDisConnected = QStringLiteral("Device_DisConnected");
-const QString kLoadComplete = QStringLiteral("ipod_load_complete");
-} // namespace
 
 GRVIpodPool &GRVIpodPool::singleton()
 {
@@ -75,8 +70,8 @@ void GRVIpodPool::deviceConnected(const std::shared_ptr<AMDevice> &device)
     }
     queue_.addOperation([this, device, generation] { createIPodByDevice(device, generation); });
     const std::shared_ptr<GRVBaseInfo> entry = GRVBaseInfo::fromDevice(*device);
-    center_.postNotification(kDeviceConnected, QVariant(),
-                             {{QStringLiteral("DeviceInfo"), QVariant::fromValue(entry)}});
+    center_.postNotification(DeviceNotification::DeviceConnected, QVariant(),
+                             {{DeviceNotification::DeviceInfo, QVariant::fromValue(entry)}});
 }
 
 void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, quint64 generation)
@@ -107,7 +102,7 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
         qCInfo(lcDevice) << "device" << key << "left while it was loaded; dropped";
         return;
     }
-    center_.postNotification(kLoadComplete, QVariant(), {{QStringLiteral("IPodUniqueKey"), key}});
+    center_.postNotification(DeviceNotification::LoadComplete, QVariant(), {{DeviceNotification::IPodUniqueKey, key}});
 }
 
 void GRVIpodPool::deviceDisconnected(const std::shared_ptr<AMDevice> &device)
@@ -120,7 +115,7 @@ void GRVIpodPool::deviceDisconnected(const std::shared_ptr<AMDevice> &device)
         present_.remove(key);
     }
     removeIPodByKey(key);
-    center_.postNotification(kDeviceDisConnected, key);
+    center_.postNotification(DeviceNotification::DeviceDisConnected, key);
 }
 
 void GRVIpodPool::addIPodByKey(const std::shared_ptr<GRVIPod> &ipod, const QString &ipodKey)

@@ -2,6 +2,7 @@
 
 #include "AMDevice.h"
 #include "DeviceLog.h"
+#include "DeviceNotifications.h"
 #include "NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@ MobileDeviceAccess &MobileDeviceAccess::singleton()
 
 QString MobileDeviceAccess::devicePwdProtectedNotification()
 {
-    return QStringLiteral("Device_Pwd_Protected");
+    return DeviceNotification::DevicePwdProtected;
 }
 
 MobileDeviceAccess::MobileDeviceAccess(NotificationCenter &notificationCenter, QObject *parent)

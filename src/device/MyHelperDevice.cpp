@@ -4,6 +4,7 @@
 #include "AFCMediaDirectory.h"
 #include "AMDevice.h"
 #include "DeviceLog.h"
+#include "DeviceNotifications.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
 #include "GRVIPod.h"
@@ -83,13 +84,13 @@ DeviceFileResult MyHelperDevice::copyLocalFile(const QString &source, const QStr
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return DeviceFileResult::failure(AFCStatus::NotFound, QStringLiteral("Can't open input file"));
-    QVariantMap info{{QStringLiteral("Source"), source},
-                     {QStringLiteral("Target"), target},
-                     {QStringLiteral("FileSize"), in.size()},
-                     {QStringLiteral("CurCopiedSize"), 0},
-                     {QStringLiteral("TotalCopiedSize"), 0LL},
-                     {QStringLiteral("CurState"), QStringLiteral("AFCFileCopyBegin")}};
-    nc.postNotification(QStringLiteral("AFCFileCopyBegin"), QVariant(), info);
+    QVariantMap info{{DeviceNotification::Source, source},
+                     {DeviceNotification::Target, target},
+                     {DeviceNotification::FileSize, in.size()},
+                     {DeviceNotification::CurCopiedSize, 0},
+                     {DeviceNotification::TotalCopiedSize, 0LL},
+                     {DeviceNotification::CurState, DeviceNotification::AFCFileCopyBegin}};
+    nc.postNotification(DeviceNotification::AFCFileCopyBegin, QVariant(), info);
     QSaveFile out(target);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
@@ -105,22 +106,23 @@ DeviceFileResult MyHelperDevice::copyLocalFile(const QString &source, const QStr
         if (out.write(piece.constData(), n) != n)
             return DeviceFileResult::failure(AFCStatus::WriteFailed, QStringLiteral("Can't write output file"));
         total += n;
-        info.insert(QStringLiteral("CurCopiedSize"), static_cast<int>(n));
-        info.insert(QStringLiteral("TotalCopiedSize"), total);
-        info.insert(QStringLiteral("CurState"), QStringLiteral("AFCFileCopyProgress"));
-        nc.postNotification(QStringLiteral("AFCFileCopyProgress"), QVariant(), info);
+        info.insert(DeviceNotification::CurCopiedSize, static_cast<int>(n));
+        info.insert(DeviceNotification::TotalCopiedSize, total);
+        info.insert(DeviceNotification::CurState, DeviceNotification::AFCFileCopyProgress);
+        nc.postNotification(DeviceNotification::AFCFileCopyProgress, QVariant(), info);
     }
     if (total != in.size() || !out.commit())
         return DeviceFileResult::failure(AFCStatus::WriteFailed, QStringLiteral("Can't write output file"));
-    info.insert(QStringLiteral("CurCopiedSize"), 0);
-    info.insert(QStringLiteral("CurState"), QStringLiteral("AFCFileCopyDone"));
-    nc.postNotification(QStringLiteral("AFCFileCopyDone"), QVariant(), info);
+    info.insert(DeviceNotification::CurCopiedSize, 0);
+    info.insert(DeviceNotification::CurState, DeviceNotification::AFCFileCopyDone);
+    nc.postNotification(DeviceNotification::AFCFileCopyDone, QVariant(), info);
     return DeviceFileResult::success();
 }
 
 void MyHelperDevice::beginCopyFileToDevice(int index, int totalCount, NotificationCenter *center)
 {
     NotificationCenter &nc = center ? *center : NotificationCenter::defaultCenter();
-    nc.postNotification(QStringLiteral("Trans_CounterProgress"), QVariant(),
-                        {{QStringLiteral("CurItemIndex"), index}, {QStringLiteral("TotalItemCount"), totalCount}});
+    nc.postNotification(GRVTransferNotification::CounterProgress, QVariant(),
+                        {{GRVTransferNotification::CurItemIndex, index},
+                         {GRVTransferNotification::TotalItemCount, totalCount}});
 }

@@ -62,13 +62,13 @@ GRVPhotoListPtr AlbumTileModel::convertPhotos(const GRVInformation &information,
     return nullptr;
 }
 
-std::vector<GRVAlbumTile> AlbumTileModel::buildTiles(const GRVInformation &information, int viewCode)
+std::vector<GRVAlbumTile> AlbumTileModel::buildTiles(const GRVInformation &information, GRVViewCode viewCode)
 {
     GRVPhotoListPtr albums;
     switch (viewCode) {
-    case 11: case 70: albums = information.myAlbumsArray(); break;
-    case 12: albums = information.photoshareArray(); break;
-    case 13: albums = information.continuousShootingArray(); break;
+    case GRVViewCode::MyAlbums: case GRVViewCode::ConvertAlbums: albums = information.myAlbumsArray(); break;
+    case GRVViewCode::SharedAlbums: albums = information.photoshareArray(); break;
+    case GRVViewCode::Bursts: albums = information.continuousShootingArray(); break;
     default: break;
     }
     std::vector<GRVAlbumTile> tiles;
@@ -80,14 +80,14 @@ std::vector<GRVAlbumTile> AlbumTileModel::buildTiles(const GRVInformation &infor
         auto record = std::make_shared<GRVPhotoEntity>();
         record->setPhotoName(album->albumTitle());
         switch (viewCode) {
-        case 11:
+        case GRVViewCode::MyAlbums:
             tile.photos = photosOf(information.albumsDic(), album->albumZpk());
             record->setPhotoName(titleOf(*album));
             tile.badge = badgeName(album->albumType(), album->albumSubType());
             break;
-        case 12: tile.photos = photosOf(information.shareAlbumDic(), album->albumZpk()); break;
-        case 13: tile.photos = photosOf(information.continuousShootingDic(), album->albumZpk()); break;
-        case 70:
+        case GRVViewCode::SharedAlbums: tile.photos = photosOf(information.shareAlbumDic(), album->albumZpk()); break;
+        case GRVViewCode::Bursts: tile.photos = photosOf(information.continuousShootingDic(), album->albumZpk()); break;
+        case GRVViewCode::ConvertAlbums:
             tile.photos = convertPhotos(information, *album);
             record->setAlbumSubType(album->albumSubType());
             break;

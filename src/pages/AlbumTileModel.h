@@ -1,6 +1,7 @@
 #pragma once
 #include <GRVInformation.h>
 #include <GRVPhotoEntity.h>
+#include <GRVViewCode.h>
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -40,7 +41,7 @@ public:
     };
 
     // One tile per album with photos, in the section's order.
-    static std::vector<GRVAlbumTile> buildTiles(const GRVInformation &information, int viewCode);
+    static std::vector<GRVAlbumTile> buildTiles(const GRVInformation &information, GRVViewCode viewCode);
     // The photos of an album of the convert section by its kind; none for other albums.
     static GRVPhotoListPtr convertPhotos(const GRVInformation &information, const GRVPhotoEntity &album);
     // The badge of a my-albums tile: "AlSlo-mo", "AlTIme-Lampes", "AlVideos", "Alpanoramic",

@@ -1,6 +1,8 @@
 #pragma once
 #include "GRVPhotoControllerHost.h"
 
+#include <GRVViewCode.h>
+
 #include <QRect>
 
 // What the albums page asks of the page that hosts it: the photo page (its albums are view
@@ -27,7 +29,7 @@ public:
     virtual QRect topViewFrame() const = 0;
     // The list form is chosen.
     virtual bool isListView() const = 0;
-    virtual void setCurentView(int view) = 0;
+    virtual void setCurentView(GRVViewCode view) = 0;
     // True hides the quick-list strip and its bottom-bar controls; false lets them show as the
     // device's setting says.
     virtual void setQuickList(bool hidden) = 0;

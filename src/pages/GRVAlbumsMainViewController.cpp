@@ -64,7 +64,7 @@ int GRVAlbumsMainViewController::selectAllState(int checked, int total)
 }
 
 GRVAlbumsMainViewController::GRVAlbumsMainViewController(std::shared_ptr<GRVInformation> information,
-                                                         AlbumsHost *host, int mode, QWidget *parent)
+                                                         AlbumsHost *host, GRVViewCode mode, QWidget *parent)
     : GRVBaseViewController(information ? information->source() : GRVPhotoSource{}, mode, host, parent)
     , m_information(std::move(information))
     , m_host(host)
@@ -114,7 +114,7 @@ void GRVAlbumsMainViewController::resizeEvent(QResizeEvent *event)
     m_document->resize(std::max(m_scroll->viewport()->width(), kDocumentWidth), m_document->height());
 }
 
-GRVAlbumsViewController *GRVAlbumsMainViewController::makeGrid(int viewCode)
+GRVAlbumsViewController *GRVAlbumsMainViewController::makeGrid(GRVViewCode viewCode)
 {
     auto *grid = new GRVAlbumsViewController(m_information, viewCode, m_host, m_document);
     connect(grid, &GRVAlbumsViewController::checksChanged, this, &GRVAlbumsMainViewController::selectAllCollectItem);
@@ -135,18 +135,18 @@ void GRVAlbumsMainViewController::loadselfView()
     m_indicator->stopAnimating();
     m_indicator->startAnimating();
 
-    std::vector<int> codes;
+    std::vector<GRVViewCode> codes;
     switch (currentView()) {
-    case 70: codes = {70}; break;
-    case 13: codes = {13}; break;
-    default: codes = {11, 12}; break;
+    case GRVViewCode::ConvertAlbums: codes = {GRVViewCode::ConvertAlbums}; break;
+    case GRVViewCode::Bursts: codes = {GRVViewCode::Bursts}; break;
+    default: codes = {GRVViewCode::MyAlbums, GRVViewCode::SharedAlbums}; break;
     }
     // Only the tile records are made on the worker: it reads the model, never a widget. A page
     // gone before they are ready drops them.
     QPointer<GRVAlbumsMainViewController> self(this);
     QThreadPool::globalInstance()->start([self, information = m_information, codes] {
-        auto tiles = std::make_shared<std::map<int, std::vector<GRVAlbumTile>>>();
-        for (int code : codes)
+        auto tiles = std::make_shared<std::map<GRVViewCode, std::vector<GRVAlbumTile>>>();
+        for (GRVViewCode code : codes)
             (*tiles)[code] = information ? AlbumTileModel::buildTiles(*information, code) : std::vector<GRVAlbumTile>{};
         QMetaObject::invokeMethod(qApp, [self, tiles] {
             if (self)
@@ -155,26 +155,26 @@ void GRVAlbumsMainViewController::loadselfView()
     });
 }
 
-void GRVAlbumsMainViewController::placeSections(std::map<int, std::vector<GRVAlbumTile>> tiles)
+void GRVAlbumsMainViewController::placeSections(std::map<GRVViewCode, std::vector<GRVAlbumTile>> tiles)
 {
     const int width = kDocumentWidth;
     int bottom = 0;
-    if (tiles.count(70)) {
+    if (tiles.count(GRVViewCode::ConvertAlbums)) {
         if (!m_convert)
-            m_convert = makeGrid(70);
-        setCurrentView(70);
-        m_convert->setTiles(std::move(tiles[70]));
+            m_convert = makeGrid(GRVViewCode::ConvertAlbums);
+        setCurrentView(GRVViewCode::ConvertAlbums);
+        m_convert->setTiles(std::move(tiles[GRVViewCode::ConvertAlbums]));
         m_convert->setGeometry(0, 0, width, 2 * GRVAlbumsViewController::kRowHeight);
         m_convert->show();
         m_noPhoto->setVisible(m_convert->isNoPhoto());
         m_noPhoto->raise();
         bottom = m_convert->geometry().bottom() + 1;
-    } else if (tiles.count(13)) {
+    } else if (tiles.count(GRVViewCode::Bursts)) {
         if (!m_bursts)
-            m_bursts = makeGrid(13);
-        setCurrentView(13);
+            m_bursts = makeGrid(GRVViewCode::Bursts);
+        setCurrentView(GRVViewCode::Bursts);
         const int n = m_information ? sizeOf(m_information->continuousShootingArray()) : 0;
-        m_bursts->setTiles(std::move(tiles[13]));
+        m_bursts->setTiles(std::move(tiles[GRVViewCode::Bursts]));
         m_bursts->setGeometry(0, 0, width, GRVAlbumsViewController::gridHeight(n));
         m_bursts->show();
         bottom = m_bursts->geometry().bottom() + 1;
@@ -184,11 +184,11 @@ void GRVAlbumsMainViewController::placeSections(std::map<int, std::vector<GRVAlb
         const int k = m_information ? entriesWithPhotos(m_information->shareAlbumDic()) : 0;
         const SectionLayout layout = sectionLayout(m, s, width);
         if (!m_albums)
-            m_albums = makeGrid(11);
+            m_albums = makeGrid(GRVViewCode::MyAlbums);
         if (!m_shares)
-            m_shares = makeGrid(12);
-        m_albums->setTiles(std::move(tiles[11]));
-        m_shares->setTiles(std::move(tiles[12]));
+            m_shares = makeGrid(GRVViewCode::SharedAlbums);
+        m_albums->setTiles(std::move(tiles[GRVViewCode::MyAlbums]));
+        m_shares->setTiles(std::move(tiles[GRVViewCode::SharedAlbums]));
         m_albumTitle->setGeometry(layout.albumTitle);
         m_albums->setGeometry(layout.albums);
         m_shareTitle->setGeometry(layout.shareTitle);
@@ -198,7 +198,7 @@ void GRVAlbumsMainViewController::placeSections(std::map<int, std::vector<GRVAlb
         m_albums->show();
         m_shares->show();
         m_shares->clearChecks();
-        setCurrentView(12);
+        setCurrentView(GRVViewCode::SharedAlbums);
         if (k == 0 && m == 0) {
             m_noPhoto->setParent(m_document);
             m_noPhoto->setGeometry(0, 0, width, kDocumentHeight);
@@ -211,7 +211,7 @@ void GRVAlbumsMainViewController::placeSections(std::map<int, std::vector<GRVAlb
     m_loadingView->hide();
     m_loading = false;
     // The convert page's select-all box was last set while its tiles were being made again.
-    if (currentView() == 70)
+    if (currentView() == GRVViewCode::ConvertAlbums)
         selectAllCollectItem();
     Q_EMIT sectionsLoaded();
 }
@@ -222,17 +222,17 @@ void GRVAlbumsMainViewController::selectAllCollectItem()
     int total = 0;
     auto checkedIn = [](const QPointer<GRVAlbumsViewController> &g) { return g ? g->model()->checkedCount() : 0; };
     switch (currentView()) {
-    case 12:
-    case 32:
+    case GRVViewCode::SharedAlbums:
+    case GRVViewCode::Albums:
         checked = checkedIn(m_albums) + checkedIn(m_shares);
         if (m_information)
             total = entriesWithPhotos(m_information->albumsDic()) + entriesWithPhotos(m_information->shareAlbumDic());
         break;
-    case 13:
+    case GRVViewCode::Bursts:
         checked = checkedIn(m_bursts);
         total = m_information ? sizeOf(m_information->continuousShootingArray()) : 0;
         break;
-    case 70:
+    case GRVViewCode::ConvertAlbums:
         checked = checkedIn(m_convert);
         total = m_convert ? m_convert->model()->rowCount() : 0;
         break;
@@ -246,19 +246,19 @@ void GRVAlbumsMainViewController::selectAllCollectItem()
         {{GRVPhotoRecords::kTotalCount, checked}, {GRVPhotoRecords::kTagType, QStringLiteral("album")}});
 }
 
-void GRVAlbumsMainViewController::selectAllItem(int hostCode, bool state)
+void GRVAlbumsMainViewController::selectAllItem(GRVViewCode hostCode, bool state)
 {
-    const int code = currentView();
-    if (code == 63)
+    const GRVViewCode code = currentView();
+    if (code == GRVViewCode::OpenedAlbum)
         return;
-    if (code == 11 || code == 12) {
+    if (code == GRVViewCode::MyAlbums || code == GRVViewCode::SharedAlbums) {
         for (GRVAlbumsViewController *g : {m_albums.data(), m_shares.data()})
             if (g)
                 g->selectAllIte(state);
-    } else if (hostCode == 70) {
+    } else if (hostCode == GRVViewCode::ConvertAlbums) {
         if (m_convert)
             m_convert->selectAllIte(state);
-    } else if (hostCode == 13) {
+    } else if (hostCode == GRVViewCode::Bursts) {
         if (m_nested)
             m_nested->continuousShootingViewSelectAll(state);
     }
@@ -267,16 +267,16 @@ void GRVAlbumsMainViewController::selectAllItem(int hostCode, bool state)
 void GRVAlbumsMainViewController::selectAllPhtoto(bool state)
 {
     switch (currentView()) {
-    case 70:
+    case GRVViewCode::ConvertAlbums:
         if (m_convert)
             m_convert->selectAllIte(state);
         break;
-    case 13:
+    case GRVViewCode::Bursts:
         if (m_nested)
             m_nested->continuousShootingViewSelectAll(state);
         break;
-    case 11:
-    case 12:
+    case GRVViewCode::MyAlbums:
+    case GRVViewCode::SharedAlbums:
         for (GRVAlbumsViewController *g : {m_albums.data(), m_shares.data()})
             if (g)
                 g->selectAllIte(state);
@@ -333,37 +333,37 @@ void GRVAlbumsMainViewController::lineUpRefreshAt20()
     m_host->setControlFrame(Control::SelectAll, selectAll);
 }
 
-void GRVAlbumsMainViewController::albumInThePage(GRVPhotoListPtr photos, int code, GRVPhotoEntityPtr entity)
+void GRVAlbumsMainViewController::albumInThePage(GRVPhotoListPtr photos, GRVViewCode code, GRVPhotoEntityPtr entity)
 {
     qCInfo(lcPages) << "jump InThePage";
     if (!m_host)
         return;
     m_dataAry = photos ? std::move(photos) : std::make_shared<const GRVPhotoList>();
-    if (code == 13) {
-        m_host->setCurentView(13);
+    if (code == GRVViewCode::Bursts) {
+        m_host->setCurentView(GRVViewCode::Bursts);
         showControls({Control::Back, Control::BackLine, Control::Refresh, Control::SelectAll}, true);
         lineUpAfterBack(std::nullopt, std::nullopt);
         m_scroll->hide();
         if (m_nested)
             m_nested->deleteLater();
-        m_nested = new GRVAlbumsMainViewController(m_information, m_host, 13, this);
+        m_nested = new GRVAlbumsMainViewController(m_information, m_host, GRVViewCode::Bursts, this);
         m_nested->setGeometry(rect());
         m_nested->show();
-        setCurrentView(14);
+        setCurrentView(GRVViewCode::Burst);
         m_nested->loadselfView();
         return;
     }
-    if (code == 70) {
-        m_host->setCurentView(71);
-        setCurrentView(71);
+    if (code == GRVViewCode::ConvertAlbums) {
+        m_host->setCurentView(GRVViewCode::ConvertAlbum);
+        setCurrentView(GRVViewCode::ConvertAlbum);
         showControls({Control::Back, Control::BackLine, Control::Refresh}, true);
         m_scroll->hide();
         showControls({Control::ListButtons}, true);
         lineUpAfterBack(std::nullopt, std::nullopt);
     } else {
         showControls({Control::Separator}, false);
-        const bool nestedBursts = currentView() == 13;
-        const int view = nestedBursts ? 14 : 63;
+        const bool nestedBursts = currentView() == GRVViewCode::Bursts;
+        const GRVViewCode view = nestedBursts ? GRVViewCode::Burst : GRVViewCode::OpenedAlbum;
         m_host->setCurentView(view);
         setCurrentView(view);
         showControls({Control::Back, Control::BackLine, Control::Refresh}, true);
@@ -399,7 +399,7 @@ void GRVAlbumsMainViewController::swicthView(bool list, GRVPhotoEntityPtr entity
     if (!m_host)
         return;
     dropAlbumViews(keep);
-    const bool convert = currentView() == 71;
+    const bool convert = currentView() == GRVViewCode::ConvertAlbum;
     const QRect area(QPoint(0, 0), m_host->topViewFrame().size());
     const GRVPhotoListPtr photos = m_dataAry ? m_dataAry : std::make_shared<const GRVPhotoList>();
     GRVBaseViewController *shown = nullptr;
@@ -408,17 +408,17 @@ void GRVAlbumsMainViewController::swicthView(bool list, GRVPhotoEntityPtr entity
         if (!convert)
             m_host->setHornBottomLines(true);
         if (!m_grid)
-            m_grid = new GRVPhotoCollectionViewController(source(), photos, convert ? 71 : 63, m_host, this);
+            m_grid = new GRVPhotoCollectionViewController(source(), photos, convert ? GRVViewCode::ConvertAlbum : GRVViewCode::OpenedAlbum, m_host, this);
         m_grid->setCurPhotoEntity(entity ? entity : (m_list ? m_list->curPhotoEntity() : nullptr));
         if (!convert)
-            setCurrentView(63);
+            setCurrentView(GRVViewCode::OpenedAlbum);
         shown = m_grid;
     } else {
         showControls({Control::Separator, Control::SelectAll}, false);
         if (!convert)
             m_host->setHornBottomLines(false);
         if (!m_list)
-            m_list = new GRVCameraRollViewController(source(), photos, convert ? 71 : currentView(), m_host, {}, this);
+            m_list = new GRVCameraRollViewController(source(), photos, convert ? GRVViewCode::ConvertAlbum : currentView(), m_host, {}, this);
         if (photos->empty())
             showControls({Control::Separator}, true);
         m_list->setCurPhotoEntity(entity ? entity : (m_grid ? m_grid->curPhotoEntity() : nullptr));
@@ -435,12 +435,12 @@ void GRVAlbumsMainViewController::backmainBtn()
 {
     if (!m_host)
         return;
-    if (currentView() == 71) {
-        setCurrentView(70);
-        m_host->setCurentView(70);
+    if (currentView() == GRVViewCode::ConvertAlbum) {
+        setCurrentView(GRVViewCode::ConvertAlbums);
+        m_host->setCurentView(GRVViewCode::ConvertAlbums);
     } else {
-        setCurrentView(12);
-        m_host->setCurentView(32);
+        setCurrentView(GRVViewCode::SharedAlbums);
+        m_host->setCurentView(GRVViewCode::Albums);
     }
     showControls({Control::Back, Control::BackLine}, false);
     showControls({Control::SelectAll}, true);

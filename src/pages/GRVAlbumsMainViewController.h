@@ -50,7 +50,7 @@ public:
     // The select-all state of c checked tiles of t: 1 when c >= t (also 0 of 0), -1 some, 0 none.
     static int selectAllState(int checked, int total);
 
-    GRVAlbumsMainViewController(std::shared_ptr<GRVInformation> information, AlbumsHost *host, int mode,
+    GRVAlbumsMainViewController(std::shared_ptr<GRVInformation> information, AlbumsHost *host, GRVViewCode mode,
                                 QWidget *parent = nullptr);
     ~GRVAlbumsMainViewController() override;
 
@@ -79,13 +79,13 @@ public:
     // Recounts the checked tiles, tells the host's select-all box and posts the count.
     void selectAllCollectItem();
     // The host's select-all box was clicked (hostCode: the host's view code).
-    void selectAllItem(int hostCode, bool state);
+    void selectAllItem(GRVViewCode hostCode, bool state);
     // A grid's context menu select all / deselect all.
     void selectAllPhtoto(bool state);
     void continuousShootingViewSelectAll(bool state);
 
     // Opens an album (a tile's double click): photos, grid code (13, 63, 12, 14, 70), record.
-    void albumInThePage(GRVPhotoListPtr photos, int code, GRVPhotoEntityPtr entity);
+    void albumInThePage(GRVPhotoListPtr photos, GRVViewCode code, GRVPhotoEntityPtr entity);
     // Shows the opened album as a list or a grid; keep reuses the grid and list already made.
     void swicthView(bool list, GRVPhotoEntityPtr entity, bool keep);
     // The host's back button: back to the sections.
@@ -98,8 +98,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    GRVAlbumsViewController *makeGrid(int viewCode);
-    void placeSections(std::map<int, std::vector<GRVAlbumTile>> tiles);
+    GRVAlbumsViewController *makeGrid(GRVViewCode viewCode);
+    void placeSections(std::map<GRVViewCode, std::vector<GRVAlbumTile>> tiles);
     void showControls(std::initializer_list<AlbumsHost::Control> controls, bool shown);
     // Back at x 0, refresh and select all 8 apart after it; size optional.
     void lineUpAfterBack(std::optional<QSize> backSize, std::optional<QSize> buttonSize);

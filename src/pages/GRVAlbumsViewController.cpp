@@ -92,7 +92,7 @@ void GRVICloudDriveCollectionViewItem::paint(QPainter *painter, const QStyleOpti
     painter->restore();
 }
 
-GRVAlbumsViewController::GRVAlbumsViewController(std::shared_ptr<GRVInformation> information, int currentView,
+GRVAlbumsViewController::GRVAlbumsViewController(std::shared_ptr<GRVInformation> information, GRVViewCode currentView,
                                                  GRVPhotoControllerHost *delegate, QWidget *parent)
     : GRVBaseViewController(information ? information->source() : GRVPhotoSource{}, currentView, delegate, parent)
     , m_information(std::move(information))
@@ -135,7 +135,7 @@ void GRVAlbumsViewController::setUpMenu()
 {
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("contextMenu"));
-    const bool convert = currentView() == 70;
+    const bool convert = currentView() == GRVViewCode::ConvertAlbums;
     auto add = [this](const char *name, const char *key, auto slot) {
         QAction *a = m_menu->addAction(StringTable::localizedString(QLatin1String(key)));
         a->setObjectName(QLatin1String(name));
@@ -150,7 +150,7 @@ void GRVAlbumsViewController::setUpMenu()
             convert ? h->convertToMac() : h->exportToMac();
     });
     auto selectAll = [this](bool flag) {
-        if (currentView() == 13)
+        if (currentView() == GRVViewCode::Bursts)
             selectAllIte(flag);
         else
             Q_EMIT selectAllRequested(flag);
@@ -168,7 +168,7 @@ void GRVAlbumsViewController::setTiles(std::vector<GRVAlbumTile> tiles)
 {
     m_loader->reset();
     m_model->setTiles(std::move(tiles));
-    if (currentView() == 70)
+    if (currentView() == GRVViewCode::ConvertAlbums)
         m_isNoPhoto = m_model->rowCount() == 0;
     m_model->requestCovers();
 }
@@ -207,14 +207,14 @@ std::optional<GRVAlbumsViewController::Opening> GRVAlbumsViewController::opening
     if (!tile)
         return std::nullopt;
     switch (currentView()) {
-    case 11:
+    case GRVViewCode::MyAlbums:
         // The bursts entry opens the bursts section, which reads its own bursts.
         if (tile->record->albumZpk() == AlbumTileModel::kBurstsKey)
-            return Opening{std::make_shared<const GRVPhotoList>(), 13, tile->record};
-        return Opening{tile->photos, 63, tile->record};
-    case 12: return Opening{tile->photos, 12, tile->album};
-    case 13: return Opening{tile->photos, 14, tile->album};
-    case 70: return Opening{tile->photos, 70, tile->record};
+            return Opening{std::make_shared<const GRVPhotoList>(), GRVViewCode::Bursts, tile->record};
+        return Opening{tile->photos, GRVViewCode::OpenedAlbum, tile->record};
+    case GRVViewCode::SharedAlbums: return Opening{tile->photos, GRVViewCode::SharedAlbums, tile->album};
+    case GRVViewCode::Bursts: return Opening{tile->photos, GRVViewCode::Burst, tile->album};
+    case GRVViewCode::ConvertAlbums: return Opening{tile->photos, GRVViewCode::ConvertAlbums, tile->record};
     default: return std::nullopt;
     }
 }

@@ -45,7 +45,7 @@ public:
     static constexpr int kRowHeight = 180;
     static constexpr int kCoverLoads = 4;
 
-    GRVAlbumsViewController(std::shared_ptr<GRVInformation> information, int currentView,
+    GRVAlbumsViewController(std::shared_ptr<GRVInformation> information, GRVViewCode currentView,
                             GRVPhotoControllerHost *delegate, QWidget *parent = nullptr);
     ~GRVAlbumsViewController() override;
 
@@ -77,7 +77,7 @@ public:
     struct Opening
     {
         GRVPhotoListPtr photos;
-        int code = 0;
+        GRVViewCode code{};
         GRVPhotoEntityPtr entity;
     };
     std::optional<Opening> openingFor(int row) const;

@@ -4,7 +4,7 @@
 
 #include <QBuffer>
 
-GRVBaseViewController::GRVBaseViewController(GRVPhotoSource source, int currentView, GRVPhotoControllerHost *delegate,
+GRVBaseViewController::GRVBaseViewController(GRVPhotoSource source, GRVViewCode currentView, GRVPhotoControllerHost *delegate,
                                              QWidget *parent)
     : QWidget(parent)
     , m_source(std::move(source))

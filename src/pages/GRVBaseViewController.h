@@ -4,6 +4,7 @@
 #include <GRVInformation.h>
 #include <GRVPhotoEntity.h>
 #include <GRVPhotoSource.h>
+#include <GRVViewCode.h>
 
 #include <QByteArray>
 #include <QWidget>
@@ -21,7 +22,7 @@ class GRVBaseViewController : public QWidget
     Q_OBJECT
 
 public:
-    GRVBaseViewController(GRVPhotoSource source, int currentView, GRVPhotoControllerHost *delegate,
+    GRVBaseViewController(GRVPhotoSource source, GRVViewCode currentView, GRVPhotoControllerHost *delegate,
                           QWidget *parent = nullptr);
     ~GRVBaseViewController() override;
 
@@ -32,8 +33,8 @@ public:
 
     GRVPhotoListPtr itemArray() const { return m_itemArray; }
     virtual void setItemArray(GRVPhotoListPtr items);
-    int currentView() const { return m_currentView; }
-    void setCurrentView(int view) { m_currentView = view; }
+    GRVViewCode currentView() const { return m_currentView; }
+    void setCurrentView(GRVViewCode view) { m_currentView = view; }
     GRVPhotoEntityPtr curPhotoEntity() const { return m_curPhotoEntity; }
     void setCurPhotoEntity(GRVPhotoEntityPtr entity) { m_curPhotoEntity = std::move(entity); }
     bool isImportloadImg() const { return m_isImportloadImg; }
@@ -53,7 +54,7 @@ public:
 
 private:
     GRVPhotoSource m_source;
-    int m_currentView = 0;
+    GRVViewCode m_currentView = GRVViewCode::PhotoJunkTrash;
     GRVPhotoControllerHost *m_delegate = nullptr;
     GRVPhotoListPtr m_itemArray;
     GRVPhotoEntityPtr m_curPhotoEntity;

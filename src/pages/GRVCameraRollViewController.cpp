@@ -25,11 +25,10 @@ namespace R = GRVPhotoRecords;
 
 namespace {
 constexpr int kRowHeight = 70;
-const QString kStatisticsSize = QStringLiteral("Statistics_Size");
 } // namespace
 
 GRVCameraRollViewController::GRVCameraRollViewController(const std::shared_ptr<GRVInformation> &information,
-                                                         int currentView, GRVPhotoControllerHost *delegate,
+                                                         GRVViewCode currentView, GRVPhotoControllerHost *delegate,
                                                          QWidget *parent)
     : GRVCameraRollViewController(information ? information->source() : GRVPhotoSource{},
                                   information ? GRVPhotoCollectionViewController::loadPhotosData(*information, currentView)
@@ -38,7 +37,7 @@ GRVCameraRollViewController::GRVCameraRollViewController(const std::shared_ptr<G
 {
 }
 
-GRVCameraRollViewController::GRVCameraRollViewController(GRVPhotoSource source, GRVPhotoListPtr items, int currentView,
+GRVCameraRollViewController::GRVCameraRollViewController(GRVPhotoSource source, GRVPhotoListPtr items, GRVViewCode currentView,
                                                          GRVPhotoControllerHost *delegate, ListMode mode, QWidget *parent)
     : GRVBaseViewController(std::move(source), currentView, delegate, parent)
     , m_mode(std::move(mode))
@@ -129,7 +128,7 @@ void GRVCameraRollViewController::setUp(GRVPhotoListPtr items)
     });
     connect(m_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(m_table->viewport()->mapToGlobal(at)); });
-    NotificationCenter::defaultCenter().addObserver(QStringLiteral("Device_DisConnected"), [this](const Notification &n) {
+    NotificationCenter::defaultCenter().addObserver(DeviceNotification::DeviceDisConnected, [this](const Notification &n) {
         // Posted on the thread that saw the device go: loads still under way are dropped.
         if (n.object.toString() == uniqueKey())
             QMetaObject::invokeMethod(m_loader, &ThumbnailLoader::reset, Qt::QueuedConnection);
@@ -154,18 +153,21 @@ void GRVCameraRollViewController::setUpMenu()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    const int view = currentView();
+    const GRVViewCode view = currentView();
     QAction *refresh = add("refreshMenuItem", "Menu_Refresh", &GRVCameraRollViewController::menuRefresh);
-    QAction *exportItem = add("exportMenuItem", view == 71 ? "Menu_Convert" : "Menu_Export",
+    QAction *exportItem = add("exportMenuItem", view == GRVViewCode::ConvertAlbum ? "Menu_Convert" : "Menu_Export",
                               &GRVCameraRollViewController::menuExport);
     QAction *selectAllItem = add("selectAllMenuItem", "Menu_SelectAll", &GRVCameraRollViewController::menuselectAll);
     QAction *deselectAllItem = add("deselectAllMenuItem", "Menu_DeselectAll", &GRVCameraRollViewController::menuDeselectAll);
     QAction *deleteItem = add("deleteMenuItem", "Menu_Delete", &GRVCameraRollViewController::deleteMenu);
-    const bool browse = view == 6 || view == 8 || view == 14 || view == 29 || view == 63 || view == 71;
+    using V = GRVViewCode;
+    const bool browse = view == V::PhotoStream || view == V::CameraRoll || view == V::Burst || view == V::PhotoLibrary
+                        || view == V::OpenedAlbum || view == V::ConvertAlbum;
     const bool import = view == kImportView;
     for (QAction *a : {refresh, exportItem, selectAllItem, deselectAllItem})
         a->setVisible(browse || !import);
-    deleteItem->setVisible(view == 8 || view == 14 || view == 29 || view == 63 || !(browse || import));
+    deleteItem->setVisible(view == V::CameraRoll || view == V::Burst || view == V::PhotoLibrary || view == V::OpenedAlbum
+                           || !(browse || import));
 }
 
 int GRVCameraRollViewController::shownRow(int modelRow) const
@@ -228,7 +230,8 @@ void GRVCameraRollViewController::postJunkSize()
     }
     results->setCheckFileSize(GRVPhotoJunkScanResults::PhotoTrashScan, trash);
     NotificationCenter::defaultCenter().postNotification(
-        kStatisticsSize, {}, {{QStringLiteral("TotalSize"), QVariant::fromValue<qint64>(results->totalCheckFileSize())}});
+        GRVStatisticsNotification::Size, {},
+        {{GRVStatisticsNotification::TotalSize, QVariant::fromValue<qint64>(results->totalCheckFileSize())}});
 }
 
 void GRVCameraRollViewController::reloadTableView(GRVPhotoListPtr items)
@@ -431,8 +434,11 @@ void GRVCameraRollViewController::menuRefresh()
     if (!h)
         return;
     switch (currentView()) {
-    case 8: case 29: case 14: case 63: h->relodData(); break;
-    case 71: h->reloadData(); break;
+    case GRVViewCode::CameraRoll:
+    case GRVViewCode::PhotoLibrary:
+    case GRVViewCode::Burst:
+    case GRVViewCode::OpenedAlbum: h->relodData(); break;
+    case GRVViewCode::ConvertAlbum: h->reloadData(); break;
     default: break;
     }
 }
@@ -443,8 +449,11 @@ void GRVCameraRollViewController::menuExport()
     if (!h)
         return;
     switch (currentView()) {
-    case 8: case 29: case 14: case 63: h->exportToMac(); break;
-    case 71: h->convertToMac(); break;
+    case GRVViewCode::CameraRoll:
+    case GRVViewCode::PhotoLibrary:
+    case GRVViewCode::Burst:
+    case GRVViewCode::OpenedAlbum: h->exportToMac(); break;
+    case GRVViewCode::ConvertAlbum: h->convertToMac(); break;
     default: break;
     }
 }
@@ -455,7 +464,10 @@ void GRVCameraRollViewController::deleteMenu()
     if (!h)
         return;
     switch (currentView()) {
-    case 8: case 29: case 14: case 63: h->deleted(); break;
+    case GRVViewCode::CameraRoll:
+    case GRVViewCode::PhotoLibrary:
+    case GRVViewCode::Burst:
+    case GRVViewCode::OpenedAlbum: h->deleted(); break;
     default: break;
     }
 }

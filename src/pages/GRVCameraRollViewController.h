@@ -53,16 +53,16 @@ class GRVCameraRollViewController : public GRVBaseViewController
     Q_OBJECT
 
 public:
-    static constexpr int kImportView = 19;
-    static constexpr int kPhotoJunkView = 0;
+    static constexpr GRVViewCode kImportView = GRVViewCode::ImportFiles;
+    static constexpr GRVViewCode kPhotoJunkView = GRVViewCode::PhotoJunkTrash;
 
     using ListMode = GRVPhotoListMode;
 
     // The category of the device's model by view code (6, 8, 29).
-    GRVCameraRollViewController(const std::shared_ptr<GRVInformation> &information, int currentView,
+    GRVCameraRollViewController(const std::shared_ptr<GRVInformation> &information, GRVViewCode currentView,
                                 GRVPhotoControllerHost *delegate, QWidget *parent = nullptr);
     // The given records (63, 14, 71; 19 and 0 with their mode).
-    GRVCameraRollViewController(GRVPhotoSource source, GRVPhotoListPtr items, int currentView,
+    GRVCameraRollViewController(GRVPhotoSource source, GRVPhotoListPtr items, GRVViewCode currentView,
                                 GRVPhotoControllerHost *delegate, ListMode mode = {}, QWidget *parent = nullptr);
     ~GRVCameraRollViewController() override;
 

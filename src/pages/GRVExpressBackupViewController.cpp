@@ -173,7 +173,7 @@ void GRVExpressBackupViewController::changeBtnRext()
     }
 }
 
-void GRVExpressBackupViewController::setCurentView(int view)
+void GRVExpressBackupViewController::setCurentView(GRVViewCode view)
 {
     if (view == kTiles || view == kOpened)
         m_curentView = view;
@@ -406,7 +406,7 @@ void GRVExpressBackupViewController::convertToMac()
     const GRVPhotoTracks request = conversionRequest();
     if (request.isEmpty()) {
         m_operation->showNoSelectStatus(QStringLiteral("Please select at least one picture."), QStringLiteral("OK"));
-        m_operation->loadViewController(m_rootView, 1);
+        m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeIn);
     } else {
         if (m_delegate) {
             m_delegate->getSelectPhotoLabel()->setHidden(true);
@@ -470,12 +470,12 @@ void GRVExpressBackupViewController::backView(const std::optional<QString> &)
 
 void GRVExpressBackupViewController::okBtnOperation(GRVAlertOperationViewController *)
 {
-    m_operation->loadViewController(m_rootView, 2);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
 }
 
 void GRVExpressBackupViewController::cancelBtnOperation(GRVAlertOperationViewController *)
 {
-    m_operation->loadViewController(m_rootView, 6);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
 }
 
 void GRVExpressBackupViewController::teardown()

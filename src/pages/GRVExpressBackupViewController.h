@@ -29,8 +29,8 @@ class GRVExpressBackupViewController : public QObject, public GRVConvertPage, pu
     Q_OBJECT
 
 public:
-    static constexpr int kTiles = 70;
-    static constexpr int kOpened = 71;
+    static constexpr GRVViewCode kTiles = GRVViewCode::ConvertAlbums;
+    static constexpr GRVViewCode kOpened = GRVViewCode::ConvertAlbum;
 
     // How a conversion starts: categorised on its own queue, flat on the thread pool; tests record.
     struct Runner
@@ -49,7 +49,7 @@ public:
 
     // GRVPage
     QWidget *view() override { return m_rootView; }
-    int curentView() const override { return m_curentView; }
+    GRVViewCode curentView() const override { return m_curentView; }
     void backView(const std::optional<QString> &title) override;
     void stopbtn() override;
     void teardown() override;
@@ -75,7 +75,7 @@ public:
     void setControlFrame(Control control, const QRect &frame) override;
     QRect topViewFrame() const override;
     bool isListView() const override { return m_isListView; }
-    void setCurentView(int view) override;
+    void setCurentView(GRVViewCode view) override;
     void setQuickList(bool hidden) override;
     void removeSplitCollectionView() override;
 
@@ -113,7 +113,7 @@ private:
     std::shared_ptr<GRVInformation> m_information;
     GRVMainWindowDelegate *m_delegate = nullptr;
     Runner m_runner;
-    int m_curentView = kTiles;
+    GRVViewCode m_curentView = kTiles;
     bool m_isListView = false;
     bool m_quickListHidden = true;
     quint64 m_generation = 0;

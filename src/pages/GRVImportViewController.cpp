@@ -248,7 +248,7 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
     // The import run posts "backView" when the user keeps the device's library as it is. It
     // names the page its run asks over: another page's run (the photo page's delete) is not ours.
     NotificationCenter::defaultCenter().addObserver(
-        QStringLiteral("backView"), [this](const Notification &n) {
+        GRVTransferNotification::BackView, [this](const Notification &n) {
             QObject *page = n.object.value<QObject *>();
             QMetaObject::invokeMethod(this, [this, page] {
                 if (!m_closed && m_progress && page && page == m_rootView.data())
@@ -282,13 +282,13 @@ void GRVImportViewController::raiseSignBtn()
 void GRVImportViewController::showNotice(const QString &text)
 {
     m_operation->showNoSelectStatus(text, QStringLiteral("OK"));
-    m_operation->loadViewController(m_rootView, 1);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeIn);
     raiseSignBtn();
 }
 
 void GRVImportViewController::okBtnOperation(GRVAlertOperationViewController *)
 {
-    m_operation->loadViewController(m_rootView, 2);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
 }
 
 void GRVImportViewController::numberOfStatistics()

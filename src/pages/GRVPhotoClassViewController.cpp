@@ -395,7 +395,7 @@ void GRVPhotoClassViewController::albumsBtn()
 
 void GRVPhotoClassViewController::changeBtnRext()
 {
-    const int view = m_state.curentView();
+    const GRVViewCode view = m_state.curentView();
     if (view != State::kBurst && view != State::kAlbums && view != State::kAlbum)
         return;
     applyToolBar(State::changeBtnRext(currentToolBar(), view, m_state.isListView()));
@@ -475,7 +475,7 @@ void GRVPhotoClassViewController::switchDevice()
     m_backBtn->hide();
     m_topVIewLineView->hide();
 
-    const int view = m_state.curentView();
+    const GRVViewCode view = m_state.curentView();
     const QRect pane(QPoint(0, 0), m_topCustomView->size());
     if (State::isPhotoCategory(view) && m_information) {
         if (m_state.isListView()) {
@@ -542,8 +542,8 @@ void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIP
     m_deleting = false;
     m_reloading = false;
     m_deleteAry.clear();
-    m_operation->loadViewController(m_rootView, 6);
-    m_operation1->loadViewController(m_rootView, 6);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
+    m_operation1->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
     setBusy(false);
     m_loadingView->hide();
     m_loadAnimaView->stopAnimating();
@@ -713,7 +713,7 @@ void GRVPhotoClassViewController::changeSelectBtnCheckState(int state)
 void GRVPhotoClassViewController::selectAllItem()
 {
     const int state = m_selectedAll->buttonType();
-    const int view = m_state.curentView();
+    const GRVViewCode view = m_state.curentView();
     if (view == State::kBursts || view == State::kAlbums) {
         m_selectedAll->setState(state);
         if (m_albumMainView)
@@ -864,7 +864,7 @@ QString GRVPhotoClassViewController::exportFolder() const
 
 GRVPhotoTracks GRVPhotoClassViewController::gatherExportMap() const
 {
-    const int view = m_state.curentView();
+    const GRVViewCode view = m_state.curentView();
     switch (view) {
     case State::kCameraRoll:
         return PhotoExportMap::forChosen(QStringLiteral("CameraRoll"), chosenRecords());
@@ -903,7 +903,7 @@ void GRVPhotoClassViewController::showNotice(GRVAlertOperationViewController *di
                                              const QString &button)
 {
     dialog->showNoSelectStatus(text, button);
-    dialog->loadViewController(m_rootView, 1);
+    dialog->loadViewController(m_rootView, GRVPanelCode::NoticeIn);
 }
 
 void GRVPhotoClassViewController::raiseSignBtn()
@@ -1002,7 +1002,7 @@ void GRVPhotoClassViewController::deleted()
         m_operation->getProgressBar()->reInit();
         m_operation->showCleanBeforeStatus2(localized("Delete_Transfer_prompt_Txt").arg(chosen.size()),
                                             localized("Confirm_Window_No"), localized("Confirm_Window_Yes"));
-        m_operation->loadViewController(m_rootView, 3);
+        m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationIn);
     }
     raiseSignBtn();
     qCInfo(lcPages) << "deleted end GRVPhotoClassViewController";
@@ -1022,7 +1022,7 @@ void GRVPhotoClassViewController::removePhoto()
     m_deleting = true;
     m_operation->showCleanDoingStatus(localized("Delete_Transfer_Txt2"), nullptr, QString(), localized("MainButton_Stop"),
                                       QString());
-    m_operation->loadViewController(m_rootView, 4);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::ProgressIn);
     raiseSignBtn();
 
     const PhotoDelete::Plan plan = PhotoDelete::plan(m_deleteAry);
@@ -1059,7 +1059,7 @@ void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report
         bar->setProgressWithOutAnimation(0);
         bar->stopAnimation();
     }
-    m_operation->loadViewController(m_rootView, 6);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
     if (m_delegate) {
         m_delegate->loadDeviceSize();
         m_delegate->getPopUpButton()->setEnabled(true);
@@ -1093,8 +1093,8 @@ void GRVPhotoClassViewController::closeDialogs()
 void GRVPhotoClassViewController::okBtnOperation(GRVAlertOperationViewController *)
 {
     closeDialogs();
-    m_operation->loadViewController(m_rootView, 2);
-    m_operation1->loadViewController(m_rootView, 2);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
+    m_operation1->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
 }
 
 void GRVPhotoClassViewController::cancelBtnOperation(GRVAlertOperationViewController *)
@@ -1102,8 +1102,8 @@ void GRVPhotoClassViewController::cancelBtnOperation(GRVAlertOperationViewContro
     if (m_deleting)
         return;
     closeDialogs();
-    m_operation->loadViewController(m_rootView, 6);
-    m_operation1->loadViewController(m_rootView, 6);
+    m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
+    m_operation1->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,7 +67,7 @@ public:
 
     // GRVPage
     QWidget *view() override;
-    int curentView() const override { return m_state.curentView(); }
+    GRVViewCode curentView() const override { return m_state.curentView(); }
     void backView(const std::optional<QString> &title) override;
     void stopbtn() override;
     void teardown() override;
@@ -98,7 +98,7 @@ public:
     void setHornBottomLines(bool on) override;
     QRect topViewFrame() const override;
     bool isListView() const override { return m_state.isListView(); }
-    void setCurentView(int view) override { m_state.setCurentView(view); }
+    void setCurentView(GRVViewCode view) override { m_state.setCurentView(view); }
     void setQuickList(bool hidden) override;
     void removeSplitCollectionView() override;
 

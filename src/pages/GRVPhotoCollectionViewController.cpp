@@ -24,7 +24,7 @@
 namespace R = GRVPhotoRecords;
 
 GRVPhotoCollectionViewController::GRVPhotoCollectionViewController(const std::shared_ptr<GRVInformation> &information,
-                                                                   int currentView, GRVPhotoControllerHost *delegate,
+                                                                   GRVViewCode currentView, GRVPhotoControllerHost *delegate,
                                                                    QWidget *parent)
     : GRVPhotoCollectionViewController(information ? information->source() : GRVPhotoSource{},
                                        information ? loadPhotosData(*information, currentView) : nullptr, currentView,
@@ -33,7 +33,7 @@ GRVPhotoCollectionViewController::GRVPhotoCollectionViewController(const std::sh
 }
 
 GRVPhotoCollectionViewController::GRVPhotoCollectionViewController(GRVPhotoSource source, GRVPhotoListPtr items,
-                                                                   int currentView, GRVPhotoControllerHost *delegate,
+                                                                   GRVViewCode currentView, GRVPhotoControllerHost *delegate,
                                                                    QWidget *parent)
     : GRVBaseViewController(std::move(source), currentView, delegate, parent)
 {
@@ -47,12 +47,12 @@ GRVPhotoCollectionViewController::~GRVPhotoCollectionViewController()
     NotificationCenter::defaultCenter().removeObservers(this);
 }
 
-GRVPhotoListPtr GRVPhotoCollectionViewController::loadPhotosData(const GRVInformation &information, int currentView)
+GRVPhotoListPtr GRVPhotoCollectionViewController::loadPhotosData(const GRVInformation &information, GRVViewCode currentView)
 {
     switch (currentView) {
-    case 6: return information.photostreamArray();
-    case 29: return information.photolibraryArray();
-    case 8: return information.camerarollArray();
+    case GRVViewCode::PhotoStream: return information.photostreamArray();
+    case GRVViewCode::PhotoLibrary: return information.photolibraryArray();
+    case GRVViewCode::CameraRoll: return information.camerarollArray();
     default: return nullptr;
     }
 }
@@ -101,7 +101,7 @@ void GRVPhotoCollectionViewController::setUp()
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     nc.addObserver(R::kOpenPhotoPreview, [this](const Notification &n) { openPhotoPreview(n); }, this);
     nc.addObserver(R::kChangeCheckBox, [this](const Notification &n) { changeCheckBtnState(n); }, this);
-    nc.addObserver(QStringLiteral("Device_DisConnected"), [this](const Notification &n) {
+    nc.addObserver(DeviceNotification::DeviceDisConnected, [this](const Notification &n) {
         // Loads still under way for a device that left are dropped when they come back.
         if (n.object.toString() == uniqueKey())
             m_loader->reset();
@@ -119,15 +119,15 @@ void GRVPhotoCollectionViewController::setUpMenu()
         return a;
     };
     auto host = [this] { return delegate(); };
-    const int view = currentView();
+    const GRVViewCode view = currentView();
     QAction *preview = add("munePreview", StringTable::localizedString(QStringLiteral("Menu_Preview")), [this] { munePreview(); });
     QAction *refresh = add("refreshView", StringTable::localizedString(QStringLiteral("Menu_Refresh")), [this, host] {
         if (auto *h = host())
-            currentView() == 71 ? h->reloadData() : h->relodData();
+            currentView() == GRVViewCode::ConvertAlbum ? h->reloadData() : h->relodData();
     });
-    QAction *exportItem = add("muneExport", StringTable::localizedString(view == 71 ? QStringLiteral("Menu_Convert") : QStringLiteral("Menu_Export")), [this, host] {
+    QAction *exportItem = add("muneExport", StringTable::localizedString(view == GRVViewCode::ConvertAlbum ? QStringLiteral("Menu_Convert") : QStringLiteral("Menu_Export")), [this, host] {
         if (auto *h = host())
-            currentView() == 71 ? h->convertToMac() : h->exportToMac();
+            currentView() == GRVViewCode::ConvertAlbum ? h->convertToMac() : h->exportToMac();
     });
     QAction *selectAll = add("muneSelectAll", StringTable::localizedString(QStringLiteral("Menu_SelectAll")), [host] {
         if (auto *h = host())
@@ -145,10 +145,10 @@ void GRVPhotoCollectionViewController::setUpMenu()
     Q_UNUSED(exportItem);
     Q_UNUSED(selectAll);
     switch (view) {
-    case 6:
+    case GRVViewCode::PhotoStream:
         deselectAll->setVisible(false);
         break;
-    case 71:
+    case GRVViewCode::ConvertAlbum:
         preview->setVisible(false);
         deleteItem->setVisible(false);
         break;

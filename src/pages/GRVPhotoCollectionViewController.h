@@ -31,14 +31,14 @@ public:
     static constexpr int kCellHeight = 170;
 
     // The records of a category of the device's model (by view code), or the given records.
-    GRVPhotoCollectionViewController(const std::shared_ptr<GRVInformation> &information, int currentView,
+    GRVPhotoCollectionViewController(const std::shared_ptr<GRVInformation> &information, GRVViewCode currentView,
                                      GRVPhotoControllerHost *delegate, QWidget *parent = nullptr);
-    GRVPhotoCollectionViewController(GRVPhotoSource source, GRVPhotoListPtr items, int currentView,
+    GRVPhotoCollectionViewController(GRVPhotoSource source, GRVPhotoListPtr items, GRVViewCode currentView,
                                      GRVPhotoControllerHost *delegate, QWidget *parent = nullptr);
     ~GRVPhotoCollectionViewController() override;
 
     // The model list of a view code: 6 photo stream, 29 photo library, 8 camera roll; none else.
-    static GRVPhotoListPtr loadPhotosData(const GRVInformation &information, int currentView);
+    static GRVPhotoListPtr loadPhotosData(const GRVInformation &information, GRVViewCode currentView);
     // Paging trigger: the visible top is not 0 and within 2 pixels of the end.
     static bool shouldLoadNextPage(int y, int documentHeight, int clipHeight);
     // The drag picture: the dragged cells at a third of their size with a red count badge.

@@ -3,6 +3,7 @@
 #include "GRVIKimageView.h"
 #include "PagesLog.h"
 
+#include <DeviceNotifications.h>
 #include <GRVDeviceFileAccess.h>
 #include <GRVIndicatorView.h>
 #include <ImageStore.h>
@@ -136,7 +137,7 @@ void GRVPhotosPreviewWindowController::setUp()
     m_loadingView->hide();
     updatePaging();
 
-    NotificationCenter::defaultCenter().addObserver(QStringLiteral("Device_DisConnected"), [self = QPointer(this)](const Notification &) {
+    NotificationCenter::defaultCenter().addObserver(DeviceNotification::DeviceDisConnected, [self = QPointer(this)](const Notification &) {
         // Posted on the thread that saw the device go; the window closes on its own.
         QMetaObject::invokeMethod(qApp, [self] {
             if (self)

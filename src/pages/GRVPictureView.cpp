@@ -1,5 +1,7 @@
 #include "GRVPictureView.h"
 
+#include "GRVPhotoRecords.h"
+
 #include <ImageStore.h>
 
 #include <QMouseEvent>
@@ -12,8 +14,8 @@ GRVPictureView::GRVPictureView(const GRVPhotoEntityPtr &record, QWidget *parent)
 {
     setFixedSize(kSide, kSide);
     NotificationCenter &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(QStringLiteral("All_Select_Photo"), [this](const Notification &n) { selectionNotice(n, true); }, this);
-    nc.addObserver(QStringLiteral("Click_View"), [this](const Notification &n) { selectionNotice(n, false); }, this);
+    nc.addObserver(GRVPhotoRecords::kAllSelectPhoto, [this](const Notification &n) { selectionNotice(n, true); }, this);
+    nc.addObserver(GRVPhotoRecords::kClickView, [this](const Notification &n) { selectionNotice(n, false); }, this);
 }
 
 GRVPictureView::~GRVPictureView()
@@ -40,7 +42,7 @@ void GRVPictureView::setPicture(const QPixmap &picture)
 
 void GRVPictureView::selectionNotice(const Notification &notification, bool down)
 {
-    if (!notification.userInfo.isEmpty() && notification.userInfo.value(QStringLiteral("Which")).toString() == m_mark)
+    if (!notification.userInfo.isEmpty() && notification.userInfo.value(GRVPhotoRecords::kWhich).toString() == m_mark)
         setIsDown(down);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-bool PhotoPageState::isKnownView(int code)
+bool PhotoPageState::isKnownView(GRVViewCode code)
 {
     switch (code) {
     case kCameraRoll:
@@ -17,7 +17,7 @@ bool PhotoPageState::isKnownView(int code)
     }
 }
 
-void PhotoPageState::setCurentView(int code)
+void PhotoPageState::setCurentView(GRVViewCode code)
 {
     if (isKnownView(code))
         m_curentView = code;
@@ -57,7 +57,7 @@ PhotoPageState::TabClick PhotoPageState::clickTab(Tab tab)
         return click;
     }
 
-    const int code = tab == Tab::CameraRoll ? kCameraRoll : kPhotoLibrary;
+    const GRVViewCode code = tab == Tab::CameraRoll ? kCameraRoll : kPhotoLibrary;
     m_cameraDown = tab == Tab::CameraRoll;
     m_libraryDown = tab == Tab::PhotoLibrary;
     m_albumsDown = false;
@@ -147,7 +147,7 @@ PhotoPageState::ToolBar PhotoPageState::photoTabToolBar(ToolBar bar)
     return bar;
 }
 
-PhotoPageState::ToolBar PhotoPageState::changeBtnRext(ToolBar bar, int view, bool list)
+PhotoPageState::ToolBar PhotoPageState::changeBtnRext(ToolBar bar, GRVViewCode view, bool list)
 {
     const auto afterBack = [&bar] {
         bar.backHidden = false;
@@ -189,7 +189,7 @@ PhotoPageState::ToolBar PhotoPageState::changeBtnRext(ToolBar bar, int view, boo
     return bar;
 }
 
-PhotoPageState::ToolBar PhotoPageState::backViewToolBar(ToolBar bar, int view)
+PhotoPageState::ToolBar PhotoPageState::backViewToolBar(ToolBar bar, GRVViewCode view)
 {
     if (view == kBursts || view == kBurst || view == kAlbum) {
         bar.backHidden = false;

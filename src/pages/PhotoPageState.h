@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GRVViewCode.h"
+
 #include <QRect>
 
 #include <optional>
@@ -12,12 +14,12 @@ class PhotoPageState
 public:
     // View codes of the photo page. The page sets 8, 29 and 32; the albums page moves between
     // 32, 13 (bursts), 14 (one burst opened from 13) and 63 (an opened album).
-    static constexpr int kCameraRoll = 8;
-    static constexpr int kBursts = 13;
-    static constexpr int kBurst = 14;
-    static constexpr int kPhotoLibrary = 29;
-    static constexpr int kAlbums = 32;
-    static constexpr int kAlbum = 63;
+    static constexpr GRVViewCode kCameraRoll = GRVViewCode::CameraRoll;
+    static constexpr GRVViewCode kBursts = GRVViewCode::Bursts;
+    static constexpr GRVViewCode kBurst = GRVViewCode::Burst;
+    static constexpr GRVViewCode kPhotoLibrary = GRVViewCode::PhotoLibrary;
+    static constexpr GRVViewCode kAlbums = GRVViewCode::Albums;
+    static constexpr GRVViewCode kAlbum = GRVViewCode::OpenedAlbum;
 
     // Divider positions of the split view (from the top of the split view).
     static constexpr int kDividerQuickList = 450;
@@ -28,12 +30,12 @@ public:
     // The model reload a refresh runs.
     enum class Category { CameraRoll, PhotoLibrary, Albums };
 
-    static bool isKnownView(int code);
-    static bool isPhotoCategory(int code) { return code == kCameraRoll || code == kPhotoLibrary; }
+    static bool isKnownView(GRVViewCode code);
+    static bool isPhotoCategory(GRVViewCode code) { return code == kCameraRoll || code == kPhotoLibrary; }
 
-    int curentView() const { return m_curentView; }
+    GRVViewCode curentView() const { return m_curentView; }
     // The albums page's view changes; codes the page does not know are ignored.
-    void setCurentView(int code);
+    void setCurentView(GRVViewCode code);
     bool isListView() const { return m_isListView; }
     bool isBusy() const { return m_busy; }
     void setBusy(bool busy) { m_busy = busy; }
@@ -95,12 +97,12 @@ public:
     // After a click on the camera-roll or photo-library tab.
     static ToolBar photoTabToolBar(ToolBar bar);
     // changeBtnRext: the arrangement for the albums page's codes (14, 32, 63); others unchanged.
-    static ToolBar changeBtnRext(ToolBar bar, int view, bool list);
+    static ToolBar changeBtnRext(ToolBar bar, GRVViewCode view, bool list);
     // Back from the export's progress view.
-    static ToolBar backViewToolBar(ToolBar bar, int view);
+    static ToolBar backViewToolBar(ToolBar bar, GRVViewCode view);
 
 private:
-    int m_curentView = kCameraRoll;
+    GRVViewCode m_curentView = kCameraRoll;
     bool m_isListView = false;
     bool m_busy = false;
     bool m_isQuickList = false;

@@ -2,6 +2,7 @@
 
 #include "PagesLog.h"
 
+#include <DeviceNotifications.h>
 #include <NotificationCenter.h>
 #include <UserDefaults.h>
 
@@ -25,7 +26,7 @@ QHash<QString, std::shared_ptr<ThumbnailCache>> &registry()
 {
     static QHash<QString, std::shared_ptr<ThumbnailCache>> caches;
     static const bool observing = [] {
-        NotificationCenter::defaultCenter().addObserver(QStringLiteral("Device_DisConnected"), [](const Notification &n) {
+        NotificationCenter::defaultCenter().addObserver(DeviceNotification::DeviceDisConnected, [](const Notification &n) {
             ThumbnailCache::dropDevice(n.object.toString());
         });
         return true;

@@ -352,7 +352,7 @@ void GRVMainWindow::renderAll()
     m_deviceBtn->setTitleStr(c.deviceButtonTitle());
     m_deviceBtn->setIsDisable(c.isDeviceButtonDisabled());
     for (int i = 0; i < 4; ++i) {
-        m_swicth[i]->setIsDown(c.isNavigationDown(i));
+        m_swicth[i]->setIsDown(c.isNavigationDown(static_cast<GRVPageCode>(i)));
         m_swicth[i]->setEnabled(c.isNavigationEnabled());
         m_swicth[i]->update();
     }

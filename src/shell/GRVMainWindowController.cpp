@@ -7,6 +7,7 @@
 #include "GRVPageFactory.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
+#include "PhotoTransNotifications.h"
 #include "ShellLog.h"
 #include "StringTable.h"
 
@@ -27,18 +28,6 @@
 
 namespace {
 
-const QString kDeviceConnected = QStringLiteral("Device_Connected");
-const QString kDeviceDisConnected = QStringLiteral("Device_DisConnected");
-const QString kDevicePwdProtected = QStringLiteral("Device_Pwd_Protected");
-const QString kLoadComplete = QStringLiteral("ipod_load_complete");
-const QString kStatisticsCount = QStringLiteral("Statistics_Count");
-const QString kStatisticsSize = QStringLiteral("Statistics_Size");
-
-// Photo-page view codes on which the quick list has no place (album grids, albums page).
-constexpr int kMyAlbumsGrid = 11;
-constexpr int kBurstsGrid = 13;
-constexpr int kAlbumsPage = 32;
-constexpr int kConvertAlbums = 70;
 constexpr int kSyncedAlbumType = 7;
 
 QString localized(const char *key)
@@ -52,7 +41,7 @@ void logInfo(const char *line)
 }
 
 // The page's own action text, and what the button says in each page state.
-QString actionTitleFor(int code, int state)
+QString actionTitleFor(GRVPageCode code, GRVPageState state)
 {
     if (state == GRVPageState::Running)
         return localized("MainButton_Stop");
@@ -65,9 +54,10 @@ QString actionTitleFor(int code, int state)
         return localized("MainButton_Convert");
     case GRVPageCode::PhotoJunk:
         return state == GRVPageState::Listed ? localized("MainButton_Clean") : localized("MainButton_Scan");
-    default:
-        return localized("MainButton_Export");
+    case GRVPageCode::Photo:
+        break;
     }
+    return localized("MainButton_Export");
 }
 
 QString htmlPart(const QString &text, int pixelSize, const QColor &colour)
@@ -140,13 +130,13 @@ void GRVMainWindowController::awakeFromNib()
     auto observe = [this](const QString &name, void (GRVMainWindowController::*handler)(const Notification &)) {
         m_observers << m_nc.addObserver(name, [this, handler](const Notification &note) { (this->*handler)(note); });
     };
-    observe(kStatisticsCount, &GRVMainWindowController::setTheNumberOfStatistics);
-    observe(kStatisticsSize, &GRVMainWindowController::setSizeOfStatistics);
+    observe(GRVStatisticsNotification::Count, &GRVMainWindowController::setTheNumberOfStatistics);
+    observe(GRVStatisticsNotification::Size, &GRVMainWindowController::setSizeOfStatistics);
     m_swicthView = GRVPageCode::Photo;
-    observe(kDeviceConnected, &GRVMainWindowController::deviceConnected);
-    observe(kDeviceDisConnected, &GRVMainWindowController::deviceDisconnected);
-    observe(kDevicePwdProtected, &GRVMainWindowController::devicePwdProtected);
-    observe(kLoadComplete, &GRVMainWindowController::ipodCreateComplete);
+    observe(DeviceNotification::DeviceConnected, &GRVMainWindowController::deviceConnected);
+    observe(DeviceNotification::DeviceDisConnected, &GRVMainWindowController::deviceDisconnected);
+    observe(DeviceNotification::DevicePwdProtected, &GRVMainWindowController::devicePwdProtected);
+    observe(DeviceNotification::LoadComplete, &GRVMainWindowController::ipodCreateComplete);
     observe(GRVTransferNotification::Complete, &GRVMainWindowController::transComplete);
     // Observers first: the pool may report devices already plugged in at once.
     m_devices.startListen();
@@ -190,7 +180,7 @@ std::optional<GRVPhotoLoadResult> GRVMainWindowController::loadResult(const QStr
 
 void GRVMainWindowController::deviceConnected(const Notification &note)
 {
-    const auto entry = note.userInfo.value(QStringLiteral("DeviceInfo")).value<std::shared_ptr<GRVBaseInfo>>();
+    const auto entry = note.userInfo.value(DeviceNotification::DeviceInfo).value<std::shared_ptr<GRVBaseInfo>>();
     onMain([this, entry] {
         closeChooser();
         if (!entry || entry->uniqueKey.isEmpty())
@@ -211,7 +201,7 @@ void GRVMainWindowController::deviceConnected(const Notification &note)
 
 void GRVMainWindowController::ipodCreateComplete(const Notification &note)
 {
-    const QString key = note.userInfo.value(QStringLiteral("IPodUniqueKey")).toString();
+    const QString key = note.userInfo.value(DeviceNotification::IPodUniqueKey).toString();
     onMain([this, key] {
         if (key.isEmpty())
             return;
@@ -582,10 +572,10 @@ void GRVMainWindowController::setShownPage(GRVPage *page)
     Q_EMIT shownPageChanged();
 }
 
-void GRVMainWindowController::setNavigationDown(int page)
+void GRVMainWindowController::setNavigationDown(GRVPageCode page)
 {
     for (int i = 0; i < 4; ++i)
-        m_navDown[i] = (i == page);
+        m_navDown[i] = (i == static_cast<int>(page));
     Q_EMIT changed();
 }
 
@@ -627,7 +617,7 @@ bool GRVMainWindowController::isBusyWithWork() const
 
 // --- navigation ---------------------------------------------------------------------------
 
-void GRVMainWindowController::setActionTitleForState(int code, int state)
+void GRVMainWindowController::setActionTitleForState(GRVPageCode code, GRVPageState state)
 {
     m_signBtn.setTitleStr(actionTitleFor(code, state));
 }
@@ -700,8 +690,9 @@ bool GRVMainWindowController::signTwoBtn()
     if (m_importView)
         m_importView->numberOfStatistics();
     else
-        m_nc.postNotification(kStatisticsCount, {},
-                              {{QStringLiteral("TotalCount"), 0}, {QStringLiteral("tagType"), QStringLiteral("other")}});
+        m_nc.postNotification(GRVStatisticsNotification::Count, {},
+                              {{GRVStatisticsNotification::TotalCount, 0},
+                               {GRVStatisticsNotification::TagType, QStringLiteral("other")}});
     setNavigationDown(GRVPageCode::Import);
     if (!m_importView)
         m_importView = m_pages.makeImportPage(m_devices.getIPodByKey(m_shownKey), this);
@@ -783,7 +774,7 @@ void GRVMainWindowController::selectiveMode()
         } else if (is("MainButton_Stop")) {
             m_photoViewController->stopbtn();
         } else if (is("MainButton_Back")) {
-            if (m_photoViewController->curentView() != kAlbumsPage)
+            if (m_photoViewController->curentView() != GRVViewCode::Albums)
                 setHiddenQuickList(false);
             setDestinationHidden(false);
             m_photoViewController->backView(back);
@@ -809,7 +800,7 @@ void GRVMainWindowController::selectiveMode()
         } else if (is("MainButton_Stop")) {
             m_backUpController->stopbtn();
         } else if (is("MainButton_Back")) {
-            setHiddenQuickList(m_backUpController->curentView() == kConvertAlbums);
+            setHiddenQuickList(m_backUpController->curentView() == GRVViewCode::ConvertAlbums);
             setDestinationHidden(false);
             m_backUpController->backView(back);
         }
@@ -839,9 +830,9 @@ void GRVMainWindowController::transComplete(const Notification &note)
             // A run of a device that is no longer shown ends unseen.
             if (m_shownKey.isEmpty() || (!key.isEmpty() && key != m_shownKey))
                 return;
-            int page = m_swicthView == GRVPageCode::Convert ? GRVPageCode::Convert
-                     : m_swicthView == GRVPageCode::Photo   ? GRVPageCode::Photo
-                                                            : GRVPageCode::Import;
+            GRVPageCode page = m_swicthView == GRVPageCode::Convert ? GRVPageCode::Convert
+                             : m_swicthView == GRVPageCode::Photo   ? GRVPageCode::Photo
+                                                                    : GRVPageCode::Import;
             if (type == QLatin1String("export")) {
                 // Only the export the photo page runs now: one that ran before the device was
                 // unplugged (the page has been reset since) ends unseen.
@@ -903,8 +894,8 @@ void GRVMainWindowController::setTheNumberOfStatistics(const Notification &note)
 {
     if (note.userInfo.isEmpty())
         return;
-    const int count = note.userInfo.value(QStringLiteral("TotalCount")).toInt();
-    const QString tagType = note.userInfo.value(QStringLiteral("tagType")).toString();
+    const int count = note.userInfo.value(GRVStatisticsNotification::TotalCount).toInt();
+    const QString tagType = note.userInfo.value(GRVStatisticsNotification::TagType).toString();
     onMain([this, count, tagType] { m_selectPhotoLabel.setText(selectionSummary(count, tagType)); });
 }
 
@@ -912,7 +903,7 @@ void GRVMainWindowController::setSizeOfStatistics(const Notification &note)
 {
     if (note.userInfo.isEmpty())
         return;
-    const qint64 size = note.userInfo.value(QStringLiteral("TotalSize")).toLongLong();
+    const qint64 size = note.userInfo.value(GRVStatisticsNotification::TotalSize).toLongLong();
     onMain([this, size] {
         m_trashTotalSizeTextField.setText(sizeSummary(size));
         m_signBtn.setEnabled(size > 0);
@@ -1152,8 +1143,9 @@ void GRVMainWindowController::importBackMain()
 {
     if (!m_photoViewController)
         return;
-    const int view = m_photoViewController->curentView();
-    if (view != kMyAlbumsGrid && view != kBurstsGrid && view != kAlbumsPage)
+    // The album grids and the albums page have no quick list.
+    const GRVViewCode view = m_photoViewController->curentView();
+    if (view != GRVViewCode::MyAlbums && view != GRVViewCode::Bursts && view != GRVViewCode::Albums)
         setHiddenQuickList(false);
     setDestinationHidden(false);
     m_photoViewController->backView(localized("MainButton_Back"));

@@ -131,17 +131,17 @@ public:
     GRVBarToggle *getQuickListBtn() override { return &m_qiuckListBtn; }
     GRVBarLabel *trashTotalSizeTextField() override { return &m_trashTotalSizeTextField; }
     void setHiddenQuickList(bool hidden) override;
-    int toMacPageState() const override { return m_toMacPageState; }
-    void setToMacPageState(int state) override { m_toMacPageState = state; }
-    int importPageState() const override { return m_importPageState; }
-    void setImportPageState(int state) override { m_importPageState = state; }
-    int convertPageState() const override { return m_convertPageState; }
-    void setConvertPageState(int state) override { m_convertPageState = state; }
-    int cleanPageState() const override { return m_cleanPageState; }
-    void setCleanPageState(int state) override { m_cleanPageState = state; }
+    GRVPageState toMacPageState() const override { return m_toMacPageState; }
+    void setToMacPageState(GRVPageState state) override { m_toMacPageState = state; }
+    GRVPageState importPageState() const override { return m_importPageState; }
+    void setImportPageState(GRVPageState state) override { m_importPageState = state; }
+    GRVPageState convertPageState() const override { return m_convertPageState; }
+    void setConvertPageState(GRVPageState state) override { m_convertPageState = state; }
+    GRVPageState cleanPageState() const override { return m_cleanPageState; }
+    void setCleanPageState(GRVPageState state) override { m_cleanPageState = state; }
     bool isCanTagAllBtn() const override { return m_isCanTagAllBtn; }
     void setIsCanTagAllBtn(bool busy) override;
-    int swicthView() const override { return m_swicthView; }
+    GRVPageCode swicthView() const override { return m_swicthView; }
     void loadDeviceSize() override;
     void addMenuItemToPopUpBtn(int mode) override;
     void importBackMain() override;
@@ -157,7 +157,7 @@ public:
     QString deviceClass(const QString &key) const { return m_devices.deviceClass(key); }
     bool isDeviceButtonDisabled() const { return m_deviceButtonDisabled; }
     bool isNavigationEnabled() const { return m_navigationEnabled; }
-    bool isNavigationDown(int page) const { return m_navDown[page]; }
+    bool isNavigationDown(GRVPageCode page) const { return m_navDown[static_cast<int>(page)]; }
     bool isChooserShown() const { return m_chooserShown; }
     bool isChooseBtnHidden() const { return m_chooseBtnHidden; }
     bool isQuickListLabelHidden() const { return m_quickListLabelHidden; }
@@ -229,10 +229,10 @@ private:
     QList<GRVPage *> livePages() const;
     void setWindowMode(WindowMode mode);
     void setShownPage(GRVPage *page);
-    void setNavigationDown(int page);
+    void setNavigationDown(GRVPageCode page);
     bool navigationRefused() const;
     bool anyPageRunning() const;
-    void setActionTitleForState(int code, int state);
+    void setActionTitleForState(GRVPageCode code, GRVPageState state);
     // The selection summary, the destination pop-up and its label, together.
     void setDestinationHidden(bool hidden);
     // True (and the navigation marks redrawn) when a page switch may not happen now.
@@ -273,11 +273,11 @@ private:
     bool m_quickListLabelHidden = false;
     bool m_ejectQuestionUp = false;
 
-    int m_swicthView = GRVPageCode::Photo;
-    int m_toMacPageState = 0;
-    int m_importPageState = 0;
-    int m_convertPageState = 0;
-    int m_cleanPageState = 0;
+    GRVPageCode m_swicthView = GRVPageCode::Photo;
+    GRVPageState m_toMacPageState = GRVPageState::Idle;
+    GRVPageState m_importPageState = GRVPageState::Idle;
+    GRVPageState m_convertPageState = GRVPageState::Idle;
+    GRVPageState m_cleanPageState = GRVPageState::Idle;
     bool m_isCanTagAllBtn = false;
     bool m_isImportResultView = false;
     int m_popUpMode = -1;

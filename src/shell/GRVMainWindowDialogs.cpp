@@ -29,10 +29,10 @@ GRVMainWindowDialogs::~GRVMainWindowDialogs() = default;
 bool GRVMainWindowDialogs::askToCloseWhileRunning(const QString &question)
 {
     m_alertOperation->setIsBackPhotoManage(true);
-    m_alertOperation->loadViewController(m_window, 3);
+    m_alertOperation->loadViewController(m_window, GRVPanelCode::ConfirmationIn);
     const int answer = m_alertOperation->showAlert(question, QStringLiteral("NO"), QStringLiteral("YES"));
     if (answer != GRVAlertOperationViewController::Ok)
-        m_alertOperation->loadViewController(m_window, 6);
+        m_alertOperation->loadViewController(m_window, GRVPanelCode::ConfirmationOut);
     m_alertOperation->setIsBackPhotoManage(false);
     return answer == GRVAlertOperationViewController::Ok;
 }
@@ -40,7 +40,7 @@ bool GRVMainWindowDialogs::askToCloseWhileRunning(const QString &question)
 void GRVMainWindowDialogs::askToEject(const QString &question, std::function<void(bool)> answer)
 {
     m_ejectAnswer = std::move(answer);
-    m_alertOperation->loadViewController(m_pageHost, 3);
+    m_alertOperation->loadViewController(m_pageHost, GRVPanelCode::ConfirmationIn);
     m_alertOperation->showCleanBeforeStatus(question, localized("Confirm_Window_No"), localized("Confirm_Window_Yes"));
 }
 
@@ -49,7 +49,7 @@ void GRVMainWindowDialogs::cleanBtnOperation(GRVAlertOperationViewController *di
     Q_UNUSED(dialog)
     if (!m_ejectAnswer)
         return;   // not the eject question's button
-    m_alertOperation->loadViewController(m_pageHost, 2);
+    m_alertOperation->loadViewController(m_pageHost, GRVPanelCode::NoticeOut);
     if (auto answer = std::exchange(m_ejectAnswer, nullptr))
         answer(true);
 }
@@ -59,7 +59,7 @@ void GRVMainWindowDialogs::cancelBtnOperation(GRVAlertOperationViewController *d
     Q_UNUSED(dialog)
     if (!m_ejectAnswer)
         return;
-    m_alertOperation->loadViewController(m_pageHost, 6);
+    m_alertOperation->loadViewController(m_pageHost, GRVPanelCode::ConfirmationOut);
     if (auto answer = std::exchange(m_ejectAnswer, nullptr))
         answer(false);
 }
@@ -86,11 +86,11 @@ std::optional<QString> GRVMainWindowDialogs::askNewAlbumName()
 {
     // A dialog of its own, not the window's: the window's may be showing something else.
     GRVAlertOperationViewController dialog;
-    dialog.loadViewController(m_pageHost, 14);
+    dialog.loadViewController(m_pageHost, GRVPanelCode::NewAlbumIn);
     const int answer = dialog.showAddNewAlbum(localized("AddNewAlbum"), localized("Confirm_Window_Cancel"),
                                               localized("Confirm_Window_Yes"));
     const QString name = dialog.getAlbumNewName();
-    dialog.loadViewController(m_pageHost, 15);
+    dialog.loadViewController(m_pageHost, GRVPanelCode::NewAlbumOut);
     if (answer != GRVAlertOperationViewController::Ok)
         return std::nullopt;
     return name;

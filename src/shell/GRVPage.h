@@ -10,7 +10,10 @@
 // lets a page go (device switched or gone, window closing) it first calls teardown(), then
 // drops the page on a later turn of the event loop, never inside a call from the page.
 
+#include "GRVPageCode.h"
+#include "GRVPageState.h"
 #include "GRVPhotoLoadResult.h"
+#include "GRVViewCode.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -24,22 +27,6 @@ class GRVBarButton;
 class GRVBarLabel;
 class GRVBarPopUp;
 class GRVBarToggle;
-
-// Page states: what a page is doing. The window's navigation and close rules read them.
-namespace GRVPageState {
-constexpr int Idle = 0;
-constexpr int Running = 1;    // transfer, scan or clean in progress
-constexpr int Finished = 2;   // result shown
-constexpr int Listed = 3;     // photo junk: junk found; import: the chosen files are listed
-} // namespace GRVPageState
-
-// Main page codes (the window's swicthView).
-namespace GRVPageCode {
-constexpr int Photo = 0;
-constexpr int Import = 1;
-constexpr int Convert = 2;
-constexpr int PhotoJunk = 3;
-} // namespace GRVPageCode
 
 // What pages call on the main window (all on the GUI thread).
 class GRVMainWindowDelegate
@@ -60,17 +47,17 @@ public:
 
     // Page states and the busy flag (raised while a page loads or deletes: the action button
     // does nothing, navigation and the device chooser refuse).
-    virtual int toMacPageState() const = 0;
-    virtual void setToMacPageState(int state) = 0;
-    virtual int importPageState() const = 0;
-    virtual void setImportPageState(int state) = 0;
-    virtual int convertPageState() const = 0;
-    virtual void setConvertPageState(int state) = 0;
-    virtual int cleanPageState() const = 0;
-    virtual void setCleanPageState(int state) = 0;
+    virtual GRVPageState toMacPageState() const = 0;
+    virtual void setToMacPageState(GRVPageState state) = 0;
+    virtual GRVPageState importPageState() const = 0;
+    virtual void setImportPageState(GRVPageState state) = 0;
+    virtual GRVPageState convertPageState() const = 0;
+    virtual void setConvertPageState(GRVPageState state) = 0;
+    virtual GRVPageState cleanPageState() const = 0;
+    virtual void setCleanPageState(GRVPageState state) = 0;
     virtual bool isCanTagAllBtn() const = 0;
     virtual void setIsCanTagAllBtn(bool busy) = 0;
-    virtual int swicthView() const = 0;
+    virtual GRVPageCode swicthView() const = 0;
 
     // Re-reads the shown device's space and redraws the capacity ring (after a transfer,
     // a delete or a clean).
@@ -92,7 +79,7 @@ public:
     // The page's view; the window places it in its right content area. Owned by the page.
     virtual QWidget *view() = 0;
     // The view code of what the page shows (photo and convert pages; 0 elsewhere).
-    virtual int curentView() const { return 0; }
+    virtual GRVViewCode curentView() const { return GRVViewCode::PhotoJunkTrash; }
     // Back from the page's result to its start view; nullopt only on the import page
     // (drop the result view without a title).
     virtual void backView(const std::optional<QString> &title) = 0;

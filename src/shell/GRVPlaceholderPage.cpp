@@ -3,6 +3,7 @@
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
 #include "NotificationCenter.h"
+#include "PhotoTransNotifications.h"
 #include "StringTable.h"
 #include "Theme.h"
 
@@ -92,8 +93,8 @@ GRVPlaceholderImportPage::GRVPlaceholderImportPage()
 void GRVPlaceholderImportPage::numberOfStatistics()
 {
     NotificationCenter::defaultCenter().postNotification(
-        QStringLiteral("Statistics_Count"), {},
-        {{QStringLiteral("TotalCount"), 0}, {QStringLiteral("tagType"), QStringLiteral("other")}});
+        GRVStatisticsNotification::Count, {},
+        {{GRVStatisticsNotification::TotalCount, 0}, {GRVStatisticsNotification::TagType, QStringLiteral("other")}});
 }
 
 GRVPlaceholderConvertPage::GRVPlaceholderConvertPage()

@@ -34,7 +34,7 @@ struct FakeDialog final : GRVOperationDialog {
     const char *answer;   // "removePhoto", "cancelBtnOperation" or nullptr (never answers)
     std::shared_ptr<Log> log;
 
-    void loadViewType(int code) override { log->codes << code; }
+    void loadViewType(GRVPanelCode code) override { log->codes << static_cast<int>(code); }
     void showCleanBeforeStatus2(const QString &, const QString &, const QString &) override
     {
         ++log->questions;

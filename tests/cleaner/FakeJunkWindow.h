@@ -10,7 +10,7 @@ public:
     GRVBarPopUp popUp;
     GRVBarLabel head, select, total;
     GRVBarToggle quick;
-    int cleanState = 0;
+    GRVPageState cleanState = GRVPageState::Idle;
     bool busy = false;
     int deviceSizeLoads = 0;
 
@@ -21,17 +21,17 @@ public:
     GRVBarToggle *getQuickListBtn() override { return &quick; }
     GRVBarLabel *trashTotalSizeTextField() override { return &total; }
     void setHiddenQuickList(bool) override {}
-    int toMacPageState() const override { return 0; }
-    void setToMacPageState(int) override {}
-    int importPageState() const override { return 0; }
-    void setImportPageState(int) override {}
-    int convertPageState() const override { return 0; }
-    void setConvertPageState(int) override {}
-    int cleanPageState() const override { return cleanState; }
-    void setCleanPageState(int state) override { cleanState = state; }
+    GRVPageState toMacPageState() const override { return GRVPageState::Idle; }
+    void setToMacPageState(GRVPageState) override {}
+    GRVPageState importPageState() const override { return GRVPageState::Idle; }
+    void setImportPageState(GRVPageState) override {}
+    GRVPageState convertPageState() const override { return GRVPageState::Idle; }
+    void setConvertPageState(GRVPageState) override {}
+    GRVPageState cleanPageState() const override { return cleanState; }
+    void setCleanPageState(GRVPageState state) override { cleanState = state; }
     bool isCanTagAllBtn() const override { return busy; }
     void setIsCanTagAllBtn(bool b) override { busy = b; }
-    int swicthView() const override { return 3; }
+    GRVPageCode swicthView() const override { return GRVPageCode::PhotoJunk; }
     void loadDeviceSize() override { ++deviceSizeLoads; }
     void addMenuItemToPopUpBtn(int) override {}
     void importBackMain() override {}

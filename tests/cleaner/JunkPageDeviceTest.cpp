@@ -90,7 +90,7 @@ TEST_F(JunkPageDeviceTest, ScanChooseCleanAndReload)
     GRVJunkRunController &c = page->controller();
     for (int i = 0; i < kJunkCategoryCount; ++i)
         EXPECT_GT(c.categorySize(GRVJunkCategory(i)), 0) << "category " << i;
-    EXPECT_EQ(window.cleanState, 3);
+    EXPECT_EQ(window.cleanState, GRVPageState::Listed);
 
     // The user's choices: one edited photo removed whole, one trashed photo kept, caches as found.
     page->enteredFilterDetails();
@@ -148,7 +148,7 @@ TEST_F(JunkPageDeviceTest, ACleanAfterAStoppedScanCleansWhatWasFound)
     const QStringList rollBefore = pathsOf(model()->camerarollArray());
     ASSERT_TRUE(scan());
     GRVJunkRunController &c = page->controller();
-    ASSERT_EQ(c.pageState(), 3);
+    ASSERT_EQ(c.pageState(), GRVPageState::Listed);
     ASSERT_GT(c.categorySize(GRVJunkCategory::Edited), 0);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Cache), 0);
     const GRVPhotoList photos = c.getFilterPhotoScan()->photoItems();
@@ -209,7 +209,7 @@ TEST_F(JunkPageDeviceTest, UnplugMidScanLeavesAUsablePage)
     });
     ASSERT_TRUE(scan());
     GRVJunkRunController &c = page->controller();
-    EXPECT_NE(c.pageState(), 1);
+    EXPECT_NE(c.pageState(), GRVPageState::Running);
     EXPECT_TRUE(c.actionEnabled() || c.getCheckSize() == 0);
     EXPECT_FALSE(c.categoryScanned(GRVJunkCategory::Cache) && c.categorySize(GRVJunkCategory::Cache) > 0);
 }
@@ -226,7 +226,7 @@ TEST_F(JunkPageDeviceTest, UnplugMidCleanLeavesTheLibraryUntouched)
     EXPECT_FALSE(report->photoCleanInterrupted);
     EXPECT_EQ(report->bytesFreed, 0);
     expectSameFiles(deviceFiles(), before);
-    EXPECT_EQ(page->controller().pageState(), 2);
+    EXPECT_EQ(page->controller().pageState(), GRVPageState::Finished);
     EXPECT_TRUE(window.sign.isEnabled());
 }
 

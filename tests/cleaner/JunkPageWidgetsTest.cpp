@@ -311,11 +311,11 @@ protected:
 TEST_F(JunkPageTest, ScanShowsTilesAndCarriesStateToTheWindow)
 {
     page->scanPhotoTrash();
-    EXPECT_EQ(window.cleanState, 1);
+    EXPECT_EQ(window.cleanState, GRVPageState::Running);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Stop"));
     QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_EQ(window.cleanState, 3);
+    EXPECT_EQ(window.cleanState, GRVPageState::Listed);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Clean"));
     EXPECT_TRUE(window.sign.isEnabled());
     EXPECT_FALSE(window.total.isHidden());
@@ -358,14 +358,14 @@ TEST_F(JunkPageTest, CleanAsksFirstAndShowsWhatWasFreed)
                 || page->dialog()->isAnimating());
     page->cancelBtnOperation();
     EXPECT_TRUE(engine->photoCleans.empty());
-    EXPECT_EQ(window.cleanState, 3);
+    EXPECT_EQ(window.cleanState, GRVPageState::Listed);
 
     page->cleanPhotoTrash();
     QSignalSpy cleaned(&page->controller(), &GRVJunkRunController::cleanFinished);
     page->cleanBtnOperation();
     EXPECT_TRUE(window.busy);
     ASSERT_TRUE(cleaned.wait(30000));
-    EXPECT_EQ(window.cleanState, 2);
+    EXPECT_EQ(window.cleanState, GRVPageState::Finished);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Back"));
     EXPECT_EQ(window.deviceSizeLoads, 1);
     EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::Complete);
@@ -375,7 +375,7 @@ TEST_F(JunkPageTest, CleanAsksFirstAndShowsWhatWasFreed)
     EXPECT_TRUE(prompt->text().contains(QStringLiteral("restored on the device")));
     QTRY_VERIFY_WITH_TIMEOUT(!window.busy, 30000);
     page->backView(std::nullopt);
-    EXPECT_EQ(window.cleanState, 0);
+    EXPECT_EQ(window.cleanState, GRVPageState::Idle);
     EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::Tiles);
 }
 
@@ -399,7 +399,7 @@ TEST_F(JunkPageTest, AStopQuestionTheScanOutranIsTakenAway)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !page->dialog()->isShown(GRVAlertOperationViewController::Panel::Confirmation); }, 5000));
     page->cleanBtnOperation();   // a late "Yes" finds nothing to stop
-    EXPECT_EQ(window.cleanState, 3);
+    EXPECT_EQ(window.cleanState, GRVPageState::Listed);
     EXPECT_TRUE(window.sign.isEnabled());
     EXPECT_FALSE(engine->made[0]->control()->isPause());
 }

@@ -89,7 +89,7 @@ TEST_F(JunkRunControllerTest, ScanFindsEveryCategoryAndListsThem)
     QSignalSpy found(&c, &GRVJunkRunController::categoryFound);
     QSignalSpy rings(&c, &GRVJunkRunController::ringStarted);
     scanToEnd(c);
-    EXPECT_EQ(c.pageState(), 3);
+    EXPECT_EQ(c.pageState(), GRVPageState::Listed);
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Clean");
     EXPECT_TRUE(c.actionEnabled());
     EXPECT_EQ(found.count(), 3);
@@ -109,12 +109,12 @@ TEST_F(JunkRunControllerTest, NothingFoundEndsWithBack)
     auto &c = make();
     QSignalSpy empty(&c, &GRVJunkRunController::categoryEmpty);
     scanToEnd(c);
-    EXPECT_EQ(c.pageState(), 2);
+    EXPECT_EQ(c.pageState(), GRVPageState::Finished);
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Back");
     EXPECT_TRUE(c.actionEnabled());
     EXPECT_EQ(empty.count(), 3);
     c.backView();
-    EXPECT_EQ(c.pageState(), 0);
+    EXPECT_EQ(c.pageState(), GRVPageState::Idle);
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Scan");
 }
 
@@ -134,7 +134,7 @@ TEST_F(JunkRunControllerTest, StopConfirmedDuringEditedScanEndsTheRun)
     EXPECT_TRUE(c.actionEnabled());
     ASSERT_TRUE(done.wait(30000));
     // The stopped category's partial result is not offered; the others never started.
-    EXPECT_EQ(c.pageState(), 2);
+    EXPECT_EQ(c.pageState(), GRVPageState::Finished);
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Back");
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Edited), 0);
     EXPECT_FALSE(engine->made[1]->started);
@@ -153,7 +153,7 @@ TEST_F(JunkRunControllerTest, StopAfterEditedScanKeepsItsResult)
     gate.release();
     c.confirmStopScan();
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_EQ(c.pageState(), 3);
+    EXPECT_EQ(c.pageState(), GRVPageState::Listed);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Edited), 300);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Trash), 0);
     EXPECT_FALSE(engine->made[2]->started);
@@ -167,7 +167,7 @@ TEST_F(JunkRunControllerTest, StopRightAfterScanIsNeverLost)
     c.stopScanPhotoTrash();   // before the worker reached its first item
     c.confirmStopScan();
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_EQ(c.pageState(), 2);
+    EXPECT_EQ(c.pageState(), GRVPageState::Finished);
     EXPECT_EQ(c.getCheckSize(), 0);
 }
 
@@ -184,7 +184,7 @@ TEST_F(JunkRunControllerTest, StopCancelledResumes)
     EXPECT_TRUE(c.actionEnabled());
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Stop");
     ASSERT_TRUE(done.wait(30000));
-    EXPECT_EQ(c.pageState(), 3);
+    EXPECT_EQ(c.pageState(), GRVPageState::Listed);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Edited), 300);
     EXPECT_TRUE(engine->made[2]->started);
 }
@@ -217,7 +217,7 @@ TEST_F(JunkRunControllerTest, AStopQuestionOpenWhenTheScanEndsLeavesTheRunConsis
             c.confirmStopScan();
         else
             c.cancelStopScan();
-        EXPECT_EQ(c.pageState(), 3);
+        EXPECT_EQ(c.pageState(), GRVPageState::Listed);
         EXPECT_TRUE(c.actionEnabled());
         EXPECT_EQ(c.actionTitleKey(), "MainButton_Clean");
         EXPECT_EQ(c.categorySize(GRVJunkCategory::Cache), 200);
@@ -248,7 +248,7 @@ TEST_F(JunkRunControllerTest, ACleanAfterAStoppedScanHasAStopOfItsOwn)
     gate.release();
     c.confirmStopScan();
     ASSERT_TRUE(done.wait(5000));
-    ASSERT_EQ(c.pageState(), 3);
+    ASSERT_EQ(c.pageState(), GRVPageState::Listed);
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.cleanPhotoTrash();
     c.confirmClean();
@@ -344,7 +344,7 @@ TEST_P(JunkRunDispatchTest, CleanCallsTheEngineForWhatIsChecked)
 
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    EXPECT_EQ(c.pageState(), 1);
+    EXPECT_EQ(c.pageState(), GRVPageState::Running);
     EXPECT_FALSE(c.actionEnabled());
     EXPECT_TRUE(c.isBusy());
     ASSERT_TRUE(cleaned.wait(30000));
@@ -358,7 +358,7 @@ TEST_P(JunkRunDispatchTest, CleanCallsTheEngineForWhatIsChecked)
         EXPECT_EQ(r.trashed.size(), p.cleanTrash ? 2u : 0u);
         EXPECT_EQ(r.confirmedWholeRemovals.size(), p.whole);
     }
-    EXPECT_EQ(c.pageState(), 2);
+    EXPECT_EQ(c.pageState(), GRVPageState::Finished);
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Back");
     QTRY_VERIFY_WITH_TIMEOUT(!c.isBusy(), 30000);
 }
@@ -379,7 +379,7 @@ TEST_F(JunkRunControllerTest, CancelledCleanChangesNothing)
     scanToEnd(c);
     c.cleanPhotoTrash();
     c.cancelClean();
-    EXPECT_EQ(c.pageState(), 3);
+    EXPECT_EQ(c.pageState(), GRVPageState::Listed);
     QTest::qWait(50);
     EXPECT_TRUE(engine->photoCleans.empty());
     EXPECT_EQ(engine->cacheCleans, 0);
@@ -403,7 +403,7 @@ TEST_F(JunkRunControllerTest, ChoicesChangedDuringTheQuestionAreAskedAgain)
     c.confirmClean();
     ASSERT_EQ(question.count(), 2);
     EXPECT_EQ(question.at(1).at(0).value<GRVJunkCleanPlan>().wholeEdited, 2);
-    EXPECT_EQ(c.pageState(), 3);
+    EXPECT_EQ(c.pageState(), GRVPageState::Listed);
     QTest::qWait(20);
     EXPECT_TRUE(engine->photoCleans.empty());
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);

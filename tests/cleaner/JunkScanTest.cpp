@@ -1,6 +1,6 @@
 #include "JunkDeviceFixture.h"
 
-#include "GRVCleanerNotifications.h"
+#include "DeviceNotifications.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVOtherPhotoScan.h"
 #include "GRVPhotoCacheScan.h"

@@ -1,6 +1,6 @@
 #include "PhotoCleanFixture.h"
 
-#include "GRVCleanerNotifications.h"
+#include "DeviceNotifications.h"
 
 #include <sqlite3.h>
 

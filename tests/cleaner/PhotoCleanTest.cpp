@@ -1,6 +1,6 @@
 #include "PhotoCleanFixture.h"
 
-#include "GRVCleanerNotifications.h"
+#include "DeviceNotifications.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVPhotoTrashScan.h"
 #include "GRVScanType.h"

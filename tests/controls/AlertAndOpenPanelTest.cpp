@@ -1,5 +1,6 @@
 #include "ControlTestSupport.h"
 #include "DeviceGoneStopsModalRun.h"
+#include "DeviceNotifications.h"
 #include "GRVAlert.h"
 #include "GRVAlertOperationViewController.h"
 #include "GRVOpenPanel.h"
@@ -17,7 +18,7 @@ namespace {
 
 void unplug()
 {
-    NotificationCenter::defaultCenter().postNotification(QLatin1String(DeviceGoneStopsModalRun::DeviceDisconnected),
+    NotificationCenter::defaultCenter().postNotification(DeviceNotification::DeviceDisConnected,
                                                          QStringLiteral("serial-1"));
 }
 
@@ -126,7 +127,7 @@ TEST_F(AlertAndOpenPanelTest, UnplugEndsAWaitingQuestionOnceAnAlertExists)
     window->resize(800, 600);
     show();
     GRVAlertOperationViewController dialog;
-    dialog.loadViewController(window.get(), 3);
+    dialog.loadViewController(window.get(), GRVPanelCode::ConfirmationIn);
     inNextModalRun([] { unplug(); });
     EXPECT_EQ(dialog.showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")),
               GRVAlertOperationViewController::Cancel);

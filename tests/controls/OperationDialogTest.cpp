@@ -142,12 +142,12 @@ protected:
     }
 
     // Runs a code and waits for its end work.
-    void load(int code)
+    void load(GRVPanelCode code)
     {
         QSignalSpy done(dialog.get(), &Dialog::codeFinished);
         dialog->loadViewController(window.get(), code);
         if (done.isEmpty()) {
-            ASSERT_TRUE(done.wait(30000)) << "code " << code;
+            ASSERT_TRUE(done.wait(30000)) << "code " << static_cast<int>(code);
         }
     }
     template <typename T = QWidget>
@@ -203,15 +203,20 @@ TEST_F(OperationDialogTest, ShowAndHideCodes)
     show();
     struct Case
     {
-        int showCode, hideCode;
+        GRVPanelCode showCode, hideCode;
         Panel panel;
     };
-    const Case cases[] = {{0, 2, Panel::Notice},      {1, 2, Panel::Notice},  {3, 6, Panel::Confirmation},
-                          {3, 7, Panel::Confirmation}, {12, 13, Panel::ThreeButton}, {14, 15, Panel::NewAlbum},
+    using C = GRVPanelCode;
+    const Case cases[] = {{C::NoticeInAlt, C::NoticeOut, Panel::Notice},
+                          {C::NoticeIn, C::NoticeOut, Panel::Notice},
+                          {C::ConfirmationIn, C::ConfirmationOut, Panel::Confirmation},
+                          {C::ConfirmationIn, C::ConfirmationOutAlt, Panel::Confirmation},
+                          {C::ThreeButtonIn, C::ThreeButtonOut, Panel::ThreeButton},
+                          {C::NewAlbumIn, C::NewAlbumOut, Panel::NewAlbum},
                           // The photo-sync run hides its confirmation with 2: nothing stays behind.
-                          {3, 2, Panel::Confirmation}};
+                          {C::ConfirmationIn, C::NoticeOut, Panel::Confirmation}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.showCode << " then " << c.hideCode);
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.showCode) << " then " << static_cast<int>(c.hideCode));
         load(c.showCode);
         EXPECT_EQ(dialog->view()->parentWidget(), window.get());
         EXPECT_TRUE(dialog->panel(c.panel)->isVisible());
@@ -229,9 +234,10 @@ TEST_F(OperationDialogTest, ShowAndHideCodes)
 TEST_F(OperationDialogTest, OtherCodesOnlyAttach)
 {
     show();
+    // Codes without a panel, and numbers outside the codes, as an int from elsewhere could carry.
     for (int code : {8, 9, 10, 11, 16, -1}) {
         SCOPED_TRACE(code);
-        load(code);
+        load(static_cast<GRVPanelCode>(code));
         EXPECT_EQ(dialog->view()->parentWidget(), window.get());
         EXPECT_FALSE(dialog->isAnimating());
         EXPECT_FALSE(dialog->isShown(Panel::Notice));
@@ -241,14 +247,14 @@ TEST_F(OperationDialogTest, OtherCodesOnlyAttach)
 TEST_F(OperationDialogTest, ConfirmationThenProgressThenHide)
 {
     show();
-    load(3);
+    load(GRVPanelCode::ConfirmationIn);
     EXPECT_FALSE(dialog->panel(Panel::Progress)->isVisible());
     EXPECT_EQ(dialog->panel(Panel::Progress)->geometry(), shownRect(Panel::Progress));
-    load(4);
+    load(GRVPanelCode::ProgressIn);
     EXPECT_TRUE(dialog->panel(Panel::Progress)->isVisible());
     EXPECT_FALSE(dialog->panel(Panel::Confirmation)->isVisible());
     EXPECT_EQ(dialog->panel(Panel::Confirmation)->geometry(), hiddenRect(Panel::Confirmation));
-    load(6);
+    load(GRVPanelCode::ConfirmationOut);
     EXPECT_EQ(dialog->panel(Panel::Progress)->geometry(), hiddenRect(Panel::Progress));
     EXPECT_EQ(dialog->view()->parentWidget(), nullptr);
 }
@@ -257,26 +263,26 @@ TEST_F(OperationDialogTest, ClosingQuestionLayoutHoldsForOneConfirmation)
 {
     show();
     dialog->setIsBackPhotoManage(true);
-    load(3);
+    load(GRVPanelCode::ConfirmationIn);
     const QRect closing = Dialog::flip(
         Dialog::confirmationShownFrame(window->size(), dialog->panel(Panel::Confirmation)->size(), true), window->height());
     EXPECT_EQ(dialog->panel(Panel::Confirmation)->geometry(), closing);
-    load(6);
+    load(GRVPanelCode::ConfirmationOut);
     EXPECT_FALSE(dialog->isBackPhotoManage());
-    load(3);
+    load(GRVPanelCode::ConfirmationIn);
     EXPECT_EQ(dialog->panel(Panel::Confirmation)->geometry(), shownRect(Panel::Confirmation));
 }
 
 TEST_F(OperationDialogTest, ResultHoldsWithoutBlockingTheEventLoop)
 {
     show();
-    load(3);
-    load(4);
+    load(GRVPanelCode::ConfirmationIn);
+    load(GRVPanelCode::ProgressIn);
     dialog->showCleanAfterStatus(QStringLiteral("Done"));
     bool timerRan = false;
     bool finishedBeforeTimer = false;
     QSignalSpy done(dialog.get(), &Dialog::codeFinished);
-    dialog->loadViewController(window.get(), 5);
+    dialog->loadViewController(window.get(), GRVPanelCode::ResultFlash);
     QTimer::singleShot(Dialog::SlideMs + 100, [&] {
         timerRan = true;
         finishedBeforeTimer = !done.isEmpty();
@@ -292,7 +298,7 @@ TEST_F(OperationDialogTest, ResultHoldsWithoutBlockingTheEventLoop)
 TEST_F(OperationDialogTest, FillersRaiseMessagesAndSizeButtons)
 {
     show();
-    load(3);
+    load(GRVPanelCode::ConfirmationIn);
     measurer->heights.insert(QStringLiteral("tall"), 85);
     measurer->widths.insert(QStringLiteral("No"), 20);
     measurer->widths.insert(QStringLiteral("Delete every photo"), 120);
@@ -316,7 +322,7 @@ TEST_F(OperationDialogTest, FillersRaiseMessagesAndSizeButtons)
     EXPECT_EQ(clean->width(), 80);
 
     // The notice's threshold is 80.
-    load(1);
+    load(GRVPanelCode::NoticeIn);
     measurer->widths.insert(QStringLiteral("Okay!"), 78);
     dialog->showNoSelectStatus(QStringLiteral("short"), QStringLiteral("Okay!"));
     const int noticeY = outlet("noSelectTextField")->y();
@@ -394,7 +400,8 @@ TEST_F(OperationDialogTest, DelegateOperations)
         {"three: cancel, not answered", [&](Dialog &d) { d.showThereBtnBeforeStatus(m, c, o, o); }, "thereCancelBtn",
          QString()},
     };
-    for (int code : {1, 3, 4, 12})
+    for (GRVPanelCode code : {GRVPanelCode::NoticeIn, GRVPanelCode::ConfirmationIn, GRVPanelCode::ProgressIn,
+                              GRVPanelCode::ThreeButtonIn})
         load(code);
     for (const Case &cs : cases) {
         SCOPED_TRACE(cs.name);
@@ -419,7 +426,7 @@ TEST_F(OperationDialogTest, DelegateOperations)
 TEST_F(OperationDialogTest, QuestionsReturnTheAnswerPressed)
 {
     show();
-    load(3);
+    load(GRVPanelCode::ConfirmationIn);
     inNextModalRun([&] { click(outlet("cleanBtn")); });
     EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Ok);
     inNextModalRun([&] { click(outlet("cancelBtn")); });
@@ -428,7 +435,7 @@ TEST_F(OperationDialogTest, QuestionsReturnTheAnswerPressed)
     EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), Dialog::Ok);
     EXPECT_TRUE(delegate.calls.isEmpty());   // answers are not delegate operations
 
-    load(1);
+    load(GRVPanelCode::NoticeIn);
     measurer->widths.insert(QStringLiteral("Okay!"), 78);
     inNextModalRun([&] {
         EXPECT_EQ(outlet("okBtn")->width(), 98);   // the question's threshold is 76
@@ -460,7 +467,7 @@ TEST_F(OperationDialogTest, InterruptedQuestionIsANo)
         if (!dialog)
             dialog = std::make_unique<Dialog>();
         show();
-        load(3);
+        load(GRVPanelCode::ConfirmationIn);
         // A first question answered OK: the interrupted one must not return that answer.
         inNextModalRun([&] { click(outlet("cleanBtn")); });
         ASSERT_EQ(dialog->showAlert(QStringLiteral("Delete?"), QStringLiteral("No"), QStringLiteral("Yes")), Dialog::Ok);
@@ -474,7 +481,7 @@ TEST_F(OperationDialogTest, InterruptedQuestionIsANo)
 TEST_F(OperationDialogTest, NewAlbumQuestion)
 {
     show();
-    load(14);
+    load(GRVPanelCode::NewAlbumIn);
     auto *name = outlet<QLineEdit>("newAlbumNewName");
     auto *ok = outlet<GRVGeneralButton>("albumOkBtn");
     inNextModalRun([&] {
@@ -493,13 +500,13 @@ TEST_F(OperationDialogTest, NewAlbumQuestion)
     EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
               Dialog::Ok);
     EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Holiday"));
-    load(15);
+    load(GRVPanelCode::NewAlbumOut);
 }
 
 TEST_F(OperationDialogTest, EnterConfirmsATypedAlbumName)
 {
     show();
-    load(14);
+    load(GRVPanelCode::NewAlbumIn);
     auto *name = outlet<QLineEdit>("newAlbumNewName");
     inNextModalRun([&] {
         QWindow *window = name->window()->windowHandle();
@@ -513,7 +520,7 @@ TEST_F(OperationDialogTest, EnterConfirmsATypedAlbumName)
     EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
               Dialog::Ok);
     EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Trip"));
-    load(15);
+    load(GRVPanelCode::NewAlbumOut);
 }
 
 TEST_F(OperationDialogTest, QuestionWithoutAVisibleHostIsANo)

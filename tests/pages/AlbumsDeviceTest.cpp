@@ -76,7 +76,7 @@ protected:
 
 TEST_F(AlbumsDeviceTest, AlbumsShowCoversAndAnAlbumOpens)
 {
-    GRVAlbumsMainViewController page(info, &host, 32);
+    GRVAlbumsMainViewController page(info, &host, GRVViewCode::Albums);
     page.resize(830, 520);
     page.show();
     QSignalSpy loaded(&page, &GRVAlbumsMainViewController::sectionsLoaded);
@@ -95,11 +95,11 @@ TEST_F(AlbumsDeviceTest, AlbumsShowCoversAndAnAlbumOpens)
     ASSERT_GE(photoAlbum, 0);
     albums->checkBtn(photoAlbum, 1);
     albums->checkBtn(photoAlbum, 2);
-    EXPECT_EQ(host.views.back(), 63);
+    EXPECT_EQ(host.views.back(), GRVViewCode::OpenedAlbum);
     ASSERT_TRUE(page.photoCollection());
     EXPECT_EQ(page.photoCollection()->itemArray(), albums->model()->tileAt(photoAlbum)->photos);
     page.backmainBtn();
-    EXPECT_EQ(host.views.back(), 32);
+    EXPECT_EQ(host.views.back(), GRVViewCode::Albums);
 }
 
 TEST_F(AlbumsDeviceTest, APreviewPagesBackAndForth)

@@ -99,7 +99,7 @@ protected:
 
     GRVPhotoSource source() const { return testSource(deviceKey, files); }
 
-    std::unique_ptr<Page> loadedPage(const Library &library, int mode = 32)
+    std::unique_ptr<Page> loadedPage(const Library &library, GRVViewCode mode = GRVViewCode::Albums)
     {
         auto page = std::make_unique<Page>(library.make(source()), &host, mode);
         QSignalSpy loaded(page.get(), &Page::sectionsLoaded);
@@ -136,20 +136,20 @@ TEST_F(AlbumsTest, TilesAreMadeOnlyForAlbumsWithPhotos)
 
     struct Case
     {
-        int view;
+        GRVViewCode view;
         QStringList titles;
     };
     const Case cases[] = {
-        {11, {"Holiday", "Bursts", "Slo-Mo"}},
-        {12, {"Family"}},
-        {13, {"Burst 20"}},
-        {70, {"Slow"}},   // no live photos in this library
+        {GRVViewCode::MyAlbums, {"Holiday", "Bursts", "Slo-Mo"}},
+        {GRVViewCode::SharedAlbums, {"Family"}},
+        {GRVViewCode::Bursts, {"Burst 20"}},
+        {GRVViewCode::ConvertAlbums, {"Slow"}},   // no live photos in this library
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.view);
+        SCOPED_TRACE(static_cast<int>(c.view));
         EXPECT_EQ(titles(AlbumTileModel::buildTiles(*info, c.view)), c.titles);
     }
-    const auto tiles = AlbumTileModel::buildTiles(*info, 11);
+    const auto tiles = AlbumTileModel::buildTiles(*info, GRVViewCode::MyAlbums);
     EXPECT_EQ(tiles[0].record->photoCounts(), 3);
     EXPECT_EQ(tiles[1].badge, "AlBursts");
     EXPECT_EQ(tiles[2].badge, "AlSlo-mo");
@@ -176,14 +176,14 @@ TEST_F(AlbumsTest, AnEmptyConvertSectionHasNoPhotoAndOnePhotoHasNoSecondPicture)
     Library lib;
     lib.myAlbums.push_back(album(31, "Time", 9, 2));
     lib.timelapse = std::make_shared<const GRVPhotoList>();
-    GRVAlbumsViewController empty(lib.make(source()), 70, &host);
+    GRVAlbumsViewController empty(lib.make(source()), GRVViewCode::ConvertAlbums, &host);
     empty.loadData();
     EXPECT_TRUE(empty.isNoPhoto());
     EXPECT_EQ(empty.model()->rowCount(), 0);
 
     lib.timelapse = photos(1);
     files->serveAnyPath = true;
-    GRVAlbumsViewController one(lib.make(source()), 70, &host);
+    GRVAlbumsViewController one(lib.make(source()), GRVViewCode::ConvertAlbums, &host);
     one.loadData();
     EXPECT_FALSE(one.isNoPhoto());
     const QModelIndex tile = one.model()->index(0);
@@ -202,21 +202,21 @@ TEST_F(AlbumsTest, DoubleClickOpensTheTilesOwnAlbum)
     lib.addMyAlbum(5, "Mine", 1);
     const auto info = lib.make(source());
 
-    GRVAlbumsViewController shared(info, 12, &host);
+    GRVAlbumsViewController shared(info, GRVViewCode::SharedAlbums, &host);
     shared.loadData();
     const auto c = shared.openingFor(1);
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->code, 12);
+    EXPECT_EQ(c->code, GRVViewCode::SharedAlbums);
     EXPECT_EQ(c->entity->albumTitle(), "C");
     EXPECT_EQ(c->photos, lib.shareDic.value(3));
 
-    GRVAlbumsViewController mine(info, 11, &host);
+    GRVAlbumsViewController mine(info, GRVViewCode::MyAlbums, &host);
     mine.loadData();
     const auto bursts = mine.openingFor(0);
     ASSERT_TRUE(bursts);
-    EXPECT_EQ(bursts->code, 13);
+    EXPECT_EQ(bursts->code, GRVViewCode::Bursts);
     EXPECT_EQ(bursts->entity->photoName(), "Bursts");
-    EXPECT_EQ(mine.openingFor(1)->code, 63);
+    EXPECT_EQ(mine.openingFor(1)->code, GRVViewCode::OpenedAlbum);
     EXPECT_FALSE(mine.openingFor(2));
 }
 
@@ -225,7 +225,7 @@ TEST_F(AlbumsTest, ClicksFlipChecksAndADoubleClickLeavesTheCheckAndOpens)
     Library lib;
     for (int key = 1; key <= 3; ++key)
         lib.addMyAlbum(key, QStringLiteral("Album %1").arg(key), 2);
-    GRVAlbumsViewController grid(lib.make(source()), 11, &host);
+    GRVAlbumsViewController grid(lib.make(source()), GRVViewCode::MyAlbums, &host);
     grid.loadData();
     grid.resize(800, 360);
     grid.show();
@@ -322,13 +322,13 @@ TEST_F(AlbumsTest, CountingTheCheckedTiles)
     lib.addShared(10, "S1", 1);
     lib.addShared(11, "S2", 1);
     auto page = loadedPage(lib);
-    EXPECT_EQ(page->currentView(), 12);
+    EXPECT_EQ(page->currentView(), GRVViewCode::SharedAlbums);
     EXPECT_EQ(page->albumViewController()->model()->rowCount(), 3);
     page->albumViewController()->checkBtn(0, 1);
     page->photoShareViewController()->checkBtn(1, 1);
     EXPECT_EQ(host.selectStates.back(), -1);
     EXPECT_EQ(counts().back().userInfo.value(R::kTotalCount).toInt(), 2);
-    page->selectAllItem(32, true);
+    page->selectAllItem(GRVViewCode::Albums, true);
     EXPECT_EQ(host.selectStates.back(), 1);
     EXPECT_EQ(counts().back().userInfo.value(R::kTotalCount).toInt(), 5);
     page->selectAllPhtoto(false);
@@ -343,14 +343,14 @@ TEST_F(AlbumsTest, OpeningAnAlbumReshapesTheHostAndBackUndoesIt)
     host.list = true;
     page->albumViewController()->checkBtn(0, 1);
     page->albumViewController()->checkBtn(0, 2);   // the double click's second press
-    EXPECT_EQ(page->currentView(), 63);
-    EXPECT_EQ(host.views.back(), 63);
+    EXPECT_EQ(page->currentView(), GRVViewCode::OpenedAlbum);
+    EXPECT_EQ(host.views.back(), GRVViewCode::OpenedAlbum);
     EXPECT_EQ(host.frames[Control::Back], QRect(0, 10, 40, 40));
     EXPECT_EQ(host.frames[Control::Refresh], QRect(48, 14, 14, 14));
     EXPECT_EQ(host.frames[Control::SelectAll], QRect(70, 14, 14, 14));
     EXPECT_FALSE(page->albumScrollView()->isVisibleTo(page.get()));
     ASSERT_TRUE(page->camerRollView());
-    EXPECT_EQ(page->camerRollView()->currentView(), 63);
+    EXPECT_EQ(page->camerRollView()->currentView(), GRVViewCode::OpenedAlbum);
     EXPECT_EQ(page->camerRollView()->itemArray(), lib.albumsDic.value(1));
     EXPECT_TRUE(host.isHidden(Control::SelectAll));
     EXPECT_FALSE(host.isHidden(Control::ListButtons));
@@ -367,8 +367,8 @@ TEST_F(AlbumsTest, OpeningAnAlbumReshapesTheHostAndBackUndoesIt)
     EXPECT_EQ(page->camerRollView(), list);
 
     page->backmainBtn();
-    EXPECT_EQ(page->currentView(), 12);
-    EXPECT_EQ(host.views.back(), 32);
+    EXPECT_EQ(page->currentView(), GRVViewCode::SharedAlbums);
+    EXPECT_EQ(host.views.back(), GRVViewCode::Albums);
     EXPECT_EQ(host.frames[Control::Refresh].x(), 20);
     EXPECT_EQ(host.frames[Control::SelectAll].x(), 42);
     EXPECT_TRUE(host.isHidden(Control::Back));
@@ -387,32 +387,32 @@ TEST_F(AlbumsTest, ABurstOpensOneLevelDeeperAndBackReturnsInOnePress)
     auto page = loadedPage(lib);
     host.list = true;
     page->albumViewController()->checkBtn(0, 2);
-    EXPECT_EQ(host.views.back(), 13);
-    EXPECT_EQ(page->currentView(), 14);
+    EXPECT_EQ(host.views.back(), GRVViewCode::Bursts);
+    EXPECT_EQ(page->currentView(), GRVViewCode::Burst);
     Page *nested = page->continuousShootingViewMainAlbum();
     ASSERT_TRUE(nested);
     QSignalSpy loaded(nested, &Page::sectionsLoaded);
     ASSERT_TRUE(loaded.wait(10000));
-    EXPECT_EQ(nested->currentView(), 13);
+    EXPECT_EQ(nested->currentView(), GRVViewCode::Bursts);
     EXPECT_EQ(nested->continuousShootingViewController()->model()->rowCount(), 2);
     EXPECT_EQ(nested->continuousShootingViewController()->geometry().height(), 180);
 
     nested->continuousShootingViewController()->checkBtn(1, 2);
-    EXPECT_EQ(host.views.back(), 14);
-    EXPECT_EQ(nested->currentView(), 14);
+    EXPECT_EQ(host.views.back(), GRVViewCode::Burst);
+    EXPECT_EQ(nested->currentView(), GRVViewCode::Burst);
     auto *list = nested->camerRollView();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->currentView(), 14);
+    EXPECT_EQ(list->currentView(), GRVViewCode::Burst);
     EXPECT_EQ(list->itemArray(), lib.burstsDic.value(21));
     nested->swicthView(false, nullptr, true);
-    EXPECT_EQ(nested->currentView(), 63);
+    EXPECT_EQ(nested->currentView(), GRVViewCode::OpenedAlbum);
     nested->swicthView(true, nullptr, true);
     EXPECT_EQ(nested->camerRollView(), list);
-    EXPECT_EQ(list->currentView(), 14);
+    EXPECT_EQ(list->currentView(), GRVViewCode::Burst);
 
     page->backmainBtn();
-    EXPECT_EQ(host.views.back(), 32);
-    EXPECT_EQ(page->currentView(), 12);
+    EXPECT_EQ(host.views.back(), GRVViewCode::Albums);
+    EXPECT_EQ(page->currentView(), GRVViewCode::SharedAlbums);
     EXPECT_TRUE(page->albumScrollView()->isVisibleTo(page.get()));
 }
 
@@ -421,29 +421,29 @@ TEST_F(AlbumsTest, ConvertAlbumsOpenAs71AndGoBackTo70)
     Library lib;
     lib.myAlbums.push_back(album(30, "Slow", 9, 5));
     lib.slowMo = photos(3);
-    auto page = loadedPage(lib, 70);
-    EXPECT_EQ(page->currentView(), 70);
+    auto page = loadedPage(lib, GRVViewCode::ConvertAlbums);
+    EXPECT_EQ(page->currentView(), GRVViewCode::ConvertAlbums);
     EXPECT_EQ(page->convertAlbumController()->geometry().height(), 360);
     EXPECT_FALSE(page->noPhotoView()->isVisibleTo(page.get()));
     page->convertAlbumController()->checkBtn(0, 1);
     EXPECT_EQ(host.selectStates.back(), 1);
     page->convertAlbumController()->checkBtn(0, 1);
     page->convertAlbumController()->checkBtn(0, 2);
-    EXPECT_EQ(page->currentView(), 71);
-    EXPECT_EQ(host.views.back(), 71);
+    EXPECT_EQ(page->currentView(), GRVViewCode::ConvertAlbum);
+    EXPECT_EQ(host.views.back(), GRVViewCode::ConvertAlbum);
     ASSERT_TRUE(page->photoCollection());
-    EXPECT_EQ(page->photoCollection()->currentView(), 71);
+    EXPECT_EQ(page->photoCollection()->currentView(), GRVViewCode::ConvertAlbum);
     page->backmainBtn();
-    EXPECT_EQ(page->currentView(), 70);
-    EXPECT_EQ(host.views.back(), 70);
+    EXPECT_EQ(page->currentView(), GRVViewCode::ConvertAlbums);
+    EXPECT_EQ(host.views.back(), GRVViewCode::ConvertAlbums);
 }
 
 TEST_F(AlbumsTest, AnEmptySharedAlbumOpenedAsAListKeepsTheSeparator)
 {
-    auto page = std::make_unique<Page>(Library{}.make(source()), &host, 32);
+    auto page = std::make_unique<Page>(Library{}.make(source()), &host, GRVViewCode::Albums);
     host.list = true;
-    page->setCurrentView(12);
-    page->albumInThePage(std::make_shared<const GRVPhotoList>(), 12, album(1, "A"));
+    page->setCurrentView(GRVViewCode::SharedAlbums);
+    page->albumInThePage(std::make_shared<const GRVPhotoList>(), GRVViewCode::SharedAlbums, album(1, "A"));
     ASSERT_TRUE(page->camerRollView());
     EXPECT_TRUE(page->camerRollView()->isFree());
     EXPECT_FALSE(host.isHidden(Control::Separator));
@@ -460,7 +460,7 @@ TEST_F(AlbumsTest, APageClosedWhileBuildingDropsTheTiles)
         SCOPED_TRACE(closed ? "closed while building" : "left open");
         host.selectStates.clear();
         const size_t countsBefore = counts().size();
-        auto page = std::make_unique<Page>(lib.make(source()), &host, 70);
+        auto page = std::make_unique<Page>(lib.make(source()), &host, GRVViewCode::ConvertAlbums);
         page->loadselfView();
         ASSERT_TRUE(page->isLoading());
         if (closed)

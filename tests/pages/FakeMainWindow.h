@@ -17,7 +17,8 @@ public:
     GRVBarPopUp popUp;
     GRVBarLabel headTo, selectLabel, trashLabel;
     GRVBarToggle quickListBtn;
-    int toMacState = 0, importState = 0, convertState = 0, cleanState = 0;
+    GRVPageState toMacState = GRVPageState::Idle, importState = GRVPageState::Idle, convertState = GRVPageState::Idle,
+                 cleanState = GRVPageState::Idle;
     bool busy = false;
     std::vector<bool> quickListHidden;
     QStringList calls;
@@ -29,17 +30,17 @@ public:
     GRVBarToggle *getQuickListBtn() override { return &quickListBtn; }
     GRVBarLabel *trashTotalSizeTextField() override { return &trashLabel; }
     void setHiddenQuickList(bool hidden) override { quickListHidden.push_back(hidden); }
-    int toMacPageState() const override { return toMacState; }
-    void setToMacPageState(int state) override { toMacState = state; }
-    int importPageState() const override { return importState; }
-    void setImportPageState(int state) override { importState = state; }
-    int convertPageState() const override { return convertState; }
-    void setConvertPageState(int state) override { convertState = state; }
-    int cleanPageState() const override { return cleanState; }
-    void setCleanPageState(int state) override { cleanState = state; }
+    GRVPageState toMacPageState() const override { return toMacState; }
+    void setToMacPageState(GRVPageState state) override { toMacState = state; }
+    GRVPageState importPageState() const override { return importState; }
+    void setImportPageState(GRVPageState state) override { importState = state; }
+    GRVPageState convertPageState() const override { return convertState; }
+    void setConvertPageState(GRVPageState state) override { convertState = state; }
+    GRVPageState cleanPageState() const override { return cleanState; }
+    void setCleanPageState(GRVPageState state) override { cleanState = state; }
     bool isCanTagAllBtn() const override { return busy; }
     void setIsCanTagAllBtn(bool value) override { busy = value; }
-    int swicthView() const override { return 0; }
+    GRVPageCode swicthView() const override { return GRVPageCode::Photo; }
     void loadDeviceSize() override { calls << QStringLiteral("loadDeviceSize"); }
     void addMenuItemToPopUpBtn(int mode) override { calls << QStringLiteral("addMenuItemToPopUpBtn %1").arg(mode); }
     void importBackMain() override { calls << QStringLiteral("importBackMain"); }

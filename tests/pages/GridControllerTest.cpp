@@ -48,7 +48,7 @@ protected:
         return s;
     }
 
-    std::unique_ptr<GRVPhotoCollectionViewController> makeGrid(GRVPhotoListPtr items, int view = 8,
+    std::unique_ptr<GRVPhotoCollectionViewController> makeGrid(GRVPhotoListPtr items, GRVViewCode view = GRVViewCode::CameraRoll,
                                                                 FakePhotoPage *host = nullptr)
     {
         auto grid = std::make_unique<GRVPhotoCollectionViewController>(source(), std::move(items), view,
@@ -108,8 +108,8 @@ TEST_F(GridTest, DoubleClickPreviewsInTheGridThatWasClicked)
     auto withVideo = std::make_shared<GRVPhotoList>(*roll);
     withVideo->push_back(makeRecord(99, 1));
     FakePhotoPage panoramaPage;
-    auto cameraRoll = makeGrid(withVideo, 8);
-    auto panoramas = makeGrid(std::make_shared<GRVPhotoList>(GRVPhotoList{(*roll)[1], (*roll)[4]}), 63, &panoramaPage);
+    auto cameraRoll = makeGrid(withVideo, GRVViewCode::CameraRoll);
+    auto panoramas = makeGrid(std::make_shared<GRVPhotoList>(GRVPhotoList{(*roll)[1], (*roll)[4]}), GRVViewCode::OpenedAlbum, &panoramaPage);
 
     QTest::mouseDClick(viewport(*panoramas), Qt::LeftButton, {}, thumbnailCentre(*panoramas, 1));
     ASSERT_EQ(panoramaPage.previews.size(), 1u);
@@ -200,18 +200,22 @@ TEST_F(GridTest, MenuByViewCode)
     };
     const struct
     {
-        int view;
+        GRVViewCode view;
         bool preview, deselect, del;
-    } cases[] = {{6, true, false, true}, {8, true, true, true}, {29, true, true, true}, {63, true, true, true}, {71, false, true, false}};
+    } cases[] = {{GRVViewCode::PhotoStream, true, false, true},
+                 {GRVViewCode::CameraRoll, true, true, true},
+                 {GRVViewCode::PhotoLibrary, true, true, true},
+                 {GRVViewCode::OpenedAlbum, true, true, true},
+                 {GRVViewCode::ConvertAlbum, false, true, false}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.view);
+        SCOPED_TRACE(static_cast<int>(c.view));
         auto g = makeGrid(makeRecords(2), c.view);
         EXPECT_EQ(visible(*g, "munePreview"), c.preview);
         EXPECT_EQ(visible(*g, "muneDeselectAll"), c.deselect);
         EXPECT_EQ(visible(*g, "menuDelete"), c.del);
         EXPECT_TRUE(visible(*g, "muneExport"));
         g->contextMenu()->findChild<QAction *>(QStringLiteral("muneExport"))->trigger();
-        EXPECT_EQ(page.calls.back(), c.view == 71 ? QStringLiteral("convertToMac") : QStringLiteral("exportToMac"));
+        EXPECT_EQ(page.calls.back(), c.view == GRVViewCode::ConvertAlbum ? QStringLiteral("convertToMac") : QStringLiteral("exportToMac"));
     }
 }
 
@@ -333,7 +337,7 @@ TEST_F(GridTest, ListThumbnailIsJpegOfTheSquare)
 {
     const GRVPhotoEntityPtr photo = makeRecord(1);
     files->files.insert(photo->thumbPath(), smallPicture());
-    GRVBaseViewController base(source(), 8, nullptr);
+    GRVBaseViewController base(source(), GRVViewCode::CameraRoll, nullptr);
     const auto data = base.createImageToTableView(*photo);
     ASSERT_TRUE(data);
     EXPECT_EQ(QImage::fromData(*data).size(), QSize(140, 140));

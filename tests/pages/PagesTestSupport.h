@@ -198,7 +198,8 @@ public:
                                     {Control::Refresh, {20, 14, 16, 16}},
                                     {Control::SelectAll, {44, 14, 16, 16}}};
     std::map<Control, bool> hidden;
-    std::vector<int> views, selectStates;
+    std::vector<GRVViewCode> views;
+    std::vector<int> selectStates;
     std::vector<bool> quickList, horns;
     QStringList calls;
     bool list = false;
@@ -209,7 +210,7 @@ public:
     void setHornBottomLines(bool on) override { horns.push_back(on); }
     QRect topViewFrame() const override { return {0, 40, 800, 450}; }
     bool isListView() const override { return list; }
-    void setCurentView(int view) override { views.push_back(view); }
+    void setCurentView(GRVViewCode view) override { views.push_back(view); }
     void setQuickList(bool h) override { quickList.push_back(h); }
     void removeSplitCollectionView() override { calls << QStringLiteral("removeSplitCollectionView"); }
     void showQuickListView() override { calls << QStringLiteral("showQuickListView"); }

@@ -255,7 +255,7 @@ TEST_F(PhotoClassPageTest, ExportWithNothingChosenShowsTheNoticeAndStartsNothing
     page->exportToMac();
     EXPECT_TRUE(categorised.isEmpty());
     EXPECT_TRUE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Notice));
-    EXPECT_EQ(window.toMacState, 0);
+    EXPECT_EQ(window.toMacState, GRVPageState::Idle);
 }
 
 TEST_F(PhotoClassPageTest, ExportRunsTheChosenPhotosAndBackRestoresThePage)

@@ -47,7 +47,7 @@ struct AnsweringDialog final : GRVOperationDialog {
     QObject *delegate = nullptr;
     const char *answer = nullptr;   // "removePhoto" or "cancelBtnOperation"
     std::shared_ptr<int> questions;
-    void loadViewType(int) override {}
+    void loadViewType(GRVPanelCode) override {}
     void showCleanBeforeStatus2(const QString &, const QString &, const QString &) override
     {
         ++*questions;

@@ -61,7 +61,7 @@ protected:
         return list;
     }
 
-    std::unique_ptr<List> makeList(GRVPhotoListPtr items, int view = 8, List::ListMode mode = {})
+    std::unique_ptr<List> makeList(GRVPhotoListPtr items, GRVViewCode view = GRVViewCode::CameraRoll, List::ListMode mode = {})
     {
         auto list = std::make_unique<List>(source(), std::move(items), view, &page, std::move(mode));
         list->resize(700, 500);
@@ -107,8 +107,9 @@ protected:
 
 TEST_F(PhotoListTest, EmptyListShowsTheNoticeAndStaysUnwired)
 {
-    for (int view : {0, 14, 19, 63, 71, 8}) {
-        SCOPED_TRACE(view);
+    using V = GRVViewCode;
+    for (V view : {V::PhotoJunkTrash, V::Burst, V::ImportFiles, V::OpenedAlbum, V::ConvertAlbum, V::CameraRoll}) {
+        SCOPED_TRACE(static_cast<int>(view));
         auto list = makeList(std::make_shared<GRVPhotoList>(), view);
         EXPECT_TRUE(list->isFree());
         EXPECT_EQ(list->itemTableView(), nullptr);
@@ -236,7 +237,7 @@ TEST_F(PhotoListTest, PhotoJunkTotalIsRecomputedFromScratch)
     results.sizes[GRVPhotoJunkScanResults::PhotoTrashScan] = 999'999;           // stale figure
     std::unique_ptr<List> list(List::photoJunkList(source(), items, &results));
     EXPECT_TRUE(list->isPhotoJunks());
-    EXPECT_EQ(list->currentView(), 0);
+    EXPECT_EQ(list->currentView(), GRVViewCode::PhotoJunkTrash);
 
     struct Step
     {
@@ -357,22 +358,22 @@ TEST_F(PhotoListTest, MenusFollowTheViewCode)
 {
     struct Case
     {
-        int view;
+        GRVViewCode view;
         QStringList calls;   // refresh, export, delete
         bool deleteShown;
         bool refreshShown;
     };
     const Case cases[] = {
-        {8, {"relodData", "exportToMac", "deleted"}, true, true},
-        {29, {"relodData", "exportToMac", "deleted"}, true, true},
-        {63, {"relodData", "exportToMac", "deleted"}, true, true},
-        {14, {"relodData", "exportToMac", "deleted"}, true, true},
-        {71, {"reloadData", "convertToMac"}, false, true},
-        {6, {}, false, true},
-        {19, {}, false, false},
+        {GRVViewCode::CameraRoll, {"relodData", "exportToMac", "deleted"}, true, true},
+        {GRVViewCode::PhotoLibrary, {"relodData", "exportToMac", "deleted"}, true, true},
+        {GRVViewCode::OpenedAlbum, {"relodData", "exportToMac", "deleted"}, true, true},
+        {GRVViewCode::Burst, {"relodData", "exportToMac", "deleted"}, true, true},
+        {GRVViewCode::ConvertAlbum, {"reloadData", "convertToMac"}, false, true},
+        {GRVViewCode::PhotoStream, {}, false, true},
+        {GRVViewCode::ImportFiles, {}, false, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.view);
+        SCOPED_TRACE(static_cast<int>(c.view));
         page.calls.clear();
         auto list = makeList(records(2), c.view);
         list->menuRefresh();

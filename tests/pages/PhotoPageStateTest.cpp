@@ -84,9 +84,10 @@ TEST(PhotoPageState, AlbumsTabFromAnOpenedAlbumKeepsTheListButton)
 TEST(PhotoPageState, UnknownViewCodesAreIgnored)
 {
     State state;
-    for (int code : {0, 6, 19, 70, 71}) {
+    using V = GRVViewCode;
+    for (V code : {V::PhotoJunkTrash, V::PhotoStream, V::ImportFiles, V::ConvertAlbums, V::ConvertAlbum}) {
         state.setCurentView(code);
-        EXPECT_EQ(state.curentView(), State::kCameraRoll) << code;
+        EXPECT_EQ(state.curentView(), State::kCameraRoll) << static_cast<int>(code);
     }
     state.setCurentView(State::kBursts);
     EXPECT_EQ(state.curentView(), State::kBursts);
@@ -96,7 +97,7 @@ TEST(PhotoPageState, ListOrGridRebuildsCategoriesAndRedrawsOpenedAlbums)
 {
     struct Case
     {
-        int view;
+        GRVViewCode view;
         State::ListSwitch expected;
     } cases[] = {
         {State::kCameraRoll, State::ListSwitch::Rebuild},
@@ -106,7 +107,7 @@ TEST(PhotoPageState, ListOrGridRebuildsCategoriesAndRedrawsOpenedAlbums)
         {State::kAlbums, State::ListSwitch::Nothing},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.view);
+        SCOPED_TRACE(static_cast<int>(c.view));
         for (bool list : {true, false}) {
             State state;
             if (c.view == State::kPhotoLibrary)
@@ -156,9 +157,9 @@ TEST(PhotoPageState, RefreshReloadsOneCategoryAndEndsOnTheAlbumsPageOutsideThePh
 {
     struct Case
     {
-        int view;
+        GRVViewCode view;
         State::Category category;
-        int after;
+        GRVViewCode after;
     } cases[] = {
         {State::kCameraRoll, State::Category::CameraRoll, State::kCameraRoll},
         {State::kPhotoLibrary, State::Category::PhotoLibrary, State::kPhotoLibrary},
@@ -168,7 +169,7 @@ TEST(PhotoPageState, RefreshReloadsOneCategoryAndEndsOnTheAlbumsPageOutsideThePh
         {State::kBursts, State::Category::Albums, State::kAlbums},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.view);
+        SCOPED_TRACE(static_cast<int>(c.view));
         State state;
         if (c.view == State::kPhotoLibrary)
             state.clickTab(Tab::PhotoLibrary);

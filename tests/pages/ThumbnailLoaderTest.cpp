@@ -159,7 +159,7 @@ TEST(GridScrollTest, FiftyThousandRecordsInBoundedMemory)
     source.productVersion = QStringLiteral("10.2");
     source.files = files;
     FakePhotoPage page;
-    GRVPhotoCollectionViewController grid(source, makeRecords(50000), 8, &page);
+    GRVPhotoCollectionViewController grid(source, makeRecords(50000), GRVViewCode::CameraRoll, &page);
     grid.resize(820, 600);
     grid.show();
     auto *view = grid.collectionView();

@@ -362,7 +362,7 @@ TEST_F(MainWindowControllerTest, TwoLockedDevicesEachGetTheirOwnAlert)
 struct CloseCase
 {
     const char *name;
-    int runningPage;   // -1 none
+    std::optional<GRVPageCode> runningPage;
     bool busy;
     bool answer;
     bool asks;
@@ -396,10 +396,10 @@ TEST_P(CloseTest, AsksOnlyWhileRunningAndStopsWorkFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, CloseTest,
-                         ::testing::Values(CloseCase{"idle", -1, false, false, false, true, false},
+                         ::testing::Values(CloseCase{"idle", std::nullopt, false, false, false, true, false},
                                            CloseCase{"runningNo", GRVPageCode::Photo, false, false, true, false, false},
                                            CloseCase{"runningYes", GRVPageCode::Import, false, true, true, true, true},
-                                           CloseCase{"onlyBusy", -1, true, false, false, true, true}),
+                                           CloseCase{"onlyBusy", std::nullopt, true, false, false, true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowControllerTest, NavigationIsRefusedWhileRunningOrBusy)
@@ -443,7 +443,7 @@ TEST_F(MainWindowControllerTest, FirstSwitchToImportResetsTheSelectionSummary)
 
 struct DispatchCase
 {
-    int page;
+    GRVPageCode page;
     const char *title;
     const char *call;   // empty: nothing
 };
@@ -477,21 +477,21 @@ TEST_P(DispatchTest, ActionButtonCallsThePagesActionForItsTitle)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DispatchTest,
-    ::testing::Values(DispatchCase{0, "MainButton_Export", "photo.exportToMac"},
-                      DispatchCase{0, "MainButton_Stop", "photo.stopbtn"},
-                      DispatchCase{0, "MainButton_Back", "photo.backView:Back"},
-                      DispatchCase{0, "MainButton_Import", ""},
-                      DispatchCase{1, "MainButton_Import", "import.addPhoto"},
-                      DispatchCase{1, "MainButton_Stop", "import.stopbtn"},
-                      DispatchCase{1, "MainButton_Back", "import.backView:Back"},
-                      DispatchCase{2, "MainButton_Convert", "convert.convertToMac"},
-                      DispatchCase{2, "MainButton_Stop", "convert.stopbtn"},
-                      DispatchCase{2, "MainButton_Back", "convert.backView:Back"},
-                      DispatchCase{3, "MainButton_Scan", "junk.scanPhotoTrash"},
-                      DispatchCase{3, "MainButton_Stop", "junk.stopScanPhotoTrash"},
-                      DispatchCase{3, "MainButton_Back", "junk.backView:Back"},
-                      DispatchCase{3, "MainButton_Clean", "junk.cleanPhotoTrash"},
-                      DispatchCase{3, "?", ""}));
+    ::testing::Values(DispatchCase{GRVPageCode::Photo, "MainButton_Export", "photo.exportToMac"},
+                      DispatchCase{GRVPageCode::Photo, "MainButton_Stop", "photo.stopbtn"},
+                      DispatchCase{GRVPageCode::Photo, "MainButton_Back", "photo.backView:Back"},
+                      DispatchCase{GRVPageCode::Photo, "MainButton_Import", ""},
+                      DispatchCase{GRVPageCode::Import, "MainButton_Import", "import.addPhoto"},
+                      DispatchCase{GRVPageCode::Import, "MainButton_Stop", "import.stopbtn"},
+                      DispatchCase{GRVPageCode::Import, "MainButton_Back", "import.backView:Back"},
+                      DispatchCase{GRVPageCode::Convert, "MainButton_Convert", "convert.convertToMac"},
+                      DispatchCase{GRVPageCode::Convert, "MainButton_Stop", "convert.stopbtn"},
+                      DispatchCase{GRVPageCode::Convert, "MainButton_Back", "convert.backView:Back"},
+                      DispatchCase{GRVPageCode::PhotoJunk, "MainButton_Scan", "junk.scanPhotoTrash"},
+                      DispatchCase{GRVPageCode::PhotoJunk, "MainButton_Stop", "junk.stopScanPhotoTrash"},
+                      DispatchCase{GRVPageCode::PhotoJunk, "MainButton_Back", "junk.backView:Back"},
+                      DispatchCase{GRVPageCode::PhotoJunk, "MainButton_Clean", "junk.cleanPhotoTrash"},
+                      DispatchCase{GRVPageCode::PhotoJunk, "?", ""}));
 
 TEST_F(MainWindowControllerTest, TransferCompletionSetsItsPagesStateAndIgnoresOtherDevices)
 {

@@ -378,7 +378,7 @@ TEST_F(MainWindowWidgetTest, QuickClicksLeaveTheWindowWhereItWas)
     // A sheet's text.
     GRVAlertOperationViewController &sheet = window->dialogs().alertOperation();
     const QString question = QStringLiteral("A question on a sheet over the window");
-    sheet.loadViewController(window.get(), 3);
+    sheet.loadViewController(window.get(), GRVPanelCode::ConfirmationIn);
     sheet.showCleanBeforeStatus(question, QStringLiteral("NO"), QStringLiteral("YES"));
     QLabel *text = nullptr;
     for (QLabel *label : window->findChildren<QLabel *>()) {

@@ -138,7 +138,7 @@ public:
     FakePage(QString kind, QStringList *log) : m_kind(std::move(kind)), m_log(log) {}
 
     QWidget *view() override { return &m_view; }
-    int curentView() const override { return viewCode; }
+    GRVViewCode curentView() const override { return viewCode; }
     void backView(const std::optional<QString> &title) override
     {
         record(title ? QStringLiteral("backView:") + *title : QStringLiteral("backView:nil"));
@@ -173,7 +173,7 @@ public:
     void cleanPhotoTrash() override { record("cleanPhotoTrash"); }
     qint64 getCheckSize() const override { return checkSize; }
 
-    int viewCode = 0;
+    GRVViewCode viewCode = GRVViewCode::PhotoJunkTrash;
     qint64 checkSize = 0;
     int teardowns = 0;
     GRVPhotoLoadResult lastLoad;

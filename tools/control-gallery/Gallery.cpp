@@ -790,38 +790,38 @@ void Gallery::operationDialog()
     struct Case
     {
         const char *name;
-        int code;
+        GRVPanelCode code;
         std::function<void(GRVAlertOperationViewController &)> fill;
     };
     const Case cases[] = {
-        {"notice", 1,
+        {"notice", GRVPanelCode::NoticeIn,
          [&](GRVAlertOperationViewController &d) {
              d.showNoSelectStatus(QStringLiteral("Please select at least one photo or video to export first."),
                                   QStringLiteral("OK"));
          }},
-        {"confirmation", 3,
+        {"confirmation", GRVPanelCode::ConfirmationIn,
          [&](GRVAlertOperationViewController &d) {
              d.showCleanBeforeStatus(longMessage, QStringLiteral("Cancel"), QStringLiteral("Delete from iPhone"));
          }},
-        {"three-button", 12,
+        {"three-button", GRVPanelCode::ThreeButtonIn,
          [&](GRVAlertOperationViewController &d) {
              d.showThereBtnBeforeStatus(QStringLiteral("Some of these photos already exist in the album. What should "
                                                        "happen to them?"),
                                         QStringLiteral("Cancel"), QStringLiteral("Skip existing"),
                                         QStringLiteral("Replace all"));
          }},
-        {"progress", 4,
+        {"progress", GRVPanelCode::ProgressIn,
          [&](GRVAlertOperationViewController &d) {
              d.showCleanDoingStatus(QStringLiteral("Deleting photos from the device..."), nullptr, {},
                                     QStringLiteral("Stop"), {});
              d.getProgressBar()->reInit();
              d.getProgressBar()->setProgressWithOutAnimation(45);
          }},
-        {"result", 5,
+        {"result", GRVPanelCode::ResultFlash,
          [&](GRVAlertOperationViewController &d) {
              d.showCleanAfterStatus(QStringLiteral("1,284 photos were deleted from the device."));
          }},
-        {"new-album", 14,
+        {"new-album", GRVPanelCode::NewAlbumIn,
          [&](GRVAlertOperationViewController &d) {
              d.view()->findChild<QLineEdit *>(QStringLiteral("newAlbumNewName"))->setText(QStringLiteral("Holiday 2026"));
              // The question blocks until answered: answer it as soon as it waits.
@@ -837,16 +837,16 @@ void Gallery::operationDialog()
         auto *host = new QWidget(card.get());
         host->setGeometry(0, 0, 560, 260);
         GRVAlertOperationViewController dialog;
-        if (c.code == 4 || c.code == 5)
-            dialog.loadViewController(host, 3);
-        if (c.code == 5)
-            dialog.loadViewController(host, 4);
+        if (c.code == GRVPanelCode::ProgressIn || c.code == GRVPanelCode::ResultFlash)
+            dialog.loadViewController(host, GRVPanelCode::ConfirmationIn);
+        if (c.code == GRVPanelCode::ResultFlash)
+            dialog.loadViewController(host, GRVPanelCode::ProgressIn);
         dialog.loadViewController(host, c.code);
         c.fill(dialog);
-        if (c.code == 5)
+        if (c.code == GRVPanelCode::ResultFlash)
             runFor(GRVAlertOperationViewController::SlideMs + 200);   // into the result's hold
         else
-            dialog.loadViewController(host, 8);   // an attach-only code finishes the slide at once
+            dialog.loadViewController(host, static_cast<GRVPanelCode>(8));   // an attach-only code finishes the slide at once
         shootImage(card->grab().toImage(), QStringLiteral("GRVAlertOperationViewController-%1").arg(c.name));
     }
 }

@@ -68,7 +68,7 @@ void Gallery::photoGrids()
     for (int i : {0, 4, 8, 11})
         GRVPhotoRecords::setChecked(*(*records)[i], true);
 
-    GRVPhotoCollectionViewController grid(source, records, 8, nullptr);
+    GRVPhotoCollectionViewController grid(source, records, GRVViewCode::CameraRoll, nullptr);
     grid.resize(830, 560);
     grid.show();
     QApplication::processEvents();
@@ -87,7 +87,7 @@ void Gallery::photoGrids()
     menu->adjustSize();
     shootImage(menu->grab().toImage(), QStringLiteral("GRVPhotoCollectionViewController-menu"));
 
-    GRVPhotoCollectionViewController empty(source, std::make_shared<GRVPhotoList>(), 29, nullptr);
+    GRVPhotoCollectionViewController empty(source, std::make_shared<GRVPhotoList>(), GRVViewCode::PhotoLibrary, nullptr);
     empty.resize(830, 300);
     empty.show();
     QApplication::processEvents();

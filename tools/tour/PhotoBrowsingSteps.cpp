@@ -34,7 +34,7 @@ public:
     void setControlFrame(Control c, const QRect &f) override { m_frames[c] = f; }
     QRect topViewFrame() const override { return {0, 0, 830, 520}; }
     bool isListView() const override { return list; }
-    void setCurentView(int) override {}
+    void setCurentView(GRVViewCode) override {}
     void setQuickList(bool) override {}
     void removeSplitCollectionView() override {}
     void showQuickListView() override {}
@@ -70,7 +70,7 @@ void addPhotoBrowsingSteps(Tour &tour)
         const auto info = shownLibrary(t);
         if (!info)
             return t.fail(QStringLiteral("no library for the shown device"));
-        GRVCameraRollViewController list(info, 8, nullptr);
+        GRVCameraRollViewController list(info, GRVViewCode::CameraRoll, nullptr);
         list.resize(830, 520);
         list.show();
         list.didClickTableColumn(PhotoTableModel::Size);
@@ -84,7 +84,7 @@ void addPhotoBrowsingSteps(Tour &tour)
         const auto info = shownLibrary(t);
         if (!info)
             return t.fail(QStringLiteral("no library for the shown device"));
-        GRVPhotoCollectionViewController grid(info, 8, nullptr);
+        GRVPhotoCollectionViewController grid(info, GRVViewCode::CameraRoll, nullptr);
         grid.resize(830, 520);
         grid.show();
         QWindow *window = grid.windowHandle();
@@ -106,7 +106,7 @@ void addPhotoBrowsingSteps(Tour &tour)
         if (!info)
             return t.fail(QStringLiteral("no library for the shown device"));
         TourAlbumsHost host;
-        GRVAlbumsMainViewController page(info, &host, 32);
+        GRVAlbumsMainViewController page(info, &host, GRVViewCode::Albums);
         page.resize(830, 520);
         page.show();
         page.loadselfView();

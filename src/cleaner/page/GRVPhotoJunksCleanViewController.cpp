@@ -285,7 +285,7 @@ void GRVPhotoJunksCleanViewController::bindController()
     connect(c, &GRVJunkRunController::actionChanged, this, &GRVPhotoJunksCleanViewController::applyAction);
     connect(c, &GRVJunkRunController::pageStateChanged, this, [this](int state) {
         if (!closed_ && delegate_)
-            delegate_->setCleanPageState(state);
+            delegate_->setCleanPageState(static_cast<GRVPageState>(state));
     });
     connect(c, &GRVJunkRunController::busyChanged, this, [this](bool busy) {
         if (!closed_ && delegate_)
@@ -335,7 +335,7 @@ void GRVPhotoJunksCleanViewController::bindController()
         if (question_ != Question::Stop)
             return;
         question_ = Question::None;
-        operation_->loadViewController(rootView_, 6);
+        operation_->loadViewController(rootView_, GRVPanelCode::ConfirmationOut);
     });
     connect(c, &GRVJunkRunController::cleanQuestion, this, [this](const GRVJunkCleanPlan &plan) {
         askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"));
@@ -435,14 +435,14 @@ void GRVPhotoJunksCleanViewController::askQuestion(Question question, const QStr
                                                    const QString &confirm)
 {
     question_ = question;
-    operation_->loadViewController(rootView_, 3);
+    operation_->loadViewController(rootView_, GRVPanelCode::ConfirmationIn);
     operation_->showCleanBeforeStatus(text, cancel, confirm);
 }
 
 void GRVPhotoJunksCleanViewController::cancelBtnOperation()
 {
     const Question q = std::exchange(question_, Question::None);
-    operation_->loadViewController(rootView_, 6);
+    operation_->loadViewController(rootView_, GRVPanelCode::ConfirmationOut);
     if (q == Question::Stop)
         controller_->cancelStopScan();
     else if (q == Question::Clean)
@@ -452,7 +452,7 @@ void GRVPhotoJunksCleanViewController::cancelBtnOperation()
 void GRVPhotoJunksCleanViewController::cleanBtnOperation()
 {
     const Question q = std::exchange(question_, Question::None);
-    operation_->loadViewController(rootView_, 6);
+    operation_->loadViewController(rootView_, GRVPanelCode::ConfirmationOut);
     if (q == Question::Stop)
         controller_->confirmStopScan();
     else if (q == Question::Clean)
