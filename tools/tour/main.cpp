@@ -106,7 +106,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "corvo-tour: FAILED %s\n", qPrintable(failure));
         std::fflush(stderr);
         // The device pool and its watcher live for the process; they must not outlive the
-        // simulator they talk to, so the tour ends here.
+        // simulator they talk to, so the tour ends here, taking its scratch folder (the demo
+        // libraries, about 2 GB) with it.
+        scratch.remove();
         _exit(failures > 0 ? 1 : 0);
     }
     return failures;
