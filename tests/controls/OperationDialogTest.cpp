@@ -345,7 +345,7 @@ TEST_F(OperationDialogTest, ALongQuestionShowsWholeAboveItsButtons)
     // deleted, what cannot be undone, where the backup goes and the total): the panel grows so
     // that every line shows above the buttons, and shrinks again for a short one.
     show();
-    load(3);
+    load(GRVPanelCode::ConfirmationIn);
     const QString longQuestion = QStringList{QStringLiteral("Delete 6 file(s)."),
                                              QStringLiteral("Remove 6 photo(s) from the library entirely."),
                                              QStringLiteral("Replace 24 original(s) with the edited version."),
