@@ -9,9 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-
 #include <cstdint>
 #include <memory>
 
@@ -36,8 +33,8 @@ AFCKeyValues AFCKeyValuesFromList(char **list);
 class AFCConnection {
 public:
     // Opens the file service on a started service (device link and descriptor).
-    static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(idevice_t device,
-                                                                       lockdownd_service_descriptor_t service);
+    static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(idevice_private *device,
+                                                                       lockdownd_service_descriptor *service);
     // The same on a started service, which the connection then keeps for as long
     // as the client (or any of its open files) lives.
     static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(AMServiceRef service);
@@ -63,7 +60,7 @@ private:
     AFCConnection(std::shared_ptr<afc_client_private> client, DeviceResponsivenessPtr responsiveness);
     template <typename Call>
     int guarded(Call &&call);
-    static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_t device, lockdownd_service_descriptor_t service,
+    static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_private *device, lockdownd_service_descriptor *service,
                                                               std::shared_ptr<AMServiceRef> keepAlive);
     std::shared_ptr<afc_client_private> client_;
     DeviceResponsivenessPtr responsiveness_;
