@@ -4,6 +4,7 @@
 #include "AFCFileReference.h"
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
+#include "FolderWalkOptions.h"
 #include "GRVResultList.h"
 
 #include <QByteArray>
@@ -20,16 +21,21 @@
 
 class AMDevice;
 class NotificationCenter;
-class ScanCondition;
-class ScanStatus;
-class AFCCopySource;
-class AFCCopyTarget;
+template <typename T>
+struct DeviceFileValue;
 
 // One connection to a device's file service, carrying every file operation on
 // device paths: information, listings, folders, removal, renaming, links, open
 // files, copies between the computer and the device, the zip export and the
-// folder walk of the junk scans. Failures are returned and the last one is also
-// kept as text in lasterror().
+// folder walk of the junk scans. The work is done by one part per role (AFCFileVerbs,
+// AFCCopyEngine, AFCZipExport, AFCFolderWalk on a shared AFCAccessSession); this
+// class is the one the system calls.
+//
+// Errors: an operation that returns a DeviceFileResult reports its failure there, with
+// the status and the text. An operation that returns a value (optional, Boolean, size)
+// reports it as "none"; the reason is lasterror() and lastStatus(), which always hold the
+// last failure of any operation on this object (the text of the failed result), so
+// they can be read after either kind. A successful copy clears the text.
 class AFCDirectoryAccess {
 public:
     // Copies move pieces of this size: large enough that the link, not the round
@@ -112,13 +118,7 @@ public:
 
     // --- the folder walk of the junk scans (see ScanStatus). Returns false when
     // a folder could not be opened; a stop ends the walk with true.
-    bool queryAllItemInDirectory(const QString &path, GRVResultList &scanResult, QList<GRVFileDataPtr> &subFileList,
-                                 int &subFileCount, qint64 &subFileSize, NotificationCenter &nc, int scanType,
-                                 ScanCondition &condition, float rate);
-    // The same with the scan flags handed in (tests).
-    bool queryAllItemInDirectory(const QString &path, GRVResultList &scanResult, QList<GRVFileDataPtr> &subFileList,
-                                 int &subFileCount, qint64 &subFileSize, NotificationCenter &nc, int scanType,
-                                 ScanCondition &condition, float rate, ScanStatus &status);
+    bool queryAllItemInDirectory(const QString &path, const FolderWalkOptions &options);
 
     static uint32_t fileTypeFromIfmt(const QString &ifmt);
     // A file's information as the service lists it: times as dates, numbers as numbers.
@@ -139,41 +139,17 @@ protected:
     std::shared_ptr<AFCConnection> connection() const;
 
 private:
-    enum class Notify { No, Yes };
+    struct Roles;
 
-    void setLastError(const QString &text);
-    // The open connection for a query on path; null, with the last error set, for an
-    // empty path or a closed connection.
-    std::shared_ptr<AFCConnection> queryConnection(const QString &path);
-    DeviceFileResult linkPath(AFCLinkType type, const QString &path, const QString &target);
-    DeviceFileResult fail(AFCStatus status, const QString &text);
-    DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path);
-    // One level: the listed paths ("%1/%2"); NotADirectory gives the path itself.
-    AFCStatus listOneLevel(const QString &path, QStringList *paths);
-    std::optional<QList<AMFileEntity>> entitiesFor(const QStringList &paths, const QString &skipFolder, bool withName);
-    // The entities one level below path (none is an empty result), skipping skipFolder.
-    std::optional<QList<AMFileEntity>> oneLevelEntities(const QString &path, const QString &skipFolder);
-    // Every entity below path and path itself, sorted by path.
-    std::optional<QList<AMFileEntity>> treeEntities(const QString &path, bool withName);
-    bool walkTree(const QString &path, QStringList *paths);
-    std::optional<AFCFileReference> open(const QString &path, AFCFileMode mode);
-    DeviceFileResult removeTree(const QString &path, bool keepTop, bool stopAtFirstFailure);
-    DeviceFileResult runCopy(AFCCopySource &source, AFCCopyTarget &target, Notify notify, const QVariant &object);
-    DeviceFileResult copyToDevice(AFCCopySource &source, const QString &devicePath, bool replace, Notify notify);
-    DeviceFileResult copyDeviceToDevice(AFCDirectoryAccess &from, const QString &sourcePath,
-                                        const QString &targetPath, bool replace, Notify notify);
-    DeviceFileResult copyFolderOnDevice(AFCDirectoryAccess &from, const QString &sourceFolder,
-                                        const QString &targetFolder, bool replace);
-    bool walkStep(const QString &path, GRVResultList &scanResult, QList<GRVFileDataPtr> &subFileList,
-                  int &subFileCount, qint64 &subFileSize, NotificationCenter &nc, int scanType,
-                  ScanCondition &condition, float rate, ScanStatus &status);
-    bool zipAddFolder(void *zip, const QString &folder, const QString &base, qint64 &total, qint64 folderSize);
-    bool zipAddFile(void *zip, const QString &devicePath, const QString &entryName, qint64 &total, qint64 fileSize);
+    // Keeps a failure as the last one; the result unchanged.
+    DeviceFileResult remember(DeviceFileResult result);
+    // The same for a copy: a successful one clears the text.
+    DeviceFileResult rememberCopy(DeviceFileResult result);
+    template <typename T>
+    std::optional<T> remember(DeviceFileValue<T> value);
 
-    std::shared_ptr<AFCConnection> connection_;
+    std::unique_ptr<Roles> roles_;
     mutable std::mutex mutex_;
     QString lasterror_;
-    QString deviceKey_;
     AFCStatus lastStatus_ = AFCStatus::Success;
-    NotificationCenter *center_ = nullptr;
 };

@@ -41,8 +41,15 @@ protected:
     {
         int count = 0;
         qint64 size = 0;
-        return media->queryAllItemInDirectory(QStringLiteral("/Junk"), result, found, count, size, center, scanType,
-                                              condition, 0.5f, status);
+        return media->queryAllItemInDirectory(QStringLiteral("/Junk"), {.scanResult = result,
+                                                                         .subFileList = found,
+                                                                         .subFileCount = count,
+                                                                         .subFileSize = size,
+                                                                         .nc = center,
+                                                                         .condition = condition,
+                                                                         .scanType = scanType,
+                                                                         .rate = 0.5f,
+                                                                         .status = &status});
     }
 
     ScanCondition condition;

@@ -9,9 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-
 #include <cstdint>
 #include <memory>
 
@@ -38,8 +35,8 @@ AFCKeyValues AFCKeyValuesFromList(char **list);
 class AFCConnection {
 public:
     // Opens the file service on a started service (device link and descriptor).
-    static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(idevice_t device,
-                                                                       lockdownd_service_descriptor_t service);
+    static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(idevice_private *device,
+                                                                       lockdownd_service_descriptor *service);
     // The same on a started service, which the connection then keeps for as long
     // as the client (or any of its open files) lives.
     static AFCResult<std::shared_ptr<AFCConnection>> AFCConnectionOpen(AMServiceRef service);
@@ -68,7 +65,7 @@ private:
     int guarded(Call &&call);
     template <typename Call>
     int quick(Call &&call);
-    static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_t device, lockdownd_service_descriptor_t service,
+    static AFCResult<std::shared_ptr<AFCConnection>> openWith(idevice_private *device, lockdownd_service_descriptor *service,
                                                               std::shared_ptr<AMServiceRef> keepAlive);
     std::shared_ptr<AFCClient> client_;
     DeviceResponsivenessPtr responsiveness_;

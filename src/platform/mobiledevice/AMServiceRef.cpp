@@ -1,5 +1,7 @@
 #include "AMServiceRef.h"
 
+#include <libimobiledevice/lockdown.h>
+
 AMServiceRef::AMServiceRef(AMDResult failure)
     : m_result(std::move(failure))
 {
@@ -13,4 +15,9 @@ AMServiceRef::AMServiceRef(QString name, IdeviceShared device, LockdownServiceDe
     , m_result(std::move(result))
     , m_responsiveness(responsiveness ? std::move(responsiveness) : std::make_shared<DeviceResponsiveness>())
 {
+}
+
+bool AMServiceRef::isSecure() const
+{
+    return m_descriptor && m_descriptor->ssl_enabled;
 }

@@ -3,9 +3,6 @@
 #include "DeviceResponsiveness.h"
 #include "MobileDeviceHandles.h"
 
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-
 #include <QString>
 
 // One started device service: the device handle and the service descriptor that a
@@ -31,9 +28,9 @@ public:
     const AMDResult &result() const { return m_result; }
     const QString &name() const { return m_name; }
 
-    idevice_t device() const { return m_device.get(); }
-    lockdownd_service_descriptor_t descriptor() const { return m_descriptor.get(); }
-    bool isSecure() const { return m_descriptor && m_descriptor->ssl_enabled; }
+    idevice_private *device() const { return m_device.get(); }
+    lockdownd_service_descriptor *descriptor() const { return m_descriptor.get(); }
+    bool isSecure() const;
     // Shared with the device's other services; never null for a started service.
     const DeviceResponsivenessPtr &responsiveness() const { return m_responsiveness; }
 

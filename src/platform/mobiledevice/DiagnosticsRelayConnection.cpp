@@ -3,9 +3,17 @@
 #include "MobileDeviceLog.h"
 #include "ServiceClientFactory.h"
 
+#include <libimobiledevice/diagnostics_relay.h>
+
 namespace {
 // The bare request, nothing else asked of the device.
 constexpr auto kNoFlags = diagnostics_relay_action_t(0);
+}
+
+void DiagnosticsRelayClientDeleter::operator()(diagnostics_relay_client_private *client) const
+{
+    if (client)
+        diagnostics_relay_client_free(client);
 }
 
 DiagnosticsRelayConnection::DiagnosticsRelayConnection(AMServiceRef service, DiagnosticsRelayClientPtr client)

@@ -2,16 +2,12 @@
 
 #include "AMServiceRef.h"
 
-#include <libimobiledevice/diagnostics_relay.h>
-
 #include <memory>
 
+struct diagnostics_relay_client_private;
+
 struct DiagnosticsRelayClientDeleter {
-    void operator()(diagnostics_relay_client_t client) const
-    {
-        if (client)
-            diagnostics_relay_client_free(client);
-    }
+    void operator()(diagnostics_relay_client_private *client) const;
 };
 using DiagnosticsRelayClientPtr = std::unique_ptr<diagnostics_relay_client_private, DiagnosticsRelayClientDeleter>;
 

@@ -1,24 +1,23 @@
 #pragma once
 // Owners of the library's C handles used by the device calls. Each handle is taken over
 // on the line after the call that fills it. (Service clients live beside their classes.)
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-
+// The library's types are only named here: its headers are included by src/platform's own
+// sources, never through a header the other layers include.
 #include <cstdlib>
 #include <memory>
 
+struct idevice_private;
+struct lockdownd_client_private;
+struct lockdownd_service_descriptor;
+
 struct IdeviceDeleter {
-    void operator()(idevice_t device) const { if (device) idevice_free(device); }
+    void operator()(idevice_private *device) const;
 };
 struct LockdowndClientDeleter {
-    void operator()(lockdownd_client_t client) const { if (client) lockdownd_client_free(client); }
+    void operator()(lockdownd_client_private *client) const;
 };
 struct LockdownServiceDescriptorDeleter {
-    void operator()(lockdownd_service_descriptor_t descriptor) const
-    {
-        if (descriptor)
-            lockdownd_service_descriptor_free(descriptor);
-    }
+    void operator()(lockdownd_service_descriptor *descriptor) const;
 };
 struct MallocDeleter {
     void operator()(void *p) const { std::free(p); }
@@ -30,4 +29,4 @@ using LockdowndClientPtr = std::unique_ptr<lockdownd_client_private, LockdowndCl
 using LockdownServiceDescriptorPtr = std::unique_ptr<lockdownd_service_descriptor, LockdownServiceDescriptorDeleter>;
 using CStringPtr = std::unique_ptr<char, MallocDeleter>;   // a malloc'd string from a library
 
-inline IdeviceShared makeIdeviceShared(idevice_t device) { return IdeviceShared(device, IdeviceDeleter{}); }
+inline IdeviceShared makeIdeviceShared(idevice_private *device) { return IdeviceShared(device, IdeviceDeleter{}); }

@@ -5,9 +5,6 @@
 
 #include <QString>
 
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-
 #include <functional>
 #include <memory>
 
@@ -20,8 +17,8 @@ class NotificationProxyConnection {
 public:
     using Listener = std::function<void(const QString &name)>;
 
-    static AFCResult<std::unique_ptr<NotificationProxyConnection>> open(idevice_t device,
-                                                                        lockdownd_service_descriptor_t service);
+    static AFCResult<std::unique_ptr<NotificationProxyConnection>> open(idevice_private *device,
+                                                                        lockdownd_service_descriptor *service);
     // On a started service, which the connection keeps while it lives.
     static AFCResult<std::unique_ptr<NotificationProxyConnection>> open(AMServiceRef service);
     ~NotificationProxyConnection();   // AMDShutdownNotificationProxy

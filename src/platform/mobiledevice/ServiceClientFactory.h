@@ -3,6 +3,9 @@
 #include "AMServiceRef.h"
 #include "MobileDeviceLog.h"
 
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+
 // Makes a library service client (sbservices_client_new, diagnostics_relay_client_new, ...)
 // on a started service and takes ownership of it; an empty owner when the service did not
 // start or the call failed (logged with its code).

@@ -1,5 +1,8 @@
 #include "ServiceClientStream.h"
 
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+
 #include "MobileDeviceLog.h"
 
 #include <cerrno>

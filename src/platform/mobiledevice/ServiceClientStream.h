@@ -4,18 +4,17 @@
 #include "AMServiceRef.h"
 #include "ServiceByteStream.h"
 
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-
 #include <memory>
+
+struct idevice_connection_private;
 
 // A started device service as a byte stream: the library's connection to the service's port,
 // encrypted when the service asks for it. Owns the connection. A send waits at most
 // kSendLimitMs for the device to take anything.
 class ServiceClientStream final : public ServiceByteStream {
 public:
-    static AFCResult<std::unique_ptr<ServiceClientStream>> open(idevice_t device,
-                                                                lockdownd_service_descriptor_t service,
+    static AFCResult<std::unique_ptr<ServiceClientStream>> open(idevice_private *device,
+                                                                lockdownd_service_descriptor *service,
                                                                 int receiveTimeoutMs = 30000);
     // On a started service, which the stream keeps while it lives.
     static AFCResult<std::unique_ptr<ServiceClientStream>> open(AMServiceRef service, int receiveTimeoutMs = 30000);
@@ -29,8 +28,8 @@ public:
     static constexpr int kSendLimitMs = 30000;
 
 private:
-    ServiceClientStream(idevice_connection_t connection, int timeoutMs);
+    ServiceClientStream(idevice_connection_private *connection, int timeoutMs);
     std::unique_ptr<AMServiceRef> service_;   // outlives the connection (closed first in the destructor)
-    idevice_connection_t connection_ = nullptr;
+    idevice_connection_private *connection_ = nullptr;
     int timeoutMs_ = 30000;
 };

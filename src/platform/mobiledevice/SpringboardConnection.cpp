@@ -4,7 +4,14 @@
 #include "PropertyList.h"
 #include "ServiceClientFactory.h"
 
+#include <libimobiledevice/sbservices.h>
 #include <plist/plist.h>
+
+void SbservicesClientDeleter::operator()(sbservices_client_private *client) const
+{
+    if (client)
+        sbservices_client_free(client);
+}
 
 SpringboardConnection::SpringboardConnection(AMServiceRef service, SbservicesClientPtr client)
     : service_(std::move(service))

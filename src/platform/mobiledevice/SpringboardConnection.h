@@ -6,17 +6,13 @@
 #include <QString>
 #include <QVariant>
 
-#include <libimobiledevice/sbservices.h>
-
 #include <memory>
 #include <optional>
 
+struct sbservices_client_private;
+
 struct SbservicesClientDeleter {
-    void operator()(sbservices_client_t client) const
-    {
-        if (client)
-            sbservices_client_free(client);
-    }
+    void operator()(sbservices_client_private *client) const;
 };
 using SbservicesClientPtr = std::unique_ptr<sbservices_client_private, SbservicesClientDeleter>;
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// The platform's own tests read the library's service descriptor.
+#include <libimobiledevice/lockdown.h>
+
 #include <functional>
 #include <vector>
 

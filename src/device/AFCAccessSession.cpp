@@ -1,0 +1,112 @@
+#include "AFCAccessSession.h"
+
+#include "DeviceLog.h"
+#include "DevicePathName.h"
+#include "NotificationCenter.h"
+
+#include <QDir>
+
+AFCAccessSession::AFCAccessSession(std::shared_ptr<AFCConnection> connection, const void *owner)
+    : connection_(std::move(connection)), owner_(owner)
+{
+}
+
+std::shared_ptr<AFCConnection> AFCAccessSession::connection() const
+{
+    std::lock_guard lock(mutex_);
+    return connection_;
+}
+
+std::shared_ptr<AFCConnection> AFCAccessSession::take()
+{
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<AFCConnection> c = std::move(connection_);
+    connection_.reset();
+    return c;
+}
+
+void AFCAccessSession::setDeviceKey(const QString &key)
+{
+    std::lock_guard lock(mutex_);
+    deviceKey_ = key;
+}
+
+QString AFCAccessSession::deviceKey() const
+{
+    std::lock_guard lock(mutex_);
+    return deviceKey_;
+}
+
+void AFCAccessSession::setNotificationCenter(NotificationCenter *center)
+{
+    std::lock_guard lock(mutex_);
+    center_ = center;
+}
+
+NotificationCenter &AFCAccessSession::center() const
+{
+    std::lock_guard lock(mutex_);
+    return center_ ? *center_ : NotificationCenter::defaultCenter();
+}
+
+QVariant AFCAccessSession::sender() const
+{
+    return QVariant::fromValue(const_cast<void *>(owner_));
+}
+
+namespace afcaccess {
+
+DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path)
+{
+    if (r)
+        return DeviceFileResult::success();
+    QString text = QStringLiteral("%1 failed: Return code = 0x%2")
+                       .arg(QLatin1String(call))
+                       .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    if (r.status == AFCStatus::TimedOut)
+        text = QStringLiteral("The device stopped answering (%1)").arg(text);
+    qCDebug(lcDevice) << text << path;
+    return failure(r.status, text);
+}
+
+QString lastComponent(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? p : p.mid(slash + 1);
+}
+
+QString standardized(const QString &path)
+{
+    const QString p = QDir::cleanPath(path);
+    return p.isEmpty() ? QStringLiteral("/") : p;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? QString(folder + name) : QString(folder + QLatin1Char('/') + name);
+}
+
+QString parentOf(const QString &path)
+{
+    const QString p = standardized(path);
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : p.left(slash);
+}
+
+bool listed(const QString &name, const QString &folder)
+{
+    return DevicePathName::check(name, folder) == DevicePathName::Verdict::Use
+           && !DevicePathName::isTransferTemporary(name);
+}
+
+qint64 sizeOf(const std::optional<QVariantMap> &info)
+{
+    return info ? info->value(QStringLiteral("st_size")).toLongLong() : 0;
+}
+
+} // namespace afcaccess
