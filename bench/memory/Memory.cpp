@@ -20,6 +20,8 @@
 #include "GRVBlankDraggableCollectionView.h"
 #include "GRVDesktop.h"
 #include "GRVInformation.h"
+#include "PhotoGridModel.h"
+#include "PhotoTableModel.h"
 #include "PhotoLibraryGenerator.h"
 #include "Simulator.h"
 #include "SimulatedDevice.h"
@@ -110,18 +112,43 @@ bool libraryShown(GRVMainWindow &window)
     return page && page->cameraCollectionView();
 }
 
-// Scrolls a view from top to bottom a page at a time, letting its thumbnails come in.
-void scrollThrough(QAbstractScrollArea *view)
+// The indexes shown in a view's viewport (rows of a table, tiles of a grid).
+QList<QModelIndex> shownIndexes(QAbstractItemView *view)
+{
+    QList<QModelIndex> shown;
+    const QRect area = view->viewport()->rect();
+    for (int y = area.top() + 1; y < area.bottom(); y += 8)
+        for (int x = area.left() + 1; x < area.right(); x += 8) {
+            const QModelIndex index = view->indexAt(QPoint(x, y));
+            if (index.isValid() && (shown.isEmpty() || shown.constLast().row() != index.row())
+                && !shown.contains(index))
+                shown.append(index);
+        }
+    return shown;
+}
+
+// Scrolls a view from top to bottom a page at a time, as someone looking at it would: each page
+// stays until its thumbnails are in (up to a second). hasThumbnail tells a shown index whose
+// thumbnail is drawn. Returns the pages left before all of theirs came.
+int scrollThrough(QAbstractItemView *view, const std::function<bool(const QModelIndex &)> &hasThumbnail)
 {
     QScrollBar *bar = view->verticalScrollBar();
-    bar->setValue(0);
-    settle(50);
-    for (int value = 0; value < bar->maximum(); value += std::max(1, bar->pageStep())) {
+    int incomplete = 0;
+    const auto showPage = [&](int value) {
         bar->setValue(value);
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    bar->setValue(bar->maximum());
+        const bool complete = waitUntil(
+            [&] {
+                const QList<QModelIndex> shown = shownIndexes(view);
+                return std::all_of(shown.cbegin(), shown.cend(), hasThumbnail);
+            },
+            1000);
+        incomplete += complete ? 0 : 1;
+    };
+    for (int value = 0; value < bar->maximum(); value += std::max(1, bar->pageStep()))
+        showPage(value);
+    showPage(bar->maximum());
     settle(500);
+    return incomplete;
 }
 
 } // namespace
@@ -224,20 +251,26 @@ int main(int argc, char **argv)
             page->cameraClickBtn();
             page->toCollectionView();
             settle(300);
+            int incomplete = 0;
             if (GRVPhotoCollectionViewController *grid = page->cameraCollectionView())
-                scrollThrough(grid->collectionView());
+                incomplete += scrollThrough(grid->collectionView(), [](const QModelIndex &index) {
+                    return !index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>().isNull();
+                });
             const double afterGrid = statusMiB("VmHWM");
             page->tolistView();
             settle(300);
             if (GRVCameraRollViewController *list = page->cameraRollView())
-                scrollThrough(list->itemTableView());
+                incomplete += scrollThrough(list->itemTableView(), [](const QModelIndex &index) {
+                    return !index.siblingAtColumn(PhotoTableModel::Image).data(Qt::DecorationRole).value<QPixmap>().isNull();
+                });
             const double afterList = statusMiB("VmHWM");
             page->toCollectionView();
             const auto cache = ThumbnailCache::forDevice(window->controller().shownKey());
             std::printf("  peak after a full grid scroll: %7.1f MiB (target <= %.0f: loaded + cache %d + 100)\n", afterGrid,
                         loaded + cacheMB + 100, cacheMB);
-            std::printf("  peak after a full list scroll: %7.1f MiB (thumbnail cache peak %.1f MiB)\n", afterList,
-                        double(cache->peakBytes()) / (1024.0 * 1024.0));
+            std::printf("  peak after a full list scroll: %7.1f MiB (thumbnail cache peak %.1f MiB; %d pages left "
+                        "before their thumbnails came)\n",
+                        afterList, double(cache->peakBytes()) / (1024.0 * 1024.0), incomplete);
             if (std::max(afterGrid, afterList) > loaded + cacheMB + 100)
                 status = 2;
         }
