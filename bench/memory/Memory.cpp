@@ -144,9 +144,12 @@ int scrollThrough(QAbstractItemView *view, const std::function<bool(const QModel
             1000);
         incomplete += complete ? 0 : 1;
     };
-    for (int value = 0; value < bar->maximum(); value += std::max(1, bar->pageStep()))
+    // The grid adds its tiles a batch at a time as its end comes into view: on until it stops growing.
+    for (int value = 0;; value = std::min(value + std::max(1, bar->pageStep()), bar->maximum())) {
         showPage(value);
-    showPage(bar->maximum());
+        if (value >= bar->maximum() && !waitUntil([&] { return bar->maximum() > value; }, 300))
+            break;
+    }
     settle(500);
     return incomplete;
 }
