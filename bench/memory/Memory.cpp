@@ -180,6 +180,15 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return 1;
+    // The device pool lives for the process and must not outlive the simulator it talks to: the
+    // process ends without destructors, so the scratch folder (gigabytes of library and
+    // thumbnails) goes first.
+    const auto leave = [&scratch](int code) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        scratch.remove();
+        _exit(code);
+    };
     qputenv("CORVO_HOME", QDir(scratch.path()).filePath(QStringLiteral("home")).toLocal8Bit());
     int status = 0;
     {
@@ -200,7 +209,7 @@ int main(int argc, char **argv)
         QString error;
         if (!photolibgen::PhotoLibraryGenerator::generate(options, &error)) {
             std::fprintf(stderr, "memory: cannot generate the library: %s\n", qPrintable(error));
-            _exit(1);
+            leave(1);
         }
         devicesim::SimulatedDevice &dev = simulator.addDevice(profile, options.mediaDir);
 
@@ -225,7 +234,7 @@ int main(int argc, char **argv)
         const size_t heapBefore = mallinfo2().uordblks;
         if (!plugAndShow()) {
             std::fprintf(stderr, "memory: the library was never shown\n");
-            _exit(1);
+            leave(1);
         }
         // Counted, then let go: a reference kept here would hold the first device's model past
         // its unplug, one model more in every figure after it.
@@ -287,7 +296,7 @@ int main(int argc, char **argv)
             dev.detach();
             if (!waitUntil([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000)) {
                 std::fprintf(stderr, "memory: cycle %d: the device never left\n", cycle);
-                _exit(1);
+                leave(1);
             }
             settle(200);
             if (verbose) {
@@ -297,7 +306,7 @@ int main(int argc, char **argv)
             }
             if (!plugAndShow()) {
                 std::fprintf(stderr, "memory: cycle %d: the library was never shown again\n", cycle);
-                _exit(1);
+                leave(1);
             }
             last = residentMiB();
             if (verbose || cycle == 1 || cycle % 5 == 0 || cycle == cycles)
@@ -309,9 +318,7 @@ int main(int argc, char **argv)
             if (last > loaded * 1.10)
                 status = 2;
         }
-        std::fflush(stdout);
-        // The device pool lives for the process and must not outlive the simulator it talks to.
-        _exit(status);
+        leave(status);
     }
     return status;
 }
