@@ -7,6 +7,7 @@
 #include "GRVPhotoClassViewController.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
+#include "ProcessMemory.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before any thread starts, so that the workers share the few arenas it allows.
+    ProcessMemory::tuneAllocator();
     QApplication app(argc, argv);
     // "-Key value" on the command line sets a user default for this run only.
     UserDefaults::standardUserDefaults().setArgumentDomain(QCoreApplication::arguments());

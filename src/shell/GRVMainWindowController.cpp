@@ -8,6 +8,7 @@
 #include "MyHelper.h"
 #include "NotificationCenter.h"
 #include "PhotoTransNotifications.h"
+#include "ProcessMemory.h"
 #include "ShellLog.h"
 #include "StringTable.h"
 
@@ -21,9 +22,6 @@
 #include <algorithm>
 #include <limits>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <tuple>
 
 namespace {
@@ -67,16 +65,6 @@ QString htmlPart(const QString &text, int pixelSize, const QColor &colour)
         .arg(colour.name(), text.toHtmlEscaped());
 }
 
-// A device's library model and thumbnails are made on worker threads, so their memory sits in
-// those threads' allocator arenas; freed, it stays with the process unless handed back, and
-// every plug-in of a large library would add its size again.
-void returnFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 } // namespace
 
 GRVMainWindowController::GRVMainWindowController(NotificationCenter &center, GRVShellDevices &devices,
@@ -89,6 +77,9 @@ GRVMainWindowController::GRVMainWindowController(NotificationCenter &center, GRV
     , m_desktop(desktop)
     , m_pages(pages)
 {
+    // Devices come and go for as long as the window lives: what each one's load used must go
+    // back to the system when it leaves.
+    ProcessMemory::tuneAllocator();
     for (QObject *part : std::initializer_list<QObject *>{&m_signBtn, &m_popUpButton, &m_pupoBtnHeadTo,
                                                          &m_selectPhotoLabel, &m_trashTotalSizeTextField,
                                                          &m_qiuckListBtn})
@@ -486,7 +477,8 @@ void GRVMainWindowController::releasePage(std::shared_ptr<GRVPage> page)
     // Dropped on a later turn of the event loop: the page may be the caller of what led here.
     QTimer::singleShot(0, this, [page]() mutable {
         page.reset();
-        QThreadPool::globalInstance()->start(returnFreedMemory);
+        // The page's device model and thumbnails were freed on worker threads: give their pages back.
+        QThreadPool::globalInstance()->start(ProcessMemory::returnFreedMemory);
     });
 }
 

@@ -15,13 +15,36 @@
 #include <PhotoLibraryGenerator.h>
 #include <StringTable.h>
 
+#include <QFile>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 namespace {
+
+// Anonymous resident memory in bytes, with the allocator's free pages handed back first: what
+// the heap really holds of the machine, not what it reserved.
+qint64 residentHeapBytes()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+qint64 liveHeapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
 
 using Mode = GRVMainWindowController::WindowMode;
 
@@ -48,14 +71,16 @@ protected:
         DeviceSimFixture::TearDown();
     }
 
-    devicesim::SimulatedDevice &libraryDevice()
+    // With writeFiles off, only the photo database: enough for the model, no pictures to show.
+    devicesim::SimulatedDevice &libraryDevice(int assets = 120, bool writeFiles = true)
     {
         auto &device = addDevice(QStringLiteral("iphone-9.3.5"), false);
         photolibgen::PhotoLibraryOptions options;
         options.mediaDir = device.mediaPath();
-        options.assets = 120;
+        options.assets = assets;
         options.seed = 30;
         options.useFfmpeg = false;
+        options.writeFiles = writeFiles;
         QString error;
         EXPECT_TRUE(photolibgen::PhotoLibraryGenerator::generate(options, &error)) << error.toStdString();
         sim().presetPairing(device.udid());
@@ -216,6 +241,47 @@ TEST_F(PhotoPageReplugTest, NothingOfADeviceOutlivesItsUnplug)
             << !cache.expired() << ", records " << !record.expired() << ", page " << bool(pageObject) << ", view "
             << bool(view);
     }
+}
+
+// Replugging a large library again and again keeps resident memory where the second plug-in
+// left it: each device's model goes when it leaves, and its memory goes back to the system
+// rather than staying with the worker thread that made it.
+TEST_F(PhotoPageReplugTest, ResidentMemoryStaysFlatOverReplugs)
+{
+    auto &device = libraryDevice(6000, false);
+    openWindow();
+    qint64 modelBytes = 0;
+    const auto replug = [&] {
+        device.attach();
+        ASSERT_TRUE(shown());
+        const QString key = controller().shownKey();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller().loadResult(key).has_value(); }, 120000));
+        ASSERT_TRUE(controller().loadResult(key)->ok()) << controller().loadResult(key)->message.toStdString();
+        std::weak_ptr<GRVInformation> information = GRVInformationManager::shareInstance().information(key);
+        ASSERT_FALSE(information.expired());
+        const qint64 loaded = liveHeapBytes();
+        device.detach();
+        ASSERT_TRUE(gone());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return information.expired(); }, 20000)) << "the model outlived its device";
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+        QTest::qWait(50);
+        modelBytes = std::max(modelBytes, loaded - liveHeapBytes());
+    };
+    // The first two plug-ins fill what is made once (fonts, icons, string tables, pools).
+    for (int cycle = 0; cycle < 2; ++cycle)
+        ASSERT_NO_FATAL_FAILURE(replug());
+    const qint64 before = residentHeapBytes();
+    ASSERT_GT(before, 0);
+    ASSERT_GT(modelBytes, 2 * 1024 * 1024) << "the library is too small to show anything";
+    const int cycles = 8;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_NO_FATAL_FAILURE(replug());
+    }
+    const qint64 after = residentHeapBytes();
+    EXPECT_LT(after - before, modelBytes / 2)
+        << "resident heap " << before / 1024 << " KiB before " << cycles << " replugs, " << after / 1024
+        << " KiB after; one model holds " << modelBytes / 1024 << " KiB";
 }
 
 } // namespace
