@@ -10,12 +10,11 @@
 #include <GRVIndicatorView.h>
 #include <GRVNoteScrollView.h>
 #include <NotificationCenter.h>
+#include <OffGuiThread.h>
 #include <StringTable.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QListView>
-#include <QThreadPool>
 
 #include <map>
 
@@ -127,8 +126,6 @@ GRVAlbumsViewController *GRVAlbumsMainViewController::makeGrid(int viewCode)
 
 void GRVAlbumsMainViewController::loadselfView()
 {
-    if (m_loading)
-        return;
     m_loading = true;
     m_loadingView->show();
     m_loadingView->raise();
@@ -141,18 +138,17 @@ void GRVAlbumsMainViewController::loadselfView()
     case 13: codes = {13}; break;
     default: codes = {11, 12}; break;
     }
-    // Only the tile records are made on the worker: it reads the model, never a widget. A page
-    // gone before they are ready drops them.
-    QPointer<GRVAlbumsMainViewController> self(this);
-    QThreadPool::globalInstance()->start([self, information = m_information, codes] {
-        auto tiles = std::make_shared<std::map<int, std::vector<GRVAlbumTile>>>();
-        for (int code : codes)
-            (*tiles)[code] = information ? AlbumTileModel::buildTiles(*information, code) : std::vector<GRVAlbumTile>{};
-        QMetaObject::invokeMethod(qApp, [self, tiles] {
-            if (self)
-                self->placeSections(std::move(*tiles));
-        }, Qt::QueuedConnection);
-    });
+    // Only the tile records are made on the worker: it reads the model, never a widget. A load
+    // asked for meanwhile supersedes this one.
+    runOffGuiThread(
+        this, m_loads.next(),
+        [information = m_information, codes] {
+            std::map<int, std::vector<GRVAlbumTile>> tiles;
+            for (int code : codes)
+                tiles[code] = information ? AlbumTileModel::buildTiles(*information, code) : std::vector<GRVAlbumTile>{};
+            return tiles;
+        },
+        [this](std::map<int, std::vector<GRVAlbumTile>> tiles) { placeSections(std::move(tiles)); });
 }
 
 void GRVAlbumsMainViewController::placeSections(std::map<int, std::vector<GRVAlbumTile>> tiles)

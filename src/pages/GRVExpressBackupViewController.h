@@ -9,6 +9,7 @@
 #include <GRVMovFileConvert.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
+#include <OffGuiThread.h>
 
 #include <QObject>
 #include <QPointer>
@@ -116,7 +117,7 @@ private:
     int m_curentView = kTiles;
     bool m_isListView = false;
     bool m_quickListHidden = true;
-    quint64 m_generation = 0;
+    WorkGeneration m_loads;   // the reloads; a close drops them
     bool m_closed = false;
 
     QPointer<QWidget> m_rootView;
