@@ -107,6 +107,10 @@ GRVExpressBackupViewController::GRVExpressBackupViewController(std::shared_ptr<G
 
     m_operation = new GRVAlertOperationViewController(this);
     m_operation->setDelegate(this);
+    connect(m_operation, &GRVAlertOperationViewController::okBtnOperationRequested, this,
+            &GRVExpressBackupViewController::okBtnOperation);
+    connect(m_operation, &GRVAlertOperationViewController::cancelBtnOperationRequested, this,
+            &GRVExpressBackupViewController::cancelBtnOperation);
 
     setQuickList(true);
     if (m_delegate)

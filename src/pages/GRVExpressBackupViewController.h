@@ -98,7 +98,8 @@ public:
 Q_SIGNALS:
     void reloaded();
 
-public Q_SLOTS:
+public:
+    // Dialog answers, wired to the in-window dialog's operations.
     void okBtnOperation(GRVAlertOperationViewController *dialog);
     void cancelBtnOperation(GRVAlertOperationViewController *dialog);
 

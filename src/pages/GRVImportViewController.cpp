@@ -239,6 +239,8 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
 
     m_operation = new GRVAlertOperationViewController(this);
     m_operation->setDelegate(this);
+    connect(m_operation, &GRVAlertOperationViewController::okBtnOperationRequested, this,
+            &GRVImportViewController::okBtnOperation);
 
     NotificationCenter::defaultCenter().addObserver(
         GRVPhotoRecords::kMouseEnter, [this](const Notification &) { collectionViewMouseEnter(); }, this);

@@ -128,7 +128,8 @@ Q_SIGNALS:
     void walkFinished();
     void previewsShown();
 
-public Q_SLOTS:
+public:
+    // The notice's OK, wired to the in-window dialog's operation.
     void okBtnOperation(GRVAlertOperationViewController *dialog);
 
 private:

@@ -39,6 +39,7 @@
 namespace R = GRVPhotoRecords;
 using State = PhotoPageState;
 using Category = PhotoPageState::Category;
+using Dialog = GRVAlertOperationViewController;
 
 using PageWidgets::kPageHeight;
 using PageWidgets::kPageWidth;
@@ -180,9 +181,15 @@ void GRVPhotoClassViewController::awakeFromNib()
     m_rigthHornView->setIsBommt(true);
 
     m_operation = new GRVAlertOperationViewController(this);
-    m_operation->setDelegate(this);
     m_operation1 = new GRVAlertOperationViewController(this);
-    m_operation1->setDelegate(this);
+    for (GRVAlertOperationViewController *dialog : {m_operation.data(), m_operation1.data()}) {
+        dialog->setDelegate(this);
+        connect(dialog, &Dialog::okBtnOperationRequested, this, &GRVPhotoClassViewController::okBtnOperation);
+        connect(dialog, &Dialog::cancelBtnOperationRequested, this, &GRVPhotoClassViewController::cancelBtnOperation);
+        connect(dialog, &Dialog::removePhotoRequested, this, &GRVPhotoClassViewController::removePhoto);
+        connect(dialog, &Dialog::doingStopBtnOperationRequested, this,
+                &GRVPhotoClassViewController::doingStopBtnOperation);
+    }
 
     if (m_information)
         m_state.setIsQuickList(m_information->isQuickList());

@@ -155,8 +155,8 @@ Q_SIGNALS:
     // A delete ended; lastDeleteReport() tells what became of each record.
     void deleteFinished();
 
-public Q_SLOTS:
-    // Dialog answers (the in-window dialogs call these by name).
+public:
+    // Dialog answers, wired to the in-window dialogs' operations.
     void okBtnOperation(GRVAlertOperationViewController *dialog);
     void cancelBtnOperation(GRVAlertOperationViewController *dialog);
     // The delete confirmation's confirm button.
