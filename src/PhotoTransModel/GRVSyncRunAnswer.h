@@ -3,9 +3,9 @@
 
 #include <functional>
 
-// The delegate an import or delete run gives its in-window dialog: the dialog sends the user's
-// answer to the damaged-photo question here by name (removePhoto: go on; cancelBtnOperation:
-// stop), and this hands it to the run.
+// The delegate an import or delete run gives its in-window dialog: the dialog's wiring sends the
+// user's answer to the damaged-photo question here (removePhoto: go on; cancelBtnOperation: stop),
+// and this hands it to the run. Both stay invokable by name for dialogs that know only a QObject.
 class GRVSyncRunAnswer : public QObject
 {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMetaMethod>
 #include <QMap>
 #include <QParallelAnimationGroup>
 #include <QPauseAnimation>
@@ -869,8 +870,32 @@ void GRVAlertOperationViewController::answer(int value)
 
 // ---- actions -------------------------------------------------------------------------------
 
-void GRVAlertOperationViewController::sendToDelegate(const char *operation, bool withDialog)
+void GRVAlertOperationViewController::setDelegate(QObject *delegate)
 {
+    if (m_delegate && m_delegate != delegate) {
+        for (Operation wired : {&GRVAlertOperationViewController::okBtnOperationRequested,
+                                &GRVAlertOperationViewController::cancelBtnOperationRequested,
+                                &GRVAlertOperationViewController::cleanBtnOperationRequested,
+                                &GRVAlertOperationViewController::reinstallBtnOperationRequested,
+                                &GRVAlertOperationViewController::removePhotoRequested,
+                                &GRVAlertOperationViewController::uninstOneAppRequested,
+                                &GRVAlertOperationViewController::doingStopBtnOperationRequested,
+                                &GRVAlertOperationViewController::beforeBtnOperationRequested,
+                                &GRVAlertOperationViewController::afterBtnOperationRequested,
+                                &GRVAlertOperationViewController::thereCancelBtnOperationRequested,
+                                &GRVAlertOperationViewController::completeBtnOperationRequested,
+                                &GRVAlertOperationViewController::shareBtnOperationRequested})
+            disconnect(this, wired, m_delegate.data(), nullptr);
+    }
+    m_delegate = delegate;
+}
+
+void GRVAlertOperationViewController::sendToDelegate(const char *operation, Operation wired, bool withDialog)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(wired))) {
+        Q_EMIT (this->*wired)(this);
+        return;
+    }
     QObject *delegate = m_delegate;
     if (!delegate)
         return;
@@ -882,8 +907,12 @@ void GRVAlertOperationViewController::sendToDelegate(const char *operation, bool
                                   Q_ARG(GRVAlertOperationViewController *, this));
         return;
     }
-    if (meta->indexOfMethod(withoutArgument.constData()) >= 0)
+    if (meta->indexOfMethod(withoutArgument.constData()) >= 0) {
         QMetaObject::invokeMethod(delegate, operation, Qt::DirectConnection);
+        return;
+    }
+    qCWarning(lcControls) << "press dropped:" << operation << "is neither wired nor a method of"
+                          << meta->className();
 }
 
 void GRVAlertOperationViewController::perform(Action action)
@@ -933,71 +962,71 @@ void GRVAlertOperationViewController::perform(Action action)
 void GRVAlertOperationViewController::okBtnOperation()
 {
     qCDebug(lcControls) << "okBtnOperation";
-    sendToDelegate("okBtnOperation", true);
+    sendToDelegate("okBtnOperation", &GRVAlertOperationViewController::okBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::cancelBtnOperation()
 {
     qCDebug(lcControls) << "cancelBtnOperation";
-    sendToDelegate("cancelBtnOperation", true);
+    sendToDelegate("cancelBtnOperation", &GRVAlertOperationViewController::cancelBtnOperationRequested, true);
     qCDebug(lcControls) << "cancelBtnOperation end";
 }
 
 void GRVAlertOperationViewController::cleanBtnOperation()
 {
     qCDebug(lcControls) << "cleanBtnOperation";
-    sendToDelegate("cleanBtnOperation", true);
+    sendToDelegate("cleanBtnOperation", &GRVAlertOperationViewController::cleanBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::reinstallAllApp()
 {
-    sendToDelegate("reinstallBtnOperation", true);
+    sendToDelegate("reinstallBtnOperation", &GRVAlertOperationViewController::reinstallBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::removeOneApp()
 {
-    sendToDelegate("removePhoto", false);
+    sendToDelegate("removePhoto", &GRVAlertOperationViewController::removePhotoRequested, false);
 }
 
 void GRVAlertOperationViewController::uninApp()
 {
-    sendToDelegate("uninstOneApp", false);
+    sendToDelegate("uninstOneApp", &GRVAlertOperationViewController::uninstOneAppRequested, false);
 }
 
 void GRVAlertOperationViewController::doingStopBtnOperation()
 {
     qCDebug(lcControls) << "doingCancelBtnOperation";
-    sendToDelegate("doingStopBtnOperation", true);
+    sendToDelegate("doingStopBtnOperation", &GRVAlertOperationViewController::doingStopBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::beforeBtnOperation()
 {
     qCDebug(lcControls) << "beforeBtnOperation";
-    sendToDelegate("beforeBtnOperation", true);
+    sendToDelegate("beforeBtnOperation", &GRVAlertOperationViewController::beforeBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::afterBtnOperation()
 {
     qCDebug(lcControls) << "afterBtnOperation";
-    sendToDelegate("afterBtnOperation", true);
+    sendToDelegate("afterBtnOperation", &GRVAlertOperationViewController::afterBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::thereCancelBtnOperation()
 {
     qCDebug(lcControls) << "thereCancelBtnOperation";
-    sendToDelegate("thereCancelBtnOperation", true);
+    sendToDelegate("thereCancelBtnOperation", &GRVAlertOperationViewController::thereCancelBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::completeBtnOperation()
 {
     qCDebug(lcControls) << "completeBtnOperation";
-    sendToDelegate("completeBtnOperation", true);
+    sendToDelegate("completeBtnOperation", &GRVAlertOperationViewController::completeBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::shareBtnOperation()
 {
     qCDebug(lcControls) << "shareBtnOperation";
-    sendToDelegate("shareBtnOperation", true);
+    sendToDelegate("shareBtnOperation", &GRVAlertOperationViewController::shareBtnOperationRequested, true);
 }
 
 void GRVAlertOperationViewController::oKAction()

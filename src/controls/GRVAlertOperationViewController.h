@@ -46,12 +46,19 @@ class QWidget;
 // Other codes only attach.
 //
 // Delegate: any QObject, not owned (a destroyed delegate is simply gone). Each button press is
-// sent to it by name when it has a slot or Q_INVOKABLE of that name, taking the dialog
-// (GRVAlertOperationViewController *) or nothing; else the press is dropped:
+// an operation:
 //   okBtnOperation, cancelBtnOperation, cleanBtnOperation, reinstallBtnOperation,
 //   doingStopBtnOperation, beforeBtnOperation, afterBtnOperation, thereCancelBtnOperation,
 //   completeBtnOperation, shareBtnOperation (with the dialog); removePhoto, uninstOneApp
 //   (without).
+// The holder wires the operations it answers to its own methods through the dialog's typed
+// signals (okBtnOperationRequested, ..., removePhotoRequested), so a renamed method no longer
+// compiles:
+//   connect(dialog, &GRVAlertOperationViewController::removePhotoRequested, page, &Page::removePhoto);
+// A press nothing is wired to is sent to the delegate by name when it has a slot or Q_INVOKABLE
+// of that name, taking the dialog (GRVAlertOperationViewController *) or nothing; a press that
+// finds neither is dropped with a warning. Setting another delegate (or none) also cuts what was
+// wired to the one before.
 //
 // GUI thread only. Geometry rules are public pure functions in bottom-up coordinates
 // (y grows upwards from the container's bottom edge), the dialog's own layout space; the
@@ -106,8 +113,8 @@ public:
     explicit GRVAlertOperationViewController(QObject *parent = nullptr);
     ~GRVAlertOperationViewController() override;
 
-    // Not owned.
-    void setDelegate(QObject *delegate) { m_delegate = delegate; }
+    // Not owned. Cuts the operations wired to the delegate before.
+    void setDelegate(QObject *delegate);
     QObject *delegate() const { return m_delegate; }
     // The main window's closing question: the next code 3 slides the confirmation panel to
     // its closing-question place; cleared when that panel hides.
@@ -187,6 +194,20 @@ Q_SIGNALS:
     // After the end work of a code's animation (a slide-out's detach included); the code as its number.
     void codeFinished(int code);
 
+    // The operations, for the holder to wire (see above).
+    void okBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void cancelBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void cleanBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void reinstallBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void removePhotoRequested(GRVAlertOperationViewController *dialog);
+    void uninstOneAppRequested(GRVAlertOperationViewController *dialog);
+    void doingStopBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void beforeBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void afterBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void thereCancelBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void completeBtnOperationRequested(GRVAlertOperationViewController *dialog);
+    void shareBtnOperationRequested(GRVAlertOperationViewController *dialog);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -217,7 +238,9 @@ private:
     void fillNotice(const QString &message, const QString &okTitle, double threshold, Action ok);
     int ask();
     void answer(int value);
-    void sendToDelegate(const char *operation, bool withDialog);
+    using Operation = void (GRVAlertOperationViewController::*)(GRVAlertOperationViewController *);
+    // Emits the operation's signal when it is wired, else calls the delegate's method of that name.
+    void sendToDelegate(const char *operation, Operation wired, bool withDialog);
     void perform(Action action);
 
     std::unique_ptr<Ui> m_ui;

@@ -74,5 +74,6 @@ void GRVNoteScrollView::visibleAreaMoved()
 {
     Q_EMIT visibleAreaChanged();
     if (m_collectionView && !QMetaObject::invokeMethod(m_collectionView, "showVisibleRextPhoto"))
-        qCDebug(lcControls) << "collection view has no showVisibleRextPhoto()";
+        qCWarning(lcControls) << "collection view" << m_collectionView->metaObject()->className()
+                              << "has no invokable showVisibleRextPhoto()";
 }

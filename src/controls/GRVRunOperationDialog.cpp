@@ -3,6 +3,7 @@
 #include "GRVAlertOperationViewController.h"
 
 #include <DesktopServices.h>
+#include <GRVSyncRunAnswer.h>
 
 #include <QWidget>
 
@@ -11,6 +12,13 @@ GRVRunOperationDialog::GRVRunOperationDialog(QWidget *host, QObject *delegate)
     , m_controller(new GRVAlertOperationViewController)
 {
     m_controller->setDelegate(delegate);
+    // A run's own answer object: its two answers are wired; any other delegate is answered by name.
+    if (auto *answer = qobject_cast<GRVSyncRunAnswer *>(delegate)) {
+        QObject::connect(m_controller, &GRVAlertOperationViewController::removePhotoRequested, answer,
+                         &GRVSyncRunAnswer::removePhoto);
+        QObject::connect(m_controller, &GRVAlertOperationViewController::cancelBtnOperationRequested, answer,
+                         &GRVSyncRunAnswer::cancelBtnOperation);
+    }
 }
 
 GRVRunOperationDialog::~GRVRunOperationDialog()

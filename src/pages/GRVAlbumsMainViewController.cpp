@@ -10,12 +10,11 @@
 #include <GRVIndicatorView.h>
 #include <GRVNoteScrollView.h>
 #include <NotificationCenter.h>
+#include <OffGuiThread.h>
 #include <StringTable.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QListView>
-#include <QThreadPool>
 
 #include <map>
 
@@ -127,8 +126,6 @@ GRVAlbumsViewController *GRVAlbumsMainViewController::makeGrid(GRVViewCode viewC
 
 void GRVAlbumsMainViewController::loadselfView()
 {
-    if (m_loading)
-        return;
     m_loading = true;
     m_loadingView->show();
     m_loadingView->raise();
@@ -141,18 +138,17 @@ void GRVAlbumsMainViewController::loadselfView()
     case GRVViewCode::Bursts: codes = {GRVViewCode::Bursts}; break;
     default: codes = {GRVViewCode::MyAlbums, GRVViewCode::SharedAlbums}; break;
     }
-    // Only the tile records are made on the worker: it reads the model, never a widget. A page
-    // gone before they are ready drops them.
-    QPointer<GRVAlbumsMainViewController> self(this);
-    QThreadPool::globalInstance()->start([self, information = m_information, codes] {
-        auto tiles = std::make_shared<std::map<GRVViewCode, std::vector<GRVAlbumTile>>>();
-        for (GRVViewCode code : codes)
-            (*tiles)[code] = information ? AlbumTileModel::buildTiles(*information, code) : std::vector<GRVAlbumTile>{};
-        QMetaObject::invokeMethod(qApp, [self, tiles] {
-            if (self)
-                self->placeSections(std::move(*tiles));
-        }, Qt::QueuedConnection);
-    });
+    // Only the tile records are made on the worker: it reads the model, never a widget. A load
+    // asked for meanwhile supersedes this one.
+    runOffGuiThread(
+        this, m_loads.next(),
+        [information = m_information, codes] {
+            std::map<GRVViewCode, std::vector<GRVAlbumTile>> tiles;
+            for (GRVViewCode code : codes)
+                tiles[code] = information ? AlbumTileModel::buildTiles(*information, code) : std::vector<GRVAlbumTile>{};
+            return tiles;
+        },
+        [this](std::map<GRVViewCode, std::vector<GRVAlbumTile>> tiles) { placeSections(std::move(tiles)); });
 }
 
 void GRVAlbumsMainViewController::placeSections(std::map<GRVViewCode, std::vector<GRVAlbumTile>> tiles)

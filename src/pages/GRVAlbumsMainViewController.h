@@ -5,6 +5,8 @@
 #include "GRVCameraRollViewController.h"
 #include "GRVPhotoCollectionViewController.h"
 
+#include <OffGuiThread.h>
+
 #include <QPointer>
 
 class GRVFlippedView;
@@ -58,6 +60,7 @@ public:
     std::shared_ptr<GRVInformation> information() const { return m_information; }
 
     // Builds the sections: tiles on a worker, then the views; sectionsLoaded() when in place.
+    // Asked again while building, only the newer load ends on the page.
     void loadselfView();
     bool isLoading() const { return m_loading; }
 
@@ -121,4 +124,5 @@ private:
     QWidget *m_loadingView = nullptr;
     GRVIndicatorView *m_indicator = nullptr;
     bool m_loading = false;
+    WorkGeneration m_loads;
 };

@@ -17,9 +17,9 @@
 #include <GRVWhiteView.h>
 #include <ImageStore.h>
 #include <NotificationCenter.h>
+#include <OffGuiThread.h>
 #include <StringTable.h>
 
-#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace R = GRVPhotoRecords;
@@ -107,6 +107,10 @@ GRVExpressBackupViewController::GRVExpressBackupViewController(std::shared_ptr<G
 
     m_operation = new GRVAlertOperationViewController(this);
     m_operation->setDelegate(this);
+    connect(m_operation, &GRVAlertOperationViewController::okBtnOperationRequested, this,
+            &GRVExpressBackupViewController::okBtnOperation);
+    connect(m_operation, &GRVAlertOperationViewController::cancelBtnOperationRequested, this,
+            &GRVExpressBackupViewController::cancelBtnOperation);
 
     setQuickList(true);
     if (m_delegate)
@@ -349,22 +353,19 @@ void GRVExpressBackupViewController::reloadData()
     m_loadingView->raise();
     m_indicator->stopAnimating();
     m_indicator->startAnimating();
-    const quint64 generation = m_generation;
-    QPointer<GRVExpressBackupViewController> self(this);
-    auto information = m_information;
-    QThreadPool::globalInstance()->start([self, information, generation] {
-        if (information)
-            information->refreshMyAlbum();
-        QMetaObject::invokeMethod(qApp, [self, generation] {
-            if (!self || self->m_closed || self->m_generation != generation)
-                return;
-            self->loadData();
-            self->m_loadingView->hide();
-            self->m_indicator->stopAnimating();
-            self->changeBtnRext();
-            Q_EMIT self->reloaded();
+    runOffGuiThread(
+        this, m_loads.current(),
+        [information = m_information] {
+            if (information)
+                information->refreshMyAlbum();
+        },
+        [this] {
+            loadData();
+            m_loadingView->hide();
+            m_indicator->stopAnimating();
+            changeBtnRext();
+            Q_EMIT reloaded();
         });
-    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -483,7 +484,7 @@ void GRVExpressBackupViewController::teardown()
     if (m_closed)
         return;
     m_closed = true;
-    ++m_generation;
+    m_loads.invalidate();
     if (m_progress) {
         m_progress->setIsCloseView(true);
         m_progress->setThreadBreak(true);

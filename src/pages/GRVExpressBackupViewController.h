@@ -9,6 +9,7 @@
 #include <GRVMovFileConvert.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
+#include <OffGuiThread.h>
 
 #include <QObject>
 #include <QPointer>
@@ -97,7 +98,8 @@ public:
 Q_SIGNALS:
     void reloaded();
 
-public Q_SLOTS:
+public:
+    // Dialog answers, wired to the in-window dialog's operations.
     void okBtnOperation(GRVAlertOperationViewController *dialog);
     void cancelBtnOperation(GRVAlertOperationViewController *dialog);
 
@@ -116,7 +118,7 @@ private:
     GRVViewCode m_curentView = kTiles;
     bool m_isListView = false;
     bool m_quickListHidden = true;
-    quint64 m_generation = 0;
+    WorkGeneration m_loads;   // the reloads; a close drops them
     bool m_closed = false;
 
     QPointer<QWidget> m_rootView;

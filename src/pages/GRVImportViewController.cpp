@@ -16,16 +16,15 @@
 #include <ImageStore.h>
 #include <MyHelper.h>
 #include <NotificationCenter.h>
+#include <OffGuiThread.h>
 #include <StringTable.h>
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -240,6 +239,8 @@ GRVImportViewController::GRVImportViewController(std::shared_ptr<GRVIPod> ipod,
 
     m_operation = new GRVAlertOperationViewController(this);
     m_operation->setDelegate(this);
+    connect(m_operation, &GRVAlertOperationViewController::okBtnOperationRequested, this,
+            &GRVImportViewController::okBtnOperation);
 
     NotificationCenter::defaultCenter().addObserver(
         GRVPhotoRecords::kMouseEnter, [this](const Notification &) { collectionViewMouseEnter(); }, this);
@@ -371,19 +372,12 @@ bool GRVImportViewController::chooseItems(const QStringList &paths)
         return false;
     setWalking(true);
     const int already = chosenCount();
-    const quint64 generation = ++m_walkGeneration;
     m_walkStop = std::make_shared<std::atomic_bool>(false);
-    QPointer<GRVImportViewController> self(this);
-    ImportWalk::Probe probe = m_probe;
-    QThreadPool::globalInstance()->start([self, paths, already, probe, generation, stop = m_walkStop] {
-        const ImportWalk::Result result = ImportWalk::walk(paths, already, probe, stop.get());
-        if (result.stopped)
-            return;
-        QMetaObject::invokeMethod(qApp, [self, result, generation] {
-            if (self && !self->m_closed && self->m_walkGeneration == generation)
-                self->finishWalk(result);
-        });
-    });
+    // A stopped walk's ticket is stale by the time it ends: its result is dropped.
+    runOffGuiThread(
+        this, m_walks.next(),
+        [paths, already, probe = m_probe, stop = m_walkStop] { return ImportWalk::walk(paths, already, probe, stop.get()); },
+        [this](const ImportWalk::Result &result) { finishWalk(result); });
     return true;
 }
 
@@ -391,7 +385,7 @@ void GRVImportViewController::stopWalk()
 {
     if (m_walkStop)
         m_walkStop->store(true);
-    ++m_walkGeneration;
+    m_walks.invalidate();
     if (!m_isLoading || m_closed)
         return;
     qCInfo(lcPages) << "Import walk stopped";
@@ -430,21 +424,20 @@ void GRVImportViewController::showPreviews()
     const QStringList paths = m_chooseImageAry->mid(std::max<qsizetype>(0, m_chooseImageAry->size() - 2));
     if (paths.isEmpty())
         return;
-    const quint64 generation = ++m_generation;
-    QPointer<GRVImportViewController> self(this);
-    QThreadPool::globalInstance()->start([self, paths, generation] {
-        QList<QImage> images;
-        for (const QString &path : paths)
-            images << scaledPreview(path);
-        QMetaObject::invokeMethod(qApp, [self, images, generation] {
-            if (!self || self->m_closed || self->m_generation != generation)
-                return;
-            self->m_topImg->setPixmap(QPixmap::fromImage(images.last()));
+    runOffGuiThread(
+        this, m_previews.next(),
+        [paths] {
+            QList<QImage> images;
+            for (const QString &path : paths)
+                images << scaledPreview(path);
+            return images;
+        },
+        [this](const QList<QImage> &images) {
+            m_topImg->setPixmap(QPixmap::fromImage(images.last()));
             if (images.size() > 1)
-                self->m_bottomImg->setPixmap(QPixmap::fromImage(images.first()));
-            Q_EMIT self->previewsShown();
+                m_bottomImg->setPixmap(QPixmap::fromImage(images.first()));
+            Q_EMIT previewsShown();
         });
-    });
 }
 
 void GRVImportViewController::closeAllPhoto()
@@ -452,7 +445,7 @@ void GRVImportViewController::closeAllPhoto()
     qCInfo(lcPages) << "Import CloseAllPhoto start";
     // Clearing during a walk stops it: nothing it finds is wanted any more.
     stopWalk();
-    ++m_generation;
+    m_previews.invalidate();
     m_itemAry.clear();
     m_chooseImageAry->clear();
     m_topImg->clear();
@@ -599,7 +592,7 @@ void GRVImportViewController::stopbtn()
 
 void GRVImportViewController::resetChooser()
 {
-    ++m_generation;
+    m_previews.invalidate();
     m_itemAry.clear();
     m_chooseImageAry->clear();
     m_topImg->clear();
@@ -643,7 +636,7 @@ void GRVImportViewController::teardown()
     if (m_closed)
         return;
     m_closed = true;
-    ++m_generation;
+    m_previews.invalidate();
     // A walk over a large folder would otherwise go on reading it for a page that is gone.
     stopWalk();
     if (m_progress) {

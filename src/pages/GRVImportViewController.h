@@ -7,6 +7,7 @@
 #include <GRVInformation.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
+#include <OffGuiThread.h>
 
 #include <QObject>
 #include <QPointer>
@@ -127,7 +128,8 @@ Q_SIGNALS:
     void walkFinished();
     void previewsShown();
 
-public Q_SLOTS:
+public:
+    // The notice's OK, wired to the in-window dialog's operation.
     void okBtnOperation(GRVAlertOperationViewController *dialog);
 
 private:
@@ -145,8 +147,8 @@ private:
     GRVMainWindowDelegate *m_delegate = nullptr;
     ImportWalk::Probe m_probe = ImportWalk::mediaProbe();
     RunStarter m_startRun;
-    quint64 m_generation = 0;       // of the preview pictures
-    quint64 m_walkGeneration = 0;   // of the walks: a stopped walk's result is dropped
+    WorkGeneration m_previews;   // of the preview pictures
+    WorkGeneration m_walks;      // a stopped walk's result is dropped
     std::shared_ptr<std::atomic_bool> m_walkStop;
     bool m_closed = false;
     bool m_isLoading = false;

@@ -28,6 +28,7 @@
 #include <GRVWhiteView.h>
 #include <ImageStore.h>
 #include <NotificationCenter.h>
+#include <OffGuiThread.h>
 #include <StringTable.h>
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@
 namespace R = GRVPhotoRecords;
 using State = PhotoPageState;
 using Category = PhotoPageState::Category;
+using Dialog = GRVAlertOperationViewController;
 
 using PageWidgets::kPageHeight;
 using PageWidgets::kPageWidth;
@@ -179,9 +181,15 @@ void GRVPhotoClassViewController::awakeFromNib()
     m_rigthHornView->setIsBommt(true);
 
     m_operation = new GRVAlertOperationViewController(this);
-    m_operation->setDelegate(this);
     m_operation1 = new GRVAlertOperationViewController(this);
-    m_operation1->setDelegate(this);
+    for (GRVAlertOperationViewController *dialog : {m_operation.data(), m_operation1.data()}) {
+        dialog->setDelegate(this);
+        connect(dialog, &Dialog::okBtnOperationRequested, this, &GRVPhotoClassViewController::okBtnOperation);
+        connect(dialog, &Dialog::cancelBtnOperationRequested, this, &GRVPhotoClassViewController::cancelBtnOperation);
+        connect(dialog, &Dialog::removePhotoRequested, this, &GRVPhotoClassViewController::removePhoto);
+        connect(dialog, &Dialog::doingStopBtnOperationRequested, this,
+                &GRVPhotoClassViewController::doingStopBtnOperation);
+    }
 
     if (m_information)
         m_state.setIsQuickList(m_information->isQuickList());
@@ -529,7 +537,7 @@ void GRVPhotoClassViewController::releaseView()
 void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIPod> &ipod, const GRVPhotoLoadResult &load)
 {
     Q_UNUSED(load)
-    ++m_generation;
+    m_work.invalidate();
     releaseView();
     m_iPod = ipod;
     if (auto information = informationOf(ipod))
@@ -786,11 +794,11 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
         setHornBottomLines(false);
     }
 
-    const quint64 generation = m_generation;
-    QPointer<GRVPhotoClassViewController> self(this);
-    auto information = m_information;
-    QThreadPool::globalInstance()->start([self, information, categories, generation] {
-        if (information) {
+    runOffGuiThread(
+        this, m_work.current(),
+        [information = m_information, categories] {
+            if (!information)
+                return;
             for (Category category : categories) {
                 switch (category) {
                 case Category::CameraRoll: information->refreshCameraRoll(); break;
@@ -801,23 +809,20 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
             // Only while the device is still the one the store knows: a device that left
             // meanwhile must not get its model back for its next attach to find.
             GRVInformationManager::shareInstance().putBack(information->source().uniqueKey, information);
-        }
-        QMetaObject::invokeMethod(qApp, [self, generation] {
-            if (!self || self->m_closed || self->m_generation != generation)
-                return;
-            self->switchDevice();
-            self->placeDivider(self->m_state.dividerPosition());
-            self->m_loadingView->hide();
-            self->m_loadAnimaView->stopAnimating();
-            self->m_selectedAll->update();
-            self->m_reloading = false;
-            self->m_state.endRefresh();
-            self->setBusy(false);
-            if (self->m_state.isListView())
-                self->setHornBottomLines(false);
-            Q_EMIT self->reloaded();
+        },
+        [this] {
+            switchDevice();
+            placeDivider(m_state.dividerPosition());
+            m_loadingView->hide();
+            m_loadAnimaView->stopAnimating();
+            m_selectedAll->update();
+            m_reloading = false;
+            m_state.endRefresh();
+            setBusy(false);
+            if (m_state.isListView())
+                setHornBottomLines(false);
+            Q_EMIT reloaded();
         });
-    });
 }
 
 void GRVPhotoClassViewController::reloadAfterImport(const QString &iPodKey)
@@ -1028,8 +1033,6 @@ void GRVPhotoClassViewController::removePhoto()
     const PhotoDelete::Plan plan = PhotoDelete::plan(m_deleteAry);
     qCInfo(lcPages) << "delete:" << plan.camera.size() << "through the camera," << plan.photoSync.size()
                     << "through the photo sync";
-    const quint64 generation = m_generation;
-    QPointer<GRVPhotoClassViewController> self(this);
     QPointer<QWidget> host = m_rootView;
     std::shared_ptr<PhotoDelete::Device> device = m_deleteDevice;
     // The panel's bar follows the run; what the run reports reaches it on the GUI thread.
@@ -1040,14 +1043,9 @@ void GRVPhotoClassViewController::removePhoto()
                 bar->setProgress(float(percent));
         });
     });
-    QThreadPool::globalInstance()->start([self, host, device, plan, generation] {
-        const PhotoDelete::Report report = PhotoDelete::run(plan, *device, host.data());
-        QMetaObject::invokeMethod(qApp, [self, report, generation] {
-            if (!self || self->m_closed || self->m_generation != generation)
-                return;
-            self->finishDelete(report);
-        });
-    });
+    runOffGuiThread(
+        this, m_work.current(), [host, device, plan] { return PhotoDelete::run(plan, *device, host.data()); },
+        [this](const PhotoDelete::Report &report) { finishDelete(report); });
 }
 
 void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report)
@@ -1114,7 +1112,7 @@ void GRVPhotoClassViewController::teardown()
     if (m_closed)
         return;
     m_closed = true;
-    ++m_generation;
+    m_work.invalidate();
     if (m_progress) {
         m_progress->setIsCloseView(true);
         m_progress->setThreadBreak(true);

@@ -12,6 +12,7 @@
 #include <GRVPage.h>
 #include <GRVPhotoFileExport.h>
 #include <GRVProgressViewController.h>
+#include <OffGuiThread.h>
 
 #include <QObject>
 #include <QPointer>
@@ -154,8 +155,8 @@ Q_SIGNALS:
     // A delete ended; lastDeleteReport() tells what became of each record.
     void deleteFinished();
 
-public Q_SLOTS:
-    // Dialog answers (the in-window dialogs call these by name).
+public:
+    // Dialog answers, wired to the in-window dialogs' operations.
     void okBtnOperation(GRVAlertOperationViewController *dialog);
     void cancelBtnOperation(GRVAlertOperationViewController *dialog);
     // The delete confirmation's confirm button.
@@ -199,7 +200,7 @@ private:
     GRVMainWindowDelegate *m_delegate = nullptr;
     PhotoPageState m_state;
     Runner m_runner;
-    quint64 m_generation = 0;
+    WorkGeneration m_work;   // the reloads and deletes under way: a new device or a close drops them
     bool m_closed = false;
 
     QPointer<QWidget> m_rootView;

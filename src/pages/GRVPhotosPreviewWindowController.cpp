@@ -8,6 +8,7 @@
 #include <GRVIndicatorView.h>
 #include <ImageStore.h>
 #include <NotificationCenter.h>
+#include <OffGuiThread.h>
 #include <PictureDecoder.h>
 #include <StringTable.h>
 
@@ -94,7 +95,6 @@ GRVPhotosPreviewWindowController::~GRVPhotosPreviewWindowController()
 {
     NotificationCenter::defaultCenter().removeObservers(this);
     // Reads under way finish on their own; their results find no window.
-    ++m_generation;
     previewPool().clear();
 }
 
@@ -234,7 +234,7 @@ void GRVPhotosPreviewWindowController::updatePaging()
 
 void GRVPhotosPreviewWindowController::loadPreviewPicture()
 {
-    const quint64 generation = ++m_generation;
+    const WorkGeneration::Ticket ticket = m_reads.next();
     previewPool().clear();
     m_loading = true;
     m_loadingView->show();
@@ -244,15 +244,13 @@ void GRVPhotosPreviewWindowController::loadPreviewPicture()
         showPhotos(m_picture);
         return;
     }
-    QPointer<GRVPhotosPreviewWindowController> self(this);
-    previewPool().start([self, generation, source = m_source, record = m_current, limits = m_limits] {
-        const QImage image = record ? readPicture(source, *record, limits) : QImage();
-        QMetaObject::invokeMethod(qApp, [self, generation, image] {
-            // A read for a photo paged away from, or a window gone, is dropped.
-            if (self && self->m_generation == generation)
-                self->showPhotos(image);
-        }, Qt::QueuedConnection);
-    });
+    // A read for a photo paged away from, or a window gone, is dropped.
+    runOffGuiThread(
+        this, ticket,
+        [source = m_source, record = m_current, limits = m_limits] {
+            return record ? readPicture(source, *record, limits) : QImage();
+        },
+        [this](const QImage &image) { showPhotos(image); }, &previewPool());
 }
 
 void GRVPhotosPreviewWindowController::showPhotos(const QImage &image)
@@ -319,7 +317,7 @@ void GRVPhotosPreviewWindowController::doOnTheButton()
 
 void GRVPhotosPreviewWindowController::deviceDisconnected()
 {
-    ++m_generation;
+    m_reads.invalidate();
     previewPool().clear();
     reject();
 }

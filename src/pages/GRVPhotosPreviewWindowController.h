@@ -3,6 +3,7 @@
 
 #include <GRVPhotoEntity.h>
 #include <GRVPhotoSource.h>
+#include <OffGuiThread.h>
 
 #include <QDialog>
 #include <QImage>
@@ -97,7 +98,7 @@ private:
     bool m_isMsgImage = false;
     bool m_loading = false;
     bool m_loadedOnce = false;
-    quint64 m_generation = 0;
+    WorkGeneration m_reads;
     ThumbnailLimits m_limits;
     QWidget *m_toolRow = nullptr;
     GRVIKimageView *m_imageView = nullptr;

@@ -5,9 +5,7 @@
 #include "ThumbnailLoader.h"
 
 #include <MyHelper.h>
-
-#include <QCoreApplication>
-#include <QThreadPool>
+#include <OffGuiThread.h>
 
 #include <algorithm>
 #include <vector>
@@ -32,6 +30,7 @@ const GRVPhotoList &PhotoTableModel::items() const
 void PhotoTableModel::setItems(GRVPhotoListPtr items)
 {
     beginResetModel();
+    m_sizeWork.invalidate();
     m_items = std::move(items);
     m_rowOfKey.clear();
     m_sizeRowsWanted.clear();
@@ -169,24 +168,23 @@ void PhotoTableModel::askSizes()
     m_sizeRowsWanted.clear();
     if (batch.empty())
         return;
-    QPointer<PhotoTableModel> self(this);
-    const GRVPhotoListPtr items = m_items;
-    QThreadPool::globalInstance()->start([self, items, batch = std::move(batch)] {
-        std::vector<int> rows;
-        for (const auto &[row, e] : batch) {
-            e->photoSize();   // asks the device once; the record keeps the answer
-            rows.push_back(row);
-        }
-        QMetaObject::invokeMethod(qApp, [self, items, rows = std::move(rows)] {
-            // A reset list (refresh, device gone) has other rows: its cells ask for themselves.
-            if (!self || self->m_items != items)
-                return;
+    // A reset list (refresh, device gone) has other rows: its cells ask for themselves.
+    runOffGuiThread(
+        this, m_sizeWork.current(),
+        [batch = std::move(batch)] {
+            std::vector<int> rows;
+            for (const auto &[row, e] : batch) {
+                e->photoSize();   // asks the device once; the record keeps the answer
+                rows.push_back(row);
+            }
+            return rows;
+        },
+        [this](const std::vector<int> &rows) {
             for (int row : rows)
-                self->m_sizeRowsAsked.remove(row);
+                m_sizeRowsAsked.remove(row);
             const auto [first, last] = std::minmax_element(rows.begin(), rows.end());
-            Q_EMIT self->dataChanged(self->index(*first, Size), self->index(*last, Size));
+            Q_EMIT dataChanged(index(*first, Size), index(*last, Size));
         });
-    });
 }
 
 bool PhotoTableModel::setData(const QModelIndex &index, const QVariant &, int role)

@@ -1,6 +1,7 @@
 #pragma once
 #include <GRVInformation.h>
 #include <GRVPhotoEntity.h>
+#include <OffGuiThread.h>
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -63,6 +64,7 @@ private:
     GRVPhotoListPtr m_items;
     mutable QSet<int> m_sizeRowsWanted;   // rows asked for, not yet sent to a worker
     QSet<int> m_sizeRowsAsked;            // rows a worker is finding the size of
+    WorkGeneration m_sizeWork;            // the batches out; a new list drops them
     mutable bool m_sizeBatchDue = false;
     QHash<QString, int> m_rowOfKey;   // rows asked for, until their thumbnail arrives
     QPointer<ThumbnailLoader> m_loader;

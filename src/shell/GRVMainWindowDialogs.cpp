@@ -22,6 +22,10 @@ GRVMainWindowDialogs::GRVMainWindowDialogs(QWidget *window, QWidget *pageHost)
 {
     m_alertOperation->setObjectName(QStringLiteral("alertOperation"));
     m_alertOperation->setDelegate(this);
+    connect(m_alertOperation, &GRVAlertOperationViewController::cleanBtnOperationRequested, this,
+            &GRVMainWindowDialogs::cleanBtnOperation);
+    connect(m_alertOperation, &GRVAlertOperationViewController::cancelBtnOperationRequested, this,
+            &GRVMainWindowDialogs::cancelBtnOperation);
 }
 
 GRVMainWindowDialogs::~GRVMainWindowDialogs() = default;

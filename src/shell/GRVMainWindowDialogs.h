@@ -31,9 +31,9 @@ public:
     // The window's in-window dialog (close and eject questions).
     GRVAlertOperationViewController &alertOperation() const { return *m_alertOperation; }
 
-    // The in-window dialog's buttons, sent to its delegate by name.
-    Q_INVOKABLE void cleanBtnOperation(GRVAlertOperationViewController *dialog);
-    Q_INVOKABLE void cancelBtnOperation(GRVAlertOperationViewController *dialog);
+    // The in-window dialog's buttons, wired to its operations.
+    void cleanBtnOperation(GRVAlertOperationViewController *dialog);
+    void cancelBtnOperation(GRVAlertOperationViewController *dialog);
 
 private:
     QWidget *m_window;

@@ -423,6 +423,63 @@ TEST_F(OperationDialogTest, DelegateOperations)
     click(outlet("cleanBtn"));
 }
 
+// What the dialog logs while a test presses its buttons.
+QStringList g_logged;
+
+struct LogCapture
+{
+    QtMessageHandler previous;
+    LogCapture()
+    {
+        g_logged.clear();
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+                if (type == QtWarningMsg)
+                    g_logged.append(message);
+            });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+};
+
+TEST_F(OperationDialogTest, APressThatFindsNoMethodOfItsNameIsWarnedAbout)
+{
+    show();
+    load(12);
+    const QString m = QStringLiteral("message");
+    const QString c = QStringLiteral("Cancel");
+    const QString o = QStringLiteral("OK");
+    dialog->showThereBtnBeforeStatus(m, c, o, o);
+    LogCapture log;
+    click(outlet("thereCancelBtn"));   // the fake delegate has no thereCancelBtnOperation
+    click(outlet("thereBeforeBtn"));   // it has beforeBtnOperation
+    ASSERT_EQ(g_logged.size(), 1) << g_logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(g_logged[0].contains(QLatin1String("thereCancelBtnOperation")));
+    EXPECT_TRUE(g_logged[0].contains(QLatin1String("FakeDelegate")));
+    EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("beforeBtnOperation(dialog)")});
+}
+
+TEST_F(OperationDialogTest, AWiredPressSkipsTheNameAndAnotherDelegateCutsTheWiring)
+{
+    show();
+    load(3);
+    dialog->showCleanBeforeStatus2(QStringLiteral("message"), QStringLiteral("Cancel"), QStringLiteral("OK"));
+    FakeDelegate wired;
+    dialog->setDelegate(&wired);
+    QObject::connect(dialog.get(), &Dialog::removePhotoRequested, &wired, [&wired](Dialog *d) {
+        wired.calls << QStringLiteral("wired removePhoto") + (d ? QStringLiteral("(dialog)") : QString());
+    });
+    LogCapture log;
+    click(outlet("cleanBtn"));
+    EXPECT_EQ(wired.calls, QStringList{QStringLiteral("wired removePhoto(dialog)")}) << "called once, not by name too";
+    // Another delegate: the wiring to the one before is cut, the new one is answered by name.
+    wired.calls.clear();
+    dialog->setDelegate(&delegate);
+    click(outlet("cleanBtn"));
+    EXPECT_TRUE(wired.calls.isEmpty());
+    EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("removePhoto()")});
+    EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(OperationDialogTest, QuestionsReturnTheAnswerPressed)
 {
     show();

@@ -478,4 +478,28 @@ TEST_F(AlbumsTest, APageClosedWhileBuildingDropsTheTiles)
     }
 }
 
+TEST_F(AlbumsTest, OfTwoOverlappingRequestsTheNewerEndsOnThePage)
+{
+    Library lib;
+    lib.addMyAlbum(2, "Holiday", 3);
+    lib.addBurst(20, 5);
+    auto page = std::make_unique<Page>(lib.make(source()), &host, 32);
+    QSignalSpy loaded(page.get(), &Page::sectionsLoaded);
+    page->loadselfView();            // my albums and the shared ones
+    ASSERT_TRUE(page->isLoading());
+    page->setCurrentView(13);
+    page->loadselfView();            // asked again before the first is in place: the bursts
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 10000));
+    // Whichever worker ends last, what the first request built never reaches the page.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(page->currentView(), 13);
+    ASSERT_TRUE(page->continuousShootingViewController());
+    EXPECT_EQ(page->continuousShootingViewController()->model()->rowCount(), 1);
+    EXPECT_FALSE(page->albumViewController());
+    EXPECT_FALSE(page->albumTextField()->isVisibleTo(page.get()));
+}
+
 } // namespace

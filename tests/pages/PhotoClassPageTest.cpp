@@ -379,6 +379,23 @@ TEST_F(PhotoClassPageTest, ConfirmedDeleteRemovesExactlyTheChosenRecordsAndVerif
     EXPECT_FALSE(window.busy);
 }
 
+TEST_F(PhotoClassPageTest, TheConfirmButtonReachesRemovePhotoThroughTheDialogsWiring)
+{
+    auto page = makePage();
+    // Not callable by name: only the dialog's typed wiring reaches it, so renaming it fails the build
+    // instead of leaving the button dead.
+    EXPECT_LT(page->metaObject()->indexOfMethod("removePhoto()"), 0);
+    page->cameraCollectionView()->changeCollectionViewCheckState(1);
+    QSignalSpy finished(page.get(), &Page::deleteFinished);
+    page->deleted();
+    ASSERT_TRUE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation));
+    auto *confirm = page->operation()->view()->findChild<QAbstractButton *>(QStringLiteral("cleanBtn"));
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::Deleted), 12);
+}
+
 TEST_F(PhotoClassPageTest, CancelTouchesNothingAndClearsBusy)
 {
     auto page = makePage();

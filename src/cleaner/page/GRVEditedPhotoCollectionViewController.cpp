@@ -1,6 +1,7 @@
 #include "GRVEditedPhotoCollectionViewController.h"
 
 #include "MyHelper.h"
+#include "OffGuiThread.h"
 #include "PictureDecoder.h"
 #include "StringTable.h"
 #include "Theme.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -87,7 +89,6 @@ GRVEditedPhotoCollectionViewController::GRVEditedPhotoCollectionViewController(G
 
 GRVEditedPhotoCollectionViewController::~GRVEditedPhotoCollectionViewController()
 {
-    *alive_ = false;
     queue_.clear();
     queue_.waitForDone();
 }
@@ -171,27 +172,17 @@ void GRVEditedPhotoCollectionViewController::loadImage(const GRVPhotoEntityPtr &
     const QString originalPath = photo->originalFilePath();
     const QString editedPath = photo->editerFilePath();
     const int mark = photo->mark();
-    std::weak_ptr<bool> alive = alive_;
-    QPointer<GRVEditedPhotoCollectionViewController> self(this);
-    Reader reader = reader_;
-    queue_.start([=] {
-        auto read = [&reader](const QString &path) {
-            const std::optional<QByteArray> data = reader(path);
-            return data ? thumbnailFrom(*data) : QImage();
-        };
-        const QImage original = read(originalPath);
-        const QImage edited = read(editedPath);
-        auto guard = alive.lock();
-        if (!guard || !*guard)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, mark, original, edited] {
-                if (self)
-                    self->applyThumbnails(mark, original, edited);
-            },
-            Qt::QueuedConnection);
-    });
+    runOffGuiThread(
+        this, thumbnails_.current(),
+        [reader = reader_, originalPath, editedPath] {
+            auto read = [&reader](const QString &path) {
+                const std::optional<QByteArray> data = reader(path);
+                return data ? thumbnailFrom(*data) : QImage();
+            };
+            return std::pair(read(originalPath), read(editedPath));
+        },
+        [this, mark](const std::pair<QImage, QImage> &images) { applyThumbnails(mark, images.first, images.second); },
+        &queue_);
 }
 
 void GRVEditedPhotoCollectionViewController::applyThumbnails(int mark, const QImage &original, const QImage &edited)

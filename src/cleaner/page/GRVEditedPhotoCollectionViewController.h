@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GRVPhotoEntity.h"
+#include "OffGuiThread.h"
 #include "RowRange.h"
 
 #include <QByteArray>
@@ -107,5 +108,5 @@ private:
     QWidget *grid_ = nullptr;
     QGridLayout *layout_ = nullptr;
     QThreadPool queue_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WorkGeneration thumbnails_;   // the thumbnail reads out
 };

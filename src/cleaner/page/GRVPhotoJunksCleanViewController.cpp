@@ -91,6 +91,10 @@ GRVPhotoJunksCleanViewController::GRVPhotoJunksCleanViewController(std::shared_p
 {
     operation_ = new GRVAlertOperationViewController(this);
     operation_->setDelegate(this);
+    connect(operation_, &GRVAlertOperationViewController::cancelBtnOperationRequested, this,
+            &GRVPhotoJunksCleanViewController::cancelBtnOperation);
+    connect(operation_, &GRVAlertOperationViewController::cleanBtnOperationRequested, this,
+            &GRVPhotoJunksCleanViewController::cleanBtnOperation);
     buildView();
     bindController();
 }

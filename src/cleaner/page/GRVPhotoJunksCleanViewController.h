@@ -84,8 +84,8 @@ public:
     // The completion texts for a report.
     static QString completionText(const GRVJunkCleanReport &report);
 
-public Q_SLOTS:
-    // The dialog's buttons.
+public:
+    // The dialog's buttons, wired to its operations.
     void cancelBtnOperation();
     void cleanBtnOperation();
 
