@@ -101,10 +101,21 @@ GridRun openGrid(const GRVPhotoSource &source, const GRVPhotoListPtr &cameraRoll
     GRVPhotoCollectionViewController grid(source, cameraRoll, GRVViewCode::CameraRoll, nullptr);
     grid.resize(820, 600);
     grid.show();
-    QElapsedTimer limit;
-    limit.start();
-    while (!visibleCellsReady(grid) && limit.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // Waits the way the application does, in its event loop: asleep until a thumbnail arrives,
+    // not polling (a polling loop takes a processor from the loader on a busy machine).
+    if (!visibleCellsReady(grid)) {
+        QEventLoop loop;
+        const auto check = [&] {
+            if (visibleCellsReady(grid))
+                loop.quit();
+        };
+        QObject::connect(grid.model(), &QAbstractItemModel::dataChanged, &loop, check);
+        QTimer recheck;   // in case the visible range moves after the last thumbnail came in
+        QObject::connect(&recheck, &QTimer::timeout, &loop, check);
+        recheck.start(50);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     if (!visibleCellsReady(grid))
         return run;
     grid.collectionView()->viewport()->repaint();

@@ -85,6 +85,7 @@ std::optional<QByteArray> GRVFileSystemAccess::readWholeFile(const QString &devi
     const auto fs = m_fileSystem.lock();
     if (!fs)
         return std::nullopt;
+    std::unique_lock turn(m_wholeFileReads);
     std::optional<AFCFileReference> file = fs->openForRead(devicePath);
     if (!file)
         return std::nullopt;
@@ -108,6 +109,10 @@ std::optional<QByteArray> GRVFileSystemAccess::readWholeFile(const QString &devi
             return std::nullopt;
         }
         data.append(piece.constData(), n);
+        // A file larger than a piece (an original) gives up its turn: the small ones waiting
+        // are not held up behind it.
+        if (n == piece.size() && turn.owns_lock())
+            turn.unlock();
     }
     (void)file->closeFile();
     return data;

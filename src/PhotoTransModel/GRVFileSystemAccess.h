@@ -2,6 +2,7 @@
 #include "GRVDeviceFileAccess.h"
 
 #include <memory>
+#include <mutex>
 
 class GRVFileSystem;
 
@@ -22,4 +23,9 @@ public:
 
 private:
     std::weak_ptr<GRVFileSystem> m_fileSystem;
+    // Small whole-file reads (a thumbnail: open, one piece, close) go one at a time, each one's
+    // requests back to back: the connection answers one request at a time anyway, and loaders
+    // asking at once would otherwise take turns request by request, so the first thumbnail
+    // would come in no sooner than the last and every turn would wait for a thread to wake.
+    std::mutex m_wholeFileReads;
 };

@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace pagestest;
@@ -91,4 +96,67 @@ TEST_F(DeviceThumbnailReadTest, ThumbnailFromTheDevicesRendition)
     // No rendition, no original: nothing, and no host file is consulted.
     const GRVPhotoEntityPtr missing = makeRecord(2);
     EXPECT_TRUE(ThumbnailMaker::makeThumbnail(*missing, ThumbnailContext{files, true, false}).isNull());
+}
+
+// Loaders asking at once on one connection: each small file is read whole in one turn (its
+// open, reads and close back to back), so the first thumbnail comes in without waiting for the
+// others; a file larger than one piece does not hold the small ones up until it is done.
+TEST_F(DeviceThumbnailReadTest, SmallFilesAreReadOneWholeFileAtATime)
+{
+    const QString folder = QStringLiteral("PhotoData/Thumbnails/V2/DCIM/100APPLE/");
+    QStringList small;
+    for (int i = 0; i < 6; ++i) {
+        small << folder + QStringLiteral("IMG_%1.JPG/5005.JPG").arg(i);
+        put(small.back(), QByteArray(4000 + i, char('a' + i)));
+    }
+    const QString big = QStringLiteral("DCIM/100APPLE/BIG.JPG");
+    const int bigSize = 12 * 256 * 1024 + 10;   // about 150 ms at the throttle below
+    put(big, QByteArray(bigSize, 'b'));
+    dev->controls().setThrottle(20'000'000, std::chrono::milliseconds(2));
+    sim().requestLog().setEnabled(true);
+
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    readers.emplace_back([&] {
+        if (files->readWholeFile(big, 1 << 24).value_or(QByteArray()).size() != bigSize)
+            ++wrong;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));   // the large read under way
+    for (int i = 0; i < small.size(); ++i)
+        readers.emplace_back([&, i] {
+            if (files->readWholeFile(small[i], 1 << 20) != QByteArray(4000 + i, char('a' + i)))
+                ++wrong;
+        });
+    for (std::thread &t : readers)
+        t.join();
+    dev->controls().setThrottle(0);
+    EXPECT_EQ(wrong.load(), 0);
+
+    // Between a small file's open and its close, no other small file is opened. A line reads
+    // "<device> com.apple.afc OPEN <path> mode ..." or "... CLOSE /<path>".
+    QString open;
+    int smallDone = 0;
+    bool bigClosed = false;
+    int smallDoneBeforeBigClosed = 0;
+    for (const QString &line : sim().requestLog().lines()) {
+        const QString op = line.section(QLatin1Char(' '), 2, 2);
+        QString path = line.section(QLatin1Char(' '), 3, 3);
+        if (path.startsWith(QLatin1Char('/')))
+            path.remove(0, 1);
+        const bool isSmall = small.contains(path);
+        if (op == QLatin1String("OPEN") && isSmall) {
+            EXPECT_TRUE(open.isEmpty()) << qPrintable(path) << " opened while " << qPrintable(open) << " is open";
+            open = path;
+        } else if (op == QLatin1String("CLOSE") && isSmall) {
+            EXPECT_EQ(path.toStdString(), open.toStdString());
+            open.clear();
+            ++smallDone;
+            if (!bigClosed)
+                ++smallDoneBeforeBigClosed;
+        } else if (op == QLatin1String("CLOSE") && path == big) {
+            bigClosed = true;
+        }
+    }
+    EXPECT_EQ(smallDone, small.size());
+    EXPECT_GT(smallDoneBeforeBigClosed, 0);
 }
