@@ -444,7 +444,7 @@ struct LogCapture
 TEST_F(OperationDialogTest, APressThatFindsNoMethodOfItsNameIsWarnedAbout)
 {
     show();
-    load(12);
+    load(GRVPanelCode::ThreeButtonIn);
     const QString m = QStringLiteral("message");
     const QString c = QStringLiteral("Cancel");
     const QString o = QStringLiteral("OK");
@@ -461,7 +461,7 @@ TEST_F(OperationDialogTest, APressThatFindsNoMethodOfItsNameIsWarnedAbout)
 TEST_F(OperationDialogTest, AWiredPressSkipsTheNameAndAnotherDelegateCutsTheWiring)
 {
     show();
-    load(3);
+    load(GRVPanelCode::ConfirmationIn);
     dialog->showCleanBeforeStatus2(QStringLiteral("message"), QStringLiteral("Cancel"), QStringLiteral("OK"));
     FakeDelegate wired;
     dialog->setDelegate(&wired);
