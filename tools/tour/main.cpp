@@ -99,7 +99,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "corvo-tour: FAILED %s\n", qPrintable(failure));
         std::fflush(stderr);
         // The device pool and its watcher live for the process; they must not outlive the
-        // simulator they talk to, so the tour ends here.
+        // simulator they talk to, so the tour ends here, which runs no destructor: the scratch
+        // folder (the devices' media, some 2 GB) is removed first.
+        if (!scratch.remove())
+            std::fprintf(stderr, "corvo-tour: could not remove %s\n", qPrintable(scratch.path()));
+        std::fflush(stderr);
         _exit(failures > 0 ? 1 : 0);
     }
     return failures;
