@@ -56,9 +56,11 @@ BackupDeviceIdentity identity()
     return id;
 }
 
+// In memory where the system has it: the engine writes and syncs a file or two per input.
 QTemporaryDir &scratch()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+                             + QStringLiteral("/corvo-fuzz-XXXXXX"));
     return dir;
 }
 
@@ -101,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         framed(QVariantList{QStringLiteral("DLMessageVersionExchange"), firstGeneration ? 100LL : 300LL, 0LL})
         + framed(QVariantList{QStringLiteral("DLMessageDeviceReady")});
     AMMobileBackupRestore engine(std::make_unique<ReplayStream>(handshake + rest), identity(), firstGeneration);
-    engine.setWaitLimits(std::chrono::milliseconds(1), std::chrono::milliseconds(50));
+    // The bytes are all there at once: a silence is only ever their end.
+    engine.setWaitLimits(std::chrono::milliseconds(1), std::chrono::milliseconds(2));
     if (firstGeneration)
         (void)engine.requestWithExcute(AMMobileBackupRestore::kBackupCommand, backupPath, {}, true, nullptr);
     else

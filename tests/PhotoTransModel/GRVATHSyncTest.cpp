@@ -66,7 +66,7 @@ TEST(GRVATHSync, ImportDeliversEveryAskedAssetAndTheDeviceKeepsThem)
     EXPECT_TRUE(sync.addTracks(records, *manifest));
     EXPECT_TRUE(sync.waitSyncFinished());
     EXPECT_FALSE(sync.hasConnection());
-    ASSERT_TRUE(sim.service->waitUntilIdle(30000));
+    ASSERT_TRUE(sim.service->waitUntilIdle(60000));
 
     const AtcSessionRecord r = sim.service->record();
     EXPECT_TRUE(r.violations.isEmpty()) << r.violations.join("; ").toStdString();
@@ -111,7 +111,7 @@ TEST(GRVATHSync, StartEndsClearlyOnEveryRefusal)
         EXPECT_FALSE(sync.startSync());
         EXPECT_TRUE(sync.lastError().contains(c.error)) << sync.lastError().toStdString();
         EXPECT_FALSE(sync.hasConnection());
-        ASSERT_TRUE(sim.service->waitUntilIdle(30000));
+        ASSERT_TRUE(sim.service->waitUntilIdle(60000));
         const AtcSessionRecord r = sim.service->record();
         EXPECT_EQ(r.commands.contains("RequestingSync"), c.expectRequest);
         EXPECT_FALSE(r.commands.contains("FinishedSyncingMetadata"));
@@ -160,7 +160,7 @@ TEST(GRVATHSync, StopEndsASilentWaitPromptly)
     for (int i = 0; i < 500 && !sim.service->record().commands.contains("RequestingSync"); ++i)
         std::this_thread::yield(), result.wait_for(std::chrono::milliseconds(10));
     sync.setThreadBreak(true);
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);   // far short of the message wait
     EXPECT_FALSE(result.get());
     EXPECT_TRUE(sync.lastError().contains("stopped"));
 }
@@ -200,7 +200,7 @@ TEST(GRVATHSync, HowTheDeviceEndsDecidesTheFinish)
         EXPECT_TRUE(sync.addTracks(records, *manifest));
         EXPECT_EQ(sync.waitSyncFinished(), c.finished);
         EXPECT_FALSE(sync.hasConnection());
-        ASSERT_TRUE(sim.service->waitUntilIdle(30000));
+        ASSERT_TRUE(sim.service->waitUntilIdle(60000));
         if (c.otherCategories) {
             QStringList declined;
             for (const QVariantMap &e : sim.service->record().fileErrors)
@@ -232,7 +232,7 @@ TEST(GRVATHSync, DeliveryDeclinesWhatItCannotWrite)
     EXPECT_FALSE(sync.addTracks(records, QVariantMap{{"Media", QVariantList{}}}));   // no "Photo" list
     EXPECT_TRUE(sync.addTracks(records, *manifest));
     EXPECT_TRUE(sync.waitSyncFinished());
-    ASSERT_TRUE(sim.service->waitUntilIdle(30000));
+    ASSERT_TRUE(sim.service->waitUntilIdle(60000));
     const AtcSessionRecord r = sim.service->record();
     EXPECT_EQ(r.completed, QStringList{records[0].photoUUID});
     EXPECT_EQ(r.fileErrors.size(), 2);

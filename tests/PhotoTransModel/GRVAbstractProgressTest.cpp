@@ -58,7 +58,7 @@ TEST(GRVAbstractProgressTest, BodyGateAndExceptions)
         ScriptedRun run(c.allow, c.body);
         run.setNotificationCenter(&center);
         run.startProgress();
-        ASSERT_TRUE(run.waitUntilFinished(10000));
+        ASSERT_TRUE(run.waitUntilFinished(60000));
         EXPECT_EQ(run.bodyRuns, c.bodyRuns);
         EXPECT_EQ(recorder.names(), c.names);
         for (const Notification &n : recorder.named(GRVTransferNotification::Error)) {

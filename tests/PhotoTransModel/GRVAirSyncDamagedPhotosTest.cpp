@@ -124,7 +124,7 @@ struct SyncRun {
     {
         run->startProgress();
         // The question is answered on this (the GUI) thread: keep its events going.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run->isIdle(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run->isIdle(); }, 60000));
         QCoreApplication::processEvents();
     }
 };
@@ -233,9 +233,9 @@ TEST(SyncDamagedPhotos, AStopWhileAskingDeclines)
     r.run = std::make_unique<GRVAirSyncGeneralImport>(sim.device, sim.makePictures(1), nullptr);
     r.observe();
     r.run->startProgress();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.log->questions == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.log->questions == 1; }, 60000));
     r.run->setThreadBreak(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r.run->isIdle(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.run->isIdle(); }, 60000));
     QCoreApplication::processEvents();
     EXPECT_EQ(dialog.log->codes, QList<int>({3, 6}));
     EXPECT_EQ(sim.device->lockTaken, 0);

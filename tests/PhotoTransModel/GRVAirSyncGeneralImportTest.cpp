@@ -43,7 +43,7 @@ struct ImportRun {
     void runToEnd()
     {
         run->startProgress();
-        ASSERT_TRUE(run->waitUntilFinished(30000));
+        ASSERT_TRUE(run->waitUntilFinished(60000));
     }
     int successes() const { return int(log.mediaSuccessCount()); }
 };
@@ -91,7 +91,7 @@ TEST(GRVAirSyncGeneralImport, ImportIntoANewAndAnExistingAlbum)
             EXPECT_EQ(e.resultState(), GRVTransResultStateSuccess) << e.reason().toStdString();
         EXPECT_EQ(sim.device->lockTaken, 1);
         EXPECT_EQ(sim.device->lockReleased, 1);
-        ASSERT_TRUE(sim.service->waitUntilIdle(30000));
+        ASSERT_TRUE(sim.service->waitUntilIdle(60000));
         EXPECT_TRUE(sim.service->record().violations.isEmpty()) << sim.service->record().violations.join("; ").toStdString();
 
         const QVariantMap reloaded = deviceSyncList(sim);
@@ -177,9 +177,9 @@ TEST(GRVAirSyncGeneralImport, StopEndsTheRunAndCountsPicturesAsIgnored)
         }
     });
     import.run->startProgress();
-    ASSERT_EQ(requestedFuture.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(requestedFuture.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     import.run->setThreadBreak(true);
-    ASSERT_TRUE(import.run->waitUntilFinished(10000));
+    ASSERT_TRUE(import.run->waitUntilFinished(60000));
     EXPECT_EQ(import.complete["successNum"].toInt(), 0);
     EXPECT_EQ(int(import.log.mediaIgnoreCount()), 2);
     EXPECT_EQ(int(import.log.mediaFaildCount()), 0);

@@ -49,7 +49,7 @@ TEST(GRVAirSyncReload, ImportedPicturesAppearAfterAReload)
             run.setNotificationCenter(&center);
             run.setTransResult(&log);
             run.startProgress();
-            ASSERT_TRUE(run.waitUntilFinished(30000));
+            ASSERT_TRUE(run.waitUntilFinished(60000));
             EXPECT_EQ(run.successCount(), 2) << run.failureReason().toStdString();
         }
         service.stop();

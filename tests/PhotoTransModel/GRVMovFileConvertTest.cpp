@@ -142,13 +142,13 @@ TEST_F(ConvertTest, StoppingARunEndsTheRunningConverter)
         done = true;
     });
     QFile pidFile(started);
-    const bool converting = QTest::qWaitFor([&] { return pidFile.exists() && pidFile.size() > 0; }, 30000);
+    const bool converting = QTest::qWaitFor([&] { return pidFile.exists() && pidFile.size() > 0; }, 60000);
     const pid_t converter = converting && pidFile.open(QIODevice::ReadOnly)
         ? pid_t(pidFile.readAll().trimmed().toLongLong())
         : 0;
 
     run->setThreadBreak(true);
-    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 30000);
+    const bool ended = QTest::qWaitFor([&] { return done.load(); }, 60000);
     if (!ended && converter > 0)
         ::kill(converter, SIGKILL);   // lets the test end
     worker.join();

@@ -68,7 +68,7 @@ TEST_F(ExportTest, AlbumsBecomeFoldersWithIdenticalFilesAndHostileTitlesStayInsi
     GRVPhotoFileExport run("SERIAL1", tracks, destination, files);
     wire(run);
     run.startProgress();
-    ASSERT_TRUE(run.waitUntilFinished(20000));
+    ASSERT_TRUE(run.waitUntilFinished(60000));
 
     EXPECT_EQ(QDir(host.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"dest"});
     EXPECT_EQ(QDir(destination).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{kExportName});
@@ -161,7 +161,7 @@ TEST_F(ExportTest, ItemFailuresAreRecordedAndLeaveNoFiles)
             wire(run);
             device->unplugged = unplugged;
             run.startProgress();
-            ASSERT_TRUE(run.waitUntilFinished(20000));
+            ASSERT_TRUE(run.waitUntilFinished(60000));
         }
         const QMap<QString, QByteArray> tree = treeSnapshot(out.path());
         if (unplugged) {
@@ -199,7 +199,7 @@ TEST_F(ExportTest, StopFinishesTheCurrentItemAndStillCompletes)
     wire(run);
     center.addObserver("Trans_CounterProgress", [&run](const Notification &) { run.setThreadBreak(true); });
     run.startProgress();
-    ASSERT_TRUE(run.waitUntilFinished(20000));
+    ASSERT_TRUE(run.waitUntilFinished(60000));
     EXPECT_EQ(treeSnapshot(destination).keys(), QStringList{kExportName + "/A/A_0.JPG"});
     const auto complete = recorder.named("Trans_Complete");
     ASSERT_EQ(complete.size(), 1u);
@@ -216,7 +216,7 @@ TEST_F(ExportTest, CompletionRules)
         GRVPhotoFileExport run("SERIAL1", GRVExportTracks{}, destination, files);
         wire(run);
         run.startProgress();
-        ASSERT_TRUE(run.waitUntilFinished(20000));
+        ASSERT_TRUE(run.waitUntilFinished(60000));
         EXPECT_EQ(recorder.named("Trans_Complete").back().userInfo.value("ExprotPath").toString(), QString());
         EXPECT_TRUE(treeSnapshot(destination).isEmpty());
     }

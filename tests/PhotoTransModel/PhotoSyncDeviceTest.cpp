@@ -94,7 +94,7 @@ TEST_F(PhotoSyncDeviceTest, ImportThenDeleteOnTheSimulatedDevice)
     }
     EXPECT_EQ(int(log.mediaSuccessCount()), 3);
     EXPECT_FALSE(fileSystem->isSyncing());
-    ASSERT_TRUE(atc->serviceFor(*dev).waitUntilIdle(30000));
+    ASSERT_TRUE(atc->serviceFor(*dev).waitUntilIdle(60000));
     const AtcSessionRecord record = atc->serviceFor(*dev).record();
     EXPECT_TRUE(record.violations.isEmpty()) << record.violations.join("; ").toStdString();
     EXPECT_EQ(record.completed.size(), 3);

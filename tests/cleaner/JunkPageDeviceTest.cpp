@@ -192,7 +192,7 @@ TEST_F(JunkPageDeviceTest, TrashedPhotosAreShownWithThumbnailsAndDates)
     }
     rows->requestThumbnail(0);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !rows->data(rows->index(0, PhotoTableModel::Image), Qt::DecorationRole).isNull(); }, 30000));
+        [&] { return !rows->data(rows->index(0, PhotoTableModel::Image), Qt::DecorationRole).isNull(); }, 60000));
 
     const qint64 all = c.checkedSize(GRVJunkCategory::Trash);
     ASSERT_GT(all, 0);

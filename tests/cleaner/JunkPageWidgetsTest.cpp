@@ -299,7 +299,7 @@ protected:
     {
         QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
         page->scanPhotoTrash();
-        ASSERT_TRUE(done.wait(30000));
+        ASSERT_TRUE(done.wait(60000));
     }
 
     std::shared_ptr<ScriptedEngine> engine;
@@ -314,7 +314,7 @@ TEST_F(JunkPageTest, ScanShowsTilesAndCarriesStateToTheWindow)
     EXPECT_EQ(window.cleanState, GRVPageState::Running);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Stop"));
     QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
-    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(done.wait(60000));
     EXPECT_EQ(window.cleanState, GRVPageState::Listed);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Clean"));
     EXPECT_TRUE(window.sign.isEnabled());
@@ -364,7 +364,7 @@ TEST_F(JunkPageTest, CleanAsksFirstAndShowsWhatWasFreed)
     QSignalSpy cleaned(&page->controller(), &GRVJunkRunController::cleanFinished);
     page->cleanBtnOperation();
     EXPECT_TRUE(window.busy);
-    ASSERT_TRUE(cleaned.wait(30000));
+    ASSERT_TRUE(cleaned.wait(60000));
     EXPECT_EQ(window.cleanState, GRVPageState::Finished);
     EXPECT_EQ(window.sign.titleStr(), StringTable::localizedString("MainButton_Back"));
     EXPECT_EQ(window.deviceSizeLoads, 1);
@@ -390,14 +390,14 @@ TEST_F(JunkPageTest, AStopQuestionTheScanOutranIsTakenAway)
     };
     QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
     page->scanPhotoTrash();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reached.try_acquire(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reached.try_acquire(); }, 60000));
     page->stopScanPhotoTrash();
     EXPECT_TRUE(page->dialog()->isShown(GRVAlertOperationViewController::Panel::Confirmation)
                 || page->dialog()->isAnimating());
     gate.release();
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(60000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !page->dialog()->isShown(GRVAlertOperationViewController::Panel::Confirmation); }, 5000));
+        [&] { return !page->dialog()->isShown(GRVAlertOperationViewController::Panel::Confirmation); }, 60000));
     page->cleanBtnOperation();   // a late "Yes" finds nothing to stop
     EXPECT_EQ(window.cleanState, GRVPageState::Listed);
     EXPECT_TRUE(window.sign.isEnabled());

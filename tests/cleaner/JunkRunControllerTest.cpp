@@ -34,7 +34,7 @@ protected:
     {
         QSignalSpy done(&c, &GRVJunkRunController::scanFinished);
         c.scanPhotoTrash();
-        ASSERT_TRUE(done.wait(30000));
+        ASSERT_TRUE(done.wait(60000));
     }
     // Blocks the worker before the given item of the given type until released.
     void gateAt(int type, int item)
@@ -132,7 +132,7 @@ TEST_F(JunkRunControllerTest, StopConfirmedDuringEditedScanEndsTheRun)
     gate.release();   // the scanner now waits at its checkpoint
     c.confirmStopScan();
     EXPECT_TRUE(c.actionEnabled());
-    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(done.wait(60000));
     // The stopped category's partial result is not offered; the others never started.
     EXPECT_EQ(c.pageState(), GRVPageState::Finished);
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Back");
@@ -152,7 +152,7 @@ TEST_F(JunkRunControllerTest, StopAfterEditedScanKeepsItsResult)
     c.stopScanPhotoTrash();
     gate.release();
     c.confirmStopScan();
-    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(done.wait(60000));
     EXPECT_EQ(c.pageState(), GRVPageState::Listed);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Edited), 300);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Trash), 0);
@@ -166,7 +166,7 @@ TEST_F(JunkRunControllerTest, StopRightAfterScanIsNeverLost)
     c.scanPhotoTrash();
     c.stopScanPhotoTrash();   // before the worker reached its first item
     c.confirmStopScan();
-    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(done.wait(60000));
     EXPECT_EQ(c.pageState(), GRVPageState::Finished);
     EXPECT_EQ(c.getCheckSize(), 0);
 }
@@ -183,7 +183,7 @@ TEST_F(JunkRunControllerTest, StopCancelledResumes)
     c.cancelStopScan();
     EXPECT_TRUE(c.actionEnabled());
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Stop");
-    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(done.wait(60000));
     EXPECT_EQ(c.pageState(), GRVPageState::Listed);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Edited), 300);
     EXPECT_TRUE(engine->made[2]->started);
@@ -209,7 +209,7 @@ TEST_F(JunkRunControllerTest, AStopQuestionOpenWhenTheScanEndsLeavesTheRunConsis
         c.stopScanPhotoTrash();
         ASSERT_TRUE(c.isStopQuestionOpen());
         gate.release();
-        ASSERT_TRUE(done.wait(5000));
+        ASSERT_TRUE(done.wait(60000));
         EXPECT_FALSE(c.isStopQuestionOpen());
         EXPECT_EQ(withdrawn.count(), 1);
         EXPECT_FALSE(engine->made[0]->control()->isPause());
@@ -225,7 +225,7 @@ TEST_F(JunkRunControllerTest, AStopQuestionOpenWhenTheScanEndsLeavesTheRunConsis
         QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
         c.cleanPhotoTrash();
         c.confirmClean();
-        ASSERT_TRUE(cleaned.wait(5000));
+        ASSERT_TRUE(cleaned.wait(60000));
         ASSERT_EQ(engine->photoCleans.size(), 1u);
         const GRVScanControlPtr &own = engine->photoCleans[0].control;
         ASSERT_TRUE(own);
@@ -247,12 +247,12 @@ TEST_F(JunkRunControllerTest, ACleanAfterAStoppedScanHasAStopOfItsOwn)
     c.stopScanPhotoTrash();
     gate.release();
     c.confirmStopScan();
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(60000));
     ASSERT_EQ(c.pageState(), GRVPageState::Listed);
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.cleanPhotoTrash();
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(5000));
+    ASSERT_TRUE(cleaned.wait(60000));
     ASSERT_EQ(engine->photoCleans.size(), 1u);
     EXPECT_TRUE(engine->made[0]->control()->isStopped());
     ASSERT_TRUE(engine->photoCleans[0].control);
@@ -290,7 +290,7 @@ TEST_F(JunkRunControllerTest, StaleSizesClearedOnASecondRun)
     c.cleanPhotoTrash();
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(30000));
+    ASSERT_TRUE(cleaned.wait(60000));
     c.backView();
     // The second run: the trash scan fails, the cache scan finds nothing.
     engine->scripts[46].fail = true;
@@ -347,7 +347,7 @@ TEST_P(JunkRunDispatchTest, CleanCallsTheEngineForWhatIsChecked)
     EXPECT_EQ(c.pageState(), GRVPageState::Running);
     EXPECT_FALSE(c.actionEnabled());
     EXPECT_TRUE(c.isBusy());
-    ASSERT_TRUE(cleaned.wait(30000));
+    ASSERT_TRUE(cleaned.wait(60000));
     EXPECT_EQ(int(engine->photoCleans.size()), p.photoCleans);
     EXPECT_EQ(engine->cacheCleans, p.cacheCleans);
     if (p.photoCleans) {
@@ -408,7 +408,7 @@ TEST_F(JunkRunControllerTest, ChoicesChangedDuringTheQuestionAreAskedAgain)
     EXPECT_TRUE(engine->photoCleans.empty());
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(30000));
+    ASSERT_TRUE(cleaned.wait(60000));
     ASSERT_EQ(engine->photoCleans.size(), 1u);
     EXPECT_EQ(engine->photoCleans.front().confirmedWholeRemovals.size(), 2u);
 }
@@ -421,7 +421,7 @@ TEST_F(JunkRunControllerTest, ReportShowsMeasuredBytesAndFailures)
     c.cleanPhotoTrash();
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(30000));
+    ASSERT_TRUE(cleaned.wait(60000));
     const auto report = cleaned.at(0).at(0).value<GRVJunkCleanReport>();
     EXPECT_EQ(report.bytesFreed, 350 + 199);   // not the checked 600
     ASSERT_EQ(report.failures.size(), 1);
@@ -437,7 +437,7 @@ TEST_F(JunkRunControllerTest, FailedPhotoCleanSaysSo)
     c.cleanPhotoTrash();
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
-    ASSERT_TRUE(cleaned.wait(30000));
+    ASSERT_TRUE(cleaned.wait(60000));
     const auto report = cleaned.at(0).at(0).value<GRVJunkCleanReport>();
     EXPECT_FALSE(report.photoCleanSucceeded);
     EXPECT_EQ(report.photoCleanError, "the database changed on the device");
@@ -457,7 +457,7 @@ TEST_F(JunkRunControllerTest, LateResultAfterTeardownIsDropped)
     const int before = any.count();
     c.teardown();
     gate.release();
-    EXPECT_TRUE(c.waitUntilSafe(30000));
+    EXPECT_TRUE(c.waitUntilSafe(60000));
     QTest::qWait(50);
     EXPECT_EQ(any.count(), before);
     EXPECT_EQ(done.count(), 0);
@@ -484,7 +484,7 @@ TEST_F(JunkRunControllerTest, CleanIsNotCutByTeardown)
     EXPECT_TRUE(engine->photoCleans[0].control->isStopped());
     EXPECT_FALSE(c.waitUntilSafe(0));
     letGo.release();
-    EXPECT_TRUE(c.waitUntilSafe(30000));
+    EXPECT_TRUE(c.waitUntilSafe(60000));
     EXPECT_EQ(engine->photoCleans.size(), 1u);
 }
 

@@ -207,7 +207,7 @@ TEST_F(PhotoClean, TheScanStopOrPauseNeverReachesTheClean)
         else
             control->stopScan();
         auto running = std::async(std::launch::async, [this] { return clean(); });
-        const bool ended = running.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        const bool ended = running.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
         if (!ended)
             control->stopScan();   // lets the held clean go
         const GRVCleanResultPtr result = running.get();

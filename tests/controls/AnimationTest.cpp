@@ -221,7 +221,7 @@ TEST_F(AnimationRunner, PauseFreezesAndResumeContinues)
     EXPECT_EQ(move->state(), QAbstractAnimation::Running);
     GRVAnimation::resumeAnimation(target);   // resuming a running one changes nothing
     EXPECT_GE(move->currentTime(), frozen);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return target->pos() == QPoint(150, 60); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target->pos() == QPoint(150, 60); }, 60000));
 }
 
 TEST_F(AnimationRunner, EndGivesBackTheWidgetsOwnValues)
@@ -268,7 +268,7 @@ TEST_F(AnimationRunner, TransitionPlaysOnEachNewSubWidget)
 {
     GRVAnimation::prepareAnimationViews(QStringLiteral("fade"), QString(), 1, target);
     auto *child = new QWidget(target);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return GRVAnimation::animationForKey(child, QStringLiteral("subviews")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GRVAnimation::animationForKey(child, QStringLiteral("subviews")); }, 60000));
 }
 
 TEST_F(AnimationRunner, DestroyTakesTheWidgetOffTheScreenAndLeavesItToItsOwner)

@@ -90,7 +90,7 @@ protected:
         if (!t->isMoving())
             return;
         QSignalSpy spy(t, &GRVCategoryTile::moveFinished);
-        ASSERT_TRUE(spy.wait(30000));
+        ASSERT_TRUE(spy.wait(60000));
     }
     static bool isUp(GRVCategoryTile *t) { return !t->isMoving() && t->pos() == t->movedPoint(); }
     static bool isDown(GRVCategoryTile *t) { return !t->isMoving() && t->pos() == t->originalPoint(); }

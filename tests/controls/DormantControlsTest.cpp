@@ -112,13 +112,13 @@ TEST_F(DormantControls, RowButtonsFollowTheirRowWhenTheTableScrolls)
         return std::make_pair(GRVBackRestoreBtnCell::deletePosition(row, remove->size(), true, false),
                               GRVBackRestoreBtnCell::restorePosition(row, restore->size()));
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentWidget() == table->viewport(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentWidget() == table->viewport(); }, 60000));
     EXPECT_EQ(std::make_pair(remove->pos(), restore->pos()), placedFor());
     EXPECT_FALSE(restore->isEnabled());
 
     table->scrollTo(model.index(2, 0), QAbstractItemView::PositionAtTop);   // row 3 moves up to second place
     const auto expected = placedFor();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::make_pair(remove->pos(), restore->pos()) == expected; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::make_pair(remove->pos(), restore->pos()) == expected; }, 60000));
 }
 
 TEST(RowButtonCell, MeasuresAndDrawsTrimmedText)
@@ -217,7 +217,7 @@ TEST_F(OneKeyRow, APassShorterThanTheDelayWidensNothing)
     QTest::mouseMove(window.get(), middle->geometry().center());
     EXPECT_TRUE(middle->isEntered());
     QTest::mouseMove(window.get(), QPoint(5, 150));
-    ASSERT_TRUE(enterStep.wait(30000));
+    ASSERT_TRUE(enterStep.wait(60000));
     EXPECT_FALSE(middle->isAnimating());
     EXPECT_EQ(middle->width(), GRVOneKeyButton::kRestWidth);
 }
@@ -227,19 +227,19 @@ TEST_F(OneKeyRow, RestingOnACardWidensItThenLeavingRestoresTheRow)
     GRVOneKeyButton *middle = cards[1];
     QSignalSpy enterStep(middle, &GRVOneKeyButton::enterStepRan);
     QTest::mouseMove(window.get(), middle->geometry().center());
-    ASSERT_TRUE(enterStep.wait(30000));
+    ASSERT_TRUE(enterStep.wait(60000));
     ASSERT_TRUE(middle->isAnimating());
     QSignalSpy moved(middle->findChild<QParallelAnimationGroup *>(), &QAbstractAnimation::finished);
-    ASSERT_TRUE(moved.wait(30000));
+    ASSERT_TRUE(moved.wait(60000));
     EXPECT_EQ(middle->width(), GRVOneKeyButton::kWideWidth);
     EXPECT_EQ(cards[0]->width(), 85);
     EXPECT_EQ(cards[2]->x(), 50 + 2 * (85 + 24) + 220 - 85);
 
     QSignalSpy exitStep(middle, &GRVOneKeyButton::exitStepRan);
     QTest::mouseMove(window.get(), QPoint(5, 150));
-    ASSERT_TRUE(exitStep.wait(30000));
+    ASSERT_TRUE(exitStep.wait(60000));
     QSignalSpy back(middle->findChild<QParallelAnimationGroup *>(), &QAbstractAnimation::finished);
-    ASSERT_TRUE(back.wait(30000));
+    ASSERT_TRUE(back.wait(60000));
     for (int tag = 0; tag < 3; ++tag)
         EXPECT_EQ(cards[tag]->geometry(), QRect(50 + 154 * tag, 40, 130, 50));
 }

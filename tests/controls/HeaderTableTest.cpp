@@ -295,14 +295,14 @@ TEST_F(HeaderTable, ScrollingReportsOnceAndAnUnchangedRangeOnlyOnRefresh)
 {
     build();
     QSignalSpy spy(&listener, &FakeListener::reported);
-    ASSERT_TRUE(!listener.reports.isEmpty() || spy.wait(30000));
+    ASSERT_TRUE(!listener.reports.isEmpty() || spy.wait(60000));
     ASSERT_EQ(listener.reports.size(), 1);
     EXPECT_EQ(listener.reports.last(), std::make_pair(RowRange{0, 0}, RowRange{0, 4}));
 
     table->verticalScrollBar()->setValue(60);
     table->verticalScrollBar()->setValue(61);
     table->verticalScrollBar()->setValue(60);
-    ASSERT_TRUE(spy.wait(30000));
+    ASSERT_TRUE(spy.wait(60000));
     QCoreApplication::processEvents();
     ASSERT_EQ(listener.reports.size(), 2);
     EXPECT_EQ(listener.reports.last(), std::make_pair(RowRange{0, 4}, RowRange{2, 4}));

@@ -147,7 +147,7 @@ protected:
         QSignalSpy done(dialog.get(), &Dialog::codeFinished);
         dialog->loadViewController(window.get(), code);
         if (done.isEmpty()) {
-            ASSERT_TRUE(done.wait(30000)) << "code " << static_cast<int>(code);
+            ASSERT_TRUE(done.wait(60000)) << "code " << static_cast<int>(code);
         }
     }
     template <typename T = QWidget>
@@ -288,7 +288,7 @@ TEST_F(OperationDialogTest, ResultHoldsWithoutBlockingTheEventLoop)
         finishedBeforeTimer = !done.isEmpty();
         EXPECT_TRUE(dialog->isAnimating());   // inside the hold
     });
-    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(done.wait(60000));
     EXPECT_TRUE(timerRan);
     EXPECT_FALSE(finishedBeforeTimer);
     EXPECT_EQ(dialog->view()->parentWidget(), nullptr);

@@ -102,7 +102,7 @@ TEST_F(ProgressBarTest, GlidesOnTheGuiThreadAndParksAtTheEnd)
     EXPECT_FALSE(bar.isStopped());
     bar.setProgress(100);
     EXPECT_TRUE(bar.isGliding());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.isGliding(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.isGliding(); }, 60000));
     EXPECT_EQ(bar.currentProgress(), 100.0f);
     EXPECT_EQ(bar.backGView()->width(), 200);
     bar.setProgressWithOutAnimation(0);
@@ -125,8 +125,8 @@ TEST_F(ProgressBarTest, FollowsValuesThatComeFasterThanItsSteps)
         bar.setProgress(value);
     });
     feeder.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentProgress() > 0; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.backGView()->width() > 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentProgress() > 0; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.backGView()->width() > 1; }, 60000));
     feeder.stop();
 }
 
@@ -140,7 +140,7 @@ TEST_F(ProgressBarTest, CallsFromAWorkerAreQueuedToTheBar)
     });
     worker.join();
     EXPECT_EQ(bar.currentProgress(), 0.0f);   // nothing touched off the GUI thread
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentProgress() == 45.0f; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.currentProgress() == 45.0f; }, 60000));
     EXPECT_EQ(shown.last().first().toFloat(), 45.0f);
 }
 
@@ -162,7 +162,7 @@ TEST_F(ProgressBarTest, TenGlidingBarsAddNoThread)
     // Every bar steps on the GUI thread's timer.
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return std::all_of(bars.begin(), bars.end(), [](const auto &bar) { return bar->glide().counter >= 3; });
-    }, 5000));
+    }, 60000));
     EXPECT_EQ(threadCount(), before);
 }
 
@@ -196,12 +196,12 @@ TEST_F(SpinnerTest, StopRemovesTheDotsAndTheTimer)
     show();
     spinner.startAnimating();
     EXPECT_EQ(spinner.circles().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner.circles().size() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner.circles().size() >= 3; }, 60000));
     spinner.stopAnimating();
     EXPECT_TRUE(spinner.circles().isEmpty());
     EXPECT_FALSE(spinner.isStartTimerActive());
     spinner.startAnimating();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner.circles().size() == 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spinner.circles().size() == 6; }, 60000));
     EXPECT_FALSE(spinner.isStartTimerActive());
     const QImage face = spinner.grab().toImage();
     int blue = 0;

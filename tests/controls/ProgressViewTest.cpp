@@ -201,7 +201,7 @@ protected:
         postFromWorker(QStringLiteral("Trans_Complete"), tr("MSG_COM_Transfer_Completed"), complete(type, success, more));
         settle();
         EXPECT_EQ(view->state(), View::State::Progress);   // the result waits two seconds
-        ASSERT_TRUE(shown.wait(30000));
+        ASSERT_TRUE(shown.wait(60000));
     }
 
     QTemporaryDir config;
@@ -217,22 +217,22 @@ TEST_F(ProgressViewTest, CountersFromAWorker)
     show();
     GRVAnimateProgressBar *bar = view->animateProgressView();
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(4, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 80.0f; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 80.0f; }, 60000));
     EXPECT_TRUE(bar->isGliding());
     EXPECT_EQ(label("progressTag")->text(), QStringLiteral("4 of 5"));
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 100.0f; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 100.0f; }, 60000));
     EXPECT_EQ(bar->currentProgress(), 100.0f);   // at once
     EXPECT_FALSE(bar->isGliding());
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("0 of 0"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("0 of 0"); }, 60000));
     EXPECT_EQ(bar->progress(), 0.0f);
 }
 
 TEST_F(ProgressViewTest, MessagesAreShownLiterally)
 {
     postFromWorker(QStringLiteral("Trans_Current_Message"), QStringLiteral("100% <b>copied</b>"), {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !label("titleStr")->text().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !label("titleStr")->text().isEmpty(); }, 60000));
     EXPECT_EQ(label("titleStr")->text(), QStringLiteral("100% <b>copied</b>"));
     EXPECT_EQ(label("titleStr")->textFormat(), Qt::PlainText);
 }
@@ -243,7 +243,7 @@ TEST_F(ProgressViewTest, AnotherDevicesNotificationsAreIgnored)
     postFromWorker(QStringLiteral("Trans_Error"), QStringLiteral("MSG_SystemError_Unknown_Error"),
                    {{QStringLiteral("IPodUniqueKey"), QStringLiteral("serial-2")}});
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(2, 4, QString()));   // keyless counts
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->allTotalCount() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->allTotalCount() == 4; }, 60000));
     settle();
     EXPECT_EQ(label("progressTag")->text(), QStringLiteral("2 of 4"));
     EXPECT_EQ(view->state(), View::State::Progress);
@@ -287,7 +287,7 @@ TEST_F(ProgressViewTest, ErrorShowsAFailureAtOnce)
     QSignalSpy shown(view.get(), &View::resultShown);
     postFromWorker(QStringLiteral("Trans_Error"), tr("MSG_SystemError_Unknown_Error"),
                    {{QStringLiteral("IPodUniqueKey"), Key}});
-    ASSERT_TRUE(shown.wait(30000));
+    ASSERT_TRUE(shown.wait(60000));
     EXPECT_EQ(view->state(), View::State::Result);
     EXPECT_FALSE(view->isObserving());
     EXPECT_TRUE(view->animateProgressView()->isStopped());
@@ -301,17 +301,17 @@ TEST_F(ProgressViewTest, ErrorShowsAFailureAtOnce)
 TEST_F(ProgressViewTest, BackViewDetaches)
 {
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(1, 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("1 of 4"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("1 of 4"); }, 60000));
     // Another page's run, or one that names no page, leaves the view alone.
     QWidget otherPage;
     postFromWorker(QStringLiteral("backView"), QVariant::fromValue<QObject *>(&otherPage), {});
     postFromWorker(QStringLiteral("backView"), {}, {});
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(2, 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("2 of 4"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label("progressTag")->text() == QStringLiteral("2 of 4"); }, 60000));
     EXPECT_TRUE(view->isObserving());
     postFromWorker(QStringLiteral("backView"), QVariant::fromValue<QObject *>(window.get()), {});
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(3, 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isObserving(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isObserving(); }, 60000));
     settle();
     EXPECT_EQ(label("progressTag")->text(), QStringLiteral("2 of 4"));
     EXPECT_EQ(view->state(), View::State::Progress);

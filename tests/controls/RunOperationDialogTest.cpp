@@ -69,9 +69,9 @@ TEST(RunOperationDialog, TheUserAnswersTheDamagedPhotoQuestionOnThePage)
             answer = page.findChild<QWidget *>(QLatin1String(button));
             return answer && answer->isVisible()
                    && page.rect().contains(QRect(answer->mapTo(&page, QPoint(0, 0)), answer->size()));
-        }, 10000));
+        }, 60000));
         QTest::mouseClick(answer, Qt::LeftButton, {}, QPoint(answer->width() / 2, answer->height() / 2));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run.isIdle(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run.isIdle(); }, 60000));
         QCoreApplication::processEvents();
 
         const bool consent = QByteArray(button) == "cleanBtn";

@@ -166,7 +166,7 @@ TEST_F(SyncLockTest, TakenRefusedWhileHeldElsewhereAndReleased)
     // syncDidFinish when released or when the lock was not taken. Four attempts (one
     // taken, one refused, one stopped, one taken) and their ends.
     const int expected = 12;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dev.postedNotifications().size() >= expected; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dev.postedNotifications().size() >= expected; }, 60000));
     EXPECT_EQ(dev.postedNotifications().size(), expected);
     EXPECT_EQ(dev.postedNotifications().count(GRVAMFileSystem::kSyncLockRequest), 4);
     EXPECT_EQ(dev.postedNotifications().count(GRVAMFileSystem::kSyncWillStart), 4);

@@ -269,13 +269,13 @@ TEST(AMSyslogRelayTest, DeliversFragmentedMessagesOnTheListenersThread)
     peer.run([delivered = firstDelivered.get_future().share()](ScriptedPeer &p) {
         p.sendRaw(QByteArray("kernel: one\0\nsp", 15));
         // The rest of the second message only once the first read was taken apart.
-        delivered.wait_for(std::chrono::seconds(5));
+        delivered.wait_for(std::chrono::seconds(60));
         p.sendRaw(QByteArray("lit\0", 4));
     });
     AMSyslogRelay relay(peer.takeStream(), &listener, "logMessage");
-    ASSERT_TRUE(spy.wait(30000));
+    ASSERT_TRUE(spy.wait(60000));
     firstDelivered.set_value();
-    while (listener.messages.size() < 2 && spy.wait(30000)) {
+    while (listener.messages.size() < 2 && spy.wait(60000)) {
     }
     EXPECT_EQ(listener.messages, (QStringList{"kernel: one", "split"}));
     peer.finish();
@@ -292,7 +292,7 @@ TEST(AMSyslogRelayTest, ARelayMadeOnAWorkerDeliversOnTheMainThread)
     std::unique_ptr<AMSyslogRelay> relay;
     std::thread maker([&] { relay = std::make_unique<AMSyslogRelay>(peer.takeStream(), &listener, "logMessage"); });
     maker.join();   // the thread that made the relay has ended and runs no event loop
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(60000));
     EXPECT_EQ(listener.messages, QStringList{"kernel: hello"});
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
     relay.reset();

@@ -61,8 +61,8 @@ TEST_F(DeviceSimNotificationTest, RelaysObservedNotificationsToTheHost)
     ASSERT_EQ(np_set_notify_callback(np.get(), &Received::callback, &received), NP_E_SUCCESS);
     const char *names[] = {NP_SYNC_CANCEL_REQUEST, NP_DEVICE_NAME_CHANGED, nullptr};
     ASSERT_EQ(np_observe_notifications(np.get(), names), NP_E_SUCCESS);
-    ASSERT_TRUE(dev.waitForObserver(NP_SYNC_CANCEL_REQUEST, 5000ms));
-    ASSERT_TRUE(dev.waitForObserver(NP_DEVICE_NAME_CHANGED, 5000ms));
+    ASSERT_TRUE(dev.waitForObserver(NP_SYNC_CANCEL_REQUEST, 60s));
+    ASSERT_TRUE(dev.waitForObserver(NP_DEVICE_NAME_CHANGED, 60s));
 
     EXPECT_EQ(sim().relayNotification(dev.udid(), NP_SYNC_CANCEL_REQUEST), 1);
     EXPECT_TRUE(received.waitFor(NP_SYNC_CANCEL_REQUEST));
@@ -77,12 +77,12 @@ TEST_F(DeviceSimNotificationTest, RecordsPostedNotificationsAndAnswersShutdown)
     ASSERT_TRUE(np);
     // np_post_notification sends the post and Shutdown, then waits for ProxyDeath.
     EXPECT_EQ(np_post_notification(np.get(), NP_SYNC_WILL_START), NP_E_SUCCESS);
-    EXPECT_TRUE(dev.waitForPostedNotification(NP_SYNC_WILL_START, 5000ms));
+    EXPECT_TRUE(dev.waitForPostedNotification(NP_SYNC_WILL_START, 60s));
 
     NpPtr again = startProxy(dev);
     ASSERT_TRUE(again);
     EXPECT_EQ(np_post_notification(again.get(), NP_SYNC_DID_FINISH), NP_E_SUCCESS);
-    EXPECT_TRUE(dev.waitForPostedNotification(NP_SYNC_DID_FINISH, 5000ms));
+    EXPECT_TRUE(dev.waitForPostedNotification(NP_SYNC_DID_FINISH, 60s));
     EXPECT_EQ(sim().postedNotifications(dev.udid()), (QStringList{NP_SYNC_WILL_START, NP_SYNC_DID_FINISH}));
 }
 

@@ -72,7 +72,7 @@ TEST(DeviceSimToolsTest, DebianToolsTalkToTheSimulatorProgram)
     EXPECT_TRUE(all.contains("DeviceName: Corvo iPad"));
 
     sim.terminate();
-    ASSERT_TRUE(sim.waitForFinished(10000));
+    ASSERT_TRUE(sim.waitForFinished(60000));
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.exitCode(), 0);
     output += sim.readAll();
@@ -88,7 +88,7 @@ TEST(DeviceSimToolsTest, RejectsBadArguments)
         SCOPED_TRACE(arguments.join(' ').toStdString());
         QProcess sim;
         sim.start(kSimulator, arguments);
-        ASSERT_TRUE(sim.waitForFinished(10000));
+        ASSERT_TRUE(sim.waitForFinished(60000));
         EXPECT_EQ(sim.exitCode(), 2);
     }
 }
@@ -130,7 +130,7 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
         QProcess sim;
         sim.setProcessChannelMode(QProcess::MergedChannels);
         sim.start(kSimulator, {"--socket", dir.filePath("usbmuxd.sock"), "--media", media, "--demo"});
-        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForStarted(60000));
         QByteArray output;
         QDeadlineTimer deadline(120000);
         while (!output.contains("corvo-devicesim: listening") && sim.state() == QProcess::Running && !deadline.hasExpired()) {
@@ -138,7 +138,7 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
             output += sim.readAll();
         }
         if (c.exitCode >= 0) {
-            ASSERT_TRUE(sim.state() == QProcess::NotRunning || sim.waitForFinished(10000)) << output.toStdString();
+            ASSERT_TRUE(sim.state() == QProcess::NotRunning || sim.waitForFinished(60000)) << output.toStdString();
             output += sim.readAll();
             EXPECT_EQ(sim.exitCode(), c.exitCode) << output.toStdString();
             EXPECT_TRUE(output.contains("cannot write the demo library")) << output.toStdString();
@@ -148,7 +148,7 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
         }
         EXPECT_TRUE(output.contains("corvo-devicesim: listening")) << output.toStdString();
         sim.terminate();
-        ASSERT_TRUE(sim.waitForFinished(10000));
+        ASSERT_TRUE(sim.waitForFinished(60000));
         EXPECT_EQ(sim.exitCode(), 0);
 
         QFile f(library);

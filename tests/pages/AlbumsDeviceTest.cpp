@@ -81,11 +81,11 @@ TEST_F(AlbumsDeviceTest, AlbumsShowCoversAndAnAlbumOpens)
     page.show();
     QSignalSpy loaded(&page, &GRVAlbumsMainViewController::sectionsLoaded);
     page.loadselfView();
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.wait(60000));
     GRVAlbumsViewController *albums = page.albumViewController();
     ASSERT_GT(albums->model()->rowCount(), 0);
     const QModelIndex first = albums->model()->index(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.data(AlbumTileModel::CoverRole).value<QPixmap>().isNull(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.data(AlbumTileModel::CoverRole).value<QPixmap>().isNull(); }, 60000));
 
     int photoAlbum = -1;
     for (int row = 0; row < albums->model()->rowCount() && photoAlbum < 0; ++row) {
@@ -112,17 +112,17 @@ TEST_F(AlbumsDeviceTest, APreviewPagesBackAndForth)
     GRVPhotosPreviewWindowController preview(info->source(), photos, photos[0]);
     QSignalSpy loaded(&preview, &GRVPhotosPreviewWindowController::pictureLoaded);
     preview.show();
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.wait(60000));
     EXPECT_TRUE(loaded.takeFirst().first().toBool());
     const QImage first = preview.imageView()->image();
     EXPECT_FALSE(first.isNull());
 
     preview.advanceButton()->click();
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.wait(60000));
     EXPECT_TRUE(loaded.takeFirst().first().toBool());
     EXPECT_EQ(preview.currentIndex(), 1);
     preview.backButton()->click();
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.wait(60000));
     EXPECT_TRUE(loaded.takeFirst().first().toBool());
     EXPECT_EQ(preview.currentIndex(), 0);
     EXPECT_EQ(preview.imageView()->image(), first);

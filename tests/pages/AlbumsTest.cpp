@@ -105,7 +105,7 @@ protected:
         QSignalSpy loaded(page.get(), &Page::sectionsLoaded);
         page->loadselfView();
         EXPECT_TRUE(page->isLoading());
-        EXPECT_TRUE(loaded.wait(10000));
+        EXPECT_TRUE(loaded.wait(60000));
         return page;
     }
 
@@ -187,7 +187,7 @@ TEST_F(AlbumsTest, AnEmptyConvertSectionHasNoPhotoAndOnePhotoHasNoSecondPicture)
     one.loadData();
     EXPECT_FALSE(one.isNoPhoto());
     const QModelIndex tile = one.model()->index(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.data(AlbumTileModel::CoverRole).value<QPixmap>().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile.data(AlbumTileModel::CoverRole).value<QPixmap>().isNull(); }, 60000));
     EXPECT_TRUE(tile.data(AlbumTileModel::SecondRole).value<QPixmap>().isNull());   // "albumBgImg" is drawn
     EXPECT_EQ(files->guiThreadCalls(), 0);
 }
@@ -392,7 +392,7 @@ TEST_F(AlbumsTest, ABurstOpensOneLevelDeeperAndBackReturnsInOnePress)
     Page *nested = page->continuousShootingViewMainAlbum();
     ASSERT_TRUE(nested);
     QSignalSpy loaded(nested, &Page::sectionsLoaded);
-    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_TRUE(loaded.wait(60000));
     EXPECT_EQ(nested->currentView(), GRVViewCode::Bursts);
     EXPECT_EQ(nested->continuousShootingViewController()->model()->rowCount(), 2);
     EXPECT_EQ(nested->continuousShootingViewController()->geometry().height(), 180);
@@ -466,7 +466,7 @@ TEST_F(AlbumsTest, APageClosedWhileBuildingDropsTheTiles)
         if (closed)
             page.reset();
         // The tiles are made on the pool and handed over through the GUI thread's queue.
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         EXPECT_EQ(host.selectStates.empty(), closed);

@@ -71,7 +71,7 @@ TEST_F(ConvertPageTest, SelectedTilesStartAConversionAndNothingChosenShowsTheNot
     EXPECT_TRUE(bar.calls.contains(QStringLiteral("addMenuItemToPopUpBtn 2")));
     ASSERT_TRUE(page->convertController());
     QSignalSpy loaded(page->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
-    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(60000));
     EXPECT_EQ(page->curentView(), GRVExpressBackupViewController::kTiles);
     EXPECT_EQ(page->dividerPosition(), 490);
     EXPECT_EQ(page->selectAllBtn()->state(), 0) << "tiles in place, none chosen";
@@ -108,13 +108,13 @@ TEST_F(ConvertPageTest, DragOutConvertsFlatAndReloadReturnsToTheTiles)
     page->setCurentView(GRVExpressBackupViewController::kOpened);
     page->reloadData();
     EXPECT_TRUE(page->loadingView()->isVisible());
-    ASSERT_TRUE(reloaded.wait(10000));
+    ASSERT_TRUE(reloaded.wait(60000));
     EXPECT_EQ(page->curentView(), GRVExpressBackupViewController::kTiles);
     EXPECT_FALSE(page->loadingView()->isVisible());
     ASSERT_TRUE(page->convertController());
     if (page->convertController()->isLoading()) {
         QSignalSpy loaded(page->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
-        ASSERT_TRUE(loaded.wait(10000));
+        ASSERT_TRUE(loaded.wait(60000));
     }
     EXPECT_EQ(page->selectAllBtn()->state(), 0) << "the reloaded tiles, none chosen";
 }
@@ -134,7 +134,7 @@ TEST_F(ConvertPageTest, ChoicesMadeHereNeverTravelToThePhotoPage)
 
     ASSERT_TRUE(convert->convertController());
     QSignalSpy loaded(convert->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
-    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(60000));
     convert->convertController()->convertAlbumController()->openAlbumAt(1);   // Time-lapse
     GRVPhotoCollectionViewController *opened = convert->convertController()->photoCollection();
     ASSERT_TRUE(opened);
@@ -188,7 +188,7 @@ TEST_F(ConvertPageTest, ClosingThePageMidRunLeavesTheRunToEndOffTheGuiThread)
                      {}});
     ASSERT_TRUE(page->convertController());
     QSignalSpy loaded(page->convertController(), &GRVAlbumsMainViewController::sectionsLoaded);
-    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(60000));
     page->convertController()->convertAlbumController()->selectAllIte(true);
     page->convertToMac();
     ASSERT_FALSE(running.expired());
@@ -198,7 +198,7 @@ TEST_F(ConvertPageTest, ClosingThePageMidRunLeavesTheRunToEndOffTheGuiThread)
     EXPECT_FALSE(device->gate.timedOut()) << "closing the page waited for the device";
     EXPECT_TRUE(device->gate.isWaiting()) << "the run ends on its own thread";
     device->gate.open();
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     EXPECT_TRUE(running.expired());
     GRVAbstractProgress::setDeviceResolver({});
 }

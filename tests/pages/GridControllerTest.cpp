@@ -57,7 +57,7 @@ protected:
         grid->show();
         const QModelIndex first = grid->model()->index(0);
         if (first.isValid()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return grid->collectionView()->visualRect(first).isValid(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return grid->collectionView()->visualRect(first).isValid(); }, 60000));
         }
         return grid;
     }
@@ -258,7 +258,7 @@ TEST_F(GridTest, ScrollingToTheEndPagesOn)
     grid->collectionView()->showVisibleRextPhoto();
     EXPECT_EQ(grid->model()->rowCount(), 120);   // at the top nothing is added
     for (const int expected : {240, 250}) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->maximum() >= grid->collectionView()->documentHeight() - grid->collectionView()->viewport()->height() - 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->maximum() >= grid->collectionView()->documentHeight() - grid->collectionView()->viewport()->height() - 1; }, 60000));
         bar->setValue(bar->maximum());
         EXPECT_EQ(grid->model()->rowCount(), expected);
     }
@@ -279,7 +279,7 @@ TEST_F(GridTest, StripFollowsTheGridAndItsCloseButton)
 
     // Hover mode: a press on a cell is not a click.
     QWidget *sv = strip.collectionView()->viewport();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return strip.collectionView()->visualRect(strip.model()->index(0)).isValid(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip.collectionView()->visualRect(strip.model()->index(0)).isValid(); }, 60000));
     const QRect cell = strip.collectionView()->cellRect(strip.model()->index(1));
     const size_t done = named(R::kNotifyDone).size();
     QTest::mouseClick(sv, Qt::LeftButton, {}, GRVQuickListItem::pictureRect(cell).center());

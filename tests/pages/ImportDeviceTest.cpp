@@ -111,7 +111,7 @@ protected:
     {
         QSignalSpy walked(importPage.get(), &GRVImportViewController::walkFinished);
         ASSERT_TRUE(importPage->chooseItems(pictures));
-        ASSERT_TRUE(walked.wait(20000));
+        ASSERT_TRUE(walked.wait(60000));
         ASSERT_EQ(importPage->chooseImageAry(), pictures);
     }
     QString noticeText() const

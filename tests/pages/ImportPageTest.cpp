@@ -213,7 +213,7 @@ protected:
     }
     bool chosenAndListed(QSignalSpy &finished)
     {
-        if (!page->chooseItems(pictures()) || !finished.wait(10000))
+        if (!page->chooseItems(pictures()) || !finished.wait(60000))
             return false;
         page->disPlayView();
         return page->camerRoll() && page->camerRoll()->isVisible();
@@ -245,11 +245,11 @@ TEST_F(ImportPageTest, DropOfLocalFilesIsWalkedAndADropDuringTheWalkIsRefused)
     EXPECT_TRUE(page->isLoading());
     EXPECT_FALSE(drop({QUrl::fromLocalFile(dir.filePath("p0.jpg"))})) << "one walk at a time";
     EXPECT_FALSE(page->chooseItems({dir.filePath("p0.jpg")}));
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(page->chooseImageAry(), pictures());
     EXPECT_EQ(page->itemAry().size(), 3u);
     EXPECT_FALSE(page->addButton()->isVisible());
-    ASSERT_TRUE(previews.wait(10000));
+    ASSERT_TRUE(previews.wait(60000));
     EXPECT_FALSE(page->topImg()->pixmap().isNull());
     EXPECT_FALSE(page->bottomImg()->pixmap().isNull());
 }
@@ -300,7 +300,7 @@ TEST_F(ImportPageTest, CloseAndViewButtonsFollowThePointerOverTheDropZone)
     QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(page->dropZone(), &dropEvent);
     EXPECT_FALSE(page->dropZone()->isHighlighted());
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(buttonsShown()) << "after a drop";
 
     QCoreApplication::sendEvent(page->dropZone(), &leave);
@@ -311,7 +311,7 @@ TEST_F(ImportPageTest, CloseAndViewButtonsFollowThePointerOverTheDropZone)
     // A walk from the open panel leaves them to the pointer.
     QCoreApplication::sendEvent(page->dropZone(), &leave);
     ASSERT_TRUE(page->chooseItems({pictures().at(1)}));
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_FALSE(buttonsShown());
 }
 
@@ -342,7 +342,7 @@ TEST_F(ImportPageTest, ImportStartsTheRunWithTheChosenAlbumOrRefusesAGoneOne)
         page->backView(std::nullopt);
         QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
         ASSERT_TRUE(page->chooseItems(pictures()));
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(finished.wait(60000));
         bar.popUp.setItems({{c.tag, QString::fromLatin1(c.title), {}}}, 0);
         page->addPhoto();
         ASSERT_EQ(started.size(), c.starts ? 1 : 0);
@@ -362,7 +362,7 @@ TEST_F(ImportPageTest, OnlyItsOwnRunsBackViewTakesThePageBack)
 {
     QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
     ASSERT_TRUE(page->chooseItems(pictures()));
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     bar.popUp.setItems({{-101, QStringLiteral("Photo Library"), {}}}, 0);
     page->addPhoto();
     ASSERT_EQ(started.size(), 1);
@@ -381,7 +381,7 @@ TEST_F(ImportPageTest, OnlyItsOwnRunsBackViewTakesThePageBack)
     // Its own run.
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("backView"),
                                                          QVariant::fromValue<QObject *>(page->view()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.importState == GRVPageState::Idle; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.importState == GRVPageState::Idle; }, 60000));
 }
 
 TEST_F(ImportPageTest, EmptyImportShowsTheNoticeAndBackEmptiesThePage)
@@ -392,7 +392,7 @@ TEST_F(ImportPageTest, EmptyImportShowsTheNoticeAndBackEmptiesThePage)
 
     QSignalSpy finished(page.get(), &GRVImportViewController::walkFinished);
     ASSERT_TRUE(page->chooseItems(pictures()));
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     page->disPlayView();
     EXPECT_EQ(bar.importState, GRVPageState::Listed);
     ASSERT_TRUE(page->camerRoll());
@@ -424,14 +424,14 @@ TEST_F(ImportPageTest, BackDuringAWalkKeepsItsFilesAndThePageWorking)
     EXPECT_TRUE(page->isLoading());
     EXPECT_FALSE(page->addButton()->isVisible());
     gate.release();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->chooseImageAry(), pictures() + more);
     EXPECT_EQ(page->itemAry().size(), 5u);
 
     page->setProbe(ImportWalk::mediaProbe());
     ASSERT_TRUE(drop({QUrl::fromLocalFile(dir.filePath("p0.jpg"))})) << "drops are taken again";
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     page->addPhoto();
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started.front().paths.size(), 6);
@@ -457,7 +457,7 @@ TEST_F(ImportPageTest, AWalkStopsOnTeardownAndOnClearing)
         GatedProbe gate;
         page->setProbe(gate.probe());
         ASSERT_TRUE(page->chooseItems({folder}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.asked() == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.asked() == 1; }, 60000));
         if (teardown) {
             page->teardown();
         } else {
@@ -466,7 +466,7 @@ TEST_F(ImportPageTest, AWalkStopsOnTeardownAndOnClearing)
             EXPECT_TRUE(page->addButton()->isVisible());
         }
         gate.release();
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
         QCoreApplication::processEvents();
         EXPECT_EQ(gate.asked(), 1) << "no file after the stop was read";
         EXPECT_TRUE(page->chooseImageAry().isEmpty());
@@ -483,7 +483,7 @@ TEST_F(ImportPageTest, TheLimitHoldsForTheListTheWalkIsMergedInto)
     ASSERT_TRUE(page->chooseImageAry().isEmpty());
     page->setProbe(nameProbe());
     ASSERT_TRUE(page->chooseItems({folderOf(ImportWalk::kLimit, "full")}));
-    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(page->itemAry().size(), size_t(ImportWalk::kLimit));
     EXPECT_EQ(noticeText(), PageWidgets::localized("Import_AddPhotos_Txt1"));
     page->camerRoll()->setAllselectState(1);

@@ -305,7 +305,7 @@ TEST_F(PhotoClassPageTest, RefreshRebuildsOnTheGuiThreadAndClearsBusy)
     EXPECT_TRUE(page->state().isBusy());
     EXPECT_TRUE(page->loadingView()->isVisible());
     page->relodData();   // refused while the first runs
-    ASSERT_TRUE(reloaded.wait(10000));
+    ASSERT_TRUE(reloaded.wait(60000));
     EXPECT_EQ(reloaded.count(), 1);
     EXPECT_FALSE(page->state().isBusy());
     EXPECT_FALSE(window.busy);
@@ -325,7 +325,7 @@ TEST_F(PhotoClassPageTest, DeviceSwitchKeepsViewCodeAndListChoiceAndDropsLateRes
     EXPECT_TRUE(page->state().isListView());
     EXPECT_FALSE(page->state().isBusy());
     EXPECT_TRUE(page->libRollView());
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     QCoreApplication::processEvents();
     EXPECT_EQ(reloaded.count(), 0) << "the refresh of the previous device is dropped";
 }
@@ -356,7 +356,7 @@ struct DeleteRun
         if (!page.operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation))
             return false;
         page.removePhoto();
-        return finished.wait(10000) && reloaded.wait(10000);
+        return finished.wait(60000) && reloaded.wait(60000);
     }
 };
 
@@ -481,7 +481,7 @@ TEST_F(PhotoClassPageTest, DeleteFromAnOpenedAlbumReloadsTheAlbumsAndShowsTheAlb
 
     page->albumsBtn();
     ASSERT_TRUE(page->albumMainView());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->albumMainView()->isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->albumMainView()->isLoading(); }, 60000));
     page->albumMainView()->albumViewController()->openAlbumAt(0);
     ASSERT_EQ(page->curentView(), State::kAlbum);
     page->memuChangeSelectBtnCheckState(1);
@@ -510,7 +510,7 @@ TEST_F(PhotoClassPageTest, StopReachesARunningPhotoSyncDelete)
     page->removePhoto();   // a second confirm starts nothing
     EXPECT_EQ(devicesMade, 1);
     page->doingStopBtnOperation(page->operation());
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_TRUE(device->stopped);
     EXPECT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::StillOnDevice), 5);
 }
@@ -529,9 +529,9 @@ TEST_F(PhotoClassPageTest, TheDeleteProgressBarFollowsTheRunAndIsResetAfterIt)
     page->deleted();
     EXPECT_EQ(bar->progress(), 0.0f) << "a new delete starts from an empty bar";
     page->removePhoto();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 60.0f; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->progress() == 60.0f; }, 60000));
     page->doingStopBtnOperation(page->operation());
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(bar->currentProgress(), 0.0f);
 }
 
@@ -548,7 +548,7 @@ TEST_F(PhotoClassPageTest, DeviceSwitchDuringADeleteDropsItsResultAndClearsBusy)
     EXPECT_TRUE(device->stopped);
     EXPECT_FALSE(page->state().isBusy());
     EXPECT_FALSE(window.busy);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 0);
 }
@@ -636,7 +636,7 @@ TEST_F(PhotoPageKeysTest, ListKeysMoveTheCurrentRowAndOnlySpaceOrTheBoxTicksIt)
     openPage();
     page->tolistView();
     GRVCustomHeaderTableView *table = page->cameraRollView()->itemTableView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }, 60000));
     auto shownName = [&](int row) {
         return page->cameraRollView()->sortModel()->index(row, PhotoTableModel::Name).data().toString();
     };
@@ -690,7 +690,7 @@ TEST_F(PhotoPageKeysTest, CtrlADeleteAndF5DoWhatTheirButtonsDo)
         // to the focused view the way the application delivers it.
         QTest::keyClick(focus, Qt::Key_F5);
         EXPECT_TRUE(page->state().isBusy());
-        ASSERT_TRUE(reloaded.wait(10000));
+        ASSERT_TRUE(reloaded.wait(60000));
         page.reset();
     }
 }

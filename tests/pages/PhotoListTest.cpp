@@ -333,7 +333,7 @@ TEST_F(PhotoListTest, SizesFromTheDeviceAreAskedOffTheGuiThread)
     list->didClickTableColumn(PhotoTableModel::Size);
 
     const QStringList bySize{"IMG_00000.JPG", "IMG_00002.JPG", "IMG_00001.JPG"};
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames(*list) == bySize; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames(*list) == bySize; }, 60000))
         << shownNames(*list).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(sizeTexts(), (QStringList{MyHelper::getFileSizeString(300, 2), MyHelper::getFileSizeString(200, 2),
                                         MyHelper::getFileSizeString(100, 2)}));
@@ -406,8 +406,8 @@ TEST_F(PhotoListTest, VisibleRowsLoadThumbnailsAndRepaintOnlyTheirRow)
     list->show();
     QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
     const QModelIndex first = list->model()->index(0, PhotoTableModel::Image);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.data(Qt::DecorationRole).value<QPixmap>().isNull(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->loader()->pendingCount() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.data(Qt::DecorationRole).value<QPixmap>().isNull(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->loader()->pendingCount() == 0; }, 60000));
     for (const QList<QVariant> &args : changed) {
         const QModelIndex from = args.at(0).toModelIndex(), to = args.at(1).toModelIndex();
         EXPECT_EQ(from, to);
@@ -427,7 +427,7 @@ TEST_F(PhotoListTest, AnEmptyRangeCancelsWaitingLoadsAndLoadsNothing)
     files->closeGate();
     auto list = makeList(records(50));
     list->loadingThumbnilImage({}, {0, 30});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == ThumbnailLoader::kListWidth; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == ThumbnailLoader::kListWidth; }, 60000));
     EXPECT_GT(list->loader()->pendingCount(), ThumbnailLoader::kListWidth);
     list->loadingThumbnilImage({0, 30}, {});
     // Only the reads already under way are left.

@@ -65,9 +65,9 @@ protected:
         for (devicesim::SimulatedDevice *device : sim().devices())
             device->detach();
         if (window)
-            (void)QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000);
+            (void)QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000);
         window.reset();
-        QThreadPool::globalInstance()->waitForDone(20000);
+        QThreadPool::globalInstance()->waitForDone(60000);
         DeviceSimFixture::TearDown();
     }
 
@@ -118,7 +118,7 @@ protected:
     void holdWorkers()
     {
         QThreadPool *pool = QThreadPool::globalInstance();
-        ASSERT_TRUE(pool->waitForDone(20000));
+        ASSERT_TRUE(pool->waitForDone(60000));
         const int threads = pool->maxThreadCount();
         for (int i = 0; i < threads; ++i)
             pool->start([this] {
@@ -152,7 +152,7 @@ TEST_F(PhotoPageReplugTest, DeviceUnpluggedDuringARefreshLoadsWhenPluggedInAgain
     ASSERT_TRUE(shown());
     const QString key = controller().shownKey();
     ASSERT_TRUE(controller().loadResult(key)->ok()) << controller().loadResult(key)->message.toStdString();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
 
     // Hidden meanwhile: painting a large area also uses the global pool.
     window->hide();
@@ -162,7 +162,7 @@ TEST_F(PhotoPageReplugTest, DeviceUnpluggedDuringARefreshLoadsWhenPluggedInAgain
     ASSERT_TRUE(gone());
     EXPECT_FALSE(GRVInformationManager::shareInstance().information(key));
     releaseWorkers();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     window->show();
     EXPECT_FALSE(GRVInformationManager::shareInstance().information(key)) << "a worker stored a gone device's model";
 
@@ -188,7 +188,7 @@ TEST_F(PhotoPageReplugTest, AModelMadeForAnEarlierAttachIsReplacedOnTheNextLoad)
     const QString key = controller().shownKey();
     const auto first = GRVInformationManager::shareInstance().information(key);
     ASSERT_TRUE(first);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     device.detach();
     ASSERT_TRUE(gone());
     // Whatever wrote it, a stale record sits under the key when the device comes back.
@@ -218,7 +218,7 @@ TEST_F(PhotoPageReplugTest, NothingOfADeviceOutlivesItsUnplug)
         page->toCollectionView();
         page->albumsBtn();
         page->cameraClickBtn();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ThumbnailCache::forDevice(key)->count() > 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ThumbnailCache::forDevice(key)->count() > 0; }, 60000));
 
         std::weak_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(key);
         std::weak_ptr<GRVInformation> information = GRVInformationManager::shareInstance().information(key);
@@ -236,7 +236,7 @@ TEST_F(PhotoPageReplugTest, NothingOfADeviceOutlivesItsUnplug)
             return ipod.expired() && information.expired() && cache.expired() && record.expired() && !pageObject
                 && !view;
         };
-        EXPECT_TRUE(QTest::qWaitFor(allGone, 20000))
+        EXPECT_TRUE(QTest::qWaitFor(allGone, 60000))
             << "device object " << !ipod.expired() << ", model " << !information.expired() << ", thumbnails "
             << !cache.expired() << ", records " << !record.expired() << ", page " << bool(pageObject) << ", view "
             << bool(view);

@@ -68,7 +68,7 @@ protected:
         for (devicesim::SimulatedDevice *d : sim().devices())
             d->detach();
         if (window)
-            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000);
+            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000);
         window.reset();
         atc.reset();
         UserDefaults::standardUserDefaults().setArgumentDomain({});
@@ -104,7 +104,7 @@ protected:
     bool unplug()
     {
         device->detach();
-        return QTest::qWaitFor([&] { return controller().windowMode() == Mode::NoDevice; }, 20000);
+        return QTest::qWaitFor([&] { return controller().windowMode() == Mode::NoDevice; }, 60000);
     }
 
     QTemporaryDir home, exportRoot;

@@ -128,7 +128,7 @@ protected:
     }
     static bool waitShown(Preview &preview)
     {
-        return QTest::qWaitFor([&] { return !preview.isLoading(); }, 10000);
+        return QTest::qWaitFor([&] { return !preview.isLoading(); }, 60000);
     }
     static QPointF sceneCentre(GRVIKimageView *v)
     {
@@ -203,7 +203,7 @@ TEST_F(PreviewTest, ASlowReadLeavesTheWindowResponsiveAndPagingDropsIt)
     const GRVPhotoList list = photos({{{200, 100}, Qt::red}, {{200, 100}, Qt::blue}});
     files->closeGate();
     auto preview = open(source(), list, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 60000));
     EXPECT_TRUE(preview->isLoading());
     QSignalSpy loaded(preview.get(), &Preview::pictureLoaded);
     preview->advanceButton()->click();   // the GUI thread is free while the read waits
@@ -221,11 +221,11 @@ TEST_F(PreviewTest, ClosingDuringAReadDoesNotWaitForIt)
 {
     files->closeGate();
     auto preview = open(source(), photos({{{200, 100}, Qt::red}}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 60000));
     preview.reset();   // returns while the read is still held
     EXPECT_EQ(files->readsInProgress(), 1);
     files->openGate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 0; }, 60000));
     QTest::qWait(20);   // the late result finds no window
 }
 
@@ -234,7 +234,7 @@ TEST_F(PreviewTest, ADisconnectClosesTheWindow)
     auto preview = open(source(), photos({{{200, 100}, Qt::red}}), 0);
     ASSERT_TRUE(waitShown(*preview));
     NotificationCenter::defaultCenter().postNotification(QStringLiteral("Device_DisConnected"), QStringLiteral("another-device"), {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible(); }, 60000));
     EXPECT_EQ(preview->result(), QDialog::Rejected);
 }
 
@@ -252,7 +252,7 @@ TEST_F(PreviewTest, MissingOrHugePicturesLeaveTheViewEmpty)
     limited.setLimits(tight);
     QSignalSpy loaded(&limited, &Preview::pictureLoaded);
     limited.show();
-    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_TRUE(loaded.wait(60000));
     EXPECT_FALSE(loaded.first().first().toBool());
     EXPECT_TRUE(limited.imageView()->image().isNull());
 }

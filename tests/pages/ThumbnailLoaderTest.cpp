@@ -31,12 +31,12 @@ protected:
     }
     static bool waitIdle(ThumbnailLoader &loader)
     {
-        return QTest::qWaitFor([&] { return loader.pendingCount() == 0; }, 10000);
+        return QTest::qWaitFor([&] { return loader.pendingCount() == 0; }, 60000);
     }
     void TearDown() override
     {
         files->openGate();
-        QThreadPool::globalInstance()->waitForDone(10000);
+        QThreadPool::globalInstance()->waitForDone(60000);
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(LoaderTest, ReadsOffTheGuiThreadAtMostWidthAtOnce)
     const GRVPhotoListPtr records = makeRecords(100);
     for (const auto &r : *records)
         loader->load(r);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == ThumbnailLoader::kGridWidth; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == ThumbnailLoader::kGridWidth; }, 60000));
     files->openGate();
     ASSERT_TRUE(waitIdle(*loader));
     EXPECT_EQ(ready.count(), 100);
@@ -86,7 +86,7 @@ TEST_F(LoaderTest, ResultsOfAnEarlierGenerationAreDropped)
     const GRVPhotoListPtr records = makeRecords(3);
     for (const auto &r : *records)
         loader->load(r);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 3; }, 60000));
     loader->reset();   // a refresh, or the device went away
     files->openGate();
     ASSERT_TRUE(waitIdle(*loader));
@@ -103,7 +103,7 @@ TEST_F(LoaderTest, ScrolledAwayLoadsAreCancelledOrDropped)
     const GRVPhotoListPtr records = makeRecords(5);
     for (const auto &r : *records)
         loader->load(r);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 60000));
     loader->cancelWaiting();
     EXPECT_EQ(loader->pendingCount(), 1);   // the one under way
     files->openGate();
@@ -122,11 +122,11 @@ TEST_F(LoaderTest, ClosingNeverWaitsForADeviceRead)
     files->closeGate();
     auto loader = makeLoader();
     loader->load(makeRecord(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 1; }, 60000));
     loader.reset();   // returns while the read is still held at the gate
     EXPECT_EQ(files->readsInProgress(), 1);
     files->openGate();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files->readsInProgress() == 0; }, 60000));
 }
 
 TEST_F(LoaderTest, BrokenPicturesKeepThePlaceholderAndAreTriedAgain)

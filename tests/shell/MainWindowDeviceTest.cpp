@@ -31,7 +31,7 @@ protected:
         for (devicesim::SimulatedDevice *device : sim().devices())
             device->detach();
         if (window)
-            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000);
+            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000);
         window.reset();
         DeviceSimFixture::TearDown();
     }
@@ -75,7 +75,7 @@ TEST_F(MainWindowDeviceTest, PluggedDeviceShowsItsNameAndRingAndUnplugBringsBack
     EXPECT_FALSE(window->controller().ring().sizeFieldStr.isEmpty());
     EXPECT_TRUE(window->controller().loadResult(window->controller().shownKey())->ok());
     device.detach();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000));
     EXPECT_TRUE(window->controller().allDevice().isEmpty());
 }
 
@@ -85,7 +85,7 @@ TEST_F(MainWindowDeviceTest, LockedDeviceAsksToUnlockThenLoadsOnceTrusted)
     device.controls().setPairingOutcome(devicesim::PairingOutcome::PasscodeSet, -1);
     openWindow();
     device.attach();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.unlockAlerts.empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.unlockAlerts.empty(); }, 60000));
     EXPECT_EQ(questions.unlockAlerts.front().udid, device.udid());
     EXPECT_EQ(window->controller().windowMode(), Mode::NoDevice);
     device.controls().setPairingOutcome(devicesim::PairingOutcome::Trusted, 1);

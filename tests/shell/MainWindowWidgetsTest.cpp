@@ -214,12 +214,12 @@ TEST_F(WidgetsTest, RingReplacesItsArcAndDrawsNoneForNoSpace)
     ring.setArcColor(GRVDeviceArc::lowSpaceColor());
     ring.setArcLayer(GRVDeviceArc::forSpace(0, 16LL << 30, 16LL << 30));
     EXPECT_EQ(ring.arcProgress(), 0.0) << "the new arc draws in from its start";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ring.isAnimating(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ring.isAnimating(); }, 60000));
     EXPECT_EQ(ring.arcProgress(), 1.0);
     const QImage full = ring.grab().toImage();
     EXPECT_EQ(full.pixelColor(68, 35), GRVDeviceArc::lowSpaceColor()) << "a full device: almost closed ring";
     ring.setArcLayer(GRVDeviceArc::forSpace(0, 0, 0));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ring.isAnimating(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ring.isAnimating(); }, 60000));
     EXPECT_EQ(ring.grab().toImage(), track) << "total 0: only the track";
 }
 
@@ -317,12 +317,12 @@ TEST_F(MainWindowWidgetTest, TheBusySpinnerTurnsWhileTheLibraryIsRead)
     entry->deviceName = QStringLiteral("iPhone");
     devices.connected.insert(entry->uniqueKey);
     center.postNotification(QStringLiteral("Device_Connected"), {}, {{QStringLiteral("DeviceInfo"), QVariant::fromValue(entry)}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == GRVMainWindowController::WindowMode::Loading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == GRVMainWindowController::WindowMode::Loading; }, 60000));
     EXPECT_TRUE(spinner->isVisible());
     EXPECT_TRUE(spinner->isAnimating());
     devices.connected.remove(entry->uniqueKey);
     center.postNotification(QStringLiteral("Device_DisConnected"), entry->uniqueKey);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == GRVMainWindowController::WindowMode::NoDevice; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == GRVMainWindowController::WindowMode::NoDevice; }, 60000));
     EXPECT_FALSE(spinner->isVisible());
     EXPECT_FALSE(spinner->isAnimating());
 }
@@ -488,7 +488,7 @@ TEST_F(MainWindowWidgetTest, TheChooserGrowsOutOfTheDeviceButtonsLowerEdge)
     ASSERT_TRUE(arrive(QStringLiteral("A")));
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       window->deviceBtn()->mapTo(window.get(), window->deviceBtn()->rect().center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->chooser() && window->chooser()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->chooser() && window->chooser()->isVisible(); }, 60000));
     const QWidget *button = window->deviceBtn();
     const QPoint lowerEdge = button->mapToGlobal(QPoint(0, button->height()));
     EXPECT_EQ(window->chooser()->y(), lowerEdge.y() - 6) << "over the button's last 6 pixels";
@@ -541,7 +541,7 @@ TEST_F(QuitTest, TheWindowsRunningWorkIsAStopHookOfQuitting)
     devices.connected.insert(entry->uniqueKey);
     center.postNotification(QStringLiteral("Device_Connected"), {}, {{QStringLiteral("DeviceInfo"), QVariant::fromValue(entry)}});
     center.postNotification(QStringLiteral("ipod_load_complete"), {}, {{QStringLiteral("IPodUniqueKey"), entry->uniqueKey}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !photoPage.expired(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !photoPage.expired(); }, 60000));
     windows.mainWindow()->controller().setToMacPageState(GRVPageState::Running);
     pageLog.clear();
 

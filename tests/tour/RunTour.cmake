@@ -1,9 +1,22 @@
 # Script of the corvo_tour_renders test: TOUR is the executable, OUT a scratch folder. The tour
 # fails by itself on a screen that does not come or a blank picture.
-file(REMOVE_RECURSE "${OUT}")
-execute_process(COMMAND "${TOUR}" "${OUT}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# The tour's temporary files go to a folder of its own, which it must leave empty.
+set(tmp "${OUT}-tmp")
+file(REMOVE_RECURSE "${OUT}" "${tmp}")
+file(MAKE_DIRECTORY "${tmp}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "TMPDIR=${tmp}" "${TOUR}" "${OUT}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(GLOB leftovers "${tmp}/*")
+list(FILTER leftovers EXCLUDE REGEX "/runtime-[^/]*$")   # Qt's runtime folder when the system gives none
+file(REMOVE_RECURSE "${tmp}")
+if(leftovers)
+  message(SEND_ERROR "corvo-tour left its temporary files behind: ${leftovers}")
+endif()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "corvo-tour failed (${result}):\n${out}\n${err}")
+endif()
+if(leftovers)
+  message(FATAL_ERROR "corvo-tour left its temporary files behind")
 endif()
 foreach(name IN ITEMS
     01-no-device 03-device-photo-page 04-chooser-one-device 05-chooser-two-devices 06-eject-question

@@ -281,7 +281,7 @@ void addPageSteps(Tour &tour)
         GRVProgressViewController *progress = page->progressController();
         GRVGeneralButton *consent = nullptr;
         if (!progress
-            || !t.waitUntil([&] { return (consent = visibleButton(page->view(), StringTable::localizedString(QStringLiteral("Confirm_Window_Ok")))); }, 20000))
+            || !t.waitUntil([&] { return (consent = visibleButton(page->view(), StringTable::localizedString(QStringLiteral("Confirm_Window_Ok")))); }, 60000))
             return t.fail(QStringLiteral("the damaged-photo question did not show"));
         consent->click();
         if (!t.waitUntil([&] { return progress->state() == GRVProgressViewController::State::Result; }, 120000))

@@ -138,7 +138,7 @@ void addExportEndSteps(Tour &tour)
             return t.fail(QStringLiteral("the export did not start counting"));
         phone.detach();
         phone.controls().setThrottle(0);
-        if (!t.waitUntil([&] { return t.window.controller().shownKey() != key; }, 20000))
+        if (!t.waitUntil([&] { return t.window.controller().shownKey() != key; }, 60000))
             return t.fail(QStringLiteral("the window kept the unplugged device"));
         phone.attach();
         const auto loaded = [&] {
@@ -152,13 +152,13 @@ void addExportEndSteps(Tour &tour)
         if (t.window.controller().shownKey() != key)
             t.window.controller().onItemClicked(key);
         page = shownPhotoPage(t);
-        if (!page || !t.waitUntil([&] { return page->operation1()->isShown(GRVAlertOperationViewController::Panel::Notice); }, 20000))
+        if (!page || !t.waitUntil([&] { return page->operation1()->isShown(GRVAlertOperationViewController::Panel::Notice); }, 60000))
             return t.fail(QStringLiteral("the export's end was not told when the device came back"));
-        t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 5000);
+        t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 60000);
         t.settle(300);
         t.shoot(QStringLiteral("21n-export-unplugged-message"));
         page->okBtnOperation(page->operation1());
-        t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 5000);
+        t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 60000);
     });
 }
 

@@ -56,13 +56,6 @@ int main(int argc, char **argv)
     if (!scratch.isValid())
         return 2;
     qputenv("CORVO_HOME", QDir(scratch.path()).filePath(QStringLiteral("home")).toLocal8Bit());
-    // The exports the tour shows go into the scratch folder's own Pictures, not the user's.
-    const QString userHome = QDir(scratch.path()).filePath(QStringLiteral("user"));
-    if (!QDir().mkpath(userHome))
-        return 2;
-    qputenv("HOME", QFile::encodeName(userHome));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qunsetenv(name);
     int failures = 0;
     {
         devicesim::Simulator simulator(QDir(scratch.path()).filePath(QStringLiteral("usbmuxd.sock")));
@@ -106,9 +99,11 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "corvo-tour: FAILED %s\n", qPrintable(failure));
         std::fflush(stderr);
         // The device pool and its watcher live for the process; they must not outlive the
-        // simulator they talk to, so the tour ends here, taking its scratch folder (the demo
-        // libraries, about 2 GB) with it.
-        scratch.remove();
+        // simulator they talk to, so the tour ends here, which runs no destructor: the scratch
+        // folder (the devices' media, some 2 GB) is removed first.
+        if (!scratch.remove())
+            std::fprintf(stderr, "corvo-tour: could not remove %s\n", qPrintable(scratch.path()));
+        std::fflush(stderr);
         _exit(failures > 0 ? 1 : 0);
     }
     return failures;

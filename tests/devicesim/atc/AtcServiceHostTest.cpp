@@ -32,7 +32,7 @@ TEST_F(AtcServiceHostTest, ServiceIsStartedThroughLockdown)
     }
     EXPECT_EQ(seen, QStringList({"Capabilities", "SyncAllowed"}));
     ATHostConnectionInvalidate(connection);
-    EXPECT_TRUE(host.serviceFor(device).waitUntilIdle(30000));
+    EXPECT_TRUE(host.serviceFor(device).waitUntilIdle(60000));
     EXPECT_EQ(host.serviceFor(device).record().outcome, "HostClosed");
 }
 

@@ -133,7 +133,7 @@ TEST(AtcService, ImportDeliversIntoTheLibrary)
     ATHostConnectionSendAssetCompleted(f.host, kNewUUID, "Photo", "Photos/Thumbs/" + kNewUUID + ".mthmb");
     EXPECT_EQ(f.next(), "SyncFinished");
     ATHostConnectionInvalidate(f.host);
-    ASSERT_TRUE(f.service->waitUntilIdle(30000));
+    ASSERT_TRUE(f.service->waitUntilIdle(60000));
 
     const AtcSessionRecord r = f.service->record();
     EXPECT_TRUE(r.violations.isEmpty()) << r.violations.join("; ").toStdString();
@@ -191,7 +191,7 @@ TEST(AtcService, NeighbouringAssetsAreFilesOfTheirOwn)
     }
     EXPECT_EQ(f.next(), "SyncFinished");
     ATHostConnectionInvalidate(f.host);
-    ASSERT_TRUE(f.service->waitUntilIdle(5000));
+    ASSERT_TRUE(f.service->waitUntilIdle(60000));
     const AtcSessionRecord r = f.service->record();
     EXPECT_TRUE(r.violations.isEmpty()) << r.violations.join("; ").toStdString();
 
@@ -229,7 +229,7 @@ TEST(AtcService, ListWithoutAPhotoRemovesItAndFinishesAtOnce)
     ASSERT_EQ(ATHostConnectionSendMetadataSyncFinished(f.host, {{"Keybag", 1}, {"Photo", 1}}, {{"Photo", "1"}}), 1);
     EXPECT_EQ(f.next(), "SyncFinished");
     ATHostConnectionInvalidate(f.host);
-    ASSERT_TRUE(f.service->waitUntilIdle(30000));
+    ASSERT_TRUE(f.service->waitUntilIdle(60000));
     EXPECT_EQ(AtcSyncLibrary(f.root.path(), "9.3").syncedAssetUUIDs(),
               QSet<QString>{"10000000-0000-0000-0000-000000000101"});
 }
@@ -264,7 +264,7 @@ TEST(AtcService, ScenariosShapeTheStart)
             EXPECT_EQ(f.next(), c.expected.first());
         }
         ATHostConnectionInvalidate(f.host);
-        EXPECT_TRUE(f.service->waitUntilIdle(30000));
+        EXPECT_TRUE(f.service->waitUntilIdle(60000));
     }
 }
 

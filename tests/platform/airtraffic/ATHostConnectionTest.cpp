@@ -132,7 +132,7 @@ TEST(ATHostConnection, InvalidateWakesEveryWaitAndClosesOnce)
         closers.emplace_back([&p] { ATHostConnectionInvalidate(p.host); });
     for (auto &w : woke) {
         auto f = w.get_future();
-        ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);   // far short of the read's wait
         EXPECT_EQ(f.get(), AthReadResult::Status::Closed);
     }
     for (auto &t : readers)

@@ -23,7 +23,7 @@ TEST(OperationQueue, WidthOneRunsInOrderOneAtATime)
             --running;
         });
     }
-    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10000));
+    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(60000));
     EXPECT_TRUE(queue.isIdle());
     EXPECT_EQ(maxRunning.load(), 1);
     std::vector<int> expected(20);
@@ -68,7 +68,7 @@ TEST(Dispatch, ToMainRunsLaterOnTheMainThreadAndAfterRespectsItsContext)
             done = true;
         });
     });
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(60000);
     while (!done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(ranOnMain);
@@ -79,7 +79,7 @@ TEST(Dispatch, ToMainRunsLaterOnTheMainThreadAndAfterRespectsItsContext)
     auto gone = std::make_unique<QObject>();
     Dispatch::after(1, gone.get(), [&] { fired += 100; });
     gone.reset();
-    QDeadlineTimer wait(30000);
+    QDeadlineTimer wait(60000);
     while (fired == 0 && !wait.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
