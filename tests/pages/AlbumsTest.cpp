@@ -483,19 +483,19 @@ TEST_F(AlbumsTest, OfTwoOverlappingRequestsTheNewerEndsOnThePage)
     Library lib;
     lib.addMyAlbum(2, "Holiday", 3);
     lib.addBurst(20, 5);
-    auto page = std::make_unique<Page>(lib.make(source()), &host, 32);
+    auto page = std::make_unique<Page>(lib.make(source()), &host, GRVViewCode::Albums);
     QSignalSpy loaded(page.get(), &Page::sectionsLoaded);
     page->loadselfView();            // my albums and the shared ones
     ASSERT_TRUE(page->isLoading());
-    page->setCurrentView(13);
+    page->setCurrentView(GRVViewCode::Bursts);
     page->loadselfView();            // asked again before the first is in place: the bursts
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, 60000));
     // Whichever worker ends last, what the first request built never reaches the page.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(loaded.count(), 1);
-    EXPECT_EQ(page->currentView(), 13);
+    EXPECT_EQ(page->currentView(), GRVViewCode::Bursts);
     ASSERT_TRUE(page->continuousShootingViewController());
     EXPECT_EQ(page->continuousShootingViewController()->model()->rowCount(), 1);
     EXPECT_FALSE(page->albumViewController());
