@@ -95,6 +95,17 @@ DeviceFileValue<QVariantMap> AFCFileVerbs::deviceInfo()
 
 DeviceFileResult AFCFileVerbs::listOneLevel(const QString &path, QStringList *paths)
 {
+    return listPaths(path, paths, false);
+}
+
+DeviceFileResult AFCFileVerbs::walkTree(const QString &path, QStringList *paths)
+{
+    return listPaths(path, paths, true);
+}
+
+// A file lists itself; a folder its entries, or (deep) itself with a closing slash and all below.
+DeviceFileResult AFCFileVerbs::listPaths(const QString &path, QStringList *paths, bool deep)
+{
     const auto c = session_.connection();
     if (!c)
         return notOpen();
@@ -105,9 +116,16 @@ DeviceFileResult AFCFileVerbs::listOneLevel(const QString &path, QStringList *pa
     }
     if (!r)
         return checkStatus(r, "AFCDirectoryOpen", path);
+    if (deep)
+        paths->append(path + QLatin1Char('/'));
     for (const QString &name : r.value) {
-        if (listed(name, path))
-            paths->append(QStringLiteral("%1/%2").arg(path, name));
+        if (!listed(name, path))
+            continue;
+        const QString child = QStringLiteral("%1/%2").arg(path, name);
+        if (!deep)
+            paths->append(child);
+        else if (DeviceFileResult below = listPaths(child, paths, true); !below)
+            return below;
     }
     return DeviceFileResult::success();
 }
@@ -168,28 +186,6 @@ DeviceFileValue<QList<AMFileEntity>> AFCFileVerbs::oneLevelEntities(const QStrin
     if (entities.isEmpty())
         return unreadable;
     return entities;
-}
-
-DeviceFileResult AFCFileVerbs::walkTree(const QString &path, QStringList *paths)
-{
-    const auto c = session_.connection();
-    if (!c)
-        return notOpen();
-    const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
-    if (r.status == AFCStatus::NotADirectory) {
-        paths->append(path);
-        return DeviceFileResult::success();
-    }
-    if (!r)
-        return checkStatus(r, "AFCDirectoryOpen", path);
-    paths->append(path + QLatin1Char('/'));
-    for (const QString &name : r.value) {
-        if (!listed(name, path))
-            continue;
-        if (DeviceFileResult below = walkTree(QStringLiteral("%1/%2").arg(path, name), paths); !below)
-            return below;
-    }
-    return DeviceFileResult::success();
 }
 
 DeviceFileValue<QList<AMFileEntity>> AFCFileVerbs::treeEntities(const QString &path, bool withName)

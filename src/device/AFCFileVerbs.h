@@ -56,6 +56,7 @@ private:
     QList<AMFileEntity> entitiesFor(const QStringList &paths, const QString &skipFolder, bool withName,
                                     DeviceFileResult *lastFailure);
     DeviceFileResult walkTree(const QString &path, QStringList *paths);
+    DeviceFileResult listPaths(const QString &path, QStringList *paths, bool deep);
     // A folder with everything in it (links are removed as links, never followed). keepTop
     // keeps the folder itself; stopAtFirstFailure ends at the first entry that fails.
     DeviceFileResult removeTree(const QString &path, bool keepTop, bool stopAtFirstFailure);
