@@ -48,7 +48,7 @@ TEST(DeviceSimToolsTest, DebianToolsTalkToTheSimulatorProgram)
     ASSERT_TRUE(sim.waitForStarted(60000));
     QByteArray output;
     // The demo library (phone-sized pictures) is written before the simulator listens.
-    QDeadlineTimer ready(120000);
+    QDeadlineTimer ready(420000);   // minutes on a loaded machine
     while (!output.contains("corvo-devicesim: listening") && sim.state() == QProcess::Running && !ready.hasExpired()) {
         sim.waitForReadyRead(1000);
         output += sim.readAll();
