@@ -67,8 +67,9 @@ private:
                 m_changed.wait(lock);
                 continue;
             }
-            if (std::chrono::steady_clock::now() < next->deadline) {
-                m_changed.wait_until(lock, next->deadline);
+            if (const auto deadline = next->deadline; std::chrono::steady_clock::now() < deadline) {
+                // A copy: the watch may be disarmed, and its node freed, while this waits.
+                m_changed.wait_until(lock, deadline);
                 continue;
             }
             // Both directions: a call blocked in a send ends as well as one waiting for an answer.
