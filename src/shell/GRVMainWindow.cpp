@@ -123,7 +123,7 @@ GRVMainWindow::~GRVMainWindow()
 
 GRVPopoverViewController *GRVMainWindow::chooser() const
 {
-    return m_chooser;
+    return qobject_cast<GRVPopoverViewController *>(m_chooser.data());
 }
 
 void GRVMainWindow::loadToolBarTitle(const QString &productTitle)
@@ -478,22 +478,20 @@ void GRVMainWindow::renderRing()
 
 void GRVMainWindow::renderChooser(bool shown)
 {
-    if (!shown) {
-        if (m_chooser)
-            m_chooser->close();
+    if (GRVPopoverViewController *open = chooser())
+        open->close();
+    if (!shown)
         return;
-    }
-    if (m_chooser)
-        m_chooser->close();
     GRVMainWindowController *controller = m_controller;
-    m_chooser = new GRVPopoverViewController(controller->uniqKey(), controller->allDevice(),
-                                             [controller](const QString &key) { return controller->deviceClass(key); },
-                                             this);
-    connect(m_chooser, &GRVPopoverViewController::itemClicked, controller, &GRVMainWindowController::onItemClicked);
-    connect(m_chooser, &GRVPopoverViewController::backdrive, controller, &GRVMainWindowController::backdrive);
+    auto *popover = new GRVPopoverViewController(controller->uniqKey(), controller->allDevice(),
+                                                 [controller](const QString &key) { return controller->deviceClass(key); },
+                                                 this);
+    m_chooser = popover;
+    connect(popover, &GRVPopoverViewController::itemClicked, controller, &GRVMainWindowController::onItemClicked);
+    connect(popover, &GRVPopoverViewController::backdrive, controller, &GRVMainWindowController::backdrive);
     // A click outside closes the pop-up by itself.
-    connect(m_chooser, &QObject::destroyed, controller, &GRVMainWindowController::closeChooser);
-    m_chooser->popUnder(m_deviceBtn);
+    connect(popover, &QObject::destroyed, controller, &GRVMainWindowController::closeChooser);
+    popover->popUnder(m_deviceBtn);
 }
 
 void GRVMainWindow::fadeIn(QWidget *view, double from, double to, int milliseconds)

@@ -110,7 +110,9 @@ private:
     QLabel *m_selectPhotoLabel = nullptr;
     QLabel *m_trashTotalSizeTextField = nullptr;
     QPointer<QAction> m_quitAction;
-    QPointer<GRVPopoverViewController> m_chooser;
+    // Held as a QObject: its "destroyed" reaches the controller, which closes the chooser again,
+    // while the object is no longer a GRVPopoverViewController; chooser() casts with qobject_cast.
+    QPointer<QObject> m_chooser;
     QPointer<QWidget> m_shownView;
     bool m_renderingPopUp = false;
     QList<GRVBarPopUp::Item> m_shownPopUpItems;
