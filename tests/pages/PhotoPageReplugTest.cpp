@@ -248,6 +248,9 @@ TEST_F(PhotoPageReplugTest, NothingOfADeviceOutlivesItsUnplug)
 // rather than staying with the worker thread that made it.
 TEST_F(PhotoPageReplugTest, ResidentMemoryStaysFlatOverReplugs)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory on purpose; resident figures mean nothing";
+#endif
     auto &device = libraryDevice(6000, false);
     openWindow();
     qint64 modelBytes = 0;
