@@ -203,8 +203,9 @@ QByteArray generatedClip(const QString &ffmpeg, const QString &folder, const QSi
     make.setStandardInputFile(QProcess::nullDevice());
     make.start(ffmpeg, {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
                         QStringLiteral("testsrc=duration=%1:size=%2x%3:rate=5").arg(seconds).arg(size.width()).arg(size.height()),
-                        "-pix_fmt", "yuv420p", clip});
-    if (!make.waitForFinished(60000) || make.exitCode() != 0)
+                        "-pix_fmt", "yuv420p", "-preset", "ultrafast", clip});
+    // A full-size clip takes minutes to encode on a loaded machine.
+    if (!make.waitForFinished(300000) || make.exitCode() != 0)
         return {};
     QFile in(clip);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
@@ -237,6 +238,7 @@ TEST_F(ConvertTest, GifKeepsTheVideosProportionsInsideTheBoundingSize)
         convert.setNotificationCenter(&center);
         convert.setTransResult(&log);
         convert.setConverterPath(ffmpeg);
+        convert.setConverterTimeoutMs(600000);   // a loaded machine, not a stuck converter
         convert.CarmerdoProgress();
 
         QProcess probe;

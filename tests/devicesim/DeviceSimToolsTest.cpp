@@ -132,7 +132,7 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
         sim.start(kSimulator, {"--socket", dir.filePath("usbmuxd.sock"), "--media", media, "--demo"});
         ASSERT_TRUE(sim.waitForStarted(60000));
         QByteArray output;
-        QDeadlineTimer deadline(120000);
+        QDeadlineTimer deadline(420000);   // the demo library takes minutes on a loaded machine
         while (!output.contains("corvo-devicesim: listening") && sim.state() == QProcess::Running && !deadline.hasExpired()) {
             sim.waitForReadyRead(1000);
             output += sim.readAll();

@@ -170,10 +170,14 @@ private:
     void computeExpectations();
 
     bool writeFile(const QString &relative, const QByteArray &bytes, QString *error);
+    // Drawn once per size and colour: the junk's renderings repeat them at phone sizes.
     QByteArray jpeg(int width, int height, quint32 colour) const;
     QByteArray videoClip();
     // A smaller rendering of a JPEG picture (a quarter of each side), as JPEG.
     static QByteArray preview(const QByteArray &picture);
+    // The preview of a phone picture, made once per size and scene (the pictures repeat, and
+    // decoding and encoding them again took most of a demo library's time).
+    QByteArray phonePreview(const Asset &a, quint32 scene, const QByteArray &picture);
     // Phone pictures come from a set of scenes, each with its own date stamp, so that every
     // library (any version, any seed) reuses the same cached drawings; the scene of an asset
     // follows from its number and is never the one of the asset before. The scenes a library
@@ -197,6 +201,8 @@ private:
     std::vector<Album> albums;
     std::map<int, const Album *> albumByPk;
     PhotoLibraryManifest m;
+    mutable std::map<std::tuple<int, int, quint32>, QByteArray> jpegs;
+    std::map<std::tuple<int, int, quint32>, QByteArray> previews;
     std::vector<int> editedPks;   // photo junk: edited photos (the first with a lesser rendering only)
     QByteArray clip;
     bool clipMade = false;
@@ -391,6 +397,9 @@ void Builder::planAlbums()
 
 QByteArray Builder::jpeg(int width, int height, quint32 colour) const
 {
+    QByteArray &made = jpegs[std::tuple(width, height, colour)];
+    if (!made.isEmpty())
+        return made;
     QImage image(width, height, QImage::Format_RGB32);
     const int r = qRed(colour), g = qGreen(colour), b = qBlue(colour);
     for (int y = 0; y < height; ++y) {
@@ -404,6 +413,7 @@ QByteArray Builder::jpeg(int width, int height, quint32 colour) const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 80);
+    made = bytes;
     return bytes;
 }
 
@@ -426,6 +436,14 @@ QByteArray Builder::preview(const QByteArray &picture)
     out.open(QIODevice::WriteOnly);
     image.save(&out, "JPEG", 70);
     return bytes;
+}
+
+QByteArray Builder::phonePreview(const Asset &a, quint32 scene, const QByteArray &picture)
+{
+    QByteArray &made = previews[std::tuple(a.width, a.height, scene)];
+    if (made.isEmpty())
+        made = preview(picture);
+    return made;
 }
 
 QByteArray Builder::videoClip()
@@ -552,7 +570,10 @@ bool Builder::writeFiles(QString *error)
             const QString side = a.kind == 1 ? QStringLiteral("PhotoData/Metadata/%1/%2.THM").arg(a.dir, stem)
                                              : QStringLiteral("PhotoData/Metadata/%1/%2").arg(a.dir, a.name);
             // What a device keeps there for a photo is a smaller rendering, not the original.
-            if (!writeFile(side, a.kind == 1 ? thumb : preview(bytes), error))
+            const QByteArray rendering = a.kind == 1   ? thumb
+                                         : o.phonePictures ? phonePreview(a, scenes[i], bytes)
+                                                           : preview(bytes);
+            if (!writeFile(side, rendering, error))
                 return false;
         }
         if (!a.sidecar.isEmpty() && !writeFile(a.dir + u'/' + a.sidecar, videoClip(), error))
