@@ -138,37 +138,6 @@ void GRVMainWindowController::awakeFromNib()
 
 // --- devices ------------------------------------------------------------------------------
 
-std::shared_ptr<GRVBaseInfo> GRVMainWindowController::entryFor(const QString &key) const
-{
-    for (auto it = m_allDevice.crbegin(); it != m_allDevice.crend(); ++it) {
-        if ((*it)->uniqueKey == key)
-            return *it;
-    }
-    return nullptr;
-}
-
-std::shared_ptr<GRVBaseInfo> GRVMainWindowController::selectedEntry() const
-{
-    for (const auto &entry : m_allDevice) {
-        if (entry->isSelected)
-            return entry;
-    }
-    return nullptr;
-}
-
-bool GRVMainWindowController::isStillListed(const std::shared_ptr<GRVBaseInfo> &entry) const
-{
-    return entry && m_allDevice.contains(entry);
-}
-
-std::optional<GRVPhotoLoadResult> GRVMainWindowController::loadResult(const QString &key) const
-{
-    const auto it = m_loadResults.constFind(key);
-    if (it == m_loadResults.cend())
-        return std::nullopt;
-    return *it;
-}
-
 void GRVMainWindowController::deviceConnected(const Notification &note)
 {
     const auto entry = note.userInfo.value(DeviceNotification::DeviceInfo).value<std::shared_ptr<GRVBaseInfo>>();
@@ -176,16 +145,13 @@ void GRVMainWindowController::deviceConnected(const Notification &note)
         closeChooser();
         if (!entry || entry->uniqueKey.isEmpty())
             return;
-        if (m_allDevice.isEmpty()) {
-            entry->isSelected = true;
+        if (m_deviceList.add(entry)) {
             m_ring = Ring{localized("Left_Device_Free_Space"), QStringLiteral("..."), std::nullopt};
             Q_EMIT ringChanged();
             setWindowMode(WindowMode::Loading);
         }
-        m_allDevice.append(entry);
         Q_EMIT changed();
-        // The pool may finish building the device before its arrival is reported here.
-        if (m_loadedBeforeArrival.remove(entry->uniqueKey) && m_devices.isConnected(entry->uniqueKey))
+        if (m_deviceList.takeLoadedBeforeArrival(entry->uniqueKey) && m_devices.isConnected(entry->uniqueKey))
             deviceLoaded(entry->uniqueKey);
     });
 }
@@ -196,8 +162,8 @@ void GRVMainWindowController::ipodCreateComplete(const Notification &note)
     onMain([this, key] {
         if (key.isEmpty())
             return;
-        if (!entryFor(key)) {
-            m_loadedBeforeArrival.insert(key);
+        if (!m_deviceList.entryFor(key)) {
+            m_deviceList.noteLoadedBeforeArrival(key);
             return;
         }
         deviceLoaded(key);
@@ -206,7 +172,7 @@ void GRVMainWindowController::ipodCreateComplete(const Notification &note)
 
 void GRVMainWindowController::deviceLoaded(const QString &key)
 {
-    const auto entry = entryFor(key);
+    const auto entry = m_deviceList.entryFor(key);
     if (!entry || !m_devices.isConnected(key))
         return;
     if (entry->isSelected) {
@@ -214,7 +180,7 @@ void GRVMainWindowController::deviceLoaded(const QString &key)
         m_popUpButton.setHidden(false);
         m_pupoBtnHeadTo.setHidden(false);
         m_cleanPageState = GRVPageState::Idle;
-        m_shownKey = key;
+        m_deviceList.setShownKey(key);
         setDeviceButtonTitle(entry->deviceName);
     }
     loadImage(entry);
@@ -240,14 +206,12 @@ void GRVMainWindowController::loadImage(const std::shared_ptr<GRVBaseInfo> &entr
 void GRVMainWindowController::modelLoaded(const std::shared_ptr<GRVBaseInfo> &entry, const GRVPhotoLoadResult &result)
 {
     const QString key = entry->uniqueKey;
-    if (!isStillListed(entry)) {
+    if (!m_deviceList.setLoadResult(entry, result)) {
         // The device left while its library loaded: the model just stored is stale.
-        if (!entryFor(key))
+        if (!m_deviceList.entryFor(key))
             m_devices.removeInformation(key);
         return;
     }
-    entry->isLoadingCompleted = true;
-    m_loadResults.insert(key, result);
     Q_EMIT changed();
     if (entry->isSelected && m_windowMode != WindowMode::Device)
         presentShownDevice();
@@ -255,18 +219,19 @@ void GRVMainWindowController::modelLoaded(const std::shared_ptr<GRVBaseInfo> &en
 
 void GRVMainWindowController::presentShownDevice()
 {
-    const auto entry = selectedEntry();
+    const auto entry = m_deviceList.selectedEntry();
     if (!entry || !entry->isLoadingCompleted)
         return;
-    m_shownKey = entry->uniqueKey;
-    m_uniqKey = entry->uniqueKey;
+    const QString key = entry->uniqueKey;
+    m_deviceList.setShownKey(key);
+    m_deviceList.setUniqKey(key);
     setDeviceButtonTitle(entry->deviceName);
-    const GRVPhotoLoadResult load = m_loadResults.value(m_shownKey);
+    const GRVPhotoLoadResult load = loadResult(key).value_or(GRVPhotoLoadResult{});
     if (m_photoViewController)
-        m_photoViewController->retLoadNewDataiPod(m_devices.getIPodByKey(m_shownKey), load);
+        m_photoViewController->retLoadNewDataiPod(m_devices.getIPodByKey(key), load);
     else
-        m_photoViewController = m_pages.makePhotoPage(m_devices.getIPodByKey(m_shownKey), load, this);
-    const auto record = m_devices.information(m_shownKey);
+        m_photoViewController = m_pages.makePhotoPage(m_devices.getIPodByKey(key), load, this);
+    const auto record = m_devices.information(key);
     m_qiuckListBtn.setState(record && record->isQuickList() ? 1 : 0);
     m_swicthView = GRVPageCode::Photo;
     setNavigationDown(GRVPageCode::Photo);
@@ -276,9 +241,8 @@ void GRVMainWindowController::presentShownDevice()
     setShownPage(m_photoViewController.get());
     m_signBtn.raise();
     setWindowMode(WindowMode::Device);
-    const QString key = m_shownKey;
     QTimer::singleShot(m_timings.loadSizeAfterShow, this, [this, key] {
-        if (key == m_shownKey)
+        if (key == shownKey())
             loadDeviceSize();
     });
 }
@@ -288,31 +252,29 @@ void GRVMainWindowController::deviceDisconnected(const Notification &note)
     const QString key = note.object.toString();
     onMain([this, key] {
         closeChooser();
-        m_loadedBeforeArrival.remove(key);
-        if (m_allDevice.isEmpty())
+        const bool anyListed = !m_deviceList.isEmpty();
+        const GRVDeviceList::Removal removal = m_deviceList.remove(key);
+        if (!anyListed)
             return;
-        const auto entry = entryFor(key);
-        const bool wasShown = entry && entry->isSelected;
-        m_allDevice.removeAll(entry);
         m_devices.removeInformation(key);
-        m_loadResults.remove(key);
-        if (!entry)
+        if (!removal.entry)
             return;
-        afterShownDeviceLeft(wasShown, true);
+        afterShownDeviceLeft(removal.wasShown, true);
         Q_EMIT changed();
     });
 }
 
 void GRVMainWindowController::afterShownDeviceLeft(bool wasShown, bool unplugged)
 {
-    if (!m_allDevice.isEmpty()) {
+    if (!m_deviceList.isEmpty()) {
         if (!wasShown)
             return;
         tearDownSecondaryPages();
         resetToPhotoPage();
-        showFirstEntry();
+        // The list made its first remaining entry the shown one; the device button follows.
+        isDisConnectedSwitchDevice();
         restoreBottomBar();
-        const auto first = selectedEntry();
+        const auto first = m_deviceList.selectedEntry();
         if (first->isLoadingCompleted && m_photoViewController) {
             loadDeviceSize();
             showPhotoPageOfNewDevice();
@@ -328,8 +290,6 @@ void GRVMainWindowController::afterShownDeviceLeft(bool wasShown, bool unplugged
     }
     if (unplugged && m_importView)
         m_importView->disdevice();
-    m_shownKey.clear();
-    m_uniqKey.clear();
     setDeviceButtonTitle(QString());
     tearDownSecondaryPages();
     resetToPhotoPage();
@@ -365,11 +325,11 @@ void GRVMainWindowController::resCheckConnect(const QString &udid)
 
 void GRVMainWindowController::isDisConnectedSwitchDevice()
 {
-    const auto first = m_allDevice.value(0);
+    const auto first = m_deviceList.first();
     if (!first)
         return;
-    m_uniqKey = first->uniqueKey;
-    m_shownKey = first->uniqueKey;
+    m_deviceList.setUniqKey(first->uniqueKey);
+    m_deviceList.setShownKey(first->uniqueKey);
     setDeviceButtonTitle(first->deviceName);
 }
 
@@ -381,7 +341,7 @@ void GRVMainWindowController::changeDevice()
         closeChooser();
         return;
     }
-    m_uniqKey = m_shownKey;
+    m_deviceList.setUniqKey(shownKey());
     setChooserShown(true);
 }
 
@@ -392,7 +352,7 @@ void GRVMainWindowController::closeChooser()
 
 void GRVMainWindowController::onItemClicked(const QString &key)
 {
-    const auto entry = entryFor(key);
+    const auto entry = m_deviceList.entryFor(key);
     if (!entry || !entry->isLoadingCompleted)
         return;
     if (entry->isSelected) {
@@ -401,11 +361,7 @@ void GRVMainWindowController::onItemClicked(const QString &key)
     }
     if (navigationRefused())
         return;
-    for (const auto &other : std::as_const(m_allDevice))
-        other->isSelected = false;
-    m_uniqKey = key;
-    entry->isSelected = true;
-    m_shownKey = key;
+    m_deviceList.select(entry);
     setDeviceButtonTitle(entry->deviceName);
     tearDownSecondaryPages();
     resetToPhotoPage();
@@ -422,11 +378,11 @@ void GRVMainWindowController::onItemClicked(const QString &key)
 void GRVMainWindowController::backdrive(const QString &key)
 {
     closeChooser();
-    const auto entry = entryFor(key);
+    const auto entry = m_deviceList.entryFor(key);
     if (!entry)
         return;
     setIsCanTagAllBtn(true);
-    m_oldBaseInfo = entry;
+    m_deviceList.setPendingEject(entry);
     m_ejectQuestionUp = true;
     QPointer<GRVMainWindowController> self(this);
     m_questions.askToEject(localized("Show_Exit_Device_Text"), [self](bool yes) {
@@ -443,24 +399,21 @@ void GRVMainWindowController::backdrive(const QString &key)
 void GRVMainWindowController::cancelBtnOperation()
 {
     m_ejectQuestionUp = false;
-    m_oldBaseInfo.reset();
+    m_deviceList.takePendingEject();
     setIsCanTagAllBtn(false);
 }
 
 void GRVMainWindowController::cleanBtnOperation()
 {
     m_ejectQuestionUp = false;
-    const auto entry = std::exchange(m_oldBaseInfo, nullptr);
-    if (!isStillListed(entry)) {
+    const auto entry = m_deviceList.takePendingEject();
+    if (!m_deviceList.contains(entry)) {
         // Unplugged while the question was up: already gone.
         setIsCanTagAllBtn(false);
         return;
     }
-    const bool wasShown = entry->isSelected;
     m_devices.removeInformation(entry->uniqueKey);
-    m_loadResults.remove(entry->uniqueKey);
-    m_allDevice.removeAll(entry);
-    afterShownDeviceLeft(wasShown, false);
+    afterShownDeviceLeft(m_deviceList.remove(entry).wasShown, false);
     setIsCanTagAllBtn(false);
     Q_EMIT changed();
 }
@@ -506,12 +459,6 @@ void GRVMainWindowController::resetToPhotoPage()
     m_isImportResultView = false;
 }
 
-void GRVMainWindowController::showFirstEntry()
-{
-    m_allDevice.first()->isSelected = true;
-    isDisConnectedSwitchDevice();
-}
-
 void GRVMainWindowController::restoreBottomBar()
 {
     setHiddenQuickList(false);
@@ -524,7 +471,8 @@ void GRVMainWindowController::restoreBottomBar()
 
 void GRVMainWindowController::showPhotoPageOfNewDevice()
 {
-    m_photoViewController->retLoadNewDataiPod(m_devices.getIPodByKey(m_shownKey), m_loadResults.value(m_shownKey));
+    const QString key = shownKey();
+    m_photoViewController->retLoadNewDataiPod(m_devices.getIPodByKey(key), loadResult(key).value_or(GRVPhotoLoadResult{}));
     addMenuItemToPopUpBtn(0);
     setShownPage(m_photoViewController.get());
     m_signBtn.raise();
@@ -687,7 +635,7 @@ bool GRVMainWindowController::signTwoBtn()
                                {GRVStatisticsNotification::TagType, QStringLiteral("other")}});
     setNavigationDown(GRVPageCode::Import);
     if (!m_importView)
-        m_importView = m_pages.makeImportPage(m_devices.getIPodByKey(m_shownKey), this);
+        m_importView = m_pages.makeImportPage(m_devices.getIPodByKey(shownKey()), this);
     if (m_isImportResultView) {
         m_importView->backView(std::nullopt);
         m_isImportResultView = false;
@@ -715,7 +663,7 @@ bool GRVMainWindowController::signThreeBtn()
     setNavigationDown(GRVPageCode::Convert);
     setActionTitleForState(GRVPageCode::Convert, m_convertPageState);
     if (!m_backUpController)
-        m_backUpController = m_pages.makeConvertPage(m_devices.getIPodByKey(m_shownKey), this);
+        m_backUpController = m_pages.makeConvertPage(m_devices.getIPodByKey(shownKey()), this);
     setShownPage(m_backUpController.get());
     m_signBtn.raise();
     m_backUpController->showQuickListView();
@@ -741,7 +689,7 @@ bool GRVMainWindowController::signFourBtn()
     if (m_cleanPageState == GRVPageState::Listed)
         m_trashTotalSizeTextField.setHidden(false);
     if (!m_photoCleanController)
-        m_photoCleanController = m_pages.makePhotoJunkPage(m_devices.getIPodByKey(m_shownKey), this);
+        m_photoCleanController = m_pages.makePhotoJunkPage(m_devices.getIPodByKey(shownKey()), this);
     if (m_cleanPageState == GRVPageState::Listed)
         m_signBtn.setEnabled(m_photoCleanController->getCheckSize() > 0);
     setShownPage(m_photoCleanController.get());
@@ -820,7 +768,7 @@ void GRVMainWindowController::transComplete(const Notification &note)
     onMain([this, key, type] {
         QTimer::singleShot(m_timings.transComplete, this, [this, key, type] {
             // A run of a device that is no longer shown ends unseen.
-            if (m_shownKey.isEmpty() || (!key.isEmpty() && key != m_shownKey))
+            if (shownKey().isEmpty() || (!key.isEmpty() && key != shownKey()))
                 return;
             GRVPageCode page = m_swicthView == GRVPageCode::Convert ? GRVPageCode::Convert
                              : m_swicthView == GRVPageCode::Photo   ? GRVPageCode::Photo
@@ -861,9 +809,9 @@ void GRVMainWindowController::isQiuckList()
         m_backUpController->hiddenQuickListVeiw(state);
     else if (m_swicthView == GRVPageCode::Photo && m_photoViewController)
         m_photoViewController->hiddenQuickListVeiw(state);
-    if (const auto record = m_devices.information(m_shownKey)) {
+    if (const auto record = m_devices.information(shownKey())) {
         if (!record->saveConfigurationFile())
-            qCWarning(lcShell) << "cannot save the settings of" << m_shownKey;
+            qCWarning(lcShell) << "cannot save the settings of" << shownKey();
     }
 }
 
@@ -911,7 +859,7 @@ void GRVMainWindowController::showWarningAlert(const QString &message)
 
 void GRVMainWindowController::loadDeviceSize()
 {
-    const QString key = m_shownKey;
+    const QString key = shownKey();
     if (key.isEmpty())
         return;
     logInfo("loadDeviceSize");
@@ -922,7 +870,7 @@ void GRVMainWindowController::loadDeviceSize()
         if (!figures || !self)
             return;
         QMetaObject::invokeMethod(self.data(), [self, key, figures] {
-            if (!self || key != self->m_shownKey || self->m_windowMode == WindowMode::NoDevice)
+            if (!self || key != self->shownKey() || self->m_windowMode == WindowMode::NoDevice)
                 return;
             self->m_ring.arc = GRVDeviceArc::forSpace(figures->freeSize, figures->totalSize, figures->occupySize);
             self->m_ring.freeFieldStr = QStringLiteral("Free");
@@ -958,7 +906,7 @@ QList<GRVBarPopUp::Item> GRVMainWindowController::standardExportEntries()
 void GRVMainWindowController::addMenuItemToPopUpBtn(int mode)
 {
     m_popUpMode = mode;
-    const auto record = m_devices.information(m_shownKey);
+    const auto record = m_devices.information(shownKey());
     QList<GRVBarPopUp::Item> items;
     int selected = -1;
     QString selectedTitle;
@@ -1036,7 +984,7 @@ void GRVMainWindowController::doPopUpBtn(int index)
     m_popUpButton.setEnabled(false);
     m_popUpButton.selectIndex(index);
     m_popUpButton.setWidth(std::clamp(popUpTitleWidth(item.title), 50, 180));
-    const QString key = m_shownKey;
+    const QString key = shownKey();
     const auto record = m_devices.information(key);
     if (record) {
         if (m_swicthView == GRVPageCode::Import)
@@ -1055,11 +1003,11 @@ void GRVMainWindowController::choosePopUpEntryForImport(GRVInformation &record, 
         record.setCurrentImportPath(item.title);
         return;
     }
-    const QString key = m_shownKey;
+    const QString key = shownKey();
     setNewAlbumQuestionUp(true);
     const std::optional<QString> answer = m_questions.askNewAlbumName();
     setNewAlbumQuestionUp(false);
-    if (key != m_shownKey || m_swicthView != GRVPageCode::Import)
+    if (key != shownKey() || m_swicthView != GRVPageCode::Import)
         return;   // the device or the page changed while the question waited
     const QString name = answer ? answer->trimmed() : QString();
     if (name.isEmpty()) {
@@ -1094,14 +1042,14 @@ void GRVMainWindowController::choosePopUpEntryForExport(GRVInformation &record, 
         record.setDefautExportPath(item.toolTip);
         record.setCurrentExportPath(item.toolTip);
         if (!record.saveConfigurationFile())
-            qCWarning(lcShell) << "cannot save the settings of" << m_shownKey;
+            qCWarning(lcShell) << "cannot save the settings of" << shownKey();
         return;
     }
-    const QString key = m_shownKey;
+    const QString key = shownKey();
     const QString start = record.currentExportPath();
     const std::optional<QString> chosen =
         m_questions.chooseFolder(QFileInfo(start).isDir() ? start : QDir::homePath());
-    if (key != m_shownKey)
+    if (key != shownKey())
         return;
     if (!chosen || chosen->isEmpty()) {
         addMenuItemToPopUpBtn(m_popUpMode);
@@ -1126,7 +1074,7 @@ void GRVMainWindowController::choosePopUpEntryForExport(GRVInformation &record, 
     record.setSaveExportPath(path);
     record.setCurrentExportPath(path);
     if (!record.saveConfigurationFile())
-        qCWarning(lcShell) << "cannot save the settings of" << m_shownKey;
+        qCWarning(lcShell) << "cannot save the settings of" << shownKey();
 }
 
 // --- pages' calls ---------------------------------------------------------------------------

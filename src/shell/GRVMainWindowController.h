@@ -1,15 +1,14 @@
 #pragma once
 
 #include "GRVDeviceArc.h"
+#include "GRVDeviceList.h"
 #include "GRVMainWindowBar.h"
 #include "GRVPage.h"
 #include "GRVShellSeams.h"
 
 #include <QDeadlineTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -149,9 +148,9 @@ public:
 
     // --- state the widgets draw -------------------------------------------------------------
     WindowMode windowMode() const { return m_windowMode; }
-    QList<std::shared_ptr<GRVBaseInfo>> allDevice() const { return m_allDevice; }
-    QString shownKey() const { return m_shownKey; }
-    QString uniqKey() const { return m_uniqKey; }
+    QList<std::shared_ptr<GRVBaseInfo>> allDevice() const { return m_deviceList.entries(); }
+    QString shownKey() const { return m_deviceList.shownKey(); }
+    QString uniqKey() const { return m_deviceList.uniqKey(); }
     QString deviceButtonTitle() const { return m_deviceButtonTitle; }
     // The device's class ("iPhone", "iPad", "iPod"): the chooser's picture.
     QString deviceClass(const QString &key) const { return m_devices.deviceClass(key); }
@@ -169,7 +168,7 @@ public:
     GRVConvertPage *backUpController() const { return m_backUpController.get(); }
     GRVPhotoJunkPage *photoCleanController() const { return m_photoCleanController.get(); }
     // The load outcome of a device's library; nothing before it was loaded.
-    std::optional<GRVPhotoLoadResult> loadResult(const QString &key) const;
+    std::optional<GRVPhotoLoadResult> loadResult(const QString &key) const { return m_deviceList.loadResult(key); }
     bool isBusyWithWork() const;
 
     // Texts of the window, built from the string table.
@@ -202,24 +201,18 @@ Q_SIGNALS:
     void closeAccepted();
 
 private:
-    struct Entry;
     void onMain(std::function<void()> fn);
     void runOnWorker(std::function<void()> job);
 
-    std::shared_ptr<GRVBaseInfo> entryFor(const QString &key) const;
-    std::shared_ptr<GRVBaseInfo> selectedEntry() const;
-    bool isStillListed(const std::shared_ptr<GRVBaseInfo> &entry) const;
     void deviceLoaded(const QString &key);
     void loadImage(const std::shared_ptr<GRVBaseInfo> &entry);
     void modelLoaded(const std::shared_ptr<GRVBaseInfo> &entry, const GRVPhotoLoadResult &result);
     void presentShownDevice();
-    void removeEntry(const QString &key);
     void afterShownDeviceLeft(bool wasShown, bool unplugged);
 
     // Shared steps of the device changes.
     void tearDownSecondaryPages();
     void resetToPhotoPage();
-    void showFirstEntry();
     void restoreBottomBar();
     void showPhotoPageOfNewDevice();
     void bringBackNoDeviceView();
@@ -255,12 +248,8 @@ private:
     // Lives as long as the controller; jobs and delayed steps hold it weakly.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 
-    QList<std::shared_ptr<GRVBaseInfo>> m_allDevice;
-    QString m_shownKey;   // the shown device (_iPod)
-    QString m_uniqKey;
-    std::shared_ptr<GRVBaseInfo> m_oldBaseInfo;   // the entry the user asked to eject
-    QSet<QString> m_loadedBeforeArrival;
-    QHash<QString, GRVPhotoLoadResult> m_loadResults;
+    // The connected devices, the shown one and their load outcomes.
+    GRVDeviceList m_deviceList;
 
     WindowMode m_windowMode = WindowMode::NoDevice;
     Ring m_ring;
