@@ -11,7 +11,6 @@
 #include <AlbumTileModel.h>
 #include <GRVIndicatorView.h>
 #include <GRVInformationManager.h>
-#include <GRVMainWindowBar.h>
 #include <GRVSelectedAllBtn.h>
 #include <GRVSignOutButton.h>
 #include <GRVWhiteView.h>
@@ -269,7 +268,7 @@ void GRVExpressBackupViewController::setQuickList(bool hidden)
 {
     m_quickListHidden = hidden;
     if (m_delegate)
-        m_delegate->setHiddenQuickList(hidden);
+        m_delegate->applyBar(GRVBarRequest().withQuickListHidden(hidden));
     if (hidden) {
         removeSplitCollectionView();
         placeDivider(kDividerNoQuickList);
@@ -409,19 +408,15 @@ void GRVExpressBackupViewController::convertToMac()
         m_operation->showNoSelectStatus(QStringLiteral("Please select at least one picture."), QStringLiteral("OK"));
         m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeIn);
     } else {
-        if (m_delegate) {
-            m_delegate->getSelectPhotoLabel()->setHidden(true);
-            m_delegate->getPopUpButton()->setHidden(true);
-            m_delegate->getPupoBtnHeadTo()->setHidden(true);
-            m_delegate->setHiddenQuickList(true);
-        }
+        if (m_delegate)
+            m_delegate->applyBar(GRVBarRequest::destinationHidden().withQuickListHidden(true));
         const QString key = m_information ? m_information->source().uniqueKey : QString();
         auto run = std::make_shared<GRVMovFileConvert>(key, request, exportFolder());
         startRunView(run);
         m_runner.startCategorised(run);
     }
     if (m_delegate)
-        m_delegate->signBtn()->raise();
+        m_delegate->applyBar(GRVBarRequest::raise());
     qCInfo(lcPages) << "convertToMac end";
 }
 
@@ -461,9 +456,8 @@ void GRVExpressBackupViewController::backView(const std::optional<QString> &)
 {
     qCInfo(lcPages) << "convert backView Main";
     if (m_delegate) {
-        m_delegate->signBtn()->setTitleStr(localized("MainButton_Convert"));
         m_delegate->setConvertPageState(GRVPageState::Idle);
-        m_delegate->signBtn()->setNeedsDisplay();
+        m_delegate->applyBar(GRVBarRequest::action(QStringLiteral("MainButton_Convert")));
     }
     delete m_progressController.data();
     m_contentView->show();

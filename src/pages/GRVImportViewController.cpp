@@ -9,7 +9,6 @@
 #include <GRVIPodSyncDevice.h>
 #include <GRVIndicatorView.h>
 #include <GRVInformationManager.h>
-#include <GRVMainWindowBar.h>
 #include <GRVOpenPanel.h>
 #include <GRVSignOutButton.h>
 #include <GRVWhiteView.h>
@@ -276,8 +275,8 @@ std::shared_ptr<GRVImportPage> GRVImportViewController::make(const std::shared_p
 
 void GRVImportViewController::raiseSignBtn()
 {
-    if (m_delegate && m_delegate->signBtn())
-        m_delegate->signBtn()->raise();
+    if (m_delegate)
+        m_delegate->applyBar(GRVBarRequest::raise());
 }
 
 void GRVImportViewController::showNotice(const QString &text)
@@ -525,7 +524,7 @@ void GRVImportViewController::addPhoto()
         return;
     }
     GRVPhotoEntityPtr album;
-    std::optional<GRVBarPopUp::Item> item = m_delegate ? m_delegate->getPopUpButton()->selectedItem() : std::nullopt;
+    const std::optional<GRVBarChoice> item = m_delegate ? m_delegate->selectedPopUpChoice() : std::nullopt;
     const int tag = item ? item->tag : kPhotoLibraryTag;
     if (tag == kPhotoLibraryTag) {
         album = nullptr;
@@ -550,11 +549,8 @@ void GRVImportViewController::addPhoto()
             return;
         }
     }
-    if (m_delegate) {
-        m_delegate->getSelectPhotoLabel()->setHidden(true);
-        m_delegate->getPopUpButton()->setHidden(true);
-        m_delegate->getPupoBtnHeadTo()->setHidden(true);
-    }
+    if (m_delegate)
+        m_delegate->applyBar(GRVBarRequest::destinationHidden());
     qCInfo(lcPages) << "_chooseImageAry count:" << m_chooseImageAry->size();
     const QString key = m_information ? m_information->source().uniqueKey : QString();
     // The page's own device when it has one; else the pool's device with that key.
@@ -610,13 +606,12 @@ void GRVImportViewController::backView(const std::optional<QString> &)
 {
     qCInfo(lcPages) << "Import backView GRVPhotoClassViewController";
     if (m_delegate) {
-        m_delegate->signBtn()->setTitleStr(localized("MainButton_Import"));
         m_delegate->setImportPageState(GRVPageState::Idle);
-        m_delegate->getPopUpButton()->setHidden(false);
-        m_delegate->getPopUpButton()->setEnabled(true);
-        m_delegate->getPupoBtnHeadTo()->setHidden(false);
-        m_delegate->getSelectPhotoLabel()->setHidden(false);
-        m_delegate->signBtn()->setNeedsDisplay();
+        m_delegate->applyBar(GRVBarRequest::action(QStringLiteral("MainButton_Import"))
+                                 .withSelectionHidden(false)
+                                 .withPopUpHidden(false)
+                                 .withPopUpEnabled(true)
+                                 .withPopUpLabelHidden(false));
     }
     stopWalk();
     resetChooser();

@@ -19,7 +19,6 @@
 #include <GRVIPod.h>
 #include <GRVIndicatorView.h>
 #include <GRVInformationManager.h>
-#include <GRVMainWindowBar.h>
 #include <GRVProgressViewController.h>
 #include <GRVRunNotices.h>
 #include <GRVSelectedAllBtn.h>
@@ -231,10 +230,8 @@ void GRVPhotoClassViewController::awakeFromNib()
 void GRVPhotoClassViewController::showRunNotice()
 {
     // A page shown for a device starts clean: no run of this page holds the bottom bar.
-    if (m_delegate && !m_progress) {
-        m_delegate->getPopUpButton()->setEnabled(true);
-        m_delegate->getQuickListBtn()->setEnabled(true);
-    }
+    if (m_delegate && !m_progress)
+        m_delegate->applyBar(GRVBarRequest().withChoicesEnabled(true));
     // A run of this device that its unplugging cut short says how far it got, once.
     if (const auto text = GRVRunNotices::singleton().take(uniqueKey()))
         showNotice(m_operation1, *text, localized("Confirm_Window_Ok"));
@@ -375,7 +372,7 @@ void GRVPhotoClassViewController::photoTabClicked(PhotoPageState::Tab tab)
     if (!click.accepted)
         return;
     if (m_delegate)
-        m_delegate->setHiddenQuickList(false);
+        m_delegate->applyBar(GRVBarRequest().withQuickListHidden(false));
     applyToolBar(State::photoTabToolBar(currentToolBar()));
     if (click.rebuild)
         switchDevice();
@@ -398,7 +395,7 @@ void GRVPhotoClassViewController::albumsBtn()
         switchDevice();
     }
     if (m_delegate)
-        m_delegate->setHiddenQuickList(true);
+        m_delegate->applyBar(GRVBarRequest().withQuickListHidden(true));
 }
 
 void GRVPhotoClassViewController::changeBtnRext()
@@ -625,7 +622,7 @@ void GRVPhotoClassViewController::hiddenQuickListVeiw(int state)
 void GRVPhotoClassViewController::setQuickList(bool hidden)
 {
     if (m_delegate)
-        m_delegate->setHiddenQuickList(hidden);
+        m_delegate->applyBar(GRVBarRequest().withQuickListHidden(hidden));
     placeDivider(hidden ? State::kDividerNoQuickList : m_state.dividerPosition());
 }
 
@@ -913,8 +910,8 @@ void GRVPhotoClassViewController::showNotice(GRVAlertOperationViewController *di
 
 void GRVPhotoClassViewController::raiseSignBtn()
 {
-    if (m_delegate && m_delegate->signBtn())
-        m_delegate->signBtn()->raise();
+    if (m_delegate)
+        m_delegate->applyBar(GRVBarRequest::raise());
 }
 
 void GRVPhotoClassViewController::exportToMac()
@@ -925,12 +922,8 @@ void GRVPhotoClassViewController::exportToMac()
         // Fixed texts: the notice predates the string table.
         showNotice(m_operation, QStringLiteral("Please select at least one picture."), QStringLiteral("OK"));
     } else {
-        if (m_delegate) {
-            m_delegate->setHiddenQuickList(true);
-            m_delegate->getPopUpButton()->setHidden(true);
-            m_delegate->getPupoBtnHeadTo()->setHidden(true);
-            m_delegate->getSelectPhotoLabel()->setHidden(true);
-        }
+        if (m_delegate)
+            m_delegate->applyBar(GRVBarRequest::destinationHidden().withQuickListHidden(true));
         auto run = std::make_shared<GRVPhotoFileExport>(uniqueKey(), map, exportFolder());
         startExportView(run);
         m_runner.startCategorised(run);
@@ -944,7 +937,7 @@ void GRVPhotoClassViewController::toMac(const QString &folder, const GRVPhotoLis
     if (records.empty() || folder.isEmpty())
         return;
     if (m_delegate)
-        m_delegate->getPupoBtnHeadTo()->setHidden(false);
+        m_delegate->applyBar(GRVBarRequest().withPopUpLabelHidden(false));
     auto run = std::make_shared<GRVPhotoFileExport>(uniqueKey(), records, folder);
     startExportView(run);
     m_runner.startFlat(run);
@@ -976,9 +969,8 @@ void GRVPhotoClassViewController::backView(const std::optional<QString> &title)
     Q_UNUSED(title)
     qCInfo(lcPages) << "Export backView GRVPhotoClassViewController";
     if (m_delegate) {
-        m_delegate->signBtn()->setTitleStr(localized("MainButton_Export"));
         m_delegate->setToMacPageState(GRVPageState::Idle);
-        m_delegate->signBtn()->setNeedsDisplay();
+        m_delegate->applyBar(GRVBarRequest::action(QStringLiteral("MainButton_Export")));
     }
     delete m_progressController.data();
     m_swithView->show();
@@ -994,11 +986,9 @@ void GRVPhotoClassViewController::deleted()
     if (m_state.isBusy())
         return;
     setBusy(true);
-    if (m_delegate) {
-        // The destination's label stays with its pop-up (shown or hidden as it is).
-        m_delegate->getPopUpButton()->setEnabled(false);
-        m_delegate->getQuickListBtn()->setEnabled(false);
-    }
+    // The destination's label stays with its pop-up (shown or hidden as it is).
+    if (m_delegate)
+        m_delegate->applyBar(GRVBarRequest().withChoicesEnabled(false));
     const GRVPhotoList chosen = chosenRecords();
     if (chosen.empty()) {
         showNotice(m_operation1, localized("Show_No_Item_Selected"), localized("Confirm_Window_Ok"));
@@ -1060,8 +1050,7 @@ void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report
     m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
     if (m_delegate) {
         m_delegate->loadDeviceSize();
-        m_delegate->getPopUpButton()->setEnabled(true);
-        m_delegate->getQuickListBtn()->setEnabled(true);
+        m_delegate->applyBar(GRVBarRequest().withChoicesEnabled(true));
     }
     showNotice(m_operation1, PhotoDelete::summary(report), localized("Confirm_Window_Ok"));
     raiseSignBtn();
@@ -1082,10 +1071,8 @@ void GRVPhotoClassViewController::closeDialogs()
 {
     if (!m_reloading && !m_deleting)
         setBusy(false);
-    if (m_delegate) {
-        m_delegate->getPopUpButton()->setEnabled(true);
-        m_delegate->getQuickListBtn()->setEnabled(true);
-    }
+    if (m_delegate)
+        m_delegate->applyBar(GRVBarRequest().withChoicesEnabled(true));
 }
 
 void GRVPhotoClassViewController::okBtnOperation(GRVAlertOperationViewController *)

@@ -5,7 +5,6 @@
 #include <GRVInformation.h>
 #include <Dispatch.h>
 #include <GRVAbstractProgress.h>
-#include <GRVMainWindowBar.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
 #include <GRVSelectedAllBtn.h>
@@ -108,10 +107,7 @@ void showRunning(GRVMainWindowDelegate *window)
 {
     if (!window)
         return;
-    window->signBtn()->setTitleStr(localized("MainButton_Stop"));
-    window->getPopUpButton()->setEnabled(false);
-    window->getQuickListBtn()->setEnabled(false);
-    window->signBtn()->setNeedsDisplay();
+    window->applyBar(GRVBarRequest::running());
 }
 
 void stopAndRelease(std::shared_ptr<GRVAbstractProgress> run)

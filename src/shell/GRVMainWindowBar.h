@@ -7,9 +7,9 @@
 #include <optional>
 
 // The main window's bottom bar as state: the one action button, the destination pop-up, the
-// labels and the quick-list toggle. The main window controller and the pages change these;
-// the window's widgets draw them (every change emits changed()). Holding the bar as state keeps
-// the window's rules and the pages testable without widgets.
+// labels and the quick-list toggle. Only the main window controller changes these (pages ask
+// it with a GRVBarRequest); the window's widgets draw them (every change emits changed()).
+// Holding the bar as state keeps the window's rules and the pages testable without widgets.
 
 // The single action button of all pages. Its title is one of the "MainButton_*" texts: the
 // window picks the page's action by comparing the title with them.

@@ -584,6 +584,41 @@ void GRVMainWindowController::setHiddenQuickList(bool hidden)
     Q_EMIT changed();
 }
 
+void GRVMainWindowController::applyBar(const GRVBarRequest &request)
+{
+    if (request.actionTitleKey)
+        m_signBtn.setTitleStr(StringTable::localizedString(*request.actionTitleKey));
+    if (request.actionEnabled)
+        m_signBtn.setEnabled(*request.actionEnabled);
+    if (request.selectionHidden)
+        m_selectPhotoLabel.setHidden(*request.selectionHidden);
+    if (request.popUpHidden)
+        m_popUpButton.setHidden(*request.popUpHidden);
+    if (request.popUpEnabled)
+        m_popUpButton.setEnabled(*request.popUpEnabled);
+    if (request.popUpLabelHidden)
+        m_pupoBtnHeadTo.setHidden(*request.popUpLabelHidden);
+    if (request.quickListEnabled)
+        m_qiuckListBtn.setEnabled(*request.quickListEnabled);
+    if (request.quickListHidden)
+        setHiddenQuickList(*request.quickListHidden);
+    if (request.sizeSummaryText)
+        m_trashTotalSizeTextField.setText(*request.sizeSummaryText);
+    if (request.sizeSummaryHidden)
+        m_trashTotalSizeTextField.setHidden(*request.sizeSummaryHidden);
+    // Last, so the button is drawn in front of whatever the other changes showed.
+    if (request.raiseAction)
+        m_signBtn.raise();
+}
+
+std::optional<GRVBarChoice> GRVMainWindowController::selectedPopUpChoice() const
+{
+    const std::optional<GRVBarPopUp::Item> item = m_popUpButton.selectedItem();
+    if (!item)
+        return std::nullopt;
+    return GRVBarChoice{item->tag, item->title};
+}
+
 bool GRVMainWindowController::signOneBtn()
 {
     logInfo("mouseDown exportBtn start");

@@ -122,14 +122,17 @@ public:
     void toguideBtn();
     void textViewClickedOnLink();
 
+    // --- the bottom bar, for the window's widgets ------------------------------------------
+    GRVBarButton *signBtn() { return &m_signBtn; }
+    GRVBarPopUp *getPopUpButton() { return &m_popUpButton; }
+    GRVBarLabel *getPupoBtnHeadTo() { return &m_pupoBtnHeadTo; }
+    GRVBarLabel *getSelectPhotoLabel() { return &m_selectPhotoLabel; }
+    GRVBarToggle *getQuickListBtn() { return &m_qiuckListBtn; }
+    GRVBarLabel *trashTotalSizeTextField() { return &m_trashTotalSizeTextField; }
+
     // --- GRVMainWindowDelegate ------------------------------------------------------------
-    GRVBarButton *signBtn() override { return &m_signBtn; }
-    GRVBarPopUp *getPopUpButton() override { return &m_popUpButton; }
-    GRVBarLabel *getPupoBtnHeadTo() override { return &m_pupoBtnHeadTo; }
-    GRVBarLabel *getSelectPhotoLabel() override { return &m_selectPhotoLabel; }
-    GRVBarToggle *getQuickListBtn() override { return &m_qiuckListBtn; }
-    GRVBarLabel *trashTotalSizeTextField() override { return &m_trashTotalSizeTextField; }
-    void setHiddenQuickList(bool hidden) override;
+    void applyBar(const GRVBarRequest &request) override;
+    std::optional<GRVBarChoice> selectedPopUpChoice() const override;
     GRVPageState toMacPageState() const override { return m_toMacPageState; }
     void setToMacPageState(GRVPageState state) override { m_toMacPageState = state; }
     GRVPageState importPageState() const override { return m_importPageState; }
@@ -228,6 +231,8 @@ private:
     void setActionTitleForState(GRVPageCode code, GRVPageState state);
     // The selection summary, the destination pop-up and its label, together.
     void setDestinationHidden(bool hidden);
+    // Hides or shows the quick-list label and toggle together.
+    void setHiddenQuickList(bool hidden);
     // True (and the navigation marks redrawn) when a page switch may not happen now.
     bool switchRefused(bool alreadyShown);
     void setDeviceButtonTitle(const QString &title);

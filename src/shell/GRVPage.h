@@ -20,13 +20,82 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QWidget;
 class GRVIPod;
-class GRVBarButton;
-class GRVBarLabel;
-class GRVBarPopUp;
-class GRVBarToggle;
+
+// A change of the window's bottom bar as a page asks for it. Only the parts a request names
+// change; the window applies them in its own fixed order, the action button's raise last.
+// Build one from a named start and add parts:
+//     GRVBarRequest::destinationHidden().withQuickListHidden(true)
+struct GRVBarRequest
+{
+    // The action button: its title as one of the "MainButton_*" string keys (the window shows
+    // the text of that key), its enabled state, and a redraw in front of whatever the page has
+    // put over it.
+    std::optional<QString> actionTitleKey;
+    std::optional<bool> actionEnabled;
+    bool raiseAction = false;
+    // The selection summary, the destination pop-up and its label.
+    std::optional<bool> selectionHidden;
+    std::optional<bool> popUpHidden;
+    std::optional<bool> popUpEnabled;
+    std::optional<bool> popUpLabelHidden;
+    // The quick-list toggle; hiding hides its label with it.
+    std::optional<bool> quickListEnabled;
+    std::optional<bool> quickListHidden;
+    // The size summary of the photo-junk page (rich text).
+    std::optional<QString> sizeSummaryText;
+    std::optional<bool> sizeSummaryHidden;
+
+    // The action button shows the key's title and is redrawn.
+    static GRVBarRequest action(const QString &titleKey) { return GRVBarRequest().withActionTitle(titleKey).withRaise(); }
+    // The action button is only brought to the front.
+    static GRVBarRequest raise() { return GRVBarRequest().withRaise(); }
+    // A run starts: "Stop" on the action button, the pop-up and the toggle refuse.
+    static GRVBarRequest running() { return action(QStringLiteral("MainButton_Stop")).withChoicesEnabled(false); }
+    // The selection summary, the pop-up and its label go while a run's view is shown.
+    static GRVBarRequest destinationHidden()
+    {
+        return GRVBarRequest().withSelectionHidden(true).withPopUpHidden(true).withPopUpLabelHidden(true);
+    }
+
+    GRVBarRequest withActionTitle(const QString &key) const { return with(&GRVBarRequest::actionTitleKey, key); }
+    GRVBarRequest withActionEnabled(bool enabled) const { return with(&GRVBarRequest::actionEnabled, enabled); }
+    GRVBarRequest withRaise() const
+    {
+        GRVBarRequest r = *this;
+        r.raiseAction = true;
+        return r;
+    }
+    GRVBarRequest withSelectionHidden(bool hidden) const { return with(&GRVBarRequest::selectionHidden, hidden); }
+    GRVBarRequest withPopUpHidden(bool hidden) const { return with(&GRVBarRequest::popUpHidden, hidden); }
+    GRVBarRequest withPopUpEnabled(bool enabled) const { return with(&GRVBarRequest::popUpEnabled, enabled); }
+    GRVBarRequest withPopUpLabelHidden(bool hidden) const { return with(&GRVBarRequest::popUpLabelHidden, hidden); }
+    GRVBarRequest withQuickListEnabled(bool enabled) const { return with(&GRVBarRequest::quickListEnabled, enabled); }
+    GRVBarRequest withQuickListHidden(bool hidden) const { return with(&GRVBarRequest::quickListHidden, hidden); }
+    // The pop-up and the quick-list toggle together: the choices a run or a delete holds still.
+    GRVBarRequest withChoicesEnabled(bool enabled) const { return withPopUpEnabled(enabled).withQuickListEnabled(enabled); }
+    GRVBarRequest withSizeSummary(const QString &text) const { return with(&GRVBarRequest::sizeSummaryText, text); }
+    GRVBarRequest withSizeSummaryHidden(bool hidden) const { return with(&GRVBarRequest::sizeSummaryHidden, hidden); }
+
+private:
+    template <typename T, typename V> GRVBarRequest with(std::optional<T> GRVBarRequest::*field, V &&value) const
+    {
+        GRVBarRequest r = *this;
+        r.*field = std::forward<V>(value);
+        return r;
+    }
+};
+
+// The destination pop-up's selected entry, as a page reads it: its tag (a synced album's key,
+// or one of the window's own entries) and its title.
+struct GRVBarChoice
+{
+    int tag = 0;
+    QString title;
+};
 
 // What pages call on the main window (all on the GUI thread).
 class GRVMainWindowDelegate
@@ -34,16 +103,10 @@ class GRVMainWindowDelegate
 public:
     virtual ~GRVMainWindowDelegate() = default;
 
-    // The bottom bar. Pages set the action button's title to exactly one of the "MainButton_*"
-    // texts, change its enabled and hidden state and raise() it after showing a notice.
-    virtual GRVBarButton *signBtn() = 0;
-    virtual GRVBarPopUp *getPopUpButton() = 0;
-    virtual GRVBarLabel *getPupoBtnHeadTo() = 0;
-    virtual GRVBarLabel *getSelectPhotoLabel() = 0;
-    virtual GRVBarToggle *getQuickListBtn() = 0;
-    virtual GRVBarLabel *trashTotalSizeTextField() = 0;
-    // Hides or shows the quick-list label and toggle together.
-    virtual void setHiddenQuickList(bool hidden) = 0;
+    // The bottom bar belongs to the window: a page says what it needs changed.
+    virtual void applyBar(const GRVBarRequest &request) = 0;
+    // The destination pop-up's selected entry; nothing when none is selected.
+    virtual std::optional<GRVBarChoice> selectedPopUpChoice() const = 0;
 
     // Page states and the busy flag (raised while a page loads or deletes: the action button
     // does nothing, navigation and the device chooser refuse).

@@ -1,6 +1,7 @@
 #pragma once
 #include <GRVMainWindowBar.h>
 #include <GRVPage.h>
+#include <StringTable.h>
 
 #include <QStringList>
 
@@ -23,13 +24,38 @@ public:
     std::vector<bool> quickListHidden;
     QStringList calls;
 
-    GRVBarButton *signBtn() override { return &sign; }
-    GRVBarPopUp *getPopUpButton() override { return &popUp; }
-    GRVBarLabel *getPupoBtnHeadTo() override { return &headTo; }
-    GRVBarLabel *getSelectPhotoLabel() override { return &selectLabel; }
-    GRVBarToggle *getQuickListBtn() override { return &quickListBtn; }
-    GRVBarLabel *trashTotalSizeTextField() override { return &trashLabel; }
-    void setHiddenQuickList(bool hidden) override { quickListHidden.push_back(hidden); }
+    void applyBar(const GRVBarRequest &r) override
+    {
+        if (r.actionTitleKey)
+            sign.setTitleStr(StringTable::localizedString(*r.actionTitleKey));
+        if (r.actionEnabled)
+            sign.setEnabled(*r.actionEnabled);
+        if (r.selectionHidden)
+            selectLabel.setHidden(*r.selectionHidden);
+        if (r.popUpHidden)
+            popUp.setHidden(*r.popUpHidden);
+        if (r.popUpEnabled)
+            popUp.setEnabled(*r.popUpEnabled);
+        if (r.popUpLabelHidden)
+            headTo.setHidden(*r.popUpLabelHidden);
+        if (r.quickListEnabled)
+            quickListBtn.setEnabled(*r.quickListEnabled);
+        if (r.quickListHidden) {
+            quickListHidden.push_back(*r.quickListHidden);
+            quickListBtn.setHidden(*r.quickListHidden);
+        }
+        if (r.sizeSummaryText)
+            trashLabel.setText(*r.sizeSummaryText);
+        if (r.sizeSummaryHidden)
+            trashLabel.setHidden(*r.sizeSummaryHidden);
+        if (r.raiseAction)
+            sign.raise();
+    }
+    std::optional<GRVBarChoice> selectedPopUpChoice() const override
+    {
+        const auto item = popUp.selectedItem();
+        return item ? std::optional(GRVBarChoice{item->tag, item->title}) : std::nullopt;
+    }
     GRVPageState toMacPageState() const override { return toMacState; }
     void setToMacPageState(GRVPageState state) override { toMacState = state; }
     GRVPageState importPageState() const override { return importState; }

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 namespace {
 
 QString tr(const char *key)
@@ -570,6 +573,124 @@ TEST_F(MainWindowControllerTest, SizeSummaryEnablesTheActionButtonAboveZero)
         EXPECT_EQ(controller->signBtn()->isEnabled(), size > 0);
         EXPECT_TRUE(controller->trashTotalSizeTextField()->text().contains(MyHelper::getFileSizeString(size, 1)));
     }
+}
+
+// The bar as a page's request can change it.
+struct BarState
+{
+    QString title;
+    bool actionEnabled, selectionHidden, popUpHidden, popUpEnabled, popUpLabelHidden, quickListEnabled, quickListHidden,
+        quickListLabelHidden;
+    QString sizeText;
+    bool sizeHidden;
+    bool operator==(const BarState &) const = default;
+};
+
+void PrintTo(const BarState &b, std::ostream *os)
+{
+    *os << "{title " << b.title.toStdString() << ", action enabled " << b.actionEnabled << ", selection hidden "
+        << b.selectionHidden << ", pop-up hidden " << b.popUpHidden << ", pop-up enabled " << b.popUpEnabled
+        << ", pop-up label hidden " << b.popUpLabelHidden << ", quick list enabled " << b.quickListEnabled
+        << ", quick list hidden " << b.quickListHidden << ", its label hidden " << b.quickListLabelHidden << ", size summary "
+        << b.sizeText.toStdString() << ", size summary hidden " << b.sizeHidden << "}";
+}
+
+BarState barOf(GRVMainWindowController &c)
+{
+    return {c.signBtn()->titleStr(),
+            c.signBtn()->isEnabled(),
+            c.getSelectPhotoLabel()->isHidden(),
+            c.getPopUpButton()->isHidden(),
+            c.getPopUpButton()->isEnabled(),
+            c.getPupoBtnHeadTo()->isHidden(),
+            c.getQuickListBtn()->isEnabled(),
+            c.getQuickListBtn()->isHidden(),
+            c.isQuickListLabelHidden(),
+            c.trashTotalSizeTextField()->text(),
+            c.trashTotalSizeTextField()->isHidden()};
+}
+
+TEST_F(MainWindowControllerTest, ApplyBarChangesOnlyWhatTheRequestNames)
+{
+    arrive("A");
+    struct Case
+    {
+        const char *name;
+        std::function<GRVBarRequest(const BarState &)> request;
+        std::function<void(BarState &)> expect;
+        bool raises = false;
+    };
+    const Case cases[] = {
+        {"title", [](const BarState &) { return GRVBarRequest().withActionTitle(QStringLiteral("MainButton_Back")); },
+         [](BarState &b) { b.title = tr("MainButton_Back"); }},
+        {"action enabled", [](const BarState &b) { return GRVBarRequest().withActionEnabled(!b.actionEnabled); },
+         [](BarState &b) { b.actionEnabled = !b.actionEnabled; }},
+        {"raise", [](const BarState &) { return GRVBarRequest::raise(); }, [](BarState &) {}, true},
+        {"selection hidden", [](const BarState &b) { return GRVBarRequest().withSelectionHidden(!b.selectionHidden); },
+         [](BarState &b) { b.selectionHidden = !b.selectionHidden; }},
+        {"pop-up hidden", [](const BarState &b) { return GRVBarRequest().withPopUpHidden(!b.popUpHidden); },
+         [](BarState &b) { b.popUpHidden = !b.popUpHidden; }},
+        {"pop-up enabled", [](const BarState &b) { return GRVBarRequest().withPopUpEnabled(!b.popUpEnabled); },
+         [](BarState &b) { b.popUpEnabled = !b.popUpEnabled; }},
+        {"pop-up label hidden", [](const BarState &b) { return GRVBarRequest().withPopUpLabelHidden(!b.popUpLabelHidden); },
+         [](BarState &b) { b.popUpLabelHidden = !b.popUpLabelHidden; }},
+        {"quick list enabled", [](const BarState &b) { return GRVBarRequest().withQuickListEnabled(!b.quickListEnabled); },
+         [](BarState &b) { b.quickListEnabled = !b.quickListEnabled; }},
+        {"quick list hidden, with its label",
+         [](const BarState &b) { return GRVBarRequest().withQuickListHidden(!b.quickListHidden); },
+         [](BarState &b) {
+             b.quickListHidden = !b.quickListHidden;
+             b.quickListLabelHidden = b.quickListHidden;
+         }},
+        {"size summary", [](const BarState &) { return GRVBarRequest().withSizeSummary(QStringLiteral("<b>12 MB</b>")); },
+         [](BarState &b) { b.sizeText = QStringLiteral("<b>12 MB</b>"); }},
+        {"size summary hidden", [](const BarState &b) { return GRVBarRequest().withSizeSummaryHidden(!b.sizeHidden); },
+         [](BarState &b) { b.sizeHidden = !b.sizeHidden; }},
+        {"nothing", [](const BarState &) { return GRVBarRequest(); }, [](BarState &) {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BarState before = barOf(*controller);
+        BarState expected = before;
+        c.expect(expected);
+        const bool changes = !(expected == before);
+        ASSERT_EQ(changes, !c.raises && std::string_view(c.name) != "nothing") << "each field case changes its field";
+        QSignalSpy raised(controller->signBtn(), &GRVBarButton::raised);
+        controller->applyBar(c.request(before));
+        EXPECT_EQ(barOf(*controller), expected);
+        EXPECT_EQ(raised.count(), c.raises ? 1 : 0);
+    }
+}
+
+TEST_F(MainWindowControllerTest, ApplyBarRaisesTheActionButtonAfterTheOtherChanges)
+{
+    arrive("A");
+    std::optional<BarState> atRaise;
+    QObject::connect(controller->signBtn(), &GRVBarButton::raised, controller.get(), [this, &atRaise] {
+        if (!atRaise)
+            atRaise = barOf(*controller);
+    });
+    controller->applyBar(GRVBarRequest::running().withSelectionHidden(true).withSizeSummary(QStringLiteral("x")));
+    ASSERT_TRUE(atRaise);
+    EXPECT_EQ(atRaise->title, tr("MainButton_Stop"));
+    EXPECT_FALSE(atRaise->popUpEnabled);
+    EXPECT_FALSE(atRaise->quickListEnabled);
+    EXPECT_TRUE(atRaise->selectionHidden);
+    EXPECT_EQ(atRaise->sizeText, QStringLiteral("x"));
+    EXPECT_EQ(*atRaise, barOf(*controller));
+}
+
+TEST_F(MainWindowControllerTest, SelectedPopUpChoiceIsTheSelectedEntry)
+{
+    controller->getPopUpButton()->setItems({}, -1);
+    EXPECT_FALSE(controller->selectedPopUpChoice());
+    controller->getPopUpButton()->setItems(
+        {{GRVBarPopUp::kPhotoLibrary, QStringLiteral("Photo Library"), {}}, {7, QStringLiteral("Trips"), QStringLiteral("tip")}},
+        1);
+    const auto choice = controller->selectedPopUpChoice();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->tag, 7);
+    EXPECT_EQ(choice->title, QStringLiteral("Trips"));
 }
 
 TEST_F(MainWindowControllerTest, QuickListToggleTellsTheShownPageAndSaves)

@@ -9,7 +9,6 @@
 #include "GRVEditedPhotoCollectionViewController.h"
 #include "GRVInformation.h"
 #include "GRVJunkItemsModel.h"
-#include "GRVMainWindowBar.h"
 #include "GRVPhotoTrashProgressView.h"
 #include "GRVPopUpButton.h"
 #include "GRVTrashBtn.h"
@@ -65,6 +64,16 @@ QString sizeText(qint64 bytes)
 }
 
 const QColor kGrey = Theme::rgb(102, 102, 102);
+
+// The bar of the tiles: no selection summary, destination label, size summary or quick list.
+GRVBarRequest junkBar()
+{
+    return GRVBarRequest()
+        .withSelectionHidden(true)
+        .withPopUpLabelHidden(true)
+        .withSizeSummaryHidden(true)
+        .withQuickListHidden(true);
+}
 
 struct TileTexts {
     const char *title, *prompt, *titleName, *promptName, *sizeName, *ringName;
@@ -303,12 +312,8 @@ void GRVPhotoJunksCleanViewController::bindController()
             sizeLabels_[i]->setStyleSheet(QStringLiteral("color:#666666; font-size:12px;"));
             rings_[i]->setVisible(false);
         }
-        if (delegate_) {
-            delegate_->getSelectPhotoLabel()->setHidden(true);
-            delegate_->getPupoBtnHeadTo()->setHidden(true);
-            delegate_->trashTotalSizeTextField()->setHidden(true);
-            delegate_->setHiddenQuickList(true);
-        }
+        if (delegate_)
+            delegate_->applyBar(junkBar());
     });
     connect(c, &GRVJunkRunController::ringStarted, this, [this](int category) {
         for (int i = 0; i < kJunkCategoryCount; ++i)
@@ -365,7 +370,7 @@ void GRVPhotoJunksCleanViewController::bindController()
             sizeLabels_[i]->setVisible(false);
         }
         if (delegate_) {
-            delegate_->trashTotalSizeTextField()->setHidden(true);
+            delegate_->applyBar(GRVBarRequest().withSizeSummaryHidden(true));
             delegate_->loadDeviceSize();
         }
         completeTitle_->setText(localized("CleanComplete_Text_1"));
@@ -375,12 +380,8 @@ void GRVPhotoJunksCleanViewController::bindController()
         showContent(Content::Complete);
     });
     connect(c, &GRVJunkRunController::wentBack, this, [this] {
-        if (delegate_) {
-            delegate_->getSelectPhotoLabel()->setHidden(true);
-            delegate_->getPupoBtnHeadTo()->setHidden(true);
-            delegate_->trashTotalSizeTextField()->setHidden(true);
-            delegate_->setHiddenQuickList(true);
-        }
+        if (delegate_)
+            delegate_->applyBar(junkBar());
         delete filterController_;
         filterController_ = nullptr;
         delete trashList_;
@@ -399,10 +400,7 @@ void GRVPhotoJunksCleanViewController::applyAction()
 {
     if (closed_ || !delegate_)
         return;
-    GRVBarButton *button = delegate_->signBtn();
-    button->setTitleStr(localized(controller_->actionTitleKey().toLatin1().constData()));
-    button->setEnabled(controller_->actionEnabled());
-    button->setNeedsDisplay();
+    delegate_->applyBar(GRVBarRequest::action(controller_->actionTitleKey()).withActionEnabled(controller_->actionEnabled()));
 }
 
 void GRVPhotoJunksCleanViewController::setCategoryText(int category, const QString &text)
@@ -428,11 +426,9 @@ void GRVPhotoJunksCleanViewController::showTiles(qint64 total, qint64 checked)
                                                              &GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails};
         connect(button, &QAbstractButton::clicked, this, open[i]);
     }
-    if (total > 0 && delegate_ && !closed_) {
-        GRVBarLabel *summary = delegate_->trashTotalSizeTextField();
-        summary->setText(sizeText(checked) + localized("Clean_View_Txt15"));
-        summary->setHidden(false);
-    }
+    if (total > 0 && delegate_ && !closed_)
+        delegate_->applyBar(
+            GRVBarRequest().withSizeSummary(sizeText(checked) + localized("Clean_View_Txt15")).withSizeSummaryHidden(false));
 }
 
 void GRVPhotoJunksCleanViewController::askQuestion(Question question, const QString &text, const QString &cancel,
