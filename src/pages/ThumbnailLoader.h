@@ -15,10 +15,10 @@ class ThumbnailCache;
 
 // Makes the thumbnails of one controller (grid, list, strip), at most width loads at once, in an
 // operation queue of its own, so one controller's cancel never touches another's loads. The
-// queues share one pool of threads that outlives the controllers: opening a page does not wait for a dozen
-// threads to be made (each new thread also takes the processor from the window that asked). The finished QImage comes
-// back by queued call, becomes a QPixmap in the device's ThumbnailCache, and
-// thumbnailReady() names its key; the controller repaints that one row.
+// queues share one pool of threads that outlives the controllers: opening a page does not wait
+// for a dozen threads to be made (each new thread also takes the processor from the window that
+// asked). The finished QImage comes back by queued call, becomes a QPixmap in the device's
+// ThumbnailCache, and thumbnailReady() names its key; the controller repaints that one row.
 //
 // - A key already cached or already being made is not loaded twice.
 // - cancelWaiting() (the visible range moved) removes the loads not yet started; loads under
