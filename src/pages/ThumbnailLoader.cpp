@@ -6,10 +6,7 @@
 #include <QPixmap>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <atomic>
-#include <deque>
-#include <functional>
 #include <mutex>
 
 struct ThumbnailLoader::Job
@@ -29,76 +26,32 @@ struct ThumbnailLoader::Link
     ThumbnailLoader *owner = nullptr;
 };
 
-// One loader's loads: at most width of them running on the shared threads, the rest waiting
-// in order. A running load starts the next waiting one when it ends.
-struct ThumbnailLoader::Lane : std::enable_shared_from_this<Lane>
+namespace {
+
+// The threads every loader's queue runs on: enough for every controller on screen at once at
+// its full width, made on demand and kept for the program's life (idle threads cost nothing but
+// their stacks' addresses). The application waits for the loads still running when it ends, as
+// for its global pool.
+QThreadPool &sharedThreads()
 {
-    explicit Lane(int width) : width(std::max(1, width)) {}
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("thumbnails"));
+        p->setMaxThreadCount(2 * ThumbnailLoader::kGridWidth + ThumbnailLoader::kListWidth + ThumbnailLoader::kStripWidth);
+        p->setExpiryTimeout(-1);
+        qAddPostRoutine([] { sharedThreads().waitForDone(); });
+        return p;
+    }();
+    return *pool;
+}
 
-    void add(std::function<void()> load)
-    {
-        {
-            std::lock_guard lock(mutex);
-            if (running >= width) {
-                waiting.push_back(std::move(load));
-                return;
-            }
-            ++running;
-        }
-        start(std::move(load));
-    }
-    // Drops the loads not yet started; running ones finish.
-    void clear()
-    {
-        std::lock_guard lock(mutex);
-        waiting.clear();
-    }
+}   // namespace
 
-private:
-    static QThreadPool &threads()
-    {
-        // Enough for every controller on screen at once at its full width; made on demand and
-        // kept for the program's life (idle threads cost nothing but their stacks' addresses).
-        // The application waits for the loads still running when it ends, as for its global
-        // pool.
-        static QThreadPool *const pool = [] {
-            auto *p = new QThreadPool;
-            p->setObjectName(QStringLiteral("thumbnails"));
-            p->setMaxThreadCount(2 * kGridWidth + kListWidth + kStripWidth);
-            p->setExpiryTimeout(-1);
-            qAddPostRoutine([] { threads().waitForDone(); });
-            return p;
-        }();
-        return *pool;
-    }
-    void start(std::function<void()> load)
-    {
-        threads().start([lane = shared_from_this(), load = std::move(load)]() mutable {
-            for (;;) {
-                load();
-                std::lock_guard lock(lane->mutex);
-                if (lane->waiting.empty()) {
-                    --lane->running;
-                    return;
-                }
-                load = std::move(lane->waiting.front());
-                lane->waiting.pop_front();
-            }
-        });
-    }
-
-    std::mutex mutex;
-    std::deque<std::function<void()>> waiting;
-    int running = 0;
-    const int width;
-};
-
-ThumbnailLoader::ThumbnailLoader(ThumbnailContext context, std::shared_ptr<ThumbnailCache> cache, int width,
-                                 QObject *parent)
+ThumbnailLoader::ThumbnailLoader(ThumbnailContext context, std::shared_ptr<ThumbnailCache> cache, int width, QObject *parent)
     : QObject(parent)
     , m_context(std::move(context))
     , m_cache(std::move(cache))
-    , m_lane(std::make_shared<Lane>(width))
+    , m_queue(width, sharedThreads(), QStringLiteral("thumbnails"))
     , m_link(std::make_shared<Link>())
 {
     m_link->owner = this;
@@ -110,8 +63,8 @@ ThumbnailLoader::~ThumbnailLoader()
         std::lock_guard lock(m_link->mutex);
         m_link->owner = nullptr;
     }
-    // Running loads keep their lane and find nobody to deliver to.
-    m_lane->clear();
+    // Running loads finish on the shared threads and find nobody to deliver to.
+    m_queue.cancelAllOperations();
 }
 
 QString ThumbnailLoader::cacheKey(const GRVPhotoEntity &record, bool hostFile)
@@ -138,7 +91,7 @@ void ThumbnailLoader::load(const GRVPhotoEntityPtr &record)
     job->record = record;
     job->generation = m_generation;
     m_jobs.insert(key, job);
-    m_lane->add([job, link = m_link, context = m_context, limits = m_limits] {
+    m_queue.addOperation([job, link = m_link, context = m_context, limits = m_limits] {
         int expected = Job::Queued;
         if (!job->state.compare_exchange_strong(expected, Job::Running))
             return;
@@ -153,7 +106,7 @@ void ThumbnailLoader::load(const GRVPhotoEntityPtr &record)
 
 void ThumbnailLoader::cancelWaiting()
 {
-    m_lane->clear();
+    m_queue.cancelAllOperations();
     for (auto it = m_jobs.begin(); it != m_jobs.end();) {
         int expected = Job::Queued;
         if ((*it)->state.compare_exchange_strong(expected, Job::Cancelled)) {

@@ -2,6 +2,7 @@
 #include "ThumbnailMaker.h"
 
 #include <GRVPhotoEntity.h>
+#include <OperationQueue.h>
 
 #include <QHash>
 #include <QImage>
@@ -12,12 +13,12 @@
 
 class ThumbnailCache;
 
-// Makes the thumbnails of one controller (grid, list, strip), at most width loads at once, in a
-// lane of its own, so one controller's cancel never touches another's loads. The lanes share
-// one set of threads that outlives the controllers: opening a page does not wait for a dozen
-// threads to be made (each new thread also takes the processor from the window that asked). The finished QImage comes
-// back by queued call, becomes a QPixmap in the device's ThumbnailCache, and
-// thumbnailReady() names its key; the controller repaints that one row.
+// Makes the thumbnails of one controller (grid, list, strip), at most width loads at once, in an
+// operation queue of its own, so one controller's cancel never touches another's loads. The
+// queues share one pool of threads that outlives the controllers: opening a page does not wait
+// for a dozen threads to be made (each new thread also takes the processor from the window that
+// asked). The finished QImage comes back by queued call, becomes a QPixmap in the device's
+// ThumbnailCache, and thumbnailReady() names its key; the controller repaints that one row.
 //
 // - A key already cached or already being made is not loaded twice.
 // - cancelWaiting() (the visible range moved) removes the loads not yet started; loads under
@@ -66,7 +67,6 @@ Q_SIGNALS:
 private:
     struct Job;
     struct Link;
-    struct Lane;
     struct Result
     {
         QImage image;
@@ -77,7 +77,7 @@ private:
     ThumbnailContext m_context;
     ThumbnailLimits m_limits;
     std::shared_ptr<ThumbnailCache> m_cache;
-    std::shared_ptr<Lane> m_lane;
+    OperationQueue m_queue;
     std::shared_ptr<Link> m_link;
     QHash<QString, std::shared_ptr<Job>> m_jobs;
     QSet<QString> m_inCloud;

@@ -4,13 +4,21 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
-// An operation queue of a given width: operations run on its own threads, at most
-// maxConcurrentOperationCount at once, in the order they were added when the width is 1.
+// An operation queue of a given width: at most maxConcurrentOperationCount of its operations
+// run at once, started in the order they were added (and run in that order when the width is 1).
+//
+// By default the queue runs them on threads of its own, and its destructor waits for every
+// operation added. Given a pool shared with other queues, it starts them there instead, each
+// queue within its own width and all of them within the pool's threads; such a queue never
+// waits when it goes: it drops its operations not yet started, its running ones finish on the
+// pool, and whoever owns the pool waits for them.
 class OperationQueue {
 public:
     explicit OperationQueue(int maxConcurrentOperationCount = 1, const QString &name = {});
-    ~OperationQueue(); // waits for the running and queued operations
+    OperationQueue(int maxConcurrentOperationCount, QThreadPool &sharedPool, const QString &name = {});
+    ~OperationQueue();
     OperationQueue(const OperationQueue &) = delete;
     OperationQueue &operator=(const OperationQueue &) = delete;
 
@@ -24,6 +32,9 @@ public:
     QString name() const { return m_name; }
 
 private:
-    mutable QThreadPool m_pool;
+    struct Lane;
+
+    std::unique_ptr<QThreadPool> m_threads;   // the queue's own threads; none on a shared pool
+    std::shared_ptr<Lane> m_lane;   // on a shared pool only
     QString m_name;
 };
