@@ -1,5 +1,8 @@
 #include "GRVMainWindowBar.h"
 
+#include "GRVPage.h"
+#include "StringTable.h"
+
 namespace {
 // Stores the value; true when it changed (the caller then tells its widgets).
 template<typename T>
@@ -136,4 +139,35 @@ void GRVBarPopUp::setHidden(bool hidden)
 {
     if (assign(m_hidden, hidden))
         Q_EMIT changed();
+}
+
+void applyBarRequest(const GRVBarRequest &request, const GRVBarParts &parts,
+                     const std::function<void(bool)> &hideQuickList)
+{
+    if (request.actionTitleKey)
+        parts.action.setTitleStr(StringTable::localizedString(*request.actionTitleKey));
+    if (request.actionEnabled)
+        parts.action.setEnabled(*request.actionEnabled);
+    if (request.selectionHidden)
+        parts.selection.setHidden(*request.selectionHidden);
+    if (request.popUpHidden)
+        parts.popUp.setHidden(*request.popUpHidden);
+    if (request.popUpEnabled)
+        parts.popUp.setEnabled(*request.popUpEnabled);
+    if (request.popUpLabelHidden)
+        parts.popUpLabel.setHidden(*request.popUpLabelHidden);
+    if (request.quickListEnabled)
+        parts.quickList.setEnabled(*request.quickListEnabled);
+    if (request.quickListHidden) {
+        if (hideQuickList)
+            hideQuickList(*request.quickListHidden);
+        else
+            parts.quickList.setHidden(*request.quickListHidden);
+    }
+    if (request.sizeSummaryText)
+        parts.sizeSummary.setText(*request.sizeSummaryText);
+    if (request.sizeSummaryHidden)
+        parts.sizeSummary.setHidden(*request.sizeSummaryHidden);
+    if (request.raiseAction)
+        parts.action.raise();
 }

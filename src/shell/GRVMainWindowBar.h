@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The main window's bottom bar as state: the one action button, the destination pop-up, the
@@ -146,3 +147,22 @@ private:
     bool m_hidden = false;
 };
 
+struct GRVBarRequest;
+
+// The parts of a bar a request changes.
+struct GRVBarParts
+{
+    GRVBarButton &action;
+    GRVBarLabel &selection;
+    GRVBarPopUp &popUp;
+    GRVBarLabel &popUpLabel;
+    GRVBarToggle &quickList;
+    GRVBarLabel &sizeSummary;
+};
+
+// Applies what the request names to the parts, in one fixed order, the action button's raise
+// last (so it is drawn in front of whatever the other changes showed). The action title key
+// becomes its text from the string table. hideQuickList, when given, hides or shows the toggle
+// instead (the window hides its label with it).
+void applyBarRequest(const GRVBarRequest &request, const GRVBarParts &parts,
+                     const std::function<void(bool)> &hideQuickList = {});

@@ -586,29 +586,10 @@ void GRVMainWindowController::setHiddenQuickList(bool hidden)
 
 void GRVMainWindowController::applyBar(const GRVBarRequest &request)
 {
-    if (request.actionTitleKey)
-        m_signBtn.setTitleStr(StringTable::localizedString(*request.actionTitleKey));
-    if (request.actionEnabled)
-        m_signBtn.setEnabled(*request.actionEnabled);
-    if (request.selectionHidden)
-        m_selectPhotoLabel.setHidden(*request.selectionHidden);
-    if (request.popUpHidden)
-        m_popUpButton.setHidden(*request.popUpHidden);
-    if (request.popUpEnabled)
-        m_popUpButton.setEnabled(*request.popUpEnabled);
-    if (request.popUpLabelHidden)
-        m_pupoBtnHeadTo.setHidden(*request.popUpLabelHidden);
-    if (request.quickListEnabled)
-        m_qiuckListBtn.setEnabled(*request.quickListEnabled);
-    if (request.quickListHidden)
-        setHiddenQuickList(*request.quickListHidden);
-    if (request.sizeSummaryText)
-        m_trashTotalSizeTextField.setText(*request.sizeSummaryText);
-    if (request.sizeSummaryHidden)
-        m_trashTotalSizeTextField.setHidden(*request.sizeSummaryHidden);
-    // Last, so the button is drawn in front of whatever the other changes showed.
-    if (request.raiseAction)
-        m_signBtn.raise();
+    applyBarRequest(request,
+                    {m_signBtn, m_selectPhotoLabel, m_popUpButton, m_pupoBtnHeadTo, m_qiuckListBtn,
+                     m_trashTotalSizeTextField},
+                    [this](bool hidden) { setHiddenQuickList(hidden); });
 }
 
 std::optional<GRVBarChoice> GRVMainWindowController::selectedPopUpChoice() const

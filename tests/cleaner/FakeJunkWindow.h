@@ -3,7 +3,6 @@
 // The main window as the photo-junk page sees it: the bar's objects and the page state.
 #include "GRVMainWindowBar.h"
 #include "GRVPage.h"
-#include "StringTable.h"
 
 class FakeWindow : public GRVMainWindowDelegate {
 public:
@@ -15,31 +14,7 @@ public:
     bool busy = false;
     int deviceSizeLoads = 0;
 
-    void applyBar(const GRVBarRequest &r) override
-    {
-        if (r.actionTitleKey)
-            sign.setTitleStr(StringTable::localizedString(*r.actionTitleKey));
-        if (r.actionEnabled)
-            sign.setEnabled(*r.actionEnabled);
-        if (r.selectionHidden)
-            select.setHidden(*r.selectionHidden);
-        if (r.popUpHidden)
-            popUp.setHidden(*r.popUpHidden);
-        if (r.popUpEnabled)
-            popUp.setEnabled(*r.popUpEnabled);
-        if (r.popUpLabelHidden)
-            head.setHidden(*r.popUpLabelHidden);
-        if (r.quickListEnabled)
-            quick.setEnabled(*r.quickListEnabled);
-        if (r.quickListHidden)
-            quick.setHidden(*r.quickListHidden);
-        if (r.sizeSummaryText)
-            total.setText(*r.sizeSummaryText);
-        if (r.sizeSummaryHidden)
-            total.setHidden(*r.sizeSummaryHidden);
-        if (r.raiseAction)
-            sign.raise();
-    }
+    void applyBar(const GRVBarRequest &r) override { applyBarRequest(r, {sign, select, popUp, head, quick, total}); }
     std::optional<GRVBarChoice> selectedPopUpChoice() const override { return std::nullopt; }
     GRVPageState toMacPageState() const override { return GRVPageState::Idle; }
     void setToMacPageState(GRVPageState) override {}

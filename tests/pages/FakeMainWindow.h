@@ -1,7 +1,6 @@
 #pragma once
 #include <GRVMainWindowBar.h>
 #include <GRVPage.h>
-#include <StringTable.h>
 
 #include <QStringList>
 
@@ -26,30 +25,10 @@ public:
 
     void applyBar(const GRVBarRequest &r) override
     {
-        if (r.actionTitleKey)
-            sign.setTitleStr(StringTable::localizedString(*r.actionTitleKey));
-        if (r.actionEnabled)
-            sign.setEnabled(*r.actionEnabled);
-        if (r.selectionHidden)
-            selectLabel.setHidden(*r.selectionHidden);
-        if (r.popUpHidden)
-            popUp.setHidden(*r.popUpHidden);
-        if (r.popUpEnabled)
-            popUp.setEnabled(*r.popUpEnabled);
-        if (r.popUpLabelHidden)
-            headTo.setHidden(*r.popUpLabelHidden);
-        if (r.quickListEnabled)
-            quickListBtn.setEnabled(*r.quickListEnabled);
-        if (r.quickListHidden) {
-            quickListHidden.push_back(*r.quickListHidden);
-            quickListBtn.setHidden(*r.quickListHidden);
-        }
-        if (r.sizeSummaryText)
-            trashLabel.setText(*r.sizeSummaryText);
-        if (r.sizeSummaryHidden)
-            trashLabel.setHidden(*r.sizeSummaryHidden);
-        if (r.raiseAction)
-            sign.raise();
+        applyBarRequest(r, {sign, selectLabel, popUp, headTo, quickListBtn, trashLabel}, [this](bool hidden) {
+            quickListHidden.push_back(hidden);
+            quickListBtn.setHidden(hidden);
+        });
     }
     std::optional<GRVBarChoice> selectedPopUpChoice() const override
     {
