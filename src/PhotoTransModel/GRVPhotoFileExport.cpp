@@ -295,6 +295,21 @@ bool GRVPhotoFileExport::deviceStoppedAnswering()
     const bool left = itemFailed && m_files->hasLeft();
     if (!left && !m_files->hasStoppedAnswering())
         return false;
+    reportDeviceGone(left);
+    return true;
+}
+
+void GRVPhotoFileExport::noticeIfStoppedByUnplug()
+{
+    // The window stops the run when it lets the page of an unplugged device go, which on a busy
+    // machine can come before any copy failed: the unplug cut the run short all the same.
+    if (m_threadBreak && !m_deviceStoppedAnswering && m_files && m_currItemIndex < m_totalItemCount
+        && m_files->hasLeft())
+        reportDeviceGone(true);
+}
+
+void GRVPhotoFileExport::reportDeviceGone(bool left)
+{
     m_deviceStoppedAnswering = true;
     const QString what = left ? QStringLiteral("was disconnected") : QStringLiteral("stopped answering");
     const QString reason = QStringLiteral("The device %1 after %2 of %3 items; nothing more was copied. "
@@ -307,7 +322,6 @@ bool GRVPhotoFileExport::deviceStoppedAnswering()
     if (left)
         GRVRunNotices::singleton().leave(iPodKey(), reason);
     post(GRVTransferNotification::Error, reason);
-    return true;
 }
 
 QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool flat) const
@@ -336,6 +350,7 @@ void GRVPhotoFileExport::doProgress()
             total += album.value().size();
         m_totalItemCount = total;
         exportFolder = exportAlbums();
+        noticeIfStoppedByUnplug();
     }
 
     post(GRVTransferNotification::Complete,
@@ -360,6 +375,7 @@ void GRVPhotoFileExport::CarmerdoProgress()
             if (deviceStoppedAnswering())
                 break;
         }
+        noticeIfStoppedByUnplug();
     }
     if (m_sendcomplete) {
         post(GRVTransferNotification::Complete,

@@ -83,6 +83,9 @@ protected:
     // True once the device stopped answering or was unplugged: the run copies nothing more.
     // The first time, the user is told why the run ends early and how far it got.
     bool deviceStoppedAnswering();
+    // A run stopped while its device had left says so, as one whose copy failed does.
+    void noticeIfStoppedByUnplug();
+    void reportDeviceGone(bool left);
 
     GRVExportTracks m_exportDic;
     QList<GRVTransferItem> m_exportArray;

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <functional>
 
 // A local folder standing in for a device's media area, with the faults a device shows:
 // refused paths, a read that fails after some bytes (leaving a partial target, as a careless
@@ -20,6 +21,8 @@ public:
     QSet<QString> failingReads; // fail after half of the bytes
     std::atomic<bool> unplugged{false};
     std::atomic<int> copies{0};
+    // Called after each copy that succeeded (on the run's thread).
+    std::function<void()> afterCopy;
 
     bool fileExists(const QString &devicePath) override
     {
@@ -55,7 +58,10 @@ public:
             *error = QStringLiteral("read failed");
             return false;
         }
-        return out.write(bytes) == bytes.size();
+        const bool written = out.write(bytes) == bytes.size();
+        if (written && afterCopy)
+            afterCopy();
+        return written;
     }
 
     QString local(const QString &devicePath) const

@@ -1,6 +1,7 @@
 #include "FolderTransferFiles.h"
 #include "GRVPhotoFileExport.h"
 #include "GRVResultSingleton.h"
+#include "GRVRunNotices.h"
 #include "GRVTransResultState.h"
 #include "NotificationRecorder.h"
 #include "TreeSnapshot.h"
@@ -206,6 +207,37 @@ TEST_F(ExportTest, StopFinishesTheCurrentItemAndStillCompletes)
     EXPECT_EQ(complete[0].userInfo.value("successNum").toInt(), 1);
     EXPECT_EQ(complete[0].userInfo.value("transFaild").toInt(), 0);
     EXPECT_TRUE(complete[0].userInfo.value("stopped").toBool()) << "the result is titled as stopped";
+}
+
+// The window lets the page go when its device is unplugged, which stops the run; on a busy
+// machine that can come right after a copy, before any copy fails. The run still tells the device's next page how
+// far it got, and a Stop of a device still attached leaves nothing.
+TEST_F(ExportTest, ARunStoppedByItsDevicesUnplugStillLeavesItsNotice)
+{
+    for (const bool unplug : {true, false}) {
+        SCOPED_TRACE(unplug ? "unplugged, then stopped" : "stopped with the device attached");
+        (void)GRVRunNotices::singleton().take("SERIAL1");
+        GRVExportTracks tracks;
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("U_%1.JPG").arg(i);
+            files->put("DCIM/101APPLE/" + name);
+            tracks["A"].append(item("DCIM/101APPLE", name));
+        }
+        GRVPhotoFileExport run("SERIAL1", tracks, destination, files);
+        wire(run);
+        files->afterCopy = [&] {
+            files->unplugged = unplug;
+            run.setThreadBreak(true);
+        };
+        run.startProgress();
+        ASSERT_TRUE(run.waitUntilFinished(60000));
+        files->afterCopy = nullptr;
+        files->unplugged = false;
+        const std::optional<QString> notice = GRVRunNotices::singleton().take("SERIAL1");
+        EXPECT_EQ(notice.has_value(), unplug);
+        if (notice)
+            EXPECT_TRUE(notice->contains(QStringLiteral("disconnected after 1 of 3"))) << notice->toStdString();
+    }
 }
 
 TEST_F(ExportTest, CompletionRules)

@@ -149,8 +149,15 @@ void addExportEndSteps(Tour &tour)
         };
         if (!t.waitUntil(loaded, 60000))
             return t.fail(QStringLiteral("the device did not come back"));
-        if (t.window.controller().shownKey() != key)
-            t.window.controller().onItemClicked(key);
+        // The chooser refuses a click while the shown page is busy (still loading its library,
+        // say), as it would the user's: click again until the device is shown.
+        const bool chosen = t.waitUntil([&] {
+            if (t.window.controller().shownKey() != key)
+                t.window.controller().onItemClicked(key);
+            return t.window.controller().shownKey() == key;
+        }, 60000);
+        if (!chosen)
+            return t.fail(QStringLiteral("the device that came back could not be chosen"));
         page = shownPhotoPage(t);
         if (!page || !t.waitUntil([&] { return page->operation1()->isShown(GRVAlertOperationViewController::Panel::Notice); }, 60000))
             return t.fail(QStringLiteral("the export's end was not told when the device came back"));
