@@ -3,6 +3,8 @@
 // would write and what a delete would ask for are one set of records.
 #include <AtcServiceHost.h>
 #include <AlbumTileModel.h>
+#include "../support/WindowDeviceFixture.h"
+
 #include <DeviceSimFixture.h>
 #include <GRVAlbumsMainViewController.h>
 #include <GRVAlbumsViewController.h>
@@ -65,15 +67,12 @@ struct Case
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
-class PhotoPageOneSetDeviceTest : public devicesim::DeviceSimFixture, public ::testing::WithParamInterface<Case>
+class PhotoPageOneSetDeviceTest : public WindowDeviceFixture, public ::testing::WithParamInterface<Case>
 {
 protected:
     void SetUp() override
     {
-        DeviceSimFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        qputenv("CORVO_HOME", home.path().toLocal8Bit());
-        StringTable::loadLanguage(QStringLiteral("en"));
+        WindowDeviceFixture::SetUp();
         GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
         atc = std::make_unique<AtcServiceHost>(sim());
         device = &addDevice(QStringLiteral("iphone-9.3.5"), false);
@@ -85,11 +84,7 @@ protected:
     }
     void TearDown() override
     {
-        for (devicesim::SimulatedDevice *d : sim().devices())
-            d->detach();
-        if (window)
-            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 10000);
-        window.reset();
+        letTheWindowGo();
         atc.reset();
         DeviceSimFixture::TearDown();
     }
@@ -132,10 +127,8 @@ protected:
         }, 20000);
     }
 
-    QTemporaryDir home;
     std::unique_ptr<AtcServiceHost> atc;
     devicesim::SimulatedDevice *device = nullptr;
-    std::unique_ptr<GRVMainWindow> window;
 };
 
 TEST_P(PhotoPageOneSetDeviceTest, CountsListsSelectsExportsAndDeletesOneSet)

@@ -1,6 +1,7 @@
 // The main window with the real photo page over the simulated device: a device that leaves
 // while the page reloads loads again when it comes back, and nothing of a device outlives it.
 #include "../shell/ShellFakes.h"
+#include "../support/WindowDeviceFixture.h"
 
 #include "DeviceSimFixture.h"
 #include "GRVCameraRollViewController.h"
@@ -48,25 +49,18 @@ qint64 liveHeapBytes()
 
 using Mode = GRVMainWindowController::WindowMode;
 
-class PhotoPageReplugTest : public devicesim::DeviceSimFixture
+class PhotoPageReplugTest : public WindowDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        DeviceSimFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        qputenv("CORVO_HOME", home.path().toLocal8Bit());
-        StringTable::loadLanguage(QStringLiteral("en"));
+        WindowDeviceFixture::SetUp();
         pages.setPhotoPageMaker(&GRVPhotoClassViewController::make);
     }
     void TearDown() override
     {
         releaseWorkers();
-        for (devicesim::SimulatedDevice *device : sim().devices())
-            device->detach();
-        if (window)
-            (void)QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000);
-        window.reset();
+        letTheWindowGo();
         QThreadPool::globalInstance()->waitForDone(60000);
         DeviceSimFixture::TearDown();
     }
@@ -133,11 +127,9 @@ protected:
         gate.release(std::exchange(held, 0));
     }
 
-    QTemporaryDir home;
     FakeQuestions questions;
     FakeDesktop desktop;
     GRVPageFactory pages;
-    std::unique_ptr<GRVMainWindow> window;
     QSemaphore started, gate;
     int held = 0;
 };

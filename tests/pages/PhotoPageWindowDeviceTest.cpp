@@ -3,6 +3,7 @@
 // and the device's and the computer's files.
 #include "../PhotoTransModel/NotificationRecorder.h"
 #include "../PhotoTransModel/TreeSnapshot.h"
+#include "../support/WindowDeviceFixture.h"
 
 #include <AtcServiceHost.h>
 #include <CameraDeviceBrowser.h>
@@ -43,15 +44,13 @@ namespace {
 using Mode = GRVMainWindowController::WindowMode;
 using Panel = GRVAlertOperationViewController::Panel;
 
-class PhotoPageWindowDeviceTest : public devicesim::DeviceSimFixture
+class PhotoPageWindowDeviceTest : public WindowDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        DeviceSimFixture::SetUp();
-        ASSERT_TRUE(home.isValid() && exportRoot.isValid());
-        qputenv("CORVO_HOME", home.path().toLocal8Bit());
-        StringTable::loadLanguage(QStringLiteral("en"));
+        WindowDeviceFixture::SetUp();
+        ASSERT_TRUE(exportRoot.isValid());
         GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
         // The device's photo services, as the demo has them (they keep its library in line
         // with its camera folders).
@@ -65,11 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        for (devicesim::SimulatedDevice *d : sim().devices())
-            d->detach();
-        if (window)
-            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000);
-        window.reset();
+        letTheWindowGo();
         atc.reset();
         UserDefaults::standardUserDefaults().setArgumentDomain({});
         DeviceSimFixture::TearDown();
@@ -107,10 +102,9 @@ protected:
         return QTest::qWaitFor([&] { return controller().windowMode() == Mode::NoDevice; }, 60000);
     }
 
-    QTemporaryDir home, exportRoot;
+    QTemporaryDir exportRoot;
     std::unique_ptr<AtcServiceHost> atc;
     devicesim::SimulatedDevice *device = nullptr;
-    std::unique_ptr<GRVMainWindow> window;
 };
 
 TEST_F(PhotoPageWindowDeviceTest, ExportWritesEachOriginalUnderItsOwnNameWithItsBytes)

@@ -1,5 +1,6 @@
 // The main window over the simulated device: plug in, locked device, unplug.
 #include "ShellFakes.h"
+#include "../support/WindowDeviceFixture.h"
 
 #include "DeviceSimFixture.h"
 #include "GRVMainWindow.h"
@@ -15,26 +16,9 @@ namespace {
 
 using Mode = GRVMainWindowController::WindowMode;
 
-class MainWindowDeviceTest : public devicesim::DeviceSimFixture
+class MainWindowDeviceTest : public WindowDeviceFixture
 {
 protected:
-    void SetUp() override
-    {
-        DeviceSimFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        qputenv("CORVO_HOME", home.path().toLocal8Bit());
-        StringTable::loadLanguage(QStringLiteral("en"));
-    }
-    void TearDown() override
-    {
-        // The window and the device pool let the devices go before the simulator stops.
-        for (devicesim::SimulatedDevice *device : sim().devices())
-            device->detach();
-        if (window)
-            QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000);
-        window.reset();
-        DeviceSimFixture::TearDown();
-    }
     devicesim::SimulatedDevice &demoDevice(const QString &profile = QStringLiteral("iphone-9.3.5"))
     {
         auto &device = addDevice(profile, false);
@@ -58,10 +42,8 @@ protected:
             timeoutMs);
     }
 
-    QTemporaryDir home;
     FakeQuestions questions;
     FakeDesktop desktop;
-    std::unique_ptr<GRVMainWindow> window;
 };
 
 TEST_F(MainWindowDeviceTest, PluggedDeviceShowsItsNameAndRingAndUnplugBringsBackTheNoDeviceView)

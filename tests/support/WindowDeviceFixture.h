@@ -1,0 +1,46 @@
+#pragma once
+
+// The real main window over the simulated device: a settings home of the test's own and the
+// English string table. At the end the devices leave first, so that the window and the device
+// pool let them go before the simulator stops.
+#include <DeviceSimFixture.h>
+#include <GRVMainWindow.h>
+#include <GRVMainWindowController.h>
+#include <SimulatedDevice.h>
+#include <StringTable.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class WindowDeviceFixture : public devicesim::DeviceSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        DeviceSimFixture::SetUp();
+        ASSERT_TRUE(home.isValid());
+        qputenv("CORVO_HOME", home.path().toLocal8Bit());
+        StringTable::loadLanguage(QStringLiteral("en"));
+    }
+    void TearDown() override
+    {
+        letTheWindowGo();
+        DeviceSimFixture::TearDown();
+    }
+    // Unplugs every device, waits (bounded) for the window's no-device view and closes the window.
+    void letTheWindowGo()
+    {
+        for (devicesim::SimulatedDevice *device : sim().devices())
+            device->detach();
+        if (window)
+            (void)QTest::qWaitFor(
+                [&] { return window->controller().windowMode() == GRVMainWindowController::WindowMode::NoDevice; },
+                60000);
+        window.reset();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<GRVMainWindow> window;
+};
