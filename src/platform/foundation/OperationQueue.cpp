@@ -5,10 +5,10 @@
 #include <deque>
 #include <mutex>
 
-// A queue's operations on a shared pool: at most width of them started there, the rest waiting
-// in order. The pool's task that ran one operation goes on with the next waiting one, so a
-// queue holds at most width of the pool's threads and its operations start in order. Running
-// tasks keep the lane alive after the queue has gone.
+// A queue's operations on its pool (its own or a shared one): at most width of them started
+// there, the rest waiting in order. The pool's task that ran one operation goes on with the next
+// waiting one, so a queue holds at most width of the pool's threads and its operations start in
+// order. Running tasks keep the lane alive after the queue has gone.
 struct OperationQueue::Lane : std::enable_shared_from_this<Lane>
 {
     Lane(QThreadPool &pool, int width)
@@ -68,9 +68,10 @@ private:
 
 OperationQueue::OperationQueue(int maxConcurrentOperationCount, const QString &name)
     : m_threads(std::make_unique<QThreadPool>())
+    , m_lane(std::make_shared<Lane>(*m_threads, qMax(1, maxConcurrentOperationCount)))
     , m_name(name)
 {
-    m_threads->setMaxThreadCount(qMax(1, maxConcurrentOperationCount));
+    m_threads->setMaxThreadCount(m_lane->width);
     m_threads->setExpiryTimeout(30000);
     if (!name.isEmpty())
         m_threads->setObjectName(name);
@@ -83,42 +84,32 @@ OperationQueue::OperationQueue(int maxConcurrentOperationCount, QThreadPool &sha
 
 OperationQueue::~OperationQueue()
 {
-    if (m_lane)
-        m_lane->clear();
+    // On threads of its own the queue waits for everything added; on a shared pool it only
+    // drops what has not started.
+    if (m_threads)
+        waitUntilAllOperationsAreFinished();
     else
-        m_threads->waitForDone();
+        m_lane->clear();
 }
 
 void OperationQueue::addOperation(std::function<void()> operation)
 {
-    if (m_lane)
-        m_lane->add(std::move(operation));
-    else
-        m_threads->start(std::move(operation));
+    m_lane->add(std::move(operation));
 }
 
 void OperationQueue::cancelAllOperations()
 {
-    if (m_lane)
-        m_lane->clear();
-    else
-        m_threads->clear();
+    m_lane->clear();
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished()
 {
-    if (!m_lane) {
-        m_threads->waitForDone();
-        return;
-    }
     std::unique_lock lock(m_lane->mutex);
     m_lane->finished.wait(lock, [this] { return m_lane->idleLocked(); });
 }
 
 bool OperationQueue::waitUntilAllOperationsAreFinished(int timeoutMs)
 {
-    if (!m_lane)
-        return m_threads->waitForDone(timeoutMs);
     if (timeoutMs < 0) {
         waitUntilAllOperationsAreFinished();
         return true;
@@ -129,13 +120,11 @@ bool OperationQueue::waitUntilAllOperationsAreFinished(int timeoutMs)
 
 bool OperationQueue::isIdle() const
 {
-    if (!m_lane)
-        return m_threads->activeThreadCount() == 0 && m_threads->waitForDone(0);
     std::lock_guard lock(m_lane->mutex);
     return m_lane->idleLocked();
 }
 
 int OperationQueue::maxConcurrentOperationCount() const
 {
-    return m_lane ? m_lane->width : m_threads->maxThreadCount();
+    return m_lane->width;
 }

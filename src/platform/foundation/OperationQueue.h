@@ -35,6 +35,6 @@ private:
     struct Lane;
 
     std::unique_ptr<QThreadPool> m_threads;   // the queue's own threads; none on a shared pool
-    std::shared_ptr<Lane> m_lane;   // on a shared pool only
+    std::shared_ptr<Lane> m_lane;
     QString m_name;
 };
