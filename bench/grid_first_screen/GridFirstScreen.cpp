@@ -4,7 +4,9 @@
 // with one libimobiledevice file-service client and decoded with QImage, no interface. Runs
 // unthrottled and with a USB 2 like throttle, then scrolls the whole grid and prints the
 // thumbnail cache's peak bytes against its limit. The fixed costs inside the grid's figure (the
-// window and its loader threads started, the model's thumbnail folder listings) are printed apart.
+// window and its loader threads started, the model's thumbnail folder listings) are printed apart,
+// and so is the baseline's own work done through the program's file-service layer (the same
+// reads one after another on one thread), which tells the layer's cost from the grid's threads'.
 //
 //   grid_first_screen [--assets N] [--rounds R] [--no-scroll]
 #include "AFCConnection.h"
@@ -60,6 +62,20 @@ double baselineSeconds(const QString &udid, const QStringList &paths)
         if (client.readFile(path.toUtf8(), buffer, [&data](const char *d, uint32_t n) { data.append(d, n); }) < 0)
             return -1;
         if (QImage::fromData(data).isNull())
+            return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The baseline's work through the program's own file-service layer: the same files read whole, one
+// after another on this thread, and decoded the same way.
+double layerSeconds(GRVDeviceFileAccess &files, const QStringList &paths)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : paths) {
+        const std::optional<QByteArray> data = files.readWholeFile(path.mid(1), 1 << 24);
+        if (!data || QImage::fromData(*data).isNull())
             return -1;
     }
     return timer.nsecsElapsed() / 1e9;
@@ -236,7 +252,7 @@ int main(int argc, char **argv)
     for (const Mode &mode : modes) {
         dev.controls().setThrottle(mode.bytesPerSecond, mode.latency);
         PairedRounds timings;
-        std::vector<double> startups, listings;
+        std::vector<double> startups, listings, layers;
         int cells = 0;
         for (int r = 0; r < rounds; ++r) {
             auto [s, list] = loadModel();
@@ -247,6 +263,12 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "%s: a run failed\n", mode.name);
                 return 1;
             }
+            const double layer = layerSeconds(*s.files, grid.shownFiles);
+            if (layer <= 0) {
+                std::fprintf(stderr, "%s: the reads through the file-service layer failed\n", mode.name);
+                return 1;
+            }
+            layers.push_back(layer);
             cells = int(grid.shownFiles.size());
             timings.add(grid.seconds, base);
             startups.push_back(startupSeconds(s));
@@ -257,6 +279,9 @@ int main(int argc, char **argv)
         std::printf("  fixed costs inside the grid: window and loader start-up %.1f ms, thumbnail folder listings "
                     "%.1f ms (medians)\n",
                     PairedRounds::median(startups) * 1e3, PairedRounds::median(listings) * 1e3);
+        std::printf("  the baseline's reads through the program's file-service layer, one after another: %.1f ms "
+                    "(median)\n",
+                    PairedRounds::median(layers) * 1e3);
         timings.printRatio("  first screen", 1.3);
         if (!timings.meets(1.3))
             status = 2;
