@@ -171,3 +171,11 @@ void applyBarRequest(const GRVBarRequest &request, const GRVBarParts &parts,
     if (request.raiseAction)
         parts.action.raise();
 }
+
+std::optional<GRVBarChoice> selectedBarChoice(const GRVBarPopUp &popUp)
+{
+    const std::optional<GRVBarPopUp::Item> item = popUp.selectedItem();
+    if (!item)
+        return std::nullopt;
+    return GRVBarChoice{item->tag, item->title};
+}

@@ -148,6 +148,7 @@ private:
 };
 
 struct GRVBarRequest;
+struct GRVBarChoice;
 
 // The parts of a bar a request changes.
 struct GRVBarParts
@@ -166,3 +167,5 @@ struct GRVBarParts
 // instead (the window hides its label with it).
 void applyBarRequest(const GRVBarRequest &request, const GRVBarParts &parts,
                      const std::function<void(bool)> &hideQuickList = {});
+// The pop-up's selected entry as a page reads it; nothing when none is selected.
+std::optional<GRVBarChoice> selectedBarChoice(const GRVBarPopUp &popUp);

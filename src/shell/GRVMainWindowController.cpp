@@ -594,10 +594,7 @@ void GRVMainWindowController::applyBar(const GRVBarRequest &request)
 
 std::optional<GRVBarChoice> GRVMainWindowController::selectedPopUpChoice() const
 {
-    const std::optional<GRVBarPopUp::Item> item = m_popUpButton.selectedItem();
-    if (!item)
-        return std::nullopt;
-    return GRVBarChoice{item->tag, item->title};
+    return selectedBarChoice(m_popUpButton);
 }
 
 bool GRVMainWindowController::signOneBtn()

@@ -30,11 +30,7 @@ public:
             quickListBtn.setHidden(hidden);
         });
     }
-    std::optional<GRVBarChoice> selectedPopUpChoice() const override
-    {
-        const auto item = popUp.selectedItem();
-        return item ? std::optional(GRVBarChoice{item->tag, item->title}) : std::nullopt;
-    }
+    std::optional<GRVBarChoice> selectedPopUpChoice() const override { return selectedBarChoice(popUp); }
     GRVPageState toMacPageState() const override { return toMacState; }
     void setToMacPageState(GRVPageState state) override { toMacState = state; }
     GRVPageState importPageState() const override { return importState; }
