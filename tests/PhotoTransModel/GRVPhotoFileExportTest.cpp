@@ -210,8 +210,8 @@ TEST_F(ExportTest, StopFinishesTheCurrentItemAndStillCompletes)
 }
 
 // The window lets the page go when its device is unplugged, which stops the run; on a busy
-// machine that can come right after a copy, before any copy fails. The run still tells the device's next page how
-// far it got, and a Stop of a device still attached leaves nothing.
+// machine that can come right after a copy, before any copy fails. The run still tells the
+// device's next page how far it got, and a Stop of a device still attached leaves nothing.
 TEST_F(ExportTest, ARunStoppedByItsDevicesUnplugStillLeavesItsNotice)
 {
     for (const bool unplug : {true, false}) {
