@@ -27,7 +27,12 @@ public:
         const std::lock_guard lock(m_mutex);
         const std::uint64_t ticket = ++m_lastTicket;
         m_watches.emplace(ticket, Watch{socket, deadline, false});
-        m_changed.notify_one();
+        // Woken only for a deadline before the one it sleeps toward: calls share one limit, so
+        // while calls run that is rare, and a call costs no other thread's wake-up.
+        if (deadline < m_sleepsUntil) {
+            m_sleepsUntil = deadline;
+            m_changed.notify_one();
+        }
         return ticket;
     }
 
@@ -64,11 +69,13 @@ private:
                     next = &w;
             }
             if (!next) {
+                m_sleepsUntil = std::chrono::steady_clock::time_point::max();
                 m_changed.wait(lock);
                 continue;
             }
             if (const auto deadline = next->deadline; std::chrono::steady_clock::now() < deadline) {
                 // A copy: the watch may be disarmed, and its node freed, while this waits.
+                m_sleepsUntil = deadline;
                 m_changed.wait_until(lock, deadline);
                 continue;
             }
@@ -85,6 +92,8 @@ private:
     std::condition_variable m_changed;
     std::map<std::uint64_t, Watch> m_watches;
     std::uint64_t m_lastTicket = 0;
+    // The deadline the watching thread sleeps toward; max() while it waits for a first watch.
+    std::chrono::steady_clock::time_point m_sleepsUntil = std::chrono::steady_clock::time_point::max();
 };
 
 } // namespace
