@@ -282,6 +282,15 @@ void GRVBlankDraggableCollectionView::scrollContentsBy(int dx, int dy)
     showVisibleRextPhoto();
 }
 
+// Every cell has the grid's size whatever its data says, so a change repaints the cells it names
+// and nothing more. The list's own handling would lay every row out again and repaint the whole
+// viewport, once for each thumbnail that comes in.
+void GRVBlankDraggableCollectionView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                                  const QList<int> &roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void GRVBlankDraggableCollectionView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QListView::rowsInserted(parent, start, end);

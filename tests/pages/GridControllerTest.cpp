@@ -372,3 +372,55 @@ TEST_F(GridTest, PointerEnteringAndLeavingIsAnnounced)
     EXPECT_EQ(named(R::kMouseEnter).size(), 1u);
     EXPECT_EQ(named(R::kMouseExit).size(), 1u);
 }
+
+namespace {
+
+// The regions the widget is asked to paint.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+};
+
+}   // namespace
+
+// A thumbnail coming in repaints its own cell, not the whole grid (the list view's own handling of
+// a change lays every row out again and repaints everything, once per thumbnail).
+TEST_F(GridTest, AThumbnailThatComesInRepaintsItsCellOnly)
+{
+    files->serveAnyPath = true;
+    auto grid = makeGrid(makeRecords(12));
+    PhotoGridModel &model = *grid->model();
+    const auto hasThumbnail = [&](int row) {
+        return !model.index(row).data(PhotoGridModel::ThumbnailRole).value<QPixmap>().isNull();
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return hasThumbnail(0) && hasThumbnail(2) && grid->loader()->pendingCount() == 0; }, 60000));
+    QTest::qWait(50);
+
+    // Row 2's thumbnail is made again while row 2 stays on screen.
+    ThumbnailLoader &loader = *grid->loader();
+    files->closeGate();
+    loader.cache().remove(loader.keyOf(*model.entityAt(2)));
+    model.requestThumbnail(2);
+    QTest::qWait(50);
+    PaintRecorder painted(viewport(*grid));
+    files->openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasThumbnail(2) && !painted.regions.empty(); }, 60000));
+    QTest::qWait(50);
+
+    const QRect cell = grid->collectionView()->visualRect(model.index(2));
+    for (const QRegion &region : painted.regions)
+        EXPECT_TRUE((region - QRegion(cell)).isEmpty())
+            << "painted " << region.boundingRect().width() << "x" << region.boundingRect().height() << " for a cell of "
+            << cell.width() << "x" << cell.height();
+}
