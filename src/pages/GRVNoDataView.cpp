@@ -1,5 +1,7 @@
 #include "GRVNoDataView.h"
 
+#include <Theme.h>
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -10,7 +12,7 @@ GRVNoDataView::GRVNoDataView(QWidget *parent)
 {
     m_label->setObjectName(QStringLiteral("noDataLabel"));
     m_label->setAlignment(Qt::AlignCenter);
-    m_label->setStyleSheet(QStringLiteral("color: rgb(102, 102, 102);"));
+    Theme::setTextColour(m_label, Theme::rgb(102, 102, 102));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
 }

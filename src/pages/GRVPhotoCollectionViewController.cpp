@@ -12,6 +12,7 @@
 #include "ThumbnailLoader.h"
 
 #include <StringTable.h>
+#include <Theme.h>
 
 #include <QDrag>
 #include <QLabel>
@@ -66,7 +67,7 @@ void GRVPhotoCollectionViewController::setUp()
 {
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("numberOfTitles"));
-    m_title->setStyleSheet(QStringLiteral("color: rgb(102, 102, 102);"));
+    Theme::setTextColour(m_title, Theme::rgb(102, 102, 102));
     m_title->setContentsMargins(20, 6, 0, 6);
 
     m_grid = new GRVBlankDraggableCollectionView(this);

@@ -2,6 +2,15 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
+
+void Theme::setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
 
 QColor Theme::rgb(int red, int green, int blue, qreal alpha)
 {
