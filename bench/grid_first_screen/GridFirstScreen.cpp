@@ -7,6 +7,9 @@
 // window and its loader threads started, the model's thumbnail folder listings) are printed apart,
 // and so is the baseline's own work done through the program's file-service layer (the same
 // reads one after another on one thread), which tells the layer's cost from the grid's threads'.
+// Last, the machine's own figure: the first screen's thumbnails made from memory (decoded, cropped
+// and scaled to the cell) on one thread and on the grid's 15 threads at once, which tells how much
+// running the grid's work side by side can gain here.
 //
 //   grid_first_screen [--assets N] [--rounds R] [--no-scroll]
 #include "AFCConnection.h"
@@ -22,6 +25,7 @@
 #include "SimulatorTestBed.h"
 #include "ThumbnailCache.h"
 #include "ThumbnailLoader.h"
+#include "ThumbnailMaker.h"
 
 #include <PhotoLibraryGenerator.h>
 
@@ -34,6 +38,7 @@
 #include <QLoggingCategory>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "PairedRounds.h"
@@ -43,6 +48,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -79,6 +85,38 @@ double layerSeconds(GRVDeviceFileAccess &files, const QStringList &paths)
             return -1;
     }
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The files' bytes, read whole through one client.
+std::vector<QByteArray> fileData(const QString &udid, const QStringList &paths)
+{
+    RawAfcClient client(udid);
+    std::vector<QByteArray> out;
+    std::vector<char> buffer(256 * 1024);
+    for (const QString &path : paths) {
+        QByteArray data;
+        if (!client.ok() || client.readFile(path.toUtf8(), buffer, [&data](const char *d, uint32_t n) { data.append(d, n); }) < 0)
+            return {};
+        out.push_back(data);
+    }
+    return out;
+}
+
+// The thumbnails of `files` made from memory by every thread of `pool` at once.
+double makeSeconds(const std::vector<QByteArray> &files, QThreadPool &pool)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    QElapsedTimer timer;
+    timer.start();
+    for (int t = 0; t < pool.maxThreadCount(); ++t)
+        pool.start([&] {
+            for (size_t i = next++; i < files.size(); i = next++)
+                if (ThumbnailMaker::squareThumbnail(files[i], ThumbnailLimits()).isNull())
+                    failed = true;
+        });
+    pool.waitForDone();
+    return failed ? -1 : timer.nsecsElapsed() / 1e9;
 }
 
 bool waitForLoader(ThumbnailLoader &loader, int ms = 60000)
@@ -248,11 +286,17 @@ int main(int argc, char **argv)
     struct Mode { const char *name; qint64 bytesPerSecond; std::chrono::microseconds latency; };
     const Mode modes[] = {{"unthrottled", 0, std::chrono::microseconds(0)},
                           {"throttled 35 MB/s, 1 ms per request", 35'000'000, std::chrono::milliseconds(1)}};
+    // Threads started once and kept, as the grid's are.
+    QThreadPool oneThread, gridThreads;
+    oneThread.setMaxThreadCount(1);
+    gridThreads.setMaxThreadCount(ThumbnailLoader::kGridWidth);
+    for (QThreadPool *pool : {&oneThread, &gridThreads})
+        pool->setExpiryTimeout(-1);
     int status = 0;
     for (const Mode &mode : modes) {
         dev.controls().setThrottle(mode.bytesPerSecond, mode.latency);
         PairedRounds timings;
-        std::vector<double> startups, listings, layers;
+        std::vector<double> startups, listings, layers, madeAlone, madeTogether;
         int cells = 0;
         for (int r = 0; r < rounds; ++r) {
             auto [s, list] = loadModel();
@@ -269,6 +313,15 @@ int main(int argc, char **argv)
                 return 1;
             }
             layers.push_back(layer);
+            const std::vector<QByteArray> data = fileData(dev.udid(), grid.shownFiles);
+            const double alone = makeSeconds(data, oneThread);
+            const double together = makeSeconds(data, gridThreads);
+            if (data.empty() || alone <= 0 || together <= 0) {
+                std::fprintf(stderr, "%s: the thumbnails could not be made from memory\n", mode.name);
+                return 1;
+            }
+            madeAlone.push_back(alone);
+            madeTogether.push_back(together);
             cells = int(grid.shownFiles.size());
             timings.add(grid.seconds, base);
             startups.push_back(startupSeconds(s));
@@ -282,6 +335,9 @@ int main(int argc, char **argv)
         std::printf("  the baseline's reads through the program's file-service layer, one after another: %.1f ms "
                     "(median)\n",
                     PairedRounds::median(layers) * 1e3);
+        std::printf("  the first screen's thumbnails made from memory (decode, crop, scale): on one thread %.1f ms, "
+                    "on %d threads at once %.1f ms (medians)\n",
+                    PairedRounds::median(madeAlone) * 1e3, ThumbnailLoader::kGridWidth, PairedRounds::median(madeTogether) * 1e3);
         timings.printRatio("  first screen", 1.3);
         if (!timings.meets(1.3))
             status = 2;
