@@ -50,9 +50,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
+
+// One file read whole through the client, in pieces of the buffer's size.
+std::optional<QByteArray> readWhole(RawAfcClient &client, const QString &path, std::vector<char> &buffer)
+{
+    QByteArray data;
+    if (client.readFile(path.toUtf8(), buffer, [&data](const char *d, uint32_t n) { data.append(d, n); }) < 0)
+        return std::nullopt;
+    return data;
+}
 
 // The baseline: the files the grid shows, read whole through one client and decoded.
 double baselineSeconds(const QString &udid, const QStringList &paths)
@@ -64,10 +74,8 @@ double baselineSeconds(const QString &udid, const QStringList &paths)
     QElapsedTimer timer;
     timer.start();
     for (const QString &path : paths) {
-        QByteArray data;
-        if (client.readFile(path.toUtf8(), buffer, [&data](const char *d, uint32_t n) { data.append(d, n); }) < 0)
-            return -1;
-        if (QImage::fromData(data).isNull())
+        const std::optional<QByteArray> data = readWhole(client, path, buffer);
+        if (!data || QImage::fromData(*data).isNull())
             return -1;
     }
     return timer.nsecsElapsed() / 1e9;
@@ -87,17 +95,19 @@ double layerSeconds(GRVDeviceFileAccess &files, const QStringList &paths)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// The files' bytes, read whole through one client.
+// The files' bytes, read whole through one client; nothing when one cannot be read.
 std::vector<QByteArray> fileData(const QString &udid, const QStringList &paths)
 {
     RawAfcClient client(udid);
-    std::vector<QByteArray> out;
+    if (!client.ok())
+        return {};
     std::vector<char> buffer(256 * 1024);
+    std::vector<QByteArray> out;
     for (const QString &path : paths) {
-        QByteArray data;
-        if (!client.ok() || client.readFile(path.toUtf8(), buffer, [&data](const char *d, uint32_t n) { data.append(d, n); }) < 0)
+        std::optional<QByteArray> data = readWhole(client, path, buffer);
+        if (!data)
             return {};
-        out.push_back(data);
+        out.push_back(std::move(*data));
     }
     return out;
 }
@@ -314,9 +324,9 @@ int main(int argc, char **argv)
             }
             layers.push_back(layer);
             const std::vector<QByteArray> data = fileData(dev.udid(), grid.shownFiles);
-            const double alone = makeSeconds(data, oneThread);
-            const double together = makeSeconds(data, gridThreads);
-            if (data.empty() || alone <= 0 || together <= 0) {
+            const double alone = data.empty() ? -1 : makeSeconds(data, oneThread);
+            const double together = data.empty() ? -1 : makeSeconds(data, gridThreads);
+            if (alone <= 0 || together <= 0) {
                 std::fprintf(stderr, "%s: the thumbnails could not be made from memory\n", mode.name);
                 return 1;
             }
