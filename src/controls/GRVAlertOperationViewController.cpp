@@ -638,9 +638,7 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
                                                  std::optional<Ladder> ladder)
 {
     field->setText(message);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    field->setPalette(palette);
+    Theme::setTextColour(field, Qt::black);
     QRectF frame = savedFrame;
     if (ladder && !message.isEmpty()) {
         const double height = TextMeasurer::current().measureWrapped(message, messageFont(), MessageWidth).height();

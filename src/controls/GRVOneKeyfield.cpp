@@ -17,7 +17,5 @@ void GRVOneKeyfield::setTitleColor(const QColor &colour)
     if (colour == m_titleColor)
         return;
     m_titleColor = colour;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    setPalette(palette);
+    Theme::setTextColour(this, colour);
 }

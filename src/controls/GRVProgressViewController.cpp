@@ -235,9 +235,7 @@ void GRVProgressViewController::build()
     m_bar->setObjectName(QStringLiteral("animateProgressView"));
     m_bar->reInit();
     m_progressTag = label(m_cleanView, "progressTag", QRect(20, 206, 480, 20), Theme::helveticaNeue(12));
-    QPalette grey = m_progressTag->palette();
-    grey.setColor(QPalette::WindowText, QColor::fromRgbF(0.4f, 0.4f, 0.4f));
-    m_progressTag->setPalette(grey);
+    Theme::setTextColour(m_progressTag, QColor::fromRgbF(0.4f, 0.4f, 0.4f));
 
     m_resultView = panel("resultView");
     m_resultView->hide();
@@ -246,9 +244,7 @@ void GRVProgressViewController::build()
     m_textView->setTextFormat(Qt::RichText);
     m_textView->setWordWrap(true);
     m_textView->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    QPalette summaryGrey = m_textView->palette();
-    summaryGrey.setColor(QPalette::WindowText, Theme::rgb(115, 115, 115));
-    m_textView->setPalette(summaryGrey);
+    Theme::setTextColour(m_textView, Theme::rgb(115, 115, 115));
     connect(m_textView, &QLabel::linkActivated, this, &GRVProgressViewController::textViewClickedOnLink);
     m_likeLink = label(m_resultView, "likeLink", QRect(40, 190, 440, 20), Theme::helveticaNeue(12));
     m_likeLink->setTextFormat(Qt::RichText);

@@ -106,9 +106,7 @@ void GRVRefreshLoadingView::initsubViews()
     m_loadingText->setTextFormat(Qt::PlainText);
     m_loadingText->setAlignment(Qt::AlignCenter);
     m_loadingText->setFont(Theme::systemFont(16));
-    QPalette palette = m_loadingText->palette();
-    palette.setColor(QPalette::WindowText, Theme::rgb(111, 205, 244));
-    m_loadingText->setPalette(palette);
+    Theme::setTextColour(m_loadingText, Theme::rgb(111, 205, 244));
     m_loadingText->setGeometry(0, height() - 25 - 20, width(), 20);
     m_turn = new QVariantAnimation(this);
     m_turn->setStartValue(0.0);

@@ -14,9 +14,7 @@ QLabel *makeField(QWidget *parent, const char *name)
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::helveticaNeue(12));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.2, 0.2, 0.2));
-    label->setPalette(palette);
+    Theme::setTextColour(label, QColor::fromRgbF(0.2, 0.2, 0.2));
     return label;
 }
 } // namespace

@@ -49,9 +49,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QFont &font, const QC
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(font);
     label->setAlignment(alignment);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    Theme::setTextColour(label, colour);
     return label;
 }
 

@@ -41,9 +41,7 @@ GRVPlaceholderView::GRVPlaceholderView(const QString &title)
     m_detail->setWordWrap(true);
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setFont(Theme::helveticaNeue(14));
-    QPalette grey = m_detail->palette();
-    grey.setColor(QPalette::WindowText, Theme::rgb(102, 102, 102));
-    m_detail->setPalette(grey);
+    Theme::setTextColour(m_detail, Theme::rgb(102, 102, 102));
     layout->addWidget(m_detail);
     layout->addStretch(2);
 }

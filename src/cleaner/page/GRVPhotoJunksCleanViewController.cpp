@@ -41,9 +41,7 @@ QLabel *label(const QString &name, const QString &text, qreal pixelSize, const Q
     l->setObjectName(name);
     l->setFont(Theme::helveticaNeue(pixelSize, weight));
     l->setTextFormat(Qt::PlainText);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
+    Theme::setTextColour(l, colour);
     return l;
 }
 
