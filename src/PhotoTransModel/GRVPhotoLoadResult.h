@@ -13,7 +13,6 @@ struct GRVPhotoLoadResult
         Corrupt,           // not a database, truncated, or SQLite reports damage
         SchemaMismatch,    // a table or column the version's queries need is missing
         Stopped,           // the owner stopped the load
-        Interrupted,       // an interrupted clean left the database mid-change (see GRVPhotoLibraryRepair)
     };
 
     Status status = Status::Ok;

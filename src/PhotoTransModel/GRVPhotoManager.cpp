@@ -4,7 +4,6 @@
 #include "GRVAlbumType.h"
 #include "GRVDeviceFileAccess.h"
 #include "GRVDeviceLookup.h"
-#include "GRVPhotoLibraryRepair.h"
 #include "GRVPhotoType.h"
 #include "GRVVirtualAlbumKey.h"
 #include "PhotoTransModelLog.h"
@@ -158,15 +157,8 @@ std::optional<QString> GRVPhotoManager::copySqliteToTemp()
         fail(Status::NoDatabase, QStringLiteral("The device has no photo database (%1).").arg(kDeviceDatabasePath));
         return std::nullopt;
     }
-    // The device is repaired when it connects; a change still pending there (the device wrote
-    // files of its own meanwhile, or went away again) is never read as if it were the library.
-    if (GRVPhotoLibraryRepair::isPending(m_source.files->itemsInFolder(GRVPhotoLibraryRepair::kFolder))) {
-        fail(Status::Interrupted,
-             QStringLiteral("An interrupted clean left the photo database of this device in the middle of a change "
-                            "that could not yet be finished or undone safely; its files are kept as they are. "
-                            "Connecting the device again tries once more."));
-        return std::nullopt;
-    }
+    // A clean cut short on this device was repaired when it connected, as far as it could be
+    // proved; whatever is left, the library is read as the device has it.
     if (!QDir().mkpath(m_source.sessionFolderPath)) {
         fail(Status::CopyFailed, QStringLiteral("Cannot create the session folder %1.").arg(m_source.sessionFolderPath));
         return std::nullopt;

@@ -85,8 +85,14 @@ QString GRVAbstractScanClean::firstThumbnail(const QString &directory, const QSt
     const std::optional<QString> path = GRVJunkPaths::photoPath(directory, fileName);
     if (!path)
         return {};
-    const auto entries = device_.files->items(QStringLiteral("PhotoData/Thumbnails/V2/") + *path);
-    return entries && !entries->isEmpty() ? entries->first().FilePath : QString();
+    // Never through a link: a linked folder (or file) would show another photo's thumbnail.
+    const QString folder = QStringLiteral("PhotoData/Thumbnails/V2/") + *path;
+    if (!device_.files->checkPath(folder, AMFileEntity::Folder).present())
+        return {};
+    for (const AMFileEntity &e : device_.files->items(folder).value_or(QList<AMFileEntity>()))
+        if (e.FileType == AMFileEntity::File)
+            return e.FilePath;
+    return {};
 }
 
 void GRVAbstractScanClean::addFileItem(const GRVFileDataPtr &item)

@@ -52,6 +52,9 @@ struct GRVCleanResult {
     // it (the cleaned database was in place) or undoes it (GRVPhotoLibraryRepair).
     bool interrupted = false;
     QString error;                    // why it failed, empty on success
+    // On a failure after the device was written, when the device had changed its library
+    // meanwhile: what was kept and where the copies of the clean's files are, for the user.
+    QString repairMessage;
     QString backupFolder;             // host copy of the database taken before any change
     qint64 bytesFreed = 0;
     std::vector<GRVCleanItemResult> items;

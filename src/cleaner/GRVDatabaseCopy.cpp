@@ -9,6 +9,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+const QString kFinished = QStringLiteral("finished");
+
+} // namespace
+
+void GRVDatabaseCopy::markFinished(const QString &backupFolder)
+{
+    QFile mark(QDir(backupFolder).filePath(kFinished));
+    if (backupFolder.isEmpty() || !mark.open(QIODevice::WriteOnly))
+        qCWarning(lcCleaner).noquote() << "cannot mark the clean backup" << backupFolder << "as finished";
+}
+
 GRVDatabaseCopy::GRVDatabaseCopy(const QString &templatePath)
     : dir_(templatePath)
 {
@@ -23,14 +36,6 @@ std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files
             *error = text;
         return nullptr;
     };
-    // A change an interrupted clean left pending is never read as if it were the library.
-    if (const auto names = files.items(GRVPhotoLibraryRepair::kFolder)) {
-        QStringList photoData;
-        for (const AMFileEntity &e : *names)
-            photoData << e.Name;
-        if (GRVPhotoLibraryRepair::isPending(photoData))
-            return failed(QStringLiteral("an interrupted clean left the photo database in the middle of a change"));
-    }
     const QString parent = sessionFolder.isEmpty() ? MyHelper::getAppTempPath() : sessionFolder;
     if (!QDir().mkpath(parent))
         return failed(QStringLiteral("cannot create the working folder in %1").arg(parent));
@@ -59,17 +64,31 @@ std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files
                               .arg(device)
                               .arg(localSize)
                               .arg(copy->state_[i]->size));
+        copy->identities_[i] = GRVLibraryFileIdentity::ofLocalFile(local, kindOf(i), copy->state_[i]->modified);
+        if (!copy->identities_[i])
+            return failed(QStringLiteral("cannot read the copy of %1").arg(device));
     }
     return copy;
 }
 
-bool GRVDatabaseCopy::deviceUnchanged(GRVJunkDeviceFiles &files) const
+GRVLibraryFileIdentity::Kind GRVDatabaseCopy::kindOf(size_t index)
 {
+    using Kind = GRVLibraryFileIdentity::Kind;
+    return index == 0 ? Kind::Database : index == 1 ? Kind::Log : Kind::Index;
+}
+
+bool GRVDatabaseCopy::deviceUnchanged(GRVJunkDeviceFiles &files, const std::array<bool, 3> &movedAside) const
+{
+    const GRVPhotoLibraryRepair::Files repairView = files.repairFiles();
     for (size_t i = 0; i < kSuffixes.size(); ++i) {
-        const std::optional<GRVJunkFileInfo> now = files.fileInfo(kDevicePath + QLatin1String(kSuffixes[i]));
-        if (now.has_value() != state_[i].has_value())
-            return false;
-        if (now && (now->size != state_[i]->size || now->modified != state_[i]->modified || !now->isFile()))
+        const QString path = kDevicePath + QLatin1String(kSuffixes[i]);
+        if (!identities_[i] || movedAside[i]) {
+            if (files.fileInfo(path))
+                return false;
+            continue;
+        }
+        // The index changes under every reader; its presence, size and time are what tell a write.
+        if (!GRVPhotoLibraryRepair::looksUnchanged(repairView, path, *identities_[i], kindOf(i)))
             return false;
     }
     return true;
@@ -88,6 +107,17 @@ std::optional<QString> GRVDatabaseCopy::keepBackup(const QString &backupRoot, co
     const std::optional<QString> deviceFolder = MyHelper::safeChildPath(backupRoot, serialNumber);
     if (backupRoot.isEmpty() || !deviceFolder)
         return failed(QStringLiteral("no backup folder for this device"));
+    // The oldest backups of cleans that finished go; a clean that did not finish keeps its own,
+    // and so does one beside which files left on the device were kept.
+    const QFileInfoList earlier =
+        QDir(*deviceFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::Reversed);
+    for (qsizetype i = kBackupsKept - 1; i < earlier.size(); ++i) {
+        const QDir old(earlier[i].filePath());
+        if (old.exists(kFinished) && !old.exists(QStringLiteral("left-on-device"))) {
+            qCInfo(lcCleaner).noquote() << "removing the old clean backup" << earlier[i].filePath();
+            QDir(earlier[i].filePath()).removeRecursively();
+        }
+    }
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const QString folder = MyHelper::getFolderPathAlias(QDir(*deviceFolder).filePath(stamp));
     if (!QDir().mkpath(folder))

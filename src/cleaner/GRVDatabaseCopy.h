@@ -27,18 +27,27 @@ public:
     QString databasePath() const { return dir_.filePath(QStringLiteral("Photos.sqlite")); }
     // The device's file information of each file at copy time ("" / "-wal" / "-shm"); none when absent.
     const std::array<std::optional<GRVJunkFileInfo>, 3> &deviceState() const { return state_; }
+    // What each file was at copy time (its device size and time, the copy's markers and digest).
+    const std::array<std::optional<GRVLibraryFileIdentity>, 3> &identities() const { return identities_; }
+    static GRVLibraryFileIdentity::Kind kindOf(size_t index);
 
-    // Whether the device's database files are as they were at copy time (same presence, size
-    // and modification time).
-    [[nodiscard]] bool deviceUnchanged(GRVJunkDeviceFiles &files) const;
+    // Whether the device's database files are as they were at copy time: the same presence
+    // (a companion that appeared since is a change), size, time and header markers. Those in
+    // movedAside (indexes into kSuffixes) were moved away by the caller: they must be gone.
+    [[nodiscard]] bool deviceUnchanged(GRVJunkDeviceFiles &files, const std::array<bool, 3> &movedAside = {}) const;
 
     // Copies the pristine files to "<backupRoot>/<serial>/<yyyyMMdd-HHmmss-zzz>/"; the folder,
-    // or none with error set. Call before the working copy is opened.
+    // or none with error set. Call before the working copy is opened. Of the device's earlier
+    // backups the newest kBackupsKept - 1 stay; older ones go only when marked finished.
     std::optional<QString> keepBackup(const QString &backupRoot, const QString &serialNumber, QString *error) const;
+    static constexpr int kBackupsKept = 5;
+    // Marks a backup whose clean left nothing pending on the device: a later clean may remove it.
+    static void markFinished(const QString &backupFolder);
 
 private:
     explicit GRVDatabaseCopy(const QString &templatePath);
 
     QTemporaryDir dir_;
     std::array<std::optional<GRVJunkFileInfo>, 3> state_;
+    std::array<std::optional<GRVLibraryFileIdentity>, 3> identities_;
 };

@@ -60,6 +60,24 @@ GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t exp
     return check;
 }
 
+GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
+{
+    GRVPhotoLibraryRepair::Files f;
+    f.items = [this](const QString &folder) { return items(folder); };
+    f.info = [this](const QString &path) -> std::optional<GRVPhotoLibraryRepair::FileState> {
+        const std::optional<GRVJunkFileInfo> info = fileInfo(path);
+        if (!info)
+            return std::nullopt;
+        return GRVPhotoLibraryRepair::FileState{info->type, info->size, info->modified};
+    };
+    f.read = [this](const QString &path, qint64 offset, qint64 length) { return read(path, offset, length); };
+    f.download = [this](const QString &from, const QString &to) { return download(from, to); };
+    f.write = [this](const QByteArray &bytes, const QString &to) { return writeData(bytes, to); };
+    f.rename = [this](const QString &from, const QString &to) { return rename(from, to); };
+    f.unlink = [this](const QString &path) { return unlink(path); };
+    return f;
+}
+
 GRVJunkDevice GRVJunkDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)
 {
     GRVJunkDevice d;
@@ -69,7 +87,7 @@ GRVJunkDevice GRVJunkDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)
     d.serialNumber = ipod->uniqueKey();
     d.productVersion = ipod->deviceInfo().productVersion();
     d.sessionFolder = ipod->session().sessionFolderPath().value_or(QString());
-    d.backupRoot = QDir(MyHelper::getAppSupportPath()).filePath(QStringLiteral("CleanBackup"));
+    d.backupRoot = GRVPhotoLibraryRepair::backupRootIn(QString());
     return d;
 }
 
@@ -90,7 +108,8 @@ std::optional<GRVJunkFileInfo> GRVJunkDeviceOnFileSystem::fileInfo(const QString
     GRVJunkFileInfo out;
     out.type = AFCDirectoryAccess::fileTypeFromIfmt(info->value(QStringLiteral("st_ifmt")).toString());
     out.size = info->value(QStringLiteral("st_size")).toLongLong();
-    out.modified = info->value(QStringLiteral("st_mtime")).toDateTime().toSecsSinceEpoch();
+    out.modified = info->value(QStringLiteral("st_mtime_ns")).toLongLong();
+    out.linkTarget = info->value(QStringLiteral("LinkTarget")).toString();
     return out;
 }
 
@@ -104,25 +123,7 @@ std::optional<QList<AMFileEntity>> GRVJunkDeviceOnFileSystem::items(const QStrin
 
 std::optional<QByteArray> GRVJunkDeviceOnFileSystem::read(const QString &path, qint64 offset, qint64 length)
 {
-    std::optional<AFCFileReference> file = fs_.openForRead(path);
-    if (!file || length < 0)
-        return std::nullopt;
-    if (offset > 0 && !file->seek(offset, SEEK_SET))
-        return std::nullopt;
-    QByteArray bytes(length, Qt::Uninitialized);
-    qint64 got = 0;
-    // A short read is not the end of the file: keep reading until the end says so.
-    while (got < length) {
-        const qint64 n = file->readN(length - got, bytes.data() + got);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    (void)file->closeFile();
-    return bytes;
+    return fs_.readRange(path, offset, length);
 }
 
 DeviceFileResult GRVJunkDeviceOnFileSystem::download(const QString &devicePath, const QString &localPath)

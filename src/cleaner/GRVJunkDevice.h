@@ -2,6 +2,7 @@
 
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
+#include "GRVPhotoLibraryRepair.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -18,7 +19,8 @@ class GRVIPod;
 struct GRVJunkFileInfo {
     uint32_t type = AMFileEntity::Other;   // AMFileEntity::Type
     qint64 size = 0;
-    qint64 modified = 0;                   // st_mtime, seconds since 1970
+    qint64 modified = 0;                   // st_mtime, nanoseconds since 1970
+    QString linkTarget;                    // a link's target as the device gives it
 
     bool isFile() const { return type == AMFileEntity::File; }
     bool isFolder() const { return type == AMFileEntity::Folder; }
@@ -85,6 +87,9 @@ public:
     // The device's sync lock, with a bounded wait that a set stop flag ends early.
     virtual DeviceFileResult lockSync(const std::atomic<bool> *stop) = 0;
     virtual void unlockSync() = 0;
+
+    // The photo-library repair's view of these operations (it holds a reference to this object).
+    GRVPhotoLibraryRepair::Files repairFiles();
 };
 
 // A connected device as the junk cleaner sees it.

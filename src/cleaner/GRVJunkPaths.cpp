@@ -44,6 +44,22 @@ std::optional<QString> normalized(const QString &path)
     return parts->join(u'/');
 }
 
+QStringList lexicalComponents(const QString &path)
+{
+    QStringList out;
+    for (const QString &c : path.split(u'/')) {
+        if (c.isEmpty() || c == QLatin1String("."))
+            continue;
+        if (c == QLatin1String("..")) {
+            if (!out.isEmpty())
+                out.removeLast();
+            continue;
+        }
+        out << c;
+    }
+    return out;
+}
+
 bool isSingleComponent(const QString &name)
 {
     return safeComponent(name);

@@ -18,6 +18,11 @@ bool isSafe(const QString &path);
 // The path in its one spelling ("a/b/c", no leading "/"), or none when it is not safe.
 std::optional<QString> normalized(const QString &path);
 
+// The components of any path text as the device would walk it from the media root: empty and
+// "." components dropped, ".." taking the one before it away (never above the root). Unlike
+// safeComponents it refuses nothing: it is for comparing what other rows name, not for acting.
+QStringList lexicalComponents(const QString &path);
+
 // A single safe path component (a file name with no folder part).
 bool isSingleComponent(const QString &name);
 

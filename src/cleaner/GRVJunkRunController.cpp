@@ -566,7 +566,9 @@ GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &ru
             report.photoCleanSucceeded = result && result->success;
             report.photoCleanError = !result ? QStringLiteral("the clean did not run")
                                      : result->success ? QString()
-                                                       : result->error;
+                                     : result->repairMessage.isEmpty()
+                                         ? result->error
+                                         : QStringLiteral("%1. %2").arg(result->error, result->repairMessage);
             report.photoLibraryUnchanged = result && result->libraryUnchanged;
             report.photoCleanInterrupted = result && result->interrupted;
             collect(report, result);

@@ -6,6 +6,7 @@
 #include "GRVEditerPhotoScan.h"
 #include "GRVJunkPaths.h"
 #include "GRVPhotoQueries.h"
+#include "GRVReachedFiles.h"
 #include "GRVScanType.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "SqliteDatabase.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -105,16 +107,6 @@ int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values
     return db.changes();
 }
 
-// The repair's view of the junk cleaner's device operations.
-GRVPhotoLibraryRepair::Files repairFiles(GRVJunkDeviceFiles &files)
-{
-    GRVPhotoLibraryRepair::Files f;
-    f.items = [&files](const QString &folder) { return files.items(folder); };
-    f.rename = [&files](const QString &from, const QString &to) { return files.rename(from, to); };
-    f.unlink = [&files](const QString &path) { return files.unlink(path); };
-    return f;
-}
-
 } // namespace
 
 struct GRVPhotoClean::Impl {
@@ -195,9 +187,24 @@ struct GRVPhotoClean::Impl {
     void removeFiles(Work &w);
     void rewriteThumbnails(const Work &w);
 
-    // Folders this clean found to be folders (not links) on the device.
+    // Folders this clean found to be folders (not links) while it chose what to clean; every
+    // step that deletes or replaces a file checks its whole way again just before (check).
     QSet<QString> knownFolders;
-    GRVJunkPathCheck check(const QString &path, uint32_t type) { return files().checkPath(path, type, &knownFolders); }
+    GRVJunkPathCheck checkWhileChoosing(const QString &path, uint32_t type)
+    {
+        return files().checkPath(path, type, &knownFolders);
+    }
+    GRVJunkPathCheck check(const QString &path, uint32_t type) { return files().checkPath(path, type); }
+
+    // The record of this change on the device, once written (see GRVPhotoLibraryRecord).
+    std::optional<GRVPhotoLibraryRecord> record;
+    GRVPhotoLibraryRepair::Context repairContext() const { return {device.serialNumber, device.backupRoot}; }
+    // Writes the record on the device and beside the host backup, before the first change; files
+    // named like a clean's that no record explains are first copied to the backup and removed.
+    void writeRecord();
+    // Writes the record again with the identity of the database to upload.
+    void recordUpload(const QString &localPath);
+    void removeStrays();
     // Why an item may not be cleaned, from what the device holds on the way to each file it
     // deletes or replaces; none when it may.
     std::optional<QString> refusal(const Work &w);
@@ -421,7 +428,7 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
 
 std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
 {
-    const GRVJunkPathCheck original = check(w.original, AMFileEntity::File);
+    const GRVJunkPathCheck original = checkWhileChoosing(w.original, AMFileEntity::File);
     if (original.refused())
         return notCleaned(original.reason);
     // The picture the user keeps must be there before the other one goes.
@@ -436,15 +443,15 @@ std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
             const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original);
             if (!folder)
                 return notAPhotoFile(w.original);
-            if (const GRVJunkPathCheck edit = check(*folder, AMFileEntity::Folder); edit.refused())
+            if (const GRVJunkPathCheck edit = checkWhileChoosing(*folder, AMFileEntity::Folder); edit.refused())
                 return notCleaned(edit.reason);
         }
-        if (const GRVJunkPathCheck rendering = check(w.rendering, AMFileEntity::File); rendering.refused())
+        if (const GRVJunkPathCheck rendering = checkWhileChoosing(w.rendering, AMFileEntity::File); rendering.refused())
             return notCleaned(rendering.reason);
     }
     // A removed photo loses its thumbnail; keeping the original rewrites the thumbnails.
     if (w.action != Action::KeepEdited) {
-        const GRVJunkPathCheck thumbs = check(thumbnailFolder(w.original), AMFileEntity::Folder);
+        const GRVJunkPathCheck thumbs = checkWhileChoosing(thumbnailFolder(w.original), AMFileEntity::Folder);
         if (thumbs.refused())
             return notCleaned(thumbs.reason);
     }
@@ -453,24 +460,60 @@ std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
 
 void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
 {
-    // Every photo's file and, for the edits, its name without extension in its folder (the
-    // adjustment folder and the renderings are named after it). Compared without case: the
-    // device's names are never trusted to differ only in case.
-    QMultiHash<QString, int> byFile, byStem;
+    // Every photo's file by the device file its row reaches, however the row spells it and
+    // through whatever links its folders are, and, for the edits, that file's name without
+    // extension in its folder (the adjustment folder and the renderings are named after it).
+    // Compared without case: the device's names are never trusted to differ only in case. A row
+    // whose way goes through a link that cannot be followed could reach a file of its name in
+    // any folder: it is indexed by that name alone.
+    GRVReachedFiles reach(files());
+    QMultiHash<QString, int> byFile, byStem, byName, byNameStem;
+    const auto index = [&](const QString &file, int key) {
+        byFile.insert(file.toLower(), key);
+        byStem.insert(GRVJunkPaths::stem(file.toLower()), key);
+    };
     SqliteStatement *s = db.prepare(QStringLiteral(
         "SELECT Z_PK, ZDIRECTORY, ZFILENAME FROM ZGENERICASSET WHERE ZDIRECTORY IS NOT NULL AND ZFILENAME IS NOT NULL"));
     if (!s)
         throw Failure{db.lastError()};
-    while (s->step()) {
-        const std::optional<QString> path =
-            GRVJunkPaths::normalized(s->text(QStringLiteral("ZDIRECTORY")) + u'/' + s->text(QStringLiteral("ZFILENAME")));
-        if (!path)
-            continue;
-        const int key = s->int32(QStringLiteral("Z_PK"));
-        byFile.insert(path->toLower(), key);
-        byStem.insert(GRVJunkPaths::stem(path->toLower()), key);
-    }
+    std::vector<std::pair<QString, int>> rows;
+    while (s->step())
+        rows.emplace_back(s->text(QStringLiteral("ZDIRECTORY")) + u'/' + s->text(QStringLiteral("ZFILENAME")),
+                          s->int32(QStringLiteral("Z_PK")));
     s->reset();
+    for (const auto &[path, key] : rows) {
+        if (const std::optional<QString> file = reach.fileOf(path)) {
+            index(*file, key);
+        } else if (const QStringList parts = GRVJunkPaths::lexicalComponents(path); !parts.isEmpty()) {
+            byName.insert(parts.last().toLower(), key);
+            byNameStem.insert(GRVJunkPaths::stem(parts.last().toLower()), key);
+        }
+    }
+    // A row may name a link beside the files this clean removes: what the link leads to is
+    // that row's file too.
+    QSet<QString> folders;
+    for (const Work &w : work)
+        if (pending(w))
+            folders.insert(w.original.section(u'/', 0, -2));
+    for (const QString &folder : folders) {
+        for (const AMFileEntity &e : files().items(folder).value_or(QList<AMFileEntity>())) {
+            if (e.FileType != AMFileEntity::SymbolicLink)
+                continue;
+            const QString link = (folder + u'/' + e.Name).toLower();
+            const QList<int> keys = byFile.values(link);
+            if (keys.isEmpty())
+                continue;
+            const std::optional<QString> target = reach.linkTargetOf(folder + u'/' + e.Name);
+            for (const int key : keys) {
+                if (target) {
+                    index(*target, key);
+                } else {
+                    byName.insert(e.Name.toLower(), key);
+                    byNameStem.insert(GRVJunkPaths::stem(e.Name.toLower()), key);
+                }
+            }
+        }
+    }
     const auto removes = [](const Work &w) { return w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed; };
     bool refusedOne = true;
     while (refusedOne) {
@@ -489,11 +532,18 @@ void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
             if (!pending(w))
                 continue;
             const QString file = w.original.toLower();
+            const QString name = file.section(u'/', -1);
+            const int own = w.photo->asset();
+            const bool edit = w.action != Action::RemoveTrashed;
             QString why;
-            if (staysElsewhere(byFile, file, w.photo->asset()))
+            if (staysElsewhere(byFile, file, own))
                 why = QStringLiteral("%1 is also the file of another photo").arg(w.original);
-            else if (w.action != Action::RemoveTrashed && staysElsewhere(byStem, GRVJunkPaths::stem(file), w.photo->asset()))
+            else if (staysElsewhere(byName, name, own))
+                why = QStringLiteral("another photo may reach %1 through a link").arg(w.original);
+            else if (edit && staysElsewhere(byStem, GRVJunkPaths::stem(file), own))
                 why = QStringLiteral("the edit of %1 is named like another photo's").arg(w.original);
+            else if (edit && staysElsewhere(byNameStem, GRVJunkPaths::stem(name), own))
+                why = QStringLiteral("another photo may reach the edit of %1 through a link").arg(w.original);
             if (!why.isEmpty()) {
                 drop(w, Outcome::Refused, notCleaned(why));
                 refusedOne = refusedOne || removes(w);
@@ -541,6 +591,69 @@ void GRVPhotoClean::Impl::stage()
         w.staged = staged;
         w.stagedSize = check->size;
     }
+}
+
+void GRVPhotoClean::Impl::removeStrays()
+{
+    // Files named like a clean's that no record explains (the repair left them alone): never
+    // read as part of the library, and in the way of this clean's own names. The backup keeps them.
+    QStringList strays;
+    for (const AMFileEntity &e : files().items(GRVPhotoLibraryRepair::kFolder).value_or(QList<AMFileEntity>()))
+        if (e.FileType == AMFileEntity::File && e.Name.contains(QLatin1String(".corvo-")))
+            strays << GRVPhotoLibraryRepair::kFolder + u'/' + e.Name;
+    if (strays.isEmpty())
+        return;
+    const QString folder = QDir(result->backupFolder).filePath(QStringLiteral("left-on-device"));
+    if (!QDir().mkpath(folder))
+        throw Failure{QStringLiteral("cannot create %1").arg(folder)};
+    for (const QString &path : strays) {
+        const QString local = QDir(folder).filePath(path.section(u'/', -1));
+        const std::optional<GRVJunkFileInfo> info = files().fileInfo(path);
+        if (!info || !files().download(path, local) || QFileInfo(local).size() != info->size)
+            throw Failure{QStringLiteral("cannot keep a copy of %1 left on the device").arg(path)};
+        qCInfo(lcCleaner).noquote() << "photo clean: moving" << path << "left on the device without a record to" << local;
+        if (const DeviceFileResult r = files().unlink(path); !r)
+            throw Failure{QStringLiteral("cannot remove %1: %2").arg(path, r.error)};
+    }
+}
+
+void GRVPhotoClean::Impl::writeRecord()
+{
+    GRVPhotoLibraryRecord r;
+    r.serialNumber = device.serialNumber;
+    r.backupName = QFileInfo(result->backupFolder).fileName();
+    r.database = copy->identities()[0];
+    r.log = copy->identities()[1];
+    r.index = copy->identities()[2];
+    for (const Work &w : work) {
+        if (!pending(w))
+            continue;
+        if (w.action == Action::KeepEdited)
+            r.staged << GRVPhotoClean::stagedName(w.original);
+        if (w.action == Action::KeepOriginal && major >= 7)
+            r.thumbnailFolders << thumbnailFolder(w.original);
+    }
+    removeStrays();
+    deviceWritten = true;
+    if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), r.toBytes(),
+                                                                            GRVPhotoLibraryRecord::kPath);
+        !written)
+        throw Failure{QStringLiteral("cannot write the clean's record on the device: %1").arg(written.error)};
+    record = r;
+    QFile host(QDir(result->backupFolder).filePath(GRVPhotoLibraryRecord::kFileName));
+    if (!host.open(QIODevice::WriteOnly) || host.write(r.toBytes()) != r.toBytes().size())
+        qCWarning(lcCleaner).noquote() << "photo clean: cannot keep the record beside the backup in" << result->backupFolder;
+}
+
+void GRVPhotoClean::Impl::recordUpload(const QString &localPath)
+{
+    record->upload = GRVLibraryFileIdentity::ofLocalFile(localPath, GRVLibraryFileIdentity::Kind::Database, 0);
+    if (!record->upload)
+        throw Failure{QStringLiteral("cannot read the cleaned photo database")};
+    if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), record->toBytes(),
+                                                                            GRVPhotoLibraryRecord::kPath);
+        !written)
+        throw Failure{QStringLiteral("cannot write the clean's record on the device: %1").arg(written.error)};
 }
 
 void GRVPhotoClean::Impl::unstage()
@@ -662,10 +775,16 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
 {
     const QString main = GRVDatabaseCopy::kDevicePath;
     const QString fresh = GRVPhotoClean::newName(main);
-    if (!copy->deviceUnchanged(files()))
-        throw Failure{QStringLiteral("the photo library changed on the device since the copy")};
+    // The phone may write, checkpoint or close its library at any moment: it is asked again just
+    // before each step that moves or renames one of its files. A companion that appeared since
+    // the copy is a change too.
+    std::array<bool, 3> moved{};
+    const auto requireUnchanged = [&] {
+        if (!copy->deviceUnchanged(files(), moved))
+            throw Failure{QStringLiteral("the photo library changed on the device since the copy")};
+    };
+    requireUnchanged();
     step(QStringLiteral("upload"));
-    deviceWritten = true;
     const qint64 size = QFileInfo(localPath).size();
     const DeviceFileResult up = files().upload(localPath, fresh);
     const std::optional<GRVJunkFileInfo> check = files().fileInfo(fresh);
@@ -680,12 +799,15 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
     for (size_t i = 1; i < GRVDatabaseCopy::kSuffixes.size(); ++i) {
         if (!copy->deviceState()[i])
             continue;
+        requireUnchanged();
         const QString companion = main + QLatin1String(GRVDatabaseCopy::kSuffixes[i]);
-        const DeviceFileResult moved = files().rename(companion, GRVPhotoClean::asideName(companion));
-        if (!moved)
-            throw Failure{QStringLiteral("cannot move %1 aside: %2").arg(companion, moved.error)};
+        const DeviceFileResult aside = files().rename(companion, GRVPhotoClean::asideName(companion));
+        if (!aside)
+            throw Failure{QStringLiteral("cannot move %1 aside: %2").arg(companion, aside.error)};
+        moved[i] = true;
         movedAside << companion;
     }
+    requireUnchanged();
     const DeviceFileResult swapped = files().rename(fresh, main);
     if (!swapped)
         throw Failure{QStringLiteral("cannot put the cleaned photo database in place: %1").arg(swapped.error)};
@@ -698,12 +820,19 @@ void GRVPhotoClean::Impl::leaveAsItWas()
         return;
     }
     using Repair = GRVPhotoLibraryRepair;
-    const Repair::Result back = Repair::repair(repairFiles(files()));
-    result->libraryUnchanged = back.outcome == Repair::Outcome::Nothing || back.outcome == Repair::Outcome::Undone;
-    result->interrupted = back.outcome == Repair::Outcome::Unfinished || back.outcome == Repair::Outcome::Unknown;
-    if (!result->libraryUnchanged)
-        qCCritical(lcCleaner).noquote() << "photo clean: the device's library was not brought back:" << back.message
-                                        << "- the host backup is in" << result->backupFolder;
+    const Repair::Result back = Repair::repair(files().repairFiles(), repairContext());
+    result->libraryUnchanged = back.unchangedByUs();
+    result->interrupted = !back.whole();
+    if (back.outcome == Repair::Outcome::Kept || back.outcome == Repair::Outcome::PhoneKept)
+        result->repairMessage = back.message;
+    if (back.outcome == Repair::Outcome::Unknown)
+        qCWarning(lcCleaner).noquote() << "photo clean: the device could not be asked what the clean left on it ("
+                                       << back.message << "); the next connect repairs it - the host backup is in"
+                                       << result->backupFolder;
+    else if (!back.whole())
+        qCWarning(lcCleaner).noquote() << "photo clean:" << back.message << "- the host backup is in" << result->backupFolder;
+    else if (back.outcome == Repair::Outcome::Kept || back.outcome == Repair::Outcome::PhoneKept)
+        qCWarning(lcCleaner).noquote() << "photo clean:" << back.message;
     for (Work &w : work)
         w.staged.clear();
 }
@@ -960,7 +1089,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
 
             // A change an earlier clean left on the device is finished or undone first.
             x.step(QStringLiteral("repair"));
-            if (const GRVPhotoLibraryRepair::Result left = GRVPhotoLibraryRepair::repair(repairFiles(x.files()));
+            if (const GRVPhotoLibraryRepair::Result left = GRVPhotoLibraryRepair::repair(x.files().repairFiles(), x.repairContext());
                 !left.whole()) {
                 x.deviceWritten = left.outcome == GRVPhotoLibraryRepair::Outcome::Unfinished;
                 throw Failure{left.message};
@@ -999,6 +1128,8 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                 x.checkOnDevice(db);
                 stopPoint();
 
+                x.step(QStringLiteral("record"));
+                x.writeRecord();
                 x.step(QStringLiteral("stage"));
                 x.stage();
                 stopPoint();
@@ -1032,6 +1163,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                 if (!db.open(localPath, SqliteDatabase::Mode::ReadWrite) || !quickCheck())
                     throw Failure{QStringLiteral("the cleaned photo database does not pass quick_check")};
             }
+            x.recordUpload(localPath);
             x.swapDatabase(localPath);
             changedDevice = true;
 
@@ -1039,19 +1171,22 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             x.result->success = true;
             x.finish(request.cleanEdited, request.cleanTrash, true);
             x.step(QStringLiteral("tidy"));
-            if (!x.dropAside()) {
+            if (!x.dropAside() || !x.files().unlink(GRVPhotoLibraryRecord::kPath)) {
                 x.result->success = false;
                 x.result->interrupted = true;
-                x.result->error = QStringLiteral("the old photo database files could not be removed from the device");
+                x.result->error = QStringLiteral("the old photo database files or the clean's record could not be removed "
+                                                 "from the device");
             }
         } else {
             x.result->success = true;
             x.finish(request.cleanEdited, request.cleanTrash, false);
         }
     } catch (const Nothing &) {
-        // Every record was dropped on the way: the device is not written at all.
+        // Every record was dropped on the way: nothing of the library is changed.
         x.result->success = true;
         x.unstage();
+        if (x.record)
+            (void)x.files().unlink(GRVPhotoLibraryRecord::kPath);
         x.finish(request.cleanEdited, request.cleanTrash, false);
     } catch (const Failure &f) {
         x.result->success = false;
@@ -1063,6 +1198,9 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
     if (x.locked)
         x.files().unlockSync();
     x.copy.reset();
+    // Nothing of this clean is pending on the device any more: its backup may be let go later.
+    if (!x.result->backupFolder.isEmpty() && (x.result->success || x.result->libraryUnchanged))
+        GRVDatabaseCopy::markFinished(x.result->backupFolder);
 
     x.result->bytesFreed = x.freedSoFar();
     const GRVCleanResultPtr result = x.result;

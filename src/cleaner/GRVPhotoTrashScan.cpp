@@ -65,6 +65,15 @@ void GRVPhotoTrashScan::assignmentConfusedPhotoData(const QString &query)
         curIndex_ += 1;
         if (checkpoint())
             break;
+        // Only what the clean can remove is offered: a photo file in a photo folder, by a path
+        // the database text cannot steer elsewhere (never the database, never another program's file).
+        const std::optional<QString> path =
+            GRVJunkPaths::photoPath(s->text(QStringLiteral("ZDIRECTORY")), s->text(QStringLiteral("ZFILENAME")));
+        if (!path || !GRVJunkPaths::isOriginalPhotoPath(*path)) {
+            qCInfo(lcCleaner).noquote() << "recently deleted: passing over a row that names"
+                                        << s->text(QStringLiteral("ZDIRECTORY")) + u'/' + s->text(QStringLiteral("ZFILENAME"));
+            continue;
+        }
         auto photo = std::make_shared<GRVPhotoEntity>();
         photo->setCheckState(1);
         if (!s->isNull(QStringLiteral("ZKIND")))

@@ -37,9 +37,11 @@ QVariantMap AFCFileVerbs::fileInfoFrom(const AFCKeyValues &pairs)
     QVariantMap info;
     for (const auto &[key, value] : pairs) {
         if (key == QLatin1String("st_birthtime") || key == QLatin1String("st_mtime")) {
-            // The service gives nanoseconds since 1970.
-            const qint64 seconds = value.toLongLong() / 1000000000LL;
-            info.insert(key, QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
+            // The service gives nanoseconds since 1970; the whole figure is kept beside the date
+            // ("st_mtime_ns"), for telling two versions of a file apart within one second.
+            const qint64 nanoseconds = value.toLongLong();
+            info.insert(key, QDateTime::fromSecsSinceEpoch(nanoseconds / 1000000000LL, Qt::UTC));
+            info.insert(key + QLatin1String("_ns"), nanoseconds);
         } else if (isAllDigits(value)) {
             info.insert(key, value.isEmpty() ? 0LL : value.toLongLong());
         } else {

@@ -2,6 +2,8 @@
 
 #include "AFCDirectoryAccess.h"
 
+#include <cstdio>
+
 GRVFileSystem::GRVFileSystem() = default;
 GRVFileSystem::~GRVFileSystem() = default;
 
@@ -54,6 +56,29 @@ std::optional<QList<AMFileEntity>> GRVFileSystem::getItemInDirectory(const QStri
 std::optional<QList<AMFileEntity>> GRVFileSystem::getItemInDirWithoutRootDir(const QString &) { return std::nullopt; }
 std::optional<QList<AMFileEntity>> GRVFileSystem::recursiveDirectoryContentsDics(const QString &) { return std::nullopt; }
 std::optional<AFCFileReference> GRVFileSystem::openForRead(const QString &) { return std::nullopt; }
+
+std::optional<QByteArray> GRVFileSystem::readRange(const QString &path, qint64 offset, qint64 length)
+{
+    std::optional<AFCFileReference> file = openForRead(path);
+    if (!file || length < 0)
+        return std::nullopt;
+    if (offset > 0 && !file->seek(offset, SEEK_SET))
+        return std::nullopt;
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 got = 0;
+    // A short read is not the end of the file: keep reading until the end says so.
+    while (got < length) {
+        const qint64 n = file->readN(length - got, bytes.data() + got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    (void)file->closeFile();
+    return bytes;
+}
 std::optional<AFCFileReference> GRVFileSystem::openForWrite(const QString &) { return std::nullopt; }
 std::optional<AFCFileReference> GRVFileSystem::openForReadWrite(const QString &) { return std::nullopt; }
 DeviceFileResult GRVFileSystem::copyRemoteFile(const QString &, const QString &) { return noDevice(); }

@@ -58,6 +58,8 @@ public:
     [[nodiscard]] virtual std::optional<QList<AMFileEntity>> getItemInDirWithoutRootDir(const QString &path);
     [[nodiscard]] virtual std::optional<QList<AMFileEntity>> recursiveDirectoryContentsDics(const QString &path);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForRead(const QString &path);
+    // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
+    [[nodiscard]] std::optional<QByteArray> readRange(const QString &path, qint64 offset, qint64 length);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForWrite(const QString &path);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForReadWrite(const QString &path);
     virtual DeviceFileResult copyRemoteFile(const QString &devicePath, const QString &localPath);

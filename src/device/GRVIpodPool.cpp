@@ -81,7 +81,10 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
     ipod->setUniqueKey(key);
     // A change of the photo database cut short on this device (an unplug mid-clean) is
     // finished or undone before anything reads the library.
-    (void)GRVPhotoLibraryRepair::repairOnConnect(ipod->fileSystem());
+    const GRVPhotoLibraryRepair::Result repaired = GRVPhotoLibraryRepair::repairOnConnect(
+        ipod->fileSystem(), {key, GRVPhotoLibraryRepair::backupRootIn(appSupportPath_)});
+    if (repaired.worthTelling())
+        ipod->leaveLibraryNotice(repaired.message);
     bool current = false;
     {
         std::lock_guard lock(mutex_);

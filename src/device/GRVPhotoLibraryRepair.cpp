@@ -1,51 +1,359 @@
 #include "GRVPhotoLibraryRepair.h"
 
+#include "AFCDirectoryAccess.h"
 #include "DeviceLog.h"
 #include "GRVFileSystem.h"
+#include "MyHelper.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <mutex>
+#include <tuple>
 
 namespace {
 
-const QString kWal = QStringLiteral("-wal");
-const QString kShm = QStringLiteral("-shm");
-const QString kStagedSuffix = GRVPhotoLibraryRepair::stagedName(QString());
+using Kind = GRVLibraryFileIdentity::Kind;
+using Repair = GRVPhotoLibraryRepair;
+
+constexpr qint64 kReadChunk = qint64(4) << 20;
+const QString kStagedSuffix = Repair::stagedName(QString());
+const QString kNewSuffix = Repair::newName(QString());
 
 QString nameOf(const QString &path)
 {
     return path.section(u'/', -1);
 }
 
-// The files of one folder by name; a link or folder under one of the change's names is kept
-// apart so the repair never renames or deletes it.
-struct Listing {
-    QStringList files;
-    QStringList others;
-};
-
-std::optional<Listing> listFolder(const GRVPhotoLibraryRepair::Files &files, const QString &folder)
+// The path's components when each is one safe name; none otherwise.
+std::optional<QStringList> componentsOf(const QString &path)
 {
-    const std::optional<QList<AMFileEntity>> entries = files.items(folder);
-    if (!entries)
-        return std::nullopt;
-    Listing out;
-    for (const AMFileEntity &e : *entries)
-        (e.FileType == AMFileEntity::File ? out.files : out.others) << e.Name;
-    return out;
+    const QStringList parts = path.split(u'/');
+    for (const QString &part : parts)
+        if (!MyHelper::safePathComponent(part))
+            return std::nullopt;
+    return parts;
 }
 
-// The renderings staged beside their originals, in every DCIM folder.
-QStringList stagedFiles(const GRVPhotoLibraryRepair::Files &files)
+enum class Found { Present, Missing, Refused };
+
+// What the device holds at path, checked from the media root down just now: each folder on the
+// way must be a folder (a link would be followed) and the path itself of the expected type.
+Found lookAt(const Repair::Files &files, const QString &path, uint32_t expectedType)
 {
-    QStringList staged;
-    for (const AMFileEntity &folder : files.items(QStringLiteral("DCIM")).value_or(QList<AMFileEntity>())) {
-        if (folder.FileType != AMFileEntity::Folder)
-            continue;
-        const QString path = QStringLiteral("DCIM/") + folder.Name;
-        const std::optional<Listing> inside = listFolder(files, path);
-        for (const QString &name : inside ? inside->files : QStringList())
-            if (name.endsWith(kStagedSuffix) && name.size() > kStagedSuffix.size())
-                staged << path + u'/' + name;
+    const std::optional<QStringList> parts = componentsOf(path);
+    if (!parts)
+        return Found::Refused;
+    for (qsizetype n = 1; n <= parts->size(); ++n) {
+        const std::optional<Repair::FileState> info = files.info(parts->mid(0, n).join(u'/'));
+        if (!info)
+            return Found::Missing;
+        if (info->type != (n < parts->size() ? uint32_t(AMFileEntity::Folder) : expectedType))
+            return Found::Refused;
     }
-    return staged;
+    return Found::Present;
+}
+
+std::optional<QByteArray> readHead(const Repair::Files &files, const QString &path, qint64 length)
+{
+    return length > 0 ? files.read(path, 0, length) : std::optional<QByteArray>(QByteArray());
+}
+
+// Names of ours are logged once per device and set of names, however often the device connects.
+void logOnce(const QString &serialNumber, const QStringList &names, const QString &text)
+{
+    static std::mutex mutex;
+    static QSet<QString> told;
+    const QString key = serialNumber + u'\n' + names.join(u'\n');
+    {
+        std::lock_guard lock(mutex);
+        if (told.contains(key))
+            return;
+        told.insert(key);
+    }
+    qCWarning(lcDevice).noquote() << text;
+}
+
+// One repair: the record, what the device holds now, and what was done.
+class RepairRun {
+public:
+    RepairRun(const Repair::Files &files, const Repair::Context &context, GRVPhotoLibraryRecord record)
+        : files_(files)
+        , context_(context)
+        , record_(std::move(record))
+    {
+    }
+
+    Repair::Result run();
+
+private:
+    enum class Database { Before, Changed, Other, Missing };
+
+    Database database();
+    // Whether the file at path is the recorded one, by its whole content.
+    bool isRecorded(const QString &path, const std::optional<GRVLibraryFileIdentity> &recorded, Kind kind);
+    bool exists(const QString &path, uint32_t type = AMFileEntity::File);
+    // The change's files now on the device: the upload, the aside files, staged renderings and
+    // thumbnails' temporary names, each a regular file on a way without links.
+    QStringList leftovers();
+
+    Repair::Result finish();
+    // phoneWrote: the log beside the database holds a write of the phone's, which stays.
+    Repair::Result undo(bool phoneWrote);
+    Repair::Result phoneKept(const QString &why);
+    Repair::Result keptAsFound(const QString &why);
+
+    bool remove(const QString &path);
+    bool removeAll(const QStringList &paths);
+    bool dropRecord() { return remove(GRVPhotoLibraryRecord::kPath); }
+    // Copies every path to a host folder beside the change's backup; false when one copy failed.
+    bool copyToHost(const QStringList &paths);
+    Repair::Result failed(const QString &what);
+    Repair::Result done(Repair::Outcome outcome, const QString &message);
+
+    const Repair::Files &files_;
+    const Repair::Context &context_;
+    GRVPhotoLibraryRecord record_;
+    Repair::Result result_;
+    QString failure_;
+};
+
+bool RepairRun::exists(const QString &path, uint32_t type)
+{
+    return lookAt(files_, path, type) == Found::Present;
+}
+
+bool RepairRun::isRecorded(const QString &path, const std::optional<GRVLibraryFileIdentity> &recorded, Kind kind)
+{
+    if (!recorded)
+        return false;
+    const std::optional<Repair::FileState> info = files_.info(path);
+    if (!info || !info->isFile() || info->size != recorded->size)
+        return false;
+    const std::optional<QByteArray> head = readHead(files_, path, GRVLibraryFileIdentity::headLength(kind));
+    if (!head || GRVLibraryFileIdentity::markersOf(kind, *head) != recorded->markers)
+        return false;
+    const std::optional<GRVLibraryFileIdentity> now = Repair::identityOnDevice(files_, path, kind);
+    return now && now->digest == recorded->digest;
+}
+
+RepairRun::Database RepairRun::database()
+{
+    if (!exists(Repair::kDatabase))
+        return Database::Missing;
+    // The time is part of the proof for the file the change read; the upload's time is the
+    // device's own, so its content alone tells it.
+    const std::optional<Repair::FileState> info = files_.info(Repair::kDatabase);
+    if (info && info->modifiedNs == record_.database->modifiedNs
+        && isRecorded(Repair::kDatabase, record_.database, Kind::Database))
+        return Database::Before;
+    if (isRecorded(Repair::kDatabase, record_.upload, Kind::Database))
+        return Database::Changed;
+    return Database::Other;
+}
+
+QStringList RepairRun::leftovers()
+{
+    QStringList paths;
+    for (const QString &path : {Repair::newName(Repair::kDatabase), Repair::asideName(Repair::kLog),
+                                Repair::asideName(Repair::kIndex), Repair::newName(GRVPhotoLibraryRecord::kPath)})
+        if (exists(path))
+            paths << path;
+    for (const QString &staged : record_.staged)
+        if (staged.endsWith(kStagedSuffix) && exists(staged))
+            paths << staged;
+    for (const QString &folder : record_.thumbnailFolders) {
+        if (lookAt(files_, folder, AMFileEntity::Folder) != Found::Present)
+            continue;
+        for (const AMFileEntity &e : files_.items(folder).value_or(QList<AMFileEntity>()))
+            if (e.FileType == AMFileEntity::File && e.Name.endsWith(kNewSuffix) && MyHelper::safePathComponent(e.Name))
+                paths << folder + u'/' + e.Name;
+    }
+    return paths;
+}
+
+bool RepairRun::remove(const QString &path)
+{
+    // Checked again just before: a folder on the way may have become a link since the listing.
+    if (lookAt(files_, path, AMFileEntity::File) != Found::Present)
+        return true;
+    if (const DeviceFileResult r = files_.unlink(path); !r) {
+        failure_ = QStringLiteral("%1: %2").arg(path, r.error);
+        return false;
+    }
+    return true;
+}
+
+bool RepairRun::removeAll(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        if (!remove(path))
+            return false;
+    return true;
+}
+
+bool RepairRun::copyToHost(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return true;
+    const std::optional<QString> device = MyHelper::safeChildPath(context_.backupRoot, context_.serialNumber);
+    if (context_.backupRoot.isEmpty() || !device) {
+        failure_ = QStringLiteral("no host folder to copy the clean's files to");
+        return false;
+    }
+    // Beside the change's own backup when this computer has it; in a folder of its own otherwise.
+    QString folder;
+    if (const std::optional<QString> backup = MyHelper::safeChildPath(*device, record_.backupName);
+        backup && QFileInfo(*backup).isDir())
+        folder = QDir(*backup).filePath(QStringLiteral("left-on-device"));
+    else
+        folder = QDir(*device).filePath(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
+                                        + QStringLiteral("-left-on-device"));
+    if (!QDir().mkpath(folder)) {
+        failure_ = QStringLiteral("cannot create %1").arg(folder);
+        return false;
+    }
+    for (const QString &path : paths) {
+        QString flat = path;
+        flat.replace(u'/', u'_');
+        const QString local = QDir(folder).filePath(flat);
+        QFile::remove(local);
+        const std::optional<Repair::FileState> info = files_.info(path);
+        const DeviceFileResult r = files_.download(path, local);
+        if (!r || !info || QFileInfo(local).size() != info->size) {
+            QFile::remove(local);
+            failure_ = QStringLiteral("cannot copy %1 to %2: %3").arg(path, folder, r ? QStringLiteral("short copy") : r.error);
+            return false;
+        }
+    }
+    result_.hostCopy = folder;
+    return true;
+}
+
+Repair::Result RepairRun::failed(const QString &what)
+{
+    result_.outcome = Repair::Outcome::Unfinished;
+    result_.kept = leftovers();
+    result_.message = QStringLiteral("The interrupted clean could not be %1 (%2); it is tried again on the next connect.")
+                          .arg(what, failure_);
+    qCWarning(lcDevice).noquote() << result_.message;
+    return result_;
+}
+
+Repair::Result RepairRun::done(Repair::Outcome outcome, const QString &message)
+{
+    result_.outcome = outcome;
+    result_.message = message;
+    qCInfo(lcDevice).noquote() << message;
+    return result_;
+}
+
+Repair::Result RepairRun::finish()
+{
+    // The changed database is in place: its renderings go where it expects them, then the
+    // change's other files go, the record last, so a second cut is recognised the same way.
+    for (const QString &staged : record_.staged) {
+        if (!staged.endsWith(kStagedSuffix) || !exists(staged))
+            continue;
+        const QString original = staged.chopped(kStagedSuffix.size());
+        if (lookAt(files_, original, AMFileEntity::File) == Found::Refused) {
+            if (!remove(staged))
+                return failed(QStringLiteral("finished"));
+            continue;   // never renamed over a link or a folder
+        }
+        if (const DeviceFileResult r = files_.rename(staged, original); !r) {
+            failure_ = QStringLiteral("%1: %2").arg(staged, r.error);
+            return failed(QStringLiteral("finished"));
+        }
+    }
+    if (!removeAll(leftovers()) || !dropRecord())
+        return failed(QStringLiteral("finished"));
+    return done(Repair::Outcome::Finished,
+                QStringLiteral("An interrupted clean was finished: the cleaned photo library is in place."));
+}
+
+Repair::Result RepairRun::undo(bool phoneWrote)
+{
+    // The database is the one the change read. Unless the phone wrote a log of its own, the moved
+    // log and index go back, in place of what a reader of the phone left (an empty log, an index).
+    const QString asideLog = Repair::asideName(Repair::kLog), asideIndex = Repair::asideName(Repair::kIndex);
+    const bool logBack = !phoneWrote && exists(asideLog);
+    const bool indexBack = !phoneWrote && exists(asideIndex) && isRecorded(asideIndex, record_.index, Kind::Index);
+    if ((logBack && !remove(Repair::kLog)) || ((logBack || indexBack) && !remove(Repair::kIndex)))
+        return failed(QStringLiteral("undone"));
+    for (const auto &[aside, live, back] : {std::tuple{asideLog, Repair::kLog, logBack},
+                                            std::tuple{asideIndex, Repair::kIndex, indexBack}}) {
+        if (!back)
+            continue;
+        if (const DeviceFileResult r = files_.rename(aside, live); !r) {
+            failure_ = QStringLiteral("%1: %2").arg(aside, r.error);
+            return failed(QStringLiteral("undone"));
+        }
+    }
+    if (!removeAll(leftovers()) || !dropRecord())
+        return failed(QStringLiteral("undone"));
+    return done(Repair::Outcome::Undone,
+                logBack || indexBack
+                    ? QStringLiteral("An interrupted clean was undone: the photo library is as it was before it.")
+                    : QStringLiteral("The files of an interrupted clean were removed; the photo library was not changed."));
+}
+
+Repair::Result RepairRun::phoneKept(const QString &why)
+{
+    const QStringList ours = leftovers();
+    if (!copyToHost(ours))
+        return failed(QStringLiteral("tidied away"));
+    if (!removeAll(ours) || !dropRecord())
+        return failed(QStringLiteral("tidied away"));
+    return done(Repair::Outcome::PhoneKept,
+                QStringLiteral("A clean of this device's photos did not finish, and the device has changed its photo library "
+                               "since (%1). The library is kept as the device has it and the clean was not finished.%2")
+                    .arg(why, ours.isEmpty() ? QString()
+                                             : QStringLiteral(" The clean's files were copied to %1 and removed from the device.")
+                                                   .arg(result_.hostCopy)));
+}
+
+Repair::Result RepairRun::keptAsFound(const QString &why)
+{
+    const QStringList ours = leftovers();
+    if (!copyToHost(ours))
+        return failed(QStringLiteral("looked after"));
+    if (!dropRecord())
+        return failed(QStringLiteral("looked after"));
+    result_.kept = ours;
+    return done(Repair::Outcome::Kept,
+                QStringLiteral("A clean of this device's photos did not finish, and what it left cannot be matched to what "
+                               "it did (%1). The photo library is used as the device has it; these files were left on the "
+                               "device: %2.%3")
+                    .arg(why, ours.join(QStringLiteral(", ")),
+                         result_.hostCopy.isEmpty() ? QString() : QStringLiteral(" A copy of them is in %1.").arg(result_.hostCopy)));
+}
+
+Repair::Result RepairRun::run()
+{
+    const Database db = database();
+    if (db == Database::Changed)
+        return finish();
+    if (db == Database::Missing)
+        return keptAsFound(QStringLiteral("the device has no photo database"));
+    if (db == Database::Other)
+        return phoneKept(QStringLiteral("its database is neither the one the clean read nor the one it wrote"));
+    // The database is the one the clean read.
+    const QString asideLog = Repair::asideName(Repair::kLog);
+    const bool logAside = exists(asideLog);
+    // The log the clean read (never moved, or already put back) is no new write of the phone's.
+    const bool phoneWrote = exists(Repair::kLog) && Repair::logHoldsAWrite(files_, Repair::kLog)
+                            && !(record_.log && Repair::looksUnchanged(files_, Repair::kLog, *record_.log, Kind::Log));
+    if (logAside) {
+        if (!isRecorded(asideLog, record_.log, Kind::Log))
+            return keptAsFound(QStringLiteral("%1 is not the log the clean moved aside").arg(asideLog));
+        if (phoneWrote)
+            return phoneKept(QStringLiteral("it wrote a new log while the clean had the old one moved aside"));
+    }
+    return undo(phoneWrote);
 }
 
 } // namespace
@@ -54,126 +362,152 @@ GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::onFileSystem(GRVFileSystem &
 {
     Files f;
     f.items = [&fileSystem](const QString &folder) { return fileSystem.getItemInDirWithoutRootDir(folder); };
+    f.info = [&fileSystem](const QString &path) -> std::optional<FileState> {
+        AFCDirectoryAccess *media = fileSystem.afcMediaDirectory();
+        const std::optional<QVariantMap> info = media && !path.isEmpty() ? media->getFileInfo(path) : std::nullopt;
+        if (!info)
+            return std::nullopt;
+        FileState s;
+        s.type = AFCDirectoryAccess::fileTypeFromIfmt(info->value(QStringLiteral("st_ifmt")).toString());
+        s.size = info->value(QStringLiteral("st_size")).toLongLong();
+        s.modifiedNs = info->value(QStringLiteral("st_mtime_ns")).toLongLong();
+        return s;
+    };
+    f.read = [&fileSystem](const QString &path, qint64 offset, qint64 length) {
+        return fileSystem.readRange(path, offset, length);
+    };
+    f.download = [&fileSystem](const QString &from, const QString &to) { return fileSystem.copyRemoteFile(from, to); };
+    f.write = [&fileSystem](const QByteArray &bytes, const QString &to) { return fileSystem.copyDataToFile(bytes, to); };
     f.rename = [&fileSystem](const QString &from, const QString &to) { return fileSystem.rename(from, to); };
     f.unlink = [&fileSystem](const QString &path) { return fileSystem.unlink(path); };
     return f;
 }
 
-bool GRVPhotoLibraryRepair::isPending(const QStringList &photoDataNames)
+std::optional<GRVLibraryFileIdentity> GRVPhotoLibraryRepair::identityOnDevice(const Files &files, const QString &path,
+                                                                              GRVLibraryFileIdentity::Kind kind)
 {
-    const QString main = nameOf(kDatabase);
-    for (const QString &name : {newName(main), asideName(main + kWal), asideName(main + kShm)})
-        if (photoDataNames.contains(name))
-            return true;
-    return false;
+    const std::optional<FileState> info = files.info(path);
+    if (!info || !info->isFile())
+        return std::nullopt;
+    GRVLibraryFileIdentity id;
+    id.size = info->size;
+    id.modifiedNs = info->modifiedNs;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qint64 at = 0; at < info->size; at += kReadChunk) {
+        const qint64 length = std::min(kReadChunk, info->size - at);
+        const std::optional<QByteArray> bytes = files.read(path, at, length);
+        if (!bytes || bytes->size() != length)
+            return std::nullopt;
+        if (at == 0)
+            id.markers = GRVLibraryFileIdentity::markersOf(kind, bytes->left(GRVLibraryFileIdentity::headLength(kind)));
+        hash.addData(*bytes);
+    }
+    if (info->size == 0)
+        id.markers = GRVLibraryFileIdentity::markersOf(kind, {});
+    id.digest = hash.result().toHex();
+    return id;
 }
 
-GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repair(const Files &files)
+bool GRVPhotoLibraryRepair::looksUnchanged(const Files &files, const QString &path, const GRVLibraryFileIdentity &recorded,
+                                           GRVLibraryFileIdentity::Kind kind)
+{
+    const std::optional<FileState> info = files.info(path);
+    if (!info || !info->isFile() || info->size != recorded.size || info->modifiedNs != recorded.modifiedNs)
+        return false;
+    const std::optional<QByteArray> head = readHead(files, path, GRVLibraryFileIdentity::headLength(kind));
+    return head && GRVLibraryFileIdentity::markersOf(kind, *head) == recorded.markers;
+}
+
+bool GRVPhotoLibraryRepair::logHoldsAWrite(const Files &files, const QString &path)
+{
+    const std::optional<FileState> info = files.info(path);
+    if (!info)
+        return false;
+    if (!info->isFile())
+        return true;
+    const std::optional<QByteArray> header = readHead(files, path, std::min<qint64>(info->size, 32));
+    if (!header)
+        return true;
+    const qint64 end = logFirstFrameEnd(*header);
+    if (end > info->size)
+        return false;
+    const std::optional<QByteArray> head = files.read(path, 0, end);
+    return !head || logHoldsAFrame(*head);
+}
+
+DeviceFileResult GRVPhotoLibraryRepair::replaceFile(const Files &files, const QByteArray &bytes, const QString &path)
+{
+    const QString temporary = newName(path);
+    if (files.info(temporary))
+        (void)files.unlink(temporary);
+    if (const DeviceFileResult written = files.write(bytes, temporary); !written) {
+        (void)files.unlink(temporary);
+        return written;
+    }
+    const std::optional<FileState> check = files.info(temporary);
+    if (!check || check->size != bytes.size()) {
+        (void)files.unlink(temporary);
+        return DeviceFileResult::failure(AFCStatus::WriteFailed, QStringLiteral("%1 was not written whole").arg(temporary));
+    }
+    if (const DeviceFileResult renamed = files.rename(temporary, path); !renamed) {
+        (void)files.unlink(temporary);
+        return renamed;
+    }
+    return DeviceFileResult::success();
+}
+
+QString GRVPhotoLibraryRepair::backupRootIn(const QString &appSupportPath)
+{
+    return QDir(appSupportPath.isEmpty() ? MyHelper::getAppSupportPath() : appSupportPath)
+        .filePath(QStringLiteral("CleanBackup"));
+}
+
+GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repair(const Files &files, const Context &context)
 {
     Result result;
-    const std::optional<Listing> photoData = listFolder(files, kFolder);
+    const std::optional<QList<AMFileEntity>> photoData = files.items(kFolder);
     if (!photoData) {
         result.outcome = Outcome::Unknown;
         result.message = QStringLiteral("The photo folder of the device cannot be listed.");
         return result;
     }
-    const QString main = kDatabase;
-    const QString fresh = newName(main);
-    const QStringList companions{main + kWal, main + kShm};
-    const auto has = [&](const QString &path) { return photoData->files.contains(nameOf(path)); };
-    for (const QString &path : QStringList{fresh, asideName(companions[0]), asideName(companions[1])}) {
-        if (photoData->others.contains(nameOf(path))) {
-            result.outcome = Outcome::Kept;
-            result.kept << path;
-            result.message = QStringLiteral("%1 on the device is not a file; nothing was changed.").arg(path);
-            return result;
-        }
+    QStringList ours;
+    bool recordThere = false;
+    for (const AMFileEntity &e : *photoData) {
+        if (e.Name == GRVPhotoLibraryRecord::kFileName)
+            recordThere = e.FileType == AMFileEntity::File;
+        if (e.Name.contains(QLatin1String(".corvo-")))
+            ours << kFolder + u'/' + e.Name;
     }
-    QStringList aside;
-    for (const QString &companion : companions)
-        if (has(asideName(companion)))
-            aside << companion;
-
-    const QStringList staged = stagedFiles(files);
-
-    const auto unfinished = [&](const QString &what, const DeviceFileResult &r) {
-        result.outcome = Outcome::Unfinished;
-        result.message = QStringLiteral("The interrupted clean could not be %1 (%2); it is tried again on the next connect.")
-                             .arg(what, r.error);
-        for (const QString &path : QStringList{fresh, asideName(companions[0]), asideName(companions[1])})
-            if (has(path))
-                result.kept << path;
-        result.kept << staged;
-        qCWarning(lcDevice).noquote() << result.message;
-        return result;
-    };
-
-    if (has(fresh)) {
-        // The rename into place had not happened: the old library comes back.
-        QStringList written;
-        for (const QString &companion : aside)
-            if (has(companion))
-                written << companion;
-        if (!written.isEmpty()) {
-            result.outcome = Outcome::Kept;
-            result.kept << fresh;
-            for (const QString &companion : aside)
-                result.kept << asideName(companion) << companion;
-            result.kept << staged;
-            result.message = QStringLiteral("The device wrote %1 while the earlier clean had the old one moved aside; "
-                                            "every file is kept as found: %2.")
-                                 .arg(written.join(QStringLiteral(", ")), result.kept.join(QStringLiteral(", ")));
-            qCCritical(lcDevice).noquote() << result.message;
-            return result;
-        }
-        for (const QString &companion : aside)
-            if (const DeviceFileResult r = files.rename(asideName(companion), companion); !r)
-                return unfinished(QStringLiteral("undone"), r);
-        if (const DeviceFileResult r = files.unlink(fresh); !r)
-            return unfinished(QStringLiteral("undone"), r);
-        for (const QString &path : staged)
-            if (const DeviceFileResult r = files.unlink(path); !r)
-                return unfinished(QStringLiteral("undone"), r);
-        result.outcome = Outcome::Undone;
-        result.message = QStringLiteral("An interrupted clean was undone: the photo library is as it was before it.");
-        qCInfo(lcDevice).noquote() << result.message;
+    std::optional<GRVPhotoLibraryRecord> record;
+    if (recordThere) {
+        const std::optional<FileState> info = files.info(GRVPhotoLibraryRecord::kPath);
+        if (info && info->size <= GRVPhotoLibraryRecord::kMaxBytes)
+            if (const std::optional<QByteArray> bytes = files.read(GRVPhotoLibraryRecord::kPath, 0, info->size))
+                record = GRVPhotoLibraryRecord::fromBytes(*bytes);
+    }
+    if (!record || record->serialNumber != context.serialNumber) {
+        // Nothing here says what these files are: they are never acted on.
+        if (!ours.isEmpty())
+            logOnce(context.serialNumber, ours,
+                    QStringLiteral("The device holds files named like a clean's (%1) but %2; they are left alone.")
+                        .arg(ours.join(QStringLiteral(", ")),
+                             !recordThere ? QStringLiteral("no record of that clean")
+                             : record     ? QStringLiteral("their record is of another device")
+                                          : QStringLiteral("their record cannot be read")));
         return result;
     }
-    if (!aside.isEmpty()) {
-        // The cleaned database is in place: its renderings go where it expects them, then the
-        // old companions go. The aside files stay until the renderings are in place, so a second
-        // cut is recognised the same way.
-        for (const QString &path : staged)
-            if (const DeviceFileResult r = files.rename(path, path.chopped(kStagedSuffix.size())); !r)
-                return unfinished(QStringLiteral("finished"), r);
-        for (const QString &companion : aside)
-            if (const DeviceFileResult r = files.unlink(asideName(companion)); !r)
-                return unfinished(QStringLiteral("finished"), r);
-        result.outcome = Outcome::Finished;
-        result.message = QStringLiteral("An interrupted clean was finished: the cleaned photo library is in place.");
-        qCInfo(lcDevice).noquote() << result.message;
-        return result;
-    }
-    if (!staged.isEmpty()) {
-        // Cut before the new database was uploaded: the library was never changed.
-        for (const QString &path : staged)
-            if (const DeviceFileResult r = files.unlink(path); !r)
-                return unfinished(QStringLiteral("undone"), r);
-        result.outcome = Outcome::Undone;
-        result.message = QStringLiteral("The files of an interrupted clean were removed; the photo library was not changed.");
-        qCInfo(lcDevice).noquote() << result.message;
-    }
-    return result;
+    return RepairRun(files, context, std::move(*record)).run();
 }
 
-GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSystem &fileSystem)
+GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSystem &fileSystem, const Context &context)
 {
     const Files files = onFileSystem(fileSystem);
-    const std::optional<Listing> photoData = listFolder(files, kFolder);
-    if (!photoData)
-        return {};   // no photo library to look after
-    if (!isPending(photoData->files + photoData->others) && stagedFiles(files).isEmpty())
-        return {};
+    const std::optional<FileState> record = files.info(GRVPhotoLibraryRecord::kPath);
+    if (!record) {
+        // Only names without a record: logged, never acted on, without taking the lock.
+        return repair(files, context);
+    }
     if (const DeviceFileResult locked = fileSystem.startSync(true); !locked) {
         Result busy;
         busy.outcome = Outcome::Unfinished;
@@ -183,7 +517,7 @@ GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSyst
         qCWarning(lcDevice).noquote() << busy.message;
         return busy;
     }
-    const Result result = repair(files);
+    const Result result = repair(files, context);
     fileSystem.endSync();
     return result;
 }

@@ -66,9 +66,8 @@ TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
     const GRVPhotoLoadResult result = info.loadphotoData();
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
 
-    // No device round trip per photo while loading: existence tests, one listing of the photo
-    // folder (a change an interrupted clean left is never read) and the three copies only.
-    EXPECT_LE(fx.files->callCount(), 7);
+    // No device round trip per photo while loading: existence tests and the three copies only.
+    EXPECT_LE(fx.files->callCount(), 6);
 
     EXPECT_EQ(pathsOf(info.camerarollArray()), manifest->cameraRoll);
     EXPECT_EQ(pathsOf(info.photostreamArray()), manifest->photoStream);

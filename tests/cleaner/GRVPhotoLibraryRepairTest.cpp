@@ -1,21 +1,78 @@
-// The repair's decisions over the names a cut clean can leave, on a device made of names (the
-// simulated device's table of cuts covers the real device layer).
+// The repair's decisions over what a cut clean can leave, on a device held in memory whose
+// database, log and index are a real SQLite library's files (the simulated device's table of
+// cuts covers the real device layer and the phone's own use of its library).
 #include "GRVPhotoLibraryRepair.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
 using Outcome = GRVPhotoLibraryRepair::Outcome;
+using Kind = GRVLibraryFileIdentity::Kind;
 
-// A device of paths and their types; refused paths fail to be renamed or removed.
-struct NamedDevice {
-    QMap<QString, uint32_t> entries;
+const QString kMain = GRVPhotoLibraryRepair::kDatabase;
+const QString kWal = GRVPhotoLibraryRepair::kLog;
+const QString kShm = GRVPhotoLibraryRepair::kIndex;
+const QString kPhoto = QStringLiteral("DCIM/100APPLE/IMG_0012.JPG");
+const QString kSerial = QStringLiteral("SERIAL1");
+
+QString aside(const QString &p) { return GRVPhotoLibraryRepair::asideName(p); }
+QString fresh() { return GRVPhotoLibraryRepair::newName(kMain); }
+QString staged() { return GRVPhotoLibraryRepair::stagedName(kPhoto); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A WAL library made by SQLite: its files' bytes after a write left in the log.
+struct LibraryFiles {
+    QByteArray main, wal, shm;
+};
+
+LibraryFiles makeLibrary(const QString &folder, int rows)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("lib%1.sqlite").arg(rows));
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x);", nullptr, nullptr, nullptr);
+    for (int i = 0; i < rows; ++i)
+        sqlite3_exec(db, "INSERT INTO t VALUES (randomblob(100))", nullptr, nullptr, nullptr);
+    // The rows in the database itself, one more write left in the log.
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+    int unused = 0;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &unused);
+    sqlite3_close(db);
+    return {readAll(path), readAll(path + "-wal"), readAll(path + "-shm")};
+}
+
+// A device of paths with their type, bytes and time; refused paths fail to be renamed or removed.
+struct MemoryDevice {
+    struct Entry {
+        uint32_t type = AMFileEntity::File;
+        QByteArray bytes;
+        qint64 modifiedNs = 1;
+    };
+    QMap<QString, Entry> entries;
     QSet<QString> refused;
     bool listable = true;
+    qint64 clock = 1000;
+
+    MemoryDevice()
+    {
+        for (const char *folder : {"PhotoData", "DCIM", "DCIM/100APPLE"})
+            entries.insert(QLatin1String(folder), {AMFileEntity::Folder, {}, 1});
+    }
+    void put(const QString &path, const QByteArray &bytes) { entries.insert(path, {AMFileEntity::File, bytes, ++clock}); }
 
     GRVPhotoLibraryRepair::Files files()
     {
@@ -28,17 +85,40 @@ struct NamedDevice {
                 if (it.key().section(u'/', 0, -2) != folder)
                     continue;
                 AMFileEntity e;
-                e.FileType = it.value();
+                e.FileType = it->type;
                 e.FilePath = it.key();
                 e.Name = it.key().section(u'/', -1);
+                e.FileSize = it->bytes.size();
                 out << e;
             }
             return out;
         };
+        f.info = [this](const QString &path) -> std::optional<GRVPhotoLibraryRepair::FileState> {
+            if (!listable || !entries.contains(path))
+                return std::nullopt;
+            const Entry &e = entries[path];
+            return GRVPhotoLibraryRepair::FileState{e.type, e.bytes.size(), e.modifiedNs};
+        };
+        f.read = [this](const QString &path, qint64 offset, qint64 length) -> std::optional<QByteArray> {
+            if (!entries.contains(path))
+                return std::nullopt;
+            return entries[path].bytes.mid(offset, length);
+        };
+        f.download = [this](const QString &path, const QString &local) {
+            QFile out(local);
+            if (!entries.contains(path) || !out.open(QIODevice::WriteOnly))
+                return DeviceFileResult::failure(AFCStatus::ReadFailed, QStringLiteral("cannot copy"));
+            out.write(entries[path].bytes);
+            return DeviceFileResult::success();
+        };
+        f.write = [this](const QByteArray &bytes, const QString &path) {
+            put(path, bytes);
+            return DeviceFileResult::success();
+        };
         f.rename = [this](const QString &from, const QString &to) {
             if (refused.contains(from) || !entries.contains(from))
                 return DeviceFileResult::failure(AFCStatus::ConnectionLost, QStringLiteral("refused"));
-            entries[to] = entries.take(from);
+            entries[to] = entries.take(from);   // a rename keeps the file's time
             return DeviceFileResult::success();
         };
         f.unlink = [this](const QString &path) {
@@ -48,84 +128,200 @@ struct NamedDevice {
         };
         return f;
     }
-    QStringList names() const { return entries.keys(); }
+    QStringList names(const QString &under = QStringLiteral("PhotoData/")) const
+    {
+        QStringList out;
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->type == AMFileEntity::File && it.key().startsWith(under))
+                out << it.key();
+        return out;
+    }
 };
 
-constexpr uint32_t kFile = AMFileEntity::File;
-const QString kMain = QStringLiteral("PhotoData/Photos.sqlite");
-const QString kPhoto = QStringLiteral("DCIM/100APPLE/IMG_0012.JPG");
-
-NamedDevice deviceWith(const QStringList &paths, uint32_t type = kFile)
+GRVLibraryFileIdentity identity(const MemoryDevice &d, const QString &path, Kind kind)
 {
-    NamedDevice d;
-    d.entries.insert(QStringLiteral("PhotoData"), AMFileEntity::Folder);
-    d.entries.insert(QStringLiteral("DCIM"), AMFileEntity::Folder);
-    d.entries.insert(QStringLiteral("DCIM/100APPLE"), AMFileEntity::Folder);
-    d.entries.insert(kMain, kFile);
-    d.entries.insert(kPhoto, kFile);
-    for (const QString &p : paths)
-        d.entries.insert(p, type);
-    return d;
+    const auto &e = d.entries[path];
+    QTemporaryDir dir;
+    QFile f(dir.filePath("x"));
+    f.open(QIODevice::WriteOnly);
+    f.write(e.bytes);
+    f.close();
+    return *GRVLibraryFileIdentity::ofLocalFile(dir.filePath("x"), kind, e.modifiedNs);
 }
 
-QString wal() { return kMain + QStringLiteral("-wal"); }
-QString shm() { return kMain + QStringLiteral("-shm"); }
-QString aside(const QString &p) { return GRVPhotoLibraryRepair::asideName(p); }
-QString fresh() { return GRVPhotoLibraryRepair::newName(kMain); }
-QString staged() { return GRVPhotoLibraryRepair::stagedName(kPhoto); }
+class PhotoLibraryRepair : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        before = makeLibrary(folder.path(), 20);
+        cleaned = makeLibrary(folder.path(), 5);
+        phone = makeLibrary(folder.path(), 40);
+        device.put(kMain, before.main);
+        device.put(kWal, before.wal);
+        device.put(kShm, before.shm);
+        device.put(kPhoto, "original");
+        record.serialNumber = kSerial;
+        record.backupName = QStringLiteral("20260101-000000-000");
+        record.database = identity(device, kMain, Kind::Database);
+        record.log = identity(device, kWal, Kind::Log);
+        record.index = identity(device, kShm, Kind::Index);
+        record.staged << staged();
+        record.upload = *GRVLibraryFileIdentity::ofLocalFile(writeLocal("upload", cleaned.main), Kind::Database, 0);
+        device.put(GRVPhotoLibraryRecord::kPath, record.toBytes());
+    }
+    QString writeLocal(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(folder.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+    // The clean's steps up to the swap: the rendering staged, the upload, log and index aside.
+    void cutAfterTheIndexWasMovedAside()
+    {
+        device.put(staged(), "rendering");
+        device.put(fresh(), cleaned.main);
+        (void)device.files().rename(kWal, aside(kWal));
+        (void)device.files().rename(kShm, aside(kShm));
+    }
+    GRVPhotoLibraryRepair::Result repair()
+    {
+        return GRVPhotoLibraryRepair::repair(device.files(), {kSerial, folder.filePath("CleanBackup")});
+    }
 
-} // namespace
+    QTemporaryDir folder;
+    LibraryFiles before, cleaned, phone;
+    MemoryDevice device;
+    GRVPhotoLibraryRecord record;
+};
 
-TEST(GRVPhotoLibraryRepair, BringsEveryCutToOneWholeState)
+TEST_F(PhotoLibraryRepair, UndoesACutWhenThePhoneWroteNothing)
+{
+    cutAfterTheIndexWasMovedAside();
+    // A reader of the phone's left an empty log and an index.
+    device.put(kWal, {});
+    device.put(kShm, QByteArray(32768, '\0'));
+    const auto r = repair();
+    EXPECT_EQ(r.outcome, Outcome::Undone) << r.message.toStdString();
+    EXPECT_EQ(device.names(), QStringList({kMain, kShm, kWal}));
+    EXPECT_EQ(device.entries[kWal].bytes, before.wal);
+    EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("original"));
+}
+
+TEST_F(PhotoLibraryRepair, FinishesACutAfterTheRenameIntoPlace)
+{
+    cutAfterTheIndexWasMovedAside();
+    (void)device.files().rename(fresh(), kMain);
+    const auto r = repair();
+    EXPECT_EQ(r.outcome, Outcome::Finished) << r.message.toStdString();
+    EXPECT_EQ(device.names(), QStringList({kMain}));
+    EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("rendering"));
+}
+
+TEST_F(PhotoLibraryRepair, KeepsThePhonesLibraryWhenItWrote)
 {
     struct Case {
         const char *name;
-        QStringList left;       // the names the cut left beside the main file and the photo
-        Outcome outcome;
-        QStringList after;      // those names afterwards
+        std::function<void(MemoryDevice &, const LibraryFiles &)> phoneDoes;
+        QStringList after;
     } cases[] = {
-        {"nothing left", {wal(), shm()}, Outcome::Nothing, {wal(), shm()}},
-        {"staged only", {wal(), shm(), staged()}, Outcome::Undone, {wal(), shm()}},
-        {"upload left", {wal(), shm(), fresh(), staged()}, Outcome::Undone, {wal(), shm()}},
-        {"both aside, not renamed", {aside(wal()), aside(shm()), fresh(), staged()}, Outcome::Undone, {wal(), shm()}},
-        {"renamed", {aside(wal()), aside(shm()), staged()}, Outcome::Finished, {}},
-        {"renamed, one aside removed", {aside(shm())}, Outcome::Finished, {}},
-        {"the device wrote its own index", {aside(wal()), aside(shm()), shm(), fresh()}, Outcome::Kept,
-         {aside(wal()), aside(shm()), shm(), fresh()}},
+        {"a log with a write beside the old database",
+         [](MemoryDevice &d, const LibraryFiles &p) { d.put(kWal, p.wal); }, {kMain, kWal}},
+        {"a checkpointed database", [](MemoryDevice &d, const LibraryFiles &p) { d.put(kMain, p.main); }, {kMain}},
+        {"a checkpoint into the cleaned database",
+         [](MemoryDevice &d, const LibraryFiles &p) {
+             (void)d.files().rename(fresh(), kMain);
+             d.put(kMain, p.main);
+         },
+         {kMain}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        NamedDevice d = deviceWith(c.left);
-        const GRVPhotoLibraryRepair::Result r = GRVPhotoLibraryRepair::repair(d.files());
-        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
-        QStringList expected = deviceWith(c.after).names();
-        EXPECT_EQ(d.names(), expected);
-        EXPECT_EQ(r.whole(), c.outcome != Outcome::Kept);
+        SetUp();
+        cutAfterTheIndexWasMovedAside();
+        c.phoneDoes(device, phone);
+        const QByteArray main = device.entries[kMain].bytes;
+        const auto r = repair();
+        EXPECT_EQ(r.outcome, Outcome::PhoneKept) << r.message.toStdString();
+        EXPECT_EQ(device.names(), c.after);
+        EXPECT_EQ(device.entries[kMain].bytes, main);
+        EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("original"));
+        // The old log is kept on this computer.
+        EXPECT_EQ(readAll(r.hostCopy + "/PhotoData_Photos.sqlite-wal.corvo-old"), before.wal);
     }
 }
 
-TEST(GRVPhotoLibraryRepair, NeverTouchesWhatItCannotBeSureOf)
+TEST_F(PhotoLibraryRepair, LeavesWhatItCannotProve)
 {
-    // A link or folder under one of the change's names is left alone, with everything else.
-    NamedDevice linked = deviceWith({aside(wal())});
-    linked.entries.insert(fresh(), AMFileEntity::SymbolicLink);
-    const QStringList before = linked.names();
-    EXPECT_EQ(GRVPhotoLibraryRepair::repair(linked.files()).outcome, Outcome::Kept);
-    EXPECT_EQ(linked.names(), before);
-
-    // The photo folder cannot be listed: nothing is decided.
-    NamedDevice silent = deviceWith({fresh(), aside(wal())});
-    silent.listable = false;
-    EXPECT_EQ(GRVPhotoLibraryRepair::repair(silent.files()).outcome, Outcome::Unknown);
-
-    // A step that fails stops the repair where the names still say what to do next time.
-    NamedDevice refusing = deviceWith({fresh(), aside(wal()), aside(shm())});
-    refusing.refused.insert(aside(shm()));
-    const GRVPhotoLibraryRepair::Result r = GRVPhotoLibraryRepair::repair(refusing.files());
-    EXPECT_EQ(r.outcome, Outcome::Unfinished);
-    EXPECT_TRUE(refusing.entries.contains(fresh()));
-    EXPECT_TRUE(GRVPhotoLibraryRepair::isPending(QStringList{fresh().section(u'/', -1)}));
-    refusing.refused.clear();
-    EXPECT_EQ(GRVPhotoLibraryRepair::repair(refusing.files()).outcome, Outcome::Undone);
-    EXPECT_EQ(refusing.names(), deviceWith({wal(), shm()}).names());
+    // The log aside is not the one the clean moved: nothing is put back, the record goes.
+    cutAfterTheIndexWasMovedAside();
+    device.put(aside(kWal), phone.wal);
+    const auto r = repair();
+    EXPECT_EQ(r.outcome, Outcome::Kept) << r.message.toStdString();
+    EXPECT_EQ(device.names(), QStringList({kMain, aside(kShm), aside(kWal), fresh()}));
+    EXPECT_TRUE(r.message.contains(r.hostCopy)) << r.message.toStdString();
 }
+
+TEST_F(PhotoLibraryRepair, NamesWithoutTheirRecordAreLeftAlone)
+{
+    for (const char *what : {"no record", "another device's", "unreadable"}) {
+        SCOPED_TRACE(what);
+        SetUp();
+        cutAfterTheIndexWasMovedAside();
+        if (QByteArray(what) == "no record") {
+            device.entries.remove(GRVPhotoLibraryRecord::kPath);
+        } else if (QByteArray(what) == "unreadable") {
+            device.put(GRVPhotoLibraryRecord::kPath, "{not a record");
+        } else {
+            GRVPhotoLibraryRecord other = record;
+            other.serialNumber = QStringLiteral("SERIAL2");
+            device.put(GRVPhotoLibraryRecord::kPath, other.toBytes());
+        }
+        const auto names = device.names(QString());
+        EXPECT_EQ(repair().outcome, Outcome::Nothing);
+        EXPECT_EQ(device.names(QString()), names);
+    }
+}
+
+TEST_F(PhotoLibraryRepair, AFailedStepIsTakenUpAgainOnTheNextConnect)
+{
+    cutAfterTheIndexWasMovedAside();
+    device.refused.insert(aside(kShm));
+    EXPECT_EQ(repair().outcome, Outcome::Unfinished);
+    EXPECT_TRUE(device.entries.contains(GRVPhotoLibraryRecord::kPath));
+    device.refused.clear();
+    EXPECT_EQ(repair().outcome, Outcome::Undone);
+    EXPECT_EQ(device.names(), QStringList({kMain, kShm, kWal}));
+
+    device.listable = false;
+    EXPECT_EQ(repair().outcome, Outcome::Unknown);
+}
+
+TEST_F(PhotoLibraryRepair, AStagedRenderingIsNeverRenamedOverALink)
+{
+    cutAfterTheIndexWasMovedAside();
+    (void)device.files().rename(fresh(), kMain);
+    device.entries[kPhoto].type = AMFileEntity::SymbolicLink;
+    EXPECT_EQ(repair().outcome, Outcome::Finished);
+    EXPECT_FALSE(device.entries.contains(staged()));
+    EXPECT_EQ(device.entries[kPhoto].type, uint32_t(AMFileEntity::SymbolicLink));
+}
+
+TEST(LogHoldsAFrame, OnlyAFrameValidForItsHeaderIsAWrite)
+{
+    QTemporaryDir dir;
+    const LibraryFiles lib = makeLibrary(dir.path(), 3);
+    ASSERT_GT(lib.wal.size(), 32);
+    EXPECT_TRUE(logHoldsAFrame(lib.wal));
+    EXPECT_FALSE(logHoldsAFrame({}));
+    EXPECT_FALSE(logHoldsAFrame(lib.wal.left(32)));
+    EXPECT_FALSE(logHoldsAFrame(QByteArray(4096, '\0')));
+    QByteArray otherSalt = lib.wal;
+    otherSalt[16] = char(otherSalt[16] ^ 0x5a);   // the header of a newer generation
+    EXPECT_FALSE(logHoldsAFrame(otherSalt));
+    QByteArray torn = lib.wal;
+    torn[32 + 24 + 100] = char(torn[32 + 24 + 100] ^ 0x01);   // a page that does not match its checksum
+    EXPECT_FALSE(logHoldsAFrame(torn));
+}
+
+} // namespace

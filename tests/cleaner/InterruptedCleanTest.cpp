@@ -2,11 +2,13 @@
 // connected again through the device pool: the library is one whole state, the old one or the
 // cleaned one, and nothing of the clean is left on the device.
 #include "JunkDeviceFixture.h"
+#include "PhoneLibrary.h"
 
 #include "GRVEditerPhotoScan.h"
 #include "GRVInformation.h"
 #include "GRVIpodPool.h"
 #include "GRVPhotoTrashScan.h"
+#include "GRVRunNotices.h"
 #include "GRVScanType.h"
 #include "MobileDeviceAccess.h"
 #include "SqliteDatabase.h"
@@ -112,13 +114,22 @@ protected:
     {
         dev->controls().clearFaults();
         dev->detach();
+        if (pool) {
+            // A second connect in one test: the earlier pool lets its device go first.
+            pool->stopListen();
+            EXPECT_TRUE(pool->waitUntilIdle(kWaitMs));
+            pool.reset();
+        }
         watcher = std::make_unique<MobileDeviceAccess>(poolCenter);
         pool = std::make_unique<GRVIpodPool>(*watcher, poolCenter, host.filePath("support"));
-        int loads = 0;
-        poolCenter.addObserver(QStringLiteral("ipod_load_complete"), [&loads](const Notification &) { ++loads; });
+        if (!countingLoads) {
+            poolCenter.addObserver(QStringLiteral("ipod_load_complete"), [this](const Notification &) { ++loads; });
+            countingLoads = true;
+        }
+        const int before = loads;
         pool->startListen();
         dev->attach();
-        if (!QTest::qWaitFor([&] { return loads > 0; }, kWaitMs))
+        if (!QTest::qWaitFor([&] { return loads > before; }, kWaitMs))
             return nullptr;
         const auto all = pool->getAllConnectedIPod();
         return all.isEmpty() ? nullptr : all.front();
@@ -156,6 +167,8 @@ protected:
     NotificationCenter poolCenter;
     std::unique_ptr<MobileDeviceAccess> watcher;
     std::unique_ptr<GRVIpodPool> pool;
+    std::atomic<int> loads{0};
+    bool countingLoads = false;
 };
 
 class InterruptedCleanAt : public InterruptedClean, public ::testing::WithParamInterface<Cut> {};
@@ -204,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Cut{"AfterTheOldLogWasRemoved", "unlink", "PhotoData/Photos.sqlite-wal.corvo-old", true}),
     [](const ::testing::TestParamInfo<Cut> &info) { return std::string(info.param.name); });
 
-// The device's photo service wrote a log of its own while the clean had the old one aside:
-// nothing is put back over it, every file stays as found, and the library is not read as if whole.
-TEST_F(InterruptedClean, ALogTheDeviceWroteMeanwhileIsNeverOverwritten)
+// A log beside the old database that holds no frame valid for its header is no write of the
+// phone's: the moved log goes back in its place, and the library is whole again.
+TEST_F(InterruptedClean, ALogWithNoFrameIsNotAWrite)
 {
     faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite-wal"));
     ASSERT_TRUE(clean());
@@ -215,15 +228,165 @@ TEST_F(InterruptedClean, ALogTheDeviceWroteMeanwhileIsNeverOverwritten)
     ASSERT_TRUE(written.open(QIODevice::WriteOnly));
     written.write(QByteArray(4096, '\0'));
     written.close();
-    const auto before = deviceFiles();
 
     const std::shared_ptr<GRVIPod> again = reconnect();
     ASSERT_TRUE(again);
-    expectSameFiles(deviceFiles(), before);
-    GRVPhotoLoadResult loaded;
-    load(again, &loaded);
-    EXPECT_FALSE(loaded.ok());
-    EXPECT_TRUE(loaded.message.contains(QLatin1String("interrupted clean"))) << loaded.message.toStdString();
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    EXPECT_EQ(pathsOf(load(again)->camerarollArray()), rollBefore);
 }
+
+// What the phone does with its library after a clean was cut right after its log and index were
+// moved aside, before the device connects again.
+enum class PhoneDoes {
+    TakesPhotosAndCloses,          // 200 photos, then closes (SQLite checkpoints and removes its log)
+    TakesPhotosClosingLater,       // 200 photos, still open at the next connect, closed before the one after
+    OnlyReads,                     // opens read-only (an empty log and an index are left)
+};
+
+struct AfterCut {
+    const char *name;
+    PhoneDoes phone;
+};
+
+void PrintTo(const AfterCut &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PhoneAfterACut : public InterruptedClean, public ::testing::WithParamInterface<AfterCut> {
+protected:
+    // After a connect: the device's library is whole, the model lists every photo the phone
+    // holds (those it took too), and no file of a photo that stays is gone.
+    void expectWholeLibrary(const std::shared_ptr<GRVIPod> &again, const QStringList &taken, const QStringList &roll)
+    {
+        ASSERT_TRUE(again);
+        EXPECT_EQ(integrity(), QStringLiteral("ok"));
+        GRVPhotoLoadResult loaded;
+        const QStringList listed = pathsOf(load(again, &loaded)->camerarollArray());
+        ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
+        for (const QString &path : roll + taken)
+            EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
+        const auto files = deviceFiles();
+        for (const QString &path : roll)
+            EXPECT_TRUE(files.contains(path)) << "gone: " << path.toStdString();
+        EXPECT_EQ(files.value(kept->originalFilePath()), keptOriginal) << "the clean was not applied";
+    }
+};
+
+TEST_P(PhoneAfterACut, ThePhonesLibraryIsNeverOverwritten)
+{
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite-shm"));
+    ASSERT_TRUE(clean());
+    PhoneLibrary phone(media());
+    QStringList taken;
+    switch (GetParam().phone) {
+    case PhoneDoes::TakesPhotosAndCloses: taken = phone.takePhotos(200, PhoneLibrary::Then::Close); break;
+    case PhoneDoes::TakesPhotosClosingLater: taken = phone.takePhotos(200, PhoneLibrary::Then::StayOpen); break;
+    case PhoneDoes::OnlyReads: phone.read(); break;
+    }
+
+    std::shared_ptr<GRVIPod> again = reconnect();
+    expectWholeLibrary(again, taken, rollBefore);
+    EXPECT_EQ(leftovers(), "");
+    // Told once, on the device's next page: what was found and done.
+    const std::optional<QString> notice = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_TRUE(notice);
+    if (GetParam().phone == PhoneDoes::OnlyReads) {
+        EXPECT_TRUE(notice->contains(QLatin1String("as it was before it"))) << notice->toStdString();
+        EXPECT_EQ(pathsOf(load(again)->camerarollArray()), rollBefore);
+    } else {
+        EXPECT_TRUE(notice->contains(QLatin1String("changed its photo library"))) << notice->toStdString();
+        // The log the clean had moved aside is kept on this computer.
+        const QStringList copies = QDir(host.filePath("support/CleanBackup/" + serial)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ASSERT_FALSE(copies.isEmpty());
+        EXPECT_TRUE(QFile::exists(host.filePath("support/CleanBackup/" + serial + "/" + copies.front()
+                                                + "/left-on-device/PhotoData_Photos.sqlite-wal.corvo-old")));
+    }
+    if (GetParam().phone == PhoneDoes::TakesPhotosClosingLater) {
+        phone.openAndClose();
+        again.reset();
+        again = reconnect();
+        expectWholeLibrary(again, taken, rollBefore);
+        EXPECT_EQ(leftovers(), "");
+    }
+    // Scans read the library again.
+    GRVPhotoTrashScan rescan(GRVJunkDevice::fromIPod(again), control, &center);
+    rescan.startScanWithPathArray();
+    EXPECT_FALSE(rescan.photoItems().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phone, PhoneAfterACut,
+    ::testing::Values(AfterCut{"TakesPhotosAndCloses", PhoneDoes::TakesPhotosAndCloses},
+                      AfterCut{"TakesPhotosClosingLater", PhoneDoes::TakesPhotosClosingLater},
+                      AfterCut{"OnlyReads", PhoneDoes::OnlyReads}),
+    [](const ::testing::TestParamInfo<AfterCut> &info) { return std::string(info.param.name); });
+
+// A device this program never cleaned (a restored copy, another machine) holds files named like
+// a clean's, an older log among them, and no record: they are left alone, never put back.
+TEST_F(InterruptedClean, NamesWithoutARecordAreLeftAlone)
+{
+    const QString data = QDir(media()).filePath("PhotoData/Photos.sqlite");
+    ASSERT_TRUE(QFile::rename(data + "-wal", data + "-wal.corvo-old"));
+    ASSERT_TRUE(QFile::remove(data + "-shm"));
+    ASSERT_TRUE(QFile::copy(data, data + ".corvo-new"));
+    const QStringList taken = PhoneLibrary(media()).takePhotos(200, PhoneLibrary::Then::Close);
+    const auto before = databaseFiles();
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    expectSameFiles(databaseFiles(), before);
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    GRVPhotoLoadResult loaded;
+    const QStringList listed = pathsOf(load(again, &loaded)->camerarollArray());
+    ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
+    for (const QString &path : rollBefore + taken)
+        EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
+}
+
+// The phone changes its library while the clean uploads: the clean sees it just before it moves
+// or renames anything, stops, removes its upload and says nothing was changed.
+class PhoneDuringTheUpload : public InterruptedClean, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PhoneDuringTheUpload, ThePutBackPhotoStays)
+{
+    const bool logAtTheCopy = GetParam();
+    PhoneLibrary phone(media());
+    if (!logAtTheCopy)
+        phone.openAndClose();
+    GRVPhotoEntityPtr putBack;
+    for (const auto &p : trash->photoItems())
+        if (p->checkState() == 1 && !putBack)
+            putBack = p;
+    ASSERT_TRUE(putBack);
+    const QString file = putBack->allPath();
+    ASSERT_TRUE(deviceFiles().contains(file));
+    GRVPhotoCleanOptions options;
+    options.onStep = [&](const QString &step) {
+        if (step == QLatin1String("upload"))
+            phone.putBack(putBack->asset(), PhoneLibrary::Then::StayOpen);
+    };
+    edited->setCleanOptions(options);
+
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(result->libraryUnchanged);
+    EXPECT_FALSE(result->interrupted);
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    EXPECT_TRUE(deviceFiles().contains(file)) << "the put-back photo lost its file";
+    EXPECT_EQ(deviceFiles().value(kept->originalFilePath()), keptOriginal);
+    const QStringList roll = pathsOf(load(ipod)->camerarollArray());
+    EXPECT_TRUE(roll.contains(file)) << "the put-back photo is not listed";
+    for (const QString &path : rollBefore)
+        EXPECT_TRUE(roll.contains(path)) << "not listed: " << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Log, PhoneDuringTheUpload, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ALogAtTheCopy" : "NoLogAtTheCopy");
+                         });
 
 } // namespace

@@ -141,6 +141,8 @@ public:
         QString error;
         amDevice = AMDevice::deviceFrom(AMDeviceRef(dev->udid()), &error);
         ASSERT_TRUE(amDevice) << error.toStdString();
+        serial = amDevice->serialNumber();
+        ASSERT_FALSE(serial.isEmpty());
         fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
                                                        AMNotificationProxy::initWithAMDevice(*amDevice), nullptr);
         fileSystem->setSyncLockWait(3, std::chrono::milliseconds(20));
@@ -161,11 +163,11 @@ public:
     {
         auto ipod = std::make_shared<GRVIPod>(
             nullptr,
-            std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", version}, {"SerialNumber", "SIMSERIAL22"}}),
-            std::make_unique<GRVSession>(QStringLiteral("SIMSERIAL22"), host.filePath("support")),
+            std::make_unique<GRVDeviceBaseInfo>(QVariantMap{{"ProductVersion", version}, {"SerialNumber", serial}}),
+            std::make_unique<GRVSession>(serial, host.filePath("support")),
             std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
                                               AMNotificationProxy::initWithAMDevice(*amDevice), nullptr));
-        ipod->setUniqueKey(QStringLiteral("SIMSERIAL22"));
+        ipod->setUniqueKey(serial);
         return ipod;
     }
 
@@ -197,10 +199,11 @@ public:
     {
         GRVJunkDevice d;
         d.files = faulty;
-        d.serialNumber = QStringLiteral("SIMSERIAL22");
+        d.serialNumber = serial;
         d.productVersion = version;
-        d.sessionFolder = host.filePath(QStringLiteral("Session/SIMSERIAL22"));
-        d.backupRoot = host.filePath(QStringLiteral("CleanBackup"));
+        d.sessionFolder = host.filePath(QStringLiteral("Session/") + serial);
+        // Where the device pool of a test (made over host.filePath("support")) repairs from.
+        d.backupRoot = QDir(host.filePath(QStringLiteral("support"))).filePath(QStringLiteral("CleanBackup"));
         return d;
     }
 
@@ -211,16 +214,18 @@ public:
         files.remove(QStringLiteral("com.apple.itunes.lock_sync"));
         return files;
     }
+    // The database files, the clean's own record left out.
     QMap<QString, QByteArray> databaseFiles() const
     {
         QMap<QString, QByteArray> all = deviceFiles(), db;
         for (auto it = all.begin(); it != all.end(); ++it)
-            if (it.key().startsWith(QLatin1String("PhotoData/Photos.sqlite")))
+            if (it.key().startsWith(QLatin1String("PhotoData/Photos.sqlite")) && !it.key().endsWith(QLatin1String(".corvo-record")))
                 db.insert(it.key(), it.value());
         return db;
     }
 
     QTemporaryDir host;
+    QString serial;   // the simulated device's own serial number
     devicesim::SimulatedDevice *dev = nullptr;
     std::shared_ptr<AMDevice> amDevice;
     std::unique_ptr<GRVAMFileSystem> fileSystem;

@@ -276,9 +276,25 @@ TEST_P(PhotoCleanNotAPhoto, OnlyPhotoFilesInPhotoFoldersAreDeleted)
     const QStringList before = roll();
     const QByteArray kept = deviceFiles().value(target);
     scan();
-    const GRVPhotoEntityPtr record = trashedPhoto(target);
+    // The recently-deleted list offers only what the clean may remove.
+    for (const auto &p : trash->photoItems())
+        EXPECT_NE(p->allPath(), target);
+    // A record that names it all the same is refused by the clean.
+    auto record = std::make_shared<GRVPhotoEntity>();
+    record->setCheckState(1);
+    record->setAllPath(target);
+    record->setPhotoPath(GetParam().directory);
+    record->setFileName(GetParam().file);
+    record->setAsset(assetOf(target));
+    record->setAddtionZPK(int(scalar(QStringLiteral("SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1")
+                                         .arg(record->asset()))));
+    GRVPhotoList checked{record};
+    for (const auto &p : trash->photoItems())
+        if (p->checkState() == 1)
+            checked.push_back(p);
 
-    const GRVCleanResultPtr result = clean();
+    const GRVCleanResultPtr result = edited->cleanPhoto(checked, edited->photoItems(), true, true, {});
+    ASSERT_TRUE(result->success) << result->error.toStdString();
     const GRVCleanItemResult &item = itemFor(result, record);
     EXPECT_EQ(item.outcome, Outcome::Refused);
     EXPECT_EQ(item.reason, QStringLiteral("not cleaned: %1 is not a photo file").arg(target));
@@ -365,6 +381,74 @@ INSTANTIATE_TEST_SUITE_P(Rows, PhotoCleanSharedFile, ::testing::Values(false, tr
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "WholeEditedPhoto" : "TrashedPhoto");
                          });
+
+// A photo that stays names its folder in another spelling than the trashed row naming the same
+// file, or reaches that folder through a link: the file is the same device file all the same.
+struct Spelling {
+    const char *name;
+    const char *directory;   // "{dir}" is the staying photo's folder, "{top}" and "{sub}" its two parts
+    const char *link = nullptr;   // a link made first at "{top}/199APPLE", to this target
+};
+
+void PrintTo(const Spelling &spelling, std::ostream *os)
+{
+    *os << spelling.name;
+}
+
+class PhotoCleanSpelling : public PhotoCleanAllowList, public ::testing::WithParamInterface<Spelling> {};
+
+TEST_P(PhotoCleanSpelling, AFileAStayingPhotoReachesIsNeverDeleted)
+{
+    const Spelling &spelling = GetParam();
+    const QStringList camera = without(roll(), manifest->editedPhotos + manifest->lesserEditedPhotos);
+    ASSERT_FALSE(camera.isEmpty());
+    const QString kept = camera.first();
+    const QString folder = kept.section(u'/', 0, -2), top = folder.section(u'/', 0, 0), sub = folder.section(u'/', 1);
+    const QString name = kept.section(u'/', -1);
+    const QString trashed = manifest->trashedPhotos.first();
+    rename(trashed, folder, name);
+    const auto spelt = [&](const char *text) {
+        return QString::fromLatin1(text).replace("{dir}", folder).replace("{top}", top).replace("{sub}", sub);
+    };
+    if (spelling.link)
+        link(top + QStringLiteral("/199APPLE"), spelt(spelling.link));
+    // The row of the photo that stays is the one with the other spelling.
+    exec(QStringLiteral("UPDATE ZGENERICASSET SET ZDIRECTORY = '%1' WHERE Z_PK = (SELECT Z_PK FROM ZGENERICASSET "
+                        "WHERE ZDIRECTORY = '%2' AND ZFILENAME = '%3' AND IFNULL(ZTRASHEDSTATE, 0) = 0)")
+             .arg(spelt(spelling.directory), folder, name));
+    const QStringList before = roll();
+    const auto filesBefore = deviceFiles();
+    scan();
+
+    const GRVCleanResultPtr result = clean();
+    const GRVCleanItemResult &item = itemFor(result, trashedPhoto(kept));
+    EXPECT_EQ(item.outcome, Outcome::Refused) << item.reason.toStdString();
+    EXPECT_EQ(item.reason, QStringLiteral("not cleaned: %1 is also the file of another photo").arg(kept));
+    EXPECT_EQ(deviceFiles().value(kept), filesBefore.value(kept));
+    EXPECT_FALSE(deviceFiles().value(kept).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'")), 1);
+    EXPECT_EQ(roll(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, PhotoCleanSpelling,
+                         ::testing::Values(Spelling{"Dot", "{top}/./{sub}"}, Spelling{"DoubleSlash", "{top}//{sub}"},
+                                           Spelling{"TrailingSlash", "{dir}/"},
+                                           Spelling{"UpAndBack", "{dir}/../{sub}"},
+                                           Spelling{"LinkedFolder", "{top}/199APPLE", "{sub}"},
+                                           Spelling{"LinkedFromTheRoot", "{top}/199APPLE", "/{dir}"}),
+                         [](const ::testing::TestParamInfo<Spelling> &info) { return std::string(info.param.name); });
+
+// A trashed photo whose thumbnail folder is a link (to another photo's) shows no thumbnail
+// rather than the other photo's.
+TEST_F(PhotoCleanAllowList, AThumbnailIsNeverReadThroughALink)
+{
+    const QString photo = manifest->trashedPhotos.first();
+    const QString other = without(roll(), manifest->editedPhotos).first();
+    ASSERT_TRUE(QFileInfo(QDir(media()).filePath(thumbnails(other))).isDir());
+    link(thumbnails(photo), QDir(media()).filePath(thumbnails(other)));
+    scan();
+    EXPECT_EQ(trashedPhoto(photo)->thumbPath(), QString());
+}
 
 TEST_F(PhotoCleanAllowList, TheLastPictureOfAPhotoIsNeverDeleted)
 {

@@ -95,7 +95,7 @@ TEST_P(PhotoCleanByVersion, KeepsTheChosenVersionsAndRemovesTheTrash)
 
     // The pristine database is kept on the host.
     ASSERT_FALSE(result->backupFolder.isEmpty());
-    EXPECT_TRUE(result->backupFolder.startsWith(device.backupRoot + "/SIMSERIAL22/"));
+    EXPECT_TRUE(result->backupFolder.startsWith(device.backupRoot + "/" + serial + "/"));
     EXPECT_EQ(junklib::readFile(result->backupFolder + "/Photos.sqlite"), before.value("PhotoData/Photos.sqlite"));
     EXPECT_EQ(junklib::readFile(result->backupFolder + "/Photos.sqlite-wal"), before.value("PhotoData/Photos.sqlite-wal"));
 
@@ -156,6 +156,37 @@ TEST_F(PhotoClean, RemovesAWholeEditedPhotoOnlyWhenConfirmed)
             EXPECT_EQ(after.value(Library::photo(n)), before.value(Library::photo(n))) << n;
         EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET"), 11);
     }
+}
+
+// Each clean keeps a backup of the database; of a device's older ones the newest few stay, and a
+// backup of a clean that did not finish (or beside which files left on the device were kept)
+// is never removed.
+TEST_F(PhotoClean, OldBackupsOfFinishedCleansGo)
+{
+    scan("9.3");
+    const QDir root(device.backupRoot + "/" + serial);
+    const auto earlier = [&](const QString &name, bool finished, bool leftovers) {
+        ASSERT_TRUE(root.mkpath(name + (leftovers ? "/left-on-device" : "")));
+        QFile(root.filePath(name + "/Photos.sqlite")).open(QIODevice::WriteOnly);
+        if (finished)
+            QFile(root.filePath(name + "/finished")).open(QIODevice::WriteOnly);
+    };
+    earlier("20200101-000000-000", true, false);    // old, finished: goes
+    earlier("20200102-000000-000", false, false);   // old, never finished: stays
+    earlier("20200103-000000-000", true, true);     // old, with files left on the device: stays
+    earlier("20200104-000000-000", true, false);    // old, finished: goes
+    for (const char *recent : {"20210101-000000-000", "20210102-000000-000", "20210103-000000-000", "20210104-000000-000"})
+        earlier(recent, true, false);
+
+    GRVPhotoList checked = trash->photoItems();
+    const GRVCleanResultPtr result = edited->cleanPhoto(checked, {}, false, true);
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    const QString own = QFileInfo(result->backupFolder).fileName();
+    EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"20200102-000000-000", "20200103-000000-000", "20210101-000000-000", "20210102-000000-000",
+                           "20210103-000000-000", "20210104-000000-000", own}));
+    EXPECT_TRUE(QFileInfo::exists(result->backupFolder + "/finished"));
+    EXPECT_TRUE(QFileInfo::exists(result->backupFolder + "/Photos.sqlite.corvo-record"));
 }
 
 TEST_F(PhotoClean, OnlyTrashAskedPostsOneKindAndLeavesTheEditsAlone)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What one file of the photo library was when a change of the library read it: enough to tell
+// later, without trusting its name, whether a file on the device is still that file.
+struct GRVLibraryFileIdentity {
+    enum class Kind { Database, Log, Index };
+
+    qint64 size = -1;
+    qint64 modifiedNs = 0;   // 0: not known (a file the device has not written yet)
+    QByteArray markers;      // hex of the header fields that change with the content (see markersOf)
+    QByteArray digest;       // hex SHA-256 of the whole file
+
+    // The header fields of a file's first bytes that a write changes: for the database its file
+    // change counter, page count and "version-valid-for" number; for a log its whole header
+    // (magic, page size, checkpoint sequence, salts, checksum); nothing for the index.
+    static QByteArray markersOf(Kind kind, const QByteArray &head);
+    // How many first bytes markersOf reads.
+    static qint64 headLength(Kind kind);
+    // The identity of a file on this computer; none when it cannot be read.
+    static std::optional<GRVLibraryFileIdentity> ofLocalFile(const QString &path, Kind kind, qint64 modifiedNs);
+
+    friend bool operator==(const GRVLibraryFileIdentity &, const GRVLibraryFileIdentity &) = default;
+};
+
+// Whether the first bytes of a SQLite write-ahead log hold at least one frame that is valid for
+// its header (its salts are the header's and its checksum continues the header's). A log without
+// one (empty, a bare header, or frames of an earlier generation) holds no write: every reader of
+// a library leaves such a log behind. head must reach past the first frame to tell; a shorter
+// head holds no frame.
+bool logHoldsAFrame(const QByteArray &head);
+// How many first bytes of a log logHoldsAFrame needs, from its header (32 when the header is short).
+qint64 logFirstFrameEnd(const QByteArray &header);
+
+// The record a change of the device's photo database leaves on the device before its first step
+// (and beside its host backup): whose device it is, what each file it touches was when it was
+// read, what it will upload, and every temporary name it may leave. The repair on the next connect
+// acts only on what this record lets it prove.
+class GRVPhotoLibraryRecord {
+public:
+    static inline const QString kPath = QStringLiteral("PhotoData/Photos.sqlite.corvo-record");
+    static inline const QString kFileName = QStringLiteral("Photos.sqlite.corvo-record");
+
+    QString serialNumber;
+    QString backupName;   // the host backup's folder name below "<backup root>/<serial>/"
+    std::optional<GRVLibraryFileIdentity> database, log, index;   // at the copy; the database always
+    std::optional<GRVLibraryFileIdentity> upload;                 // the changed database, once made
+    QStringList staged;              // renderings copied beside their originals ("<original>.corvo-staged")
+    QStringList thumbnailFolders;    // folders where thumbnails are rewritten through "<thumb>.corvo-new"
+
+    QByteArray toBytes() const;
+    // None for bytes that are not a whole record of this format.
+    static std::optional<GRVPhotoLibraryRecord> fromBytes(const QByteArray &bytes);
+    static constexpr qint64 kMaxBytes = qint64(1) << 20;
+};

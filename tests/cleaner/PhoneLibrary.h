@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <utility>
+#include <vector>
+
+// What the phone itself does with its photo library between the program's steps, through SQLite
+// on the simulated device's own files: it opens the library, writes, reads, and closes it (where
+// SQLite, by default, checkpoints its log into the database and removes the log and index).
+class PhoneLibrary {
+public:
+    explicit PhoneLibrary(const QString &media) : path_(QDir(media).filePath(QStringLiteral("PhotoData/Photos.sqlite"))) {}
+
+    // How the phone leaves its library after a write: closed (the log checkpointed and removed),
+    // or still open (the log with the write stays beside the database, as a running phone keeps it).
+    enum class Then { Close, StayOpen };
+
+    // The phone takes n photos: copies of its first camera photo under new file names. The new
+    // photos' device paths.
+    QStringList takePhotos(int n, Then then)
+    {
+        QStringList paths;
+        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
+        const qint64 from = scalar(db, "SELECT min(Z_PK) FROM ZGENERICASSET WHERE ZKIND = 0 AND IFNULL(ZTRASHEDSTATE, 0) = 0 "
+                                       "AND ZDIRECTORY LIKE 'DCIM/%'");
+        const QString directory = text(db, QStringLiteral("SELECT ZDIRECTORY FROM ZGENERICASSET WHERE Z_PK = %1").arg(from));
+        // The tables that tie albums to photos: "Z_<n>ASSETS" with a "Z_<m>ASSETS" column.
+        std::vector<std::pair<QString, QString>> joins;
+        const QRegularExpression joinName(QStringLiteral("^Z_[0-9]+ASSETS$"));
+        for (const QString &table : column(db, "SELECT name FROM sqlite_master WHERE type = 'table'"))
+            if (joinName.match(table).hasMatch())
+                for (const QString &c : column(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
+                    if (joinName.match(c).hasMatch())
+                        joins.emplace_back(table, c);
+        exec(db, "BEGIN");
+        for (int i = 0; i < n; ++i) {
+            const qint64 asset = scalar(db, "SELECT max(Z_PK) + 1 FROM ZGENERICASSET");
+            const qint64 attributes = scalar(db, "SELECT max(Z_PK) + 1 FROM ZADDITIONALASSETATTRIBUTES");
+            const QString name = QStringLiteral("IMG_P%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+            exec(db, QStringLiteral("CREATE TEMP TABLE a AS SELECT * FROM ZGENERICASSET WHERE Z_PK = %1").arg(from));
+            exec(db, QStringLiteral("UPDATE a SET Z_PK = %1, ZADDITIONALATTRIBUTES = %2, ZFILENAME = '%3', ZUUID = 'PHONE-%1'")
+                         .arg(asset)
+                         .arg(attributes)
+                         .arg(name));
+            exec(db, "INSERT INTO ZGENERICASSET SELECT * FROM a");
+            exec(db, "DROP TABLE a");
+            exec(db, QStringLiteral("CREATE TEMP TABLE b AS SELECT * FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = "
+                                    "(SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1)")
+                         .arg(from));
+            exec(db, QStringLiteral("UPDATE b SET Z_PK = %1, ZASSET = %2, ZORIGINALFILENAME = '%3'").arg(attributes).arg(asset).arg(name));
+            exec(db, "INSERT INTO ZADDITIONALASSETATTRIBUTES SELECT * FROM b");
+            exec(db, "DROP TABLE b");
+            // The file the photo library lists for the photo.
+            exec(db, QStringLiteral("CREATE TEMP TABLE c AS SELECT * FROM ZSIDECARFILE WHERE ZASSET = %1").arg(from));
+            exec(db, QStringLiteral("UPDATE c SET Z_PK = Z_PK + (SELECT max(Z_PK) FROM ZSIDECARFILE), ZASSET = %1, "
+                                    "ZFILENAME = '%2'")
+                         .arg(asset)
+                         .arg(name));
+            exec(db, "INSERT INTO ZSIDECARFILE SELECT * FROM c");
+            exec(db, "DROP TABLE c");
+            // In the albums of the photo it copies (the camera roll among them).
+            for (const auto &[table, column] : joins) {
+                exec(db, QStringLiteral("CREATE TEMP TABLE j AS SELECT * FROM \"%1\" WHERE \"%2\" = %3").arg(table, column).arg(from));
+                exec(db, QStringLiteral("UPDATE j SET \"%1\" = %2").arg(column).arg(asset));
+                exec(db, QStringLiteral("INSERT INTO \"%1\" SELECT * FROM j").arg(table));
+                exec(db, "DROP TABLE j");
+            }
+            paths << directory + u'/' + name;
+        }
+        exec(db, "COMMIT");
+        finish(db, then);
+        return paths;
+    }
+    // The phone puts a photo back from Recently Deleted.
+    void putBack(qint64 asset, Then then)
+    {
+        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
+        exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZTRASHEDSTATE = 0 WHERE Z_PK = %1").arg(asset));
+        finish(db, then);
+    }
+    // The phone only reads its library, through a read-only connection (which leaves an empty
+    // log and an index behind, as every such reader does).
+    void read()
+    {
+        sqlite3 *db = open(SQLITE_OPEN_READONLY);
+        EXPECT_GT(scalar(db, "SELECT count(*) FROM ZGENERICASSET"), 0);
+        sqlite3_close(db);
+    }
+    // The phone opens its library and closes it: its log is checkpointed and removed.
+    void openAndClose() { finish(open(SQLITE_OPEN_READWRITE), Then::Close); }
+
+private:
+    sqlite3 *open(int flags)
+    {
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path_.toUtf8().constData(), &db, flags, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        return db;
+    }
+    static void finish(sqlite3 *db, Then then)
+    {
+        if (then == Then::StayOpen) {
+            // Closing without a checkpoint leaves the log as an open connection has it.
+            int unused = 0;
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &unused);
+        }
+        EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+    }
+    static void exec(sqlite3 *db, const QString &sql)
+    {
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << (error ? error : "") << "\n"
+            << sql.toStdString();
+        sqlite3_free(error);
+    }
+    static QString text(sqlite3 *db, const QString &sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        QString out;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return out;
+    }
+    static qint64 scalar(sqlite3 *db, const QString &sql) { return text(db, sql).toLongLong(); }
+    static QStringList column(sqlite3 *db, const QString &sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        QStringList out;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return out;
+    }
+
+    QString path_;
+};
