@@ -12,6 +12,7 @@
 namespace {
 
 const QString kFinished = QStringLiteral("finished");
+constexpr int kCopyAttempts = 3;
 
 } // namespace
 
@@ -44,31 +45,48 @@ std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files
     if (!copy->dir_.isValid())
         return failed(QStringLiteral("cannot create a working folder in %1").arg(parent));
 
-    for (size_t i = 0; i < kSuffixes.size(); ++i) {
-        const QString device = kDevicePath + QLatin1String(kSuffixes[i]);
-        const QString local = copy->databasePath() + QLatin1String(kSuffixes[i]);
-        copy->state_[i] = files.fileInfo(device);
-        if (!copy->state_[i]) {
-            if (i == 0)
+    // The phone may write, checkpoint or close its library while it is copied: a copy counts only
+    // when each file is the same on the device before and after it, else it is made again.
+    for (int attempt = 1;; ++attempt) {
+        std::array<std::optional<GRVJunkFileInfo>, 3> before;
+        for (size_t i = 0; i < kSuffixes.size(); ++i) {
+            const QString device = kDevicePath + QLatin1String(kSuffixes[i]);
+            QFile::remove(copy->databasePath() + QLatin1String(kSuffixes[i]));
+            before[i] = files.fileInfo(device);
+            if (!before[i] && i == 0)
                 return failed(QStringLiteral("the device has no photo database"));
-            continue;   // a companion the device does not have is simply not there
+            if (before[i] && !before[i]->isFile())
+                return failed(QStringLiteral("%1 on the device is not a file").arg(device));
         }
-        if (!copy->state_[i]->isFile())
-            return failed(QStringLiteral("%1 on the device is not a file").arg(device));
-        const DeviceFileResult r = files.download(device, local);
-        if (!r)
-            return failed(QStringLiteral("cannot copy %1: %2").arg(device, r.error));
-        const qint64 localSize = QFileInfo(local).size();
-        if (localSize != copy->state_[i]->size)
-            return failed(QStringLiteral("the copy of %1 has %2 bytes, the device %3")
-                              .arg(device)
-                              .arg(localSize)
-                              .arg(copy->state_[i]->size));
-        copy->identities_[i] = GRVLibraryFileIdentity::ofLocalFile(local, kindOf(i), copy->state_[i]->modified);
-        if (!copy->identities_[i])
-            return failed(QStringLiteral("cannot read the copy of %1").arg(device));
+        bool changed = false;
+        for (size_t i = 0; i < kSuffixes.size() && !changed; ++i) {
+            if (!before[i])
+                continue;   // a companion the device does not have is simply not there
+            const QString device = kDevicePath + QLatin1String(kSuffixes[i]);
+            const QString local = copy->databasePath() + QLatin1String(kSuffixes[i]);
+            const DeviceFileResult r = files.download(device, local);
+            if (!r && files.fileInfo(device) == before[i])
+                return failed(QStringLiteral("cannot copy %1: %2").arg(device, r.error));
+            changed = !r || QFileInfo(local).size() != before[i]->size;
+        }
+        for (size_t i = 0; i < kSuffixes.size() && !changed; ++i)
+            changed = files.fileInfo(kDevicePath + QLatin1String(kSuffixes[i])) != before[i];
+        if (!changed) {
+            copy->state_ = before;
+            for (size_t i = 0; i < kSuffixes.size(); ++i) {
+                if (!before[i])
+                    continue;
+                copy->identities_[i] = GRVLibraryFileIdentity::ofLocalFile(copy->databasePath() + QLatin1String(kSuffixes[i]),
+                                                                           kindOf(i), before[i]->modified);
+                if (!copy->identities_[i])
+                    return failed(QStringLiteral("cannot read the copy of %1").arg(kDevicePath + QLatin1String(kSuffixes[i])));
+            }
+            return copy;
+        }
+        if (attempt == kCopyAttempts)
+            return failed(QStringLiteral("the photo library kept changing on the device while it was copied"));
+        qCInfo(lcCleaner) << "the photo library changed on the device while it was copied; copying it again";
     }
-    return copy;
 }
 
 GRVLibraryFileIdentity::Kind GRVDatabaseCopy::kindOf(size_t index)

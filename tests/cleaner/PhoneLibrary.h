@@ -94,6 +94,13 @@ public:
         EXPECT_GT(scalar(db, "SELECT count(*) FROM ZGENERICASSET"), 0);
         sqlite3_close(db);
     }
+    // The phone makes an album with a long title and closes its library: the database grows.
+    void makeAlbum()
+    {
+        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
+        exec(db, "INSERT INTO ZGENERICALBUM (ZKIND, ZTITLE) VALUES (2, hex(randomblob(20000)))");
+        finish(db, Then::Close);
+    }
     // The phone opens its library and closes it: its log is checkpointed and removed.
     void openAndClose() { finish(open(SQLITE_OPEN_READWRITE), Then::Close); }
 

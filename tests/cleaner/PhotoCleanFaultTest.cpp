@@ -1,4 +1,5 @@
 #include "PhotoCleanFixture.h"
+#include "PhoneLibrary.h"
 
 #include "DeviceNotifications.h"
 
@@ -143,6 +144,25 @@ TEST_F(PhotoClean, APhotoSyncOfThisProgramKeepsItsLock)
     EXPECT_TRUE(fileSystem->isSyncing());
     expectSameFiles(deviceFiles(), before);
     fileSystem->endSync();
+}
+
+// The phone writes to its library and closes it while the clean copies it: that copy is made
+// again, and the clean goes through on the one that held.
+TEST_F(PhotoClean, ACopyThePhoneChangedMidwayIsMadeAgain)
+{
+    scan("9.3");
+    int opens = 0;
+    sim().setPhotoLibraryUpkeep([&](devicesim::SimulatedDevice &) {
+        if (++opens == 1)
+            PhoneLibrary(media()).makeAlbum();
+    });
+    GRVPhotoList checked = trash->photoItems();
+    const GRVCleanResultPtr result = edited->cleanPhoto(checked, {}, false, true);
+    sim().setPhotoLibraryUpkeep({});
+    EXPECT_TRUE(result->success) << result->error.toStdString();
+    EXPECT_GE(opens, 2);
+    EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE Z_PK IN (4, 5)"), 0);
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(PhotoClean, AChangedDeviceDatabaseIsNeverOverwritten)
