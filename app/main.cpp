@@ -8,6 +8,7 @@
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
 #include "ProcessMemory.h"
+#include "ProcessSignals.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 int main(int argc, char **argv)
 {
+    ProcessSignals::ignoreBrokenPipe();
     // Before any thread starts, so that the workers share the few arenas it allows.
     ProcessMemory::tuneAllocator();
     QApplication app(argc, argv);

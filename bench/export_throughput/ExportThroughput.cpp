@@ -13,6 +13,7 @@
 #include "GRVPhotoFileExport.h"
 #include "GRVResultSingleton.h"
 #include "NotificationCenter.h"
+#include "ProcessSignals.h"
 #include "SimulatorTestBed.h"
 
 #include <QCoreApplication>
@@ -178,6 +179,7 @@ int realisticCase(int count, int rounds)
 
 int main(int argc, char **argv)
 {
+    ProcessSignals::ignoreBrokenPipe();
     QCoreApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "photos")
         return realisticCase(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2000,

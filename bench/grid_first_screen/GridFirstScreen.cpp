@@ -22,6 +22,7 @@
 #include "GRVPhotoCollectionViewController.h"
 #include "NotificationCenter.h"
 #include "PhotoGridModel.h"
+#include "ProcessSignals.h"
 #include "SimulatorTestBed.h"
 #include "ThumbnailCache.h"
 #include "ThumbnailLoader.h"
@@ -217,6 +218,7 @@ double listingSeconds(const GRVPhotoListPtr &records, int count)
 
 int main(int argc, char **argv)
 {
+    ProcessSignals::ignoreBrokenPipe();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

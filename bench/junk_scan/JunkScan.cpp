@@ -16,6 +16,7 @@
 #include "GRVPhotoTrashScan.h"
 #include "GRVScanType.h"
 #include "NotificationCenter.h"
+#include "ProcessSignals.h"
 #include "SimulatorTestBed.h"
 
 #include <PhotoLibraryGenerator.h>
@@ -208,6 +209,7 @@ Found cleanerScans(const GRVJunkDevice &device, NotificationCenter &center)
 
 int main(int argc, char **argv)
 {
+    ProcessSignals::ignoreBrokenPipe();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

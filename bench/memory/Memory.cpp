@@ -23,6 +23,7 @@
 #include "PhotoGridModel.h"
 #include "PhotoTableModel.h"
 #include "PhotoLibraryGenerator.h"
+#include "ProcessSignals.h"
 #include "Simulator.h"
 #include "SimulatedDevice.h"
 #include "StringTable.h"
@@ -158,6 +159,7 @@ int scrollThrough(QAbstractItemView *view, const std::function<bool(const QModel
 
 int main(int argc, char **argv)
 {
+    ProcessSignals::ignoreBrokenPipe();
     int assets = 50000, cycles = 20;
     bool scroll = true, verbose = false;
     for (int i = 1; i < argc; ++i) {

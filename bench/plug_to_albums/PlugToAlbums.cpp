@@ -12,6 +12,7 @@
 #include "GRVIpodPool.h"
 #include "MobileDeviceAccess.h"
 #include "NotificationCenter.h"
+#include "ProcessSignals.h"
 #include "SimulatorTestBed.h"
 
 #include <PhotoLibraryGenerator.h>
@@ -146,6 +147,7 @@ double plugToAlbumsMs(devicesim::SimulatedDevice &dev, const QString &support, c
 
 int main(int argc, char **argv)
 {
+    ProcessSignals::ignoreBrokenPipe();
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
     int assets = 50000, rounds = 3;

@@ -130,6 +130,55 @@ TEST_F(DeviceSimLockdownTest, PairsFromScratchOnceAndReusesTheRecord)
     EXPECT_EQ(sim().requestLog().lines().filter("StartSession").size(), 2);
 }
 
+// A session runs over TLS as on a real device, with the device certificate of the host's pair
+// record (or one its root issues when that certificate was made for another key), and the
+// connection is plain text again after it; switched off, the session stays plain.
+TEST_F(DeviceSimLockdownTest, SessionsRunOverTlsUnlessSwitchedOff)
+{
+    SimulatedDevice &dev = addDevice();
+    SimulatedDevice &other = addDevice("ipad-8.1.2");
+    const QString hostId = sim().presetPairing(dev.udid());
+    // A record kept from an earlier run, when the device had another key.
+    sim().setPairRecord(other.udid(), *sim().pairRecord(dev.udid()));
+    other.controls().trustHost(hostId);
+    const struct
+    {
+        const char *name;
+        SimulatedDevice *device;
+        bool tls;
+    } cases[] = {
+        {"the record's device certificate", &dev, true},
+        {"a device certificate made for another key", &other, true},
+        {"switched off", &dev, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.device->controls().setSessionTls(c.tls);
+        DevicePtr device = openDevice(c.device->udid());
+        lockdownd_client_t raw = nullptr;
+        ASSERT_EQ(lockdownd_client_new(device.get(), &raw, "devicesim-test"), LOCKDOWN_E_SUCCESS);
+        LockdownPtr lockdown(raw);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            char *rawSession = nullptr;
+            int ssl = -1;
+            ASSERT_EQ(lockdownd_start_session(lockdown.get(), hostId.toUtf8().constData(), &rawSession, &ssl),
+                      LOCKDOWN_E_SUCCESS);
+            const std::unique_ptr<char, decltype(&std::free)> session(rawSession, &std::free);
+            EXPECT_EQ(ssl, c.tls ? 1 : 0);
+            plist_t value = nullptr;
+            ASSERT_EQ(lockdownd_get_value(lockdown.get(), nullptr, "DeviceName", &value), LOCKDOWN_E_SUCCESS);
+            PlistNode owner(value);
+            EXPECT_EQ(stringValue(value), c.device->value({}, "DeviceName")->toString());
+            EXPECT_EQ(lockdownd_stop_session(lockdown.get(), session.get()), LOCKDOWN_E_SUCCESS);
+            char *type = nullptr;
+            EXPECT_EQ(lockdownd_query_type(lockdown.get(), &type), LOCKDOWN_E_SUCCESS);
+            EXPECT_STREQ(type, "com.apple.mobile.lockdown");
+            std::free(type);
+        }
+    }
+}
+
 struct PairingCase {
     PairingOutcome outcome;
     lockdownd_error_t expected;

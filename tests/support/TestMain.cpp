@@ -1,5 +1,7 @@
 // The one main() of every test executable: a Qt application object on the main
 // thread (so queued calls and timers work), then GoogleTest.
+#include "ProcessSignals.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    // As in the program: a device cut off in the middle of an exchange is an error, not the end.
+    ProcessSignals::ignoreBrokenPipe();
     testing::InitGoogleMock(&argc, argv);
     // Every test process has a home of its own, so what the app writes into the user's folders
     // (exports into Pictures, settings, caches) never lands in the home of whoever runs the suite.

@@ -77,6 +77,18 @@ bool DeviceControls::isFrozen() const
     return frozen_;
 }
 
+void DeviceControls::setSessionTls(bool on)
+{
+    std::lock_guard lock(mutex_);
+    sessionTls_ = on;
+}
+
+bool DeviceControls::sessionTls() const
+{
+    std::lock_guard lock(mutex_);
+    return sessionTls_;
+}
+
 void DeviceControls::sendMalformedReplies(MalformedReply kind)
 {
     std::lock_guard lock(mutex_);

@@ -93,6 +93,11 @@ public:
     // From now on the device's services answer with malformed replies of this kind.
     void sendMalformedReplies(MalformedReply kind);
 
+    // Whether a lockdown session runs over TLS (StartSession answers EnableSessionSSL and the
+    // device starts TLS with the certificate of the host's pair record), as on every real
+    // device; on by default. Off, a session stays plain text. Not a fault: clearFaults() keeps it.
+    void setSessionTls(bool on);
+
     // File locks (the sync lock) answer AFC_E_OP_NOT_SUPPORTED, as on a device without them.
     void setFileLocksUnsupported(bool unsupported);
 
@@ -117,6 +122,7 @@ public:
     [[nodiscard]] bool isFileEndless(const QString &devicePath) const;
     [[nodiscard]] bool fileLocksUnsupported() const;
     [[nodiscard]] bool isFrozen() const;
+    [[nodiscard]] bool sessionTls() const;
     [[nodiscard]] MalformedReply malformedReplies() const;
     // True when the AFC request now arriving must close its connection.
     [[nodiscard]] bool takeAfcDrop();
@@ -145,6 +151,7 @@ private:
     std::optional<QString> endlessPath_;
     bool fileLocksUnsupported_ = false;
     bool frozen_ = false;
+    bool sessionTls_ = true;
     MalformedReply malformed_ = MalformedReply::None;
     int afcDropAfter_ = -1;
     Throttle throttle_;

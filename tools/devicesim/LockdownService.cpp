@@ -1,5 +1,7 @@
 #include "LockdownService.h"
 
+#include "DeviceKey.h"
+#include "PairingCertificates.h"
 #include "PlistValue.h"
 #include "ServiceConnection.h"
 #include "ServiceRegistry.h"
@@ -126,6 +128,26 @@ void handleStartService(ServiceConnection &c, const Session &session, plist_t re
     c.log(QStringLiteral("StartService %1 -> port %2").arg(service).arg(port));
 }
 
+// The device's side of the session's TLS, with the certificate the host's pair record holds
+// for it. False when there is none or the handshake failed: the connection then closes.
+bool startSessionTls(ServiceConnection &c)
+{
+    const std::shared_ptr<const DeviceKey> key = c.device().deviceKey();
+    const std::optional<QByteArray> record = c.simulator().pairRecord(c.device().udid());
+    const PlistPtr recordPlist = record ? PlistValue::parse(*record) : PlistPtr();
+    const SslContextPtr context =
+        key && recordPlist ? PairingCertificates::sessionContext(recordPlist.get(), *key) : SslContextPtr();
+    if (!context) {
+        c.log(QStringLiteral("no pair record with certificates for the session, closing"));
+        return false;
+    }
+    if (!c.startTls(context.get())) {
+        c.log(QStringLiteral("session TLS handshake failed, closing"));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void LockdownService::serve(ServiceConnection &c)
@@ -148,6 +170,8 @@ void LockdownService::serve(ServiceConnection &c)
         }
         PlistValue::setString(reply.get(), "Request", *name);
         bool goodbye = false;
+        bool tlsAfterReply = false;
+        bool plainAfterReply = false;
 
         if (*name == QLatin1String("QueryType")) {
             c.log(QStringLiteral("QueryType"));
@@ -178,13 +202,15 @@ void LockdownService::serve(ServiceConnection &c)
             } else {
                 session.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
                 PlistValue::setString(reply.get(), "SessionID", session.id);
-                // With false here the host never starts TLS.
-                PlistValue::setBool(reply.get(), "EnableSessionSSL", false);
-                c.log(QStringLiteral("StartSession host %1 -> session %2").arg(hostId, session.id));
+                tlsAfterReply = c.device().controls().sessionTls();
+                PlistValue::setBool(reply.get(), "EnableSessionSSL", tlsAfterReply);
+                c.log(QStringLiteral("StartSession host %1 -> session %2%3")
+                          .arg(hostId, session.id, tlsAfterReply ? QStringLiteral(" (TLS)") : QString()));
             }
         } else if (*name == QLatin1String("StopSession")) {
             c.log(QStringLiteral("StopSession"));
             session.id.clear();
+            plainAfterReply = c.isTlsOn();
         } else if (*name == QLatin1String("StartService")) {
             handleStartService(c, session, request.get(), reply.get());
         } else if (*name == QLatin1String("Goodbye")) {
@@ -196,6 +222,11 @@ void LockdownService::serve(ServiceConnection &c)
         }
         if (!c.sendPlist(reply.get()) || goodbye)
             return;
+        // A frozen device answered nothing, so the host starts no TLS either.
+        if (tlsAfterReply && !c.device().controls().isFrozen() && !startSessionTls(c))
+            return;
+        if (plainAfterReply)
+            c.endTls();
     }
 }
 

@@ -4,10 +4,13 @@ namespace devicesim {
 
 class ServiceConnection;
 
-// lockdownd on port 62078, without TLS: QueryType, GetValue, SetValue, Pair, Unpair,
-// ValidatePair, StartSession (EnableSessionSSL false), StopSession, StartService and
-// Goodbye. Errors are answered the way a device does, with the request echoed and an
-// "Error" name, which libimobiledevice maps to its LOCKDOWN_E_* codes.
+// lockdownd on port 62078: QueryType, GetValue, SetValue, Pair, Unpair, ValidatePair,
+// StartSession, StopSession, StartService and Goodbye. As on a real device a session runs
+// over TLS: StartSession answers EnableSessionSSL true, then the device takes the host's
+// handshake with its certificate from the host's pair record; after the StopSession reply
+// the connection is plain text again. DeviceControls::setSessionTls(false) keeps sessions
+// plain. Errors are answered the way a device does, with the request echoed and an "Error"
+// name, which libimobiledevice maps to its LOCKDOWN_E_* codes.
 class LockdownService
 {
 public:

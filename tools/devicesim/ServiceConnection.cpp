@@ -3,6 +3,7 @@
 #include "SimulatedDevice.h"
 #include "Simulator.h"
 #include "SocketIo.h"
+#include "TlsChannel.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>
@@ -17,6 +18,8 @@ ServiceConnection::ServiceConnection(Simulator &simulator, SimulatedDevice &devi
     , logPrefix_(device.udid().left(8) + QLatin1Char(' ') + serviceName_ + QLatin1Char(' '))
 {
 }
+
+ServiceConnection::~ServiceConnection() = default;
 
 bool ServiceConnection::receivePlist(PlistPtr &plist, quint32 maxLength)
 {
@@ -132,7 +135,7 @@ bool ServiceConnection::sendPlist(plist_t node)
 
 bool ServiceConnection::readExact(void *buffer, std::size_t length)
 {
-    return io::readExact(socket_, buffer, length);
+    return tls_ ? tls_->readExact(buffer, length) : io::readExact(socket_, buffer, length);
 }
 
 bool ServiceConnection::writeAll(const void *buffer, std::size_t length)
@@ -140,7 +143,20 @@ bool ServiceConnection::writeAll(const void *buffer, std::size_t length)
     // A frozen device takes in everything and answers nothing.
     if (device_.controls().isFrozen())
         return true;
-    return io::writeAll(socket_, buffer, length);
+    return tls_ ? tls_->writeAll(buffer, length) : io::writeAll(socket_, buffer, length);
+}
+
+bool ServiceConnection::startTls(SSL_CTX *context)
+{
+    tls_ = TlsChannel::accept(socket_, context);
+    return tls_ != nullptr;
+}
+
+void ServiceConnection::endTls()
+{
+    if (tls_)
+        tls_->takeCloseNotify();
+    tls_.reset();
 }
 
 QByteArray ServiceConnection::randomBytes(qsizetype size)

@@ -5,11 +5,15 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
+
+typedef struct ssl_ctx_st SSL_CTX;
 
 namespace devicesim {
 
 class Simulator;
 class SimulatedDevice;
+class TlsChannel;
 
 // One client connection to a device port (lockdownd or a started service), after
 // usbmuxd turned it into a tunnel. Gives the service its socket, its device, the
@@ -18,6 +22,7 @@ class ServiceConnection
 {
 public:
     ServiceConnection(Simulator &simulator, SimulatedDevice &device, int socket, QString serviceName);
+    ~ServiceConnection();
     ServiceConnection(const ServiceConnection &) = delete;
     ServiceConnection &operator=(const ServiceConnection &) = delete;
 
@@ -35,8 +40,16 @@ public:
     // Random bytes that never start a well-formed reply (for malformed-reply faults).
     [[nodiscard]] static QByteArray randomBytes(qsizetype size);
 
+    // Through TLS while it is on.
     [[nodiscard]] bool readExact(void *buffer, std::size_t length);
     [[nodiscard]] bool writeAll(const void *buffer, std::size_t length);
+
+    // Turns the connection to TLS as the server (the handshake runs now); false when the
+    // handshake failed, after which the connection is of no use.
+    [[nodiscard]] bool startTls(SSL_CTX *context);
+    // Back to plain text, when the host has left TLS (see TlsChannel::takeCloseNotify).
+    void endTls();
+    [[nodiscard]] bool isTlsOn() const { return tls_ != nullptr; }
     // Ends the connection (the thread serving it sees EOF).
     void close();
 
@@ -55,6 +68,7 @@ private:
     int socket_;
     QString serviceName_;
     QString logPrefix_;
+    std::unique_ptr<TlsChannel> tls_;
 };
 
 } // namespace devicesim

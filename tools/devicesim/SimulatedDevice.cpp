@@ -121,8 +121,23 @@ void SimulatedDevice::makePublicKeyIfPending() const
     if (!publicKeyPending_)
         return;
     publicKeyPending_ = false;
+    makeKeyIfMissing();
+    values_[QStringLiteral("DevicePublicKey")] = key_ ? key_->publicKeyPem() : QByteArray();
+}
+
+void SimulatedDevice::makeKeyIfMissing() const
+{
     // 1024 bits like the devices of these iOS versions, and quick to make.
-    values_[QStringLiteral("DevicePublicKey")] = DeviceKey::generatePublicKeyPem(1024);
+    if (!key_)
+        key_ = DeviceKey::generate(1024);
+}
+
+std::shared_ptr<const DeviceKey> SimulatedDevice::deviceKey() const
+{
+    std::lock_guard lock(mutex_);
+    makePublicKeyIfPending();
+    makeKeyIfMissing();
+    return key_;
 }
 
 quint16 SimulatedDevice::openServicePort(const QString &service)

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace devicesim {
 
+class DeviceKey;
 class Simulator;
 
 // One simulated iPhone, iPad or iPod touch on a Simulator: its identity and lockdownd
@@ -64,6 +66,9 @@ public:
     [[nodiscard]] bool waitForPostedNotification(const QString &name, std::chrono::milliseconds timeout) const;
 
     // --- used by the simulator and the services ---------------------------------------
+    // The device's RSA key pair, whose public half is "DevicePublicKey"; made on first use.
+    // Null when OpenSSL failed. (A "DevicePublicKey" set by hand does not change it.)
+    [[nodiscard]] std::shared_ptr<const DeviceKey> deviceKey() const;
     // A new port for a started service; a client may connect to it once.
     [[nodiscard]] quint16 openServicePort(const QString &service);
     // The service behind a port opened by StartService, claiming it.
@@ -82,6 +87,7 @@ private:
     // Called by the simulator under its mux lock.
     void setAttachment(quint32 deviceId);
     void makePublicKeyIfPending() const; // caller holds mutex_
+    void makeKeyIfMissing() const;       // caller holds mutex_
 
     Simulator &simulator_;
     const QString udid_;
@@ -96,8 +102,9 @@ private:
     std::map<QString, QVariantMap> domains_;
     std::map<quint16, QString> servicePorts_;
     quint16 nextPort_ = 49152;
-    // The RSA key is made on first use: only pairing needs it.
+    // The RSA key is made on first use: only pairing and sessions need it.
     mutable bool publicKeyPending_ = true;
+    mutable std::shared_ptr<const DeviceKey> key_;
 
     mutable std::mutex notifyMutex_;
     mutable std::condition_variable notifyChanged_;

@@ -1,10 +1,12 @@
 #include "Simulator.h"
 
 #include "AfcService.h"
+#include "DeviceKey.h"
 #include "InstallationProxyService.h"
 #include "LockdownService.h"
 #include "LoggingCategory.h"
 #include "NotificationProxyService.h"
+#include "PairingCertificates.h"
 #include "PlistValue.h"
 #include "ServiceConnection.h"
 #include "SocketIo.h"
@@ -550,8 +552,12 @@ QString Simulator::presetPairing(const QString &udid)
     PlistPtr record(plist_new_dict());
     PlistValue::setString(record.get(), "HostID", hostId);
     PlistValue::setString(record.get(), "SystemBUID", systemBuid_);
+    SimulatedDevice *d = device(udid);
+    const std::shared_ptr<const DeviceKey> key = d ? d->deviceKey() : nullptr;
+    if (key && !PairingCertificates::addTo(record.get(), *key))
+        qCWarning(lcDeviceSim) << "preset pairing of" << udid << "without certificates: its sessions fail";
     setPairRecord(udid, PlistValue::toXml(record.get()));
-    if (SimulatedDevice *d = device(udid))
+    if (d)
         d->controls().trustHost(hostId);
     return hostId;
 }

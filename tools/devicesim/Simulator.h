@@ -24,8 +24,8 @@
 namespace devicesim {
 
 // A usbmuxd on a Unix socket with simulated devices behind it, speaking the wire
-// protocols a real device speaks (usbmuxd, lockdownd without TLS, AFC, notification
-// proxy), so libimobiledevice and the tools built on it work unchanged. Point them at it
+// protocols a real device speaks (usbmuxd, lockdownd with its sessions over TLS, AFC,
+// notification proxy), so libimobiledevice and the tools built on it work unchanged. Point them at it
 // with USBMUXD_SOCKET_ADDRESS=UNIX:<socketPath>.
 //
 //   devicesim::Simulator sim("/tmp/x/usbmuxd.sock");
@@ -77,9 +77,11 @@ public:
     void setPairRecord(const QString &udid, const QByteArray &record);
     void removePairRecord(const QString &udid);
     [[nodiscard]] QString systemBuid() const { return systemBuid_; }
-    // As if a host had paired with the device already: stores a pair record for udid
-    // (HostID and SystemBUID, all a host uses without TLS) and has the device trust the
-    // HostID, so hosts skip pairing (and its costly key generation). Returns the HostID.
+    // As if a host had paired with the device already: stores a pair record for udid (HostID,
+    // SystemBUID and the pairing's certificates and keys, which the session's TLS uses) and has
+    // the device trust the HostID, so hosts skip pairing (and its costly key generation: the
+    // host keys of preset pairings are made once per process). The device must have been added
+    // first, or the record has no certificates. Returns the HostID.
     QString presetPairing(const QString &udid);
 
     // The device's photo library catching up with its camera folder: runs on the AFC

@@ -15,6 +15,7 @@
 #include "GRVPhotoClassViewController.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
+#include "ProcessSignals.h"
 #include "Simulator.h"
 #include "StringTable.h"
 #include "Tour.h"
@@ -39,6 +40,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    ProcessSignals::ignoreBrokenPipe();
     if (argc < 2) {
         std::fprintf(stderr, "usage: corvo-tour OUTPUT_FOLDER [--only TEXT]\n");
         return 2;

@@ -98,13 +98,13 @@ AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t devi
         if (c)
             afc_client_free(c);
     });
-    client->socket = afcClientSocket(raw);
     const AFCStatus status = afcStatusFromLibrary(err);
     if (status != AFCStatus::Success || !raw) {
         qCWarning(lcMobileDevice) << "afc_client_new failed:" << err;
         return AFCResult<std::shared_ptr<AFCConnection>>::failure(
             status == AFCStatus::Success ? AFCStatus::Internal : status, err);
     }
+    client->socket = afcClientSocket(raw, device);
     return AFCResult<std::shared_ptr<AFCConnection>>::success(
         std::shared_ptr<AFCConnection>(new AFCConnection(std::move(client), keepAlive ? keepAlive->responsiveness() : nullptr)));
 }

@@ -307,7 +307,7 @@ AMDResult AMDeviceConnect(const AMDeviceRef &device)
         return lockdownResult(lerr != LOCKDOWN_E_SUCCESS ? lerr : LOCKDOWN_E_UNKNOWN_ERROR, call, s->udid);
     s->device = std::move(handle);
     s->lockdown = std::move(lockdown);
-    s->lockdownSocket = lockdownClientSocket(s->lockdown.get());
+    s->lockdownSocket = lockdownClientSocket(s->lockdown.get(), s->device.get());
     return AMDResult::success(call, s->udid);
 }
 
