@@ -38,41 +38,52 @@ bool qtCanRead(PictureDecoder::Format format)
     return supported.contains(qtFormatName(format));
 }
 
-// What a JPEG's frame header says: whether it is progressive (decoded into coefficient
-// buffers of the whole picture, whatever the output size) and the size of those buffers.
+// What a JPEG's headers say: the size of the coefficient buffers of the whole picture and
+// whether libjpeg keeps them. It does for a progressive picture, and for one whose channels
+// do not all come in its first scan (a baseline picture in several scans): then every scan is
+// read into those buffers before any output, whatever the output size.
 struct JpegFrame
 {
-    bool progressive = false;
+    bool buffered = false;
     qint64 coefficientBytes = 0;
 };
 
 std::optional<JpegFrame> jpegFrame(const QByteArray &data)
 {
     const auto byte = [&data](qsizetype i) { return uchar(data.at(i)); };
+    std::optional<JpegFrame> out;
+    int components = 0;
+    int scans = 0;
     qsizetype at = 2;
     while (at + 4 <= data.size()) {
-        if (byte(at) != 0xFF)
-            return std::nullopt;
+        if (byte(at) != 0xFF) {
+            if (!out)
+                return std::nullopt;
+            ++at;   // libjpeg skips stray bytes to the next marker
+            continue;
+        }
         const uchar marker = byte(at + 1);
         if (marker == 0xFF) {   // fill byte
             ++at;
             continue;
         }
+        if (marker == 0xD9)   // end of the picture
+            break;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
             at += 2;
             continue;
         }
         const int length = (byte(at + 2) << 8) | byte(at + 3);
         if (length < 2)
-            return std::nullopt;
+            return out;   // libjpeg stops here too
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
+        if (frame && !out) {
             const qsizetype f = at + 4;
             if (f + 6 > data.size())
                 return std::nullopt;
             const qint64 height = (byte(f + 1) << 8) | byte(f + 2);
             const qint64 width = (byte(f + 3) << 8) | byte(f + 4);
-            const int components = byte(f + 5);
+            components = byte(f + 5);
             if (f + 6 + 3 * components > data.size() || components == 0)
                 return std::nullopt;
             int hMax = 1;
@@ -81,23 +92,36 @@ std::optional<JpegFrame> jpegFrame(const QByteArray &data)
                 hMax = std::max(hMax, byte(f + 7 + 3 * c) >> 4);
                 vMax = std::max(vMax, byte(f + 7 + 3 * c) & 0x0F);
             }
-            JpegFrame out;
-            out.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            out.emplace();
+            out->buffered = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             for (int c = 0; c < components; ++c) {
                 const int h = std::max(1, byte(f + 7 + 3 * c) >> 4);
                 const int v = std::max(1, byte(f + 7 + 3 * c) & 0x0F);
                 // Each component in whole 8x8 blocks of 16-bit coefficients.
                 const qint64 w = (width * h / hMax + 7) / 8 * 8;
                 const qint64 hh = (height * v / vMax + 7) / 8 * 8;
-                out.coefficientBytes += w * hh * 2;
+                out->coefficientBytes += w * hh * 2;
             }
-            return out;
         }
-        if (marker == 0xDA)   // picture data before any frame header
-            return std::nullopt;
+        if (marker == 0xDA) {
+            if (!out)   // picture data before any frame header
+                return std::nullopt;
+            // A first scan without every channel, or a second scan: libjpeg buffers the picture.
+            if (++scans > 1 || (at + 4 < data.size() && byte(at + 4) < components)) {
+                out->buffered = true;
+                break;
+            }
+            // The scan's coded data runs to the next marker (0xFF 0x00 is a coded 0xFF,
+            // 0xFF 0xD0-0xD7 a restart inside the data).
+            at += 2 + length;
+            while (at + 1 < data.size() &&
+                   !(byte(at) == 0xFF && byte(at + 1) != 0x00 && (byte(at + 1) < 0xD0 || byte(at + 1) > 0xD7)))
+                ++at;
+            continue;
+        }
         at += 2 + length;
     }
-    return std::nullopt;
+    return out;
 }
 
 // The process's decode memory: a decode takes its share before it starts and gives it back
@@ -246,7 +270,7 @@ std::optional<qint64> PictureDecoder::decodeCost(const QByteArray &data, const R
         const int denominator = ratio >= 8 ? 8 : ratio >= 4 ? 4 : ratio >= 2 ? 2 : 1;
         const qint64 decoded = qint64((full.width() + denominator - 1) / denominator)
             * ((full.height() + denominator - 1) / denominator) * 4;
-        return decoded + outBytes + (frame->progressive ? frame->coefficientBytes : 0);
+        return decoded + outBytes + (frame->buffered ? frame->coefficientBytes : 0);
     }
     case Format::Gif:
         // The picture and the canvas it is drawn on.
@@ -265,6 +289,11 @@ QImage PictureDecoder::decode(const QByteArray &data, const Request &request)
     const std::optional<Format> format = formatOf(data);
     if (!format) {
         qCInfo(lcSoftware) << "not decoded: no photo format (" << data.size() << "bytes)";
+        return {};
+    }
+    if (const QSize declared = declaredSize(data); pixelsOf(declared) > kMaxPixels) {
+        qCInfo(lcSoftware) << "not decoded: a picture of" << declared << "declares more than" << kMaxPixels / 1000000
+                           << "megapixels";
         return {};
     }
     const std::optional<qint64> cost = decodeCost(data, request);

@@ -9,8 +9,8 @@
 // The one place pictures from a device or an import are decoded. Only photo formats are
 // decoded (JPEG, PNG, GIF, TIFF, BMP, and HEIF where Qt has a plug-in for it), recognised by
 // their first bytes: never a vector or document format, whatever a file's name or Qt's own
-// content guess says. The size a picture declares is checked against a memory limit before
-// anything is decoded, Qt's allocation limit is set, JPEGs decode scaled where a smaller
+// content guess says. The size a picture declares is checked against a pixel limit and a
+// memory limit before anything is decoded, Qt's allocation limit is set, JPEGs decode scaled where a smaller
 // picture is wanted, and the decodes running at once share one memory budget: a decode waits
 // until the memory it needs is free.
 class PictureDecoder
@@ -22,6 +22,12 @@ public:
     static constexpr qint64 kDefaultMaxBytes = 256LL * 1024 * 1024;
     // Most all decodes running at once may use.
     static constexpr qint64 kDefaultBudgetBytes = 512LL * 1024 * 1024;
+    // Most pixels a picture may declare, whatever the output size. Device cameras make at most
+    // about 63 megapixels (a panorama of some 16,000 x 4,000; stills reach 48); four times that
+    // leaves room for any picture a device or a camera makes, while a picture declaring more
+    // is crafted or broken, and even decoded at an eighth of its size it would hold a worker
+    // for seconds (60,000 x 60,000: about 3 s).
+    static constexpr qint64 kMaxPixels = 250LL * 1000 * 1000;
 
     struct Request
     {
@@ -41,8 +47,8 @@ public:
     // Memory a decode of the data for the request needs, by what the picture declares;
     // nothing when it is no photo format or declares no size.
     static std::optional<qint64> decodeCost(const QByteArray &data, const Request &request);
-    // The picture, or a null image when it is no photo format, is damaged, or would need more
-    // than request.maxBytes. May wait for memory other decodes hold: call it off the GUI thread.
+    // The picture, or a null image when it is no photo format, is damaged, declares more than
+    // kMaxPixels, or would need more than request.maxBytes. May wait for memory other decodes hold: call it off the GUI thread.
     static QImage decode(const QByteArray &data, const Request &request);
     // At full size, within kDefaultMaxBytes.
     static QImage decode(const QByteArray &data);

@@ -70,7 +70,10 @@ void GRVBackRestoreBtnCell::drawText(QPainter &painter, const QString &text, con
 void GRVBackRestoreBtnCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QString text = index.data(Qt::DisplayRole).toString().trimmed();
-    if (auto *view = qobject_cast<const QAbstractItemView *>(option.widget)) {
+    if (!m_buttonsCell.isValid())
+        m_buttonsCell = index;
+    auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (view && index == m_buttonsCell) {
         // The buttons live in the viewport, whose coordinates the cell rectangle is in.
         for (QAbstractButton *button : {m_deleteBtn.data(), m_restoreBtn.data()})
             if (button && button->parentWidget() != view->viewport()) {

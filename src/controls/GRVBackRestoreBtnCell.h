@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
 class QAbstractButton;
 
 // A text cell that also hosts a row's delete and restore buttons (ordinary buttons handed
-// over by the owner) beside its text, with a thin separator before the restore button. Every
-// paint places the buttons again in the view's viewport, so they follow the row when the table
-// scrolls or resizes.
+// over by the owner) beside its text, with a thin separator before the restore button. The
+// buttons belong to one cell: the first the delegate paints (the only one when it is set on a
+// row). Every paint of that cell places them again in the view's viewport, so they follow
+// their row when the table scrolls or resizes; the paints of other cells (the delegate set on a
+// column) leave them where they are, since moving them there would repaint the rows they
+// leave and arrive at, whose paints would move them again, without end.
 class GRVBackRestoreBtnCell : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -58,6 +62,8 @@ private:
     QPointer<QAbstractButton> m_deleteBtn;
     QPointer<QAbstractButton> m_restoreBtn;
     QPointer<QAbstractButton> m_exportBtn;
+    // The cell the buttons belong to; none until the first paint, or when its row went.
+    mutable QPersistentModelIndex m_buttonsCell;
     QString m_tipText;
     bool m_isEnableButton = true;
     bool m_isHasRestoreButton = false;

@@ -7,7 +7,9 @@
 
 // The general push button (dialog buttons, update window, guide button): a three-slice face
 // from the pictures "P_left", "P_min", "P_right" plus a state digit (1 normal, 2 hover,
-// 3 pressed, 4 disabled) and a centred title. It acts on a release inside while enabled.
+// 3 pressed, 4 disabled) and a centred title. It acts on a release inside while enabled, as a
+// push button does: a release outside is a press taken back, and the dialogs disable their OK,
+// clean and stop buttons exactly when those must not run.
 class GRVGeneralButton : public DrawnButton
 {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 // The device selector of the main window: the shown device's name with a drop-down arrow.
 // The main window marks it disabled (isDisable) while a task runs; then it is drawn without
-// its arrow and sends nothing.
+// its arrow and sends nothing, so the shown device cannot change under a running task.
 class GRVSelecedDeviceBtn : public DrawnButton
 {
     Q_OBJECT
@@ -18,7 +18,8 @@ public:
     };
     static Face faceFor(bool active, int buttonType);
     // The device name as shown: at most 16 characters, or 8 when the name starts with a
-    // CJK ideograph, cut between whole characters and followed by "..." when cut.
+    // CJK ideograph, cut between whole characters and followed by "..." whenever cut (a name
+    // of 9 to 16 ideographs too), so a cut name never reads as the whole one.
     static QString displayTitle(const QString &name);
     static constexpr qreal titlePixelSize = 12;
 

@@ -15,11 +15,12 @@
 
 #include <QMenu>
 #include <QPainter>
-#include <QPushButton>
-#include <QTableView>
 #include <QParallelAnimationGroup>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTableView>
 
 namespace {
 
@@ -90,6 +91,30 @@ class DormantControls : public ControlTest
 {
 };
 
+// Counts one kind of event a widget gets.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget *widget, QEvent::Type type, int *count)
+        : m_type(type)
+        , m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
+
 TEST_F(DormantControls, RowButtonsFollowTheirRowWhenTheTableScrolls)
 {
     QStandardItemModel model(40, 1);
@@ -118,6 +143,43 @@ TEST_F(DormantControls, RowButtonsFollowTheirRowWhenTheTableScrolls)
 
     table->scrollTo(model.index(2, 0), QAbstractItemView::PositionAtTop);   // row 3 moves up to second place
     const auto expected = placedFor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::make_pair(remove->pos(), restore->pos()) == expected; }, 60000));
+}
+
+// Set on a whole column, the cell keeps its buttons in one cell (the first it draws) and follows
+// it: an idle table does not repaint itself.
+TEST_F(DormantControls, RowButtonsOfAColumnCellLeaveAnIdleTableAlone)
+{
+    QStandardItemModel model(40, 2);
+    auto *table = new QTableView(window.get());
+    table->setModel(&model);
+    table->setGeometry(0, 0, 300, 200);
+    auto *cell = new GRVBackRestoreBtnCell(table);
+    auto *remove = new QPushButton(QStringLiteral("Delete"));
+    remove->resize(60, 20);
+    auto *restore = new QPushButton(QStringLiteral("Restore"));
+    restore->resize(60, 20);
+    cell->setDeleteBtn(remove);
+    cell->setRestoreBtn(restore);
+    table->setItemDelegateForColumn(1, cell);
+    int paints = 0;
+    EventCounter counter(table->viewport(), QEvent::Paint, &paints);
+    show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentWidget() == table->viewport(); }, 60000));
+    QTest::qWait(100);
+    paints = 0;
+    QTest::qWait(500);
+    EXPECT_LE(paints, 1) << "the idle table repainted itself";
+
+    const auto placedFor = [&](int row) {
+        const QRect rect = table->visualRect(model.index(row, 1));
+        return std::make_pair(GRVBackRestoreBtnCell::deletePosition(rect, remove->size(), true, false),
+                              GRVBackRestoreBtnCell::restorePosition(rect, restore->size()));
+    };
+    EXPECT_EQ(std::make_pair(remove->pos(), restore->pos()), placedFor(0));
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->verticalScrollBar()->setValue(10);   // the first row moves up, still in view
+    const auto expected = placedFor(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::make_pair(remove->pos(), restore->pos()) == expected; }, 60000));
 }
 

@@ -1,4 +1,4 @@
-#include "PagesTestSupport.h"
+#include "CraftedPictures.h"
 
 #include <GRVBlankDraggableCollectionView.h>
 #include <GRVPhotoCollectionViewController.h>
@@ -143,6 +143,30 @@ TEST_F(LoaderTest, BrokenPicturesKeepThePlaceholderAndAreTriedAgain)
     ASSERT_TRUE(waitIdle(*loader));
     EXPECT_EQ(failed.count(), 2);
     EXPECT_EQ(files->reads(), 2);
+}
+
+// A grid's 15 loads at once of pictures libjpeg decodes through a buffer of every coefficient
+// (channels in scans of their own) take turns for the decode memory: the process never holds
+// more than the budget and the finished thumbnails.
+TEST_F(LoaderTest, AGridOfPicturesInSeveralScansStaysWithinTheDecodeBudget)
+{
+    if (!kMemoryIsMeasurable)
+        GTEST_SKIP() << "memory is not measurable under the address sanitizer";
+    files->serveAnyPath = true;
+    files->defaultFile = multiScanJpeg(twoColours({2048, 2048}));   // 24 MiB of coefficients
+    const qint64 budget = PictureDecoder::budgetBytes();
+    PictureDecoder::setBudgetBytes(40LL * 1024 * 1024);
+    auto loader = makeLoader(ThumbnailLoader::kGridWidth);
+    QSignalSpy ready(loader.get(), &ThumbnailLoader::thumbnailReady);
+    const GRVPhotoListPtr records = makeRecords(ThumbnailLoader::kGridWidth);
+    const qint64 peak = peakMiBDuring([&] {
+        for (const auto &r : *records)
+            loader->load(r);
+        ASSERT_TRUE(waitIdle(*loader));
+    });
+    PictureDecoder::setBudgetBytes(budget);
+    EXPECT_EQ(ready.count(), ThumbnailLoader::kGridWidth);
+    EXPECT_LE(peak, 40 + (cache->totalBytes() >> 20) + 16) << "MiB at the peak";
 }
 
 // The whole camera roll scrolled through against a device serving one small picture for every

@@ -1,4 +1,4 @@
-#include "PagesTestSupport.h"
+#include "CraftedPictures.h"
 
 #include <MyHelper.h>
 #include <PictureDecoder.h>
@@ -191,37 +191,6 @@ TEST(ThumbnailMakerTest, UntrustedPicturesGiveNothing)
 
 namespace {
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// The most memory the process held while `work` ran, above what it held before, in MiB.
-template <typename Work>
-qint64 peakMiBDuring(Work &&work)
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)   // resets the high-water mark
-        return -1;
-    clear.close();
-    const qint64 before = statusKiB("VmRSS:");
-    work();
-    return (statusKiB("VmHWM:") - before) / 1024;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryIsMeasurable = false;   // the sanitizer keeps freed memory
-#else
-constexpr bool kMemoryIsMeasurable = true;
-#endif
-
 QByteArray gzip(const QByteArray &data)
 {
     z_stream z{};
@@ -331,7 +300,16 @@ const std::vector<Crafted> &craftedPictures()
 {
     static const std::vector<Crafted> cases = [] {
         const QByteArray png = noisyPng(1000);
+        const QByteArray tinyMultiScan = multiScanJpeg(twoColours({16, 16}));
         return std::vector<Crafted>{
+            // libjpeg keeps every coefficient of a picture whose channels come in several
+            // scans (24 MiB at 2048 x 2048), whatever the output size; 8000 x 8000 takes 366 MiB.
+            {"baseline JPEG in three scans of 2048 x 2048", multiScanJpeg(twoColours({2048, 2048})), true, 40},
+            {"baseline JPEG in three scans declaring 8000 x 8000", jpegDeclaring(tinyMultiScan, {8000, 8000}), false, 16},
+            {"JPEG whose one scan holds one channel of three, declaring 8000 x 8000",
+             jpegDeclaring(multiScanJpeg(twoColours({16, 16}), 1), {8000, 8000}), false, 16},
+            {"baseline JPEG in three scans declaring 20000 x 20000", jpegDeclaring(tinyMultiScan, {20000, 20000}), false, 16},
+            {"JPEG in one scan declaring 60000 x 60000", jpegDeclaring(smallPicture(), {60000, 60000}), false, 16},
             {"SVG saved as IMG_0001.JPG", svg(), false, 16},
             {"compressed SVG saved as IMG_0001.JPG", gzip(svg()), false, 16},
             {"progressive JPEG of 4096 x 4096", largeProgressiveJpeg(), true, 96},
@@ -392,4 +370,56 @@ TEST(ThumbnailMakerTest, DecodesAtOnceShareOneMemoryBudget)
     for (const QImage &t : thumbnails)
         EXPECT_EQ(t.size(), QSize(140, 140));
     EXPECT_LE(peak, 2 * (*PictureDecoder::decodeCost(picture, {140}) >> 20));
+}
+
+// The channels of a picture in scans of their own all come through.
+TEST(ThumbnailMakerTest, AJpegInThreeScansDecodesInColour)
+{
+    const QImage t = ThumbnailMaker::squareThumbnail(multiScanJpeg(twoColours({600, 400})), {});
+    ASSERT_EQ(t.size(), QSize(140, 140));
+    EXPECT_GT(qRed(t.pixel(5, 70)), 200);
+    EXPECT_LT(qBlue(t.pixel(5, 70)), 60);
+    EXPECT_GT(qBlue(t.pixel(134, 70)), 200);
+    EXPECT_LT(qRed(t.pixel(134, 70)), 60);
+}
+
+namespace {
+
+QStringList g_messages;
+
+void keepMessage(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    g_messages << QString::fromLatin1(context.category) + QLatin1String(": ") + text;
+}
+
+}   // namespace
+
+// A picture declaring far more pixels than a device camera makes is refused before any decoding,
+// whatever its format, with one line in the log.
+TEST(ThumbnailMakerTest, PicturesDeclaringFarMorePixelsThanACameraMakesAreRefusedAtOnce)
+{
+    const QImage pixel = twoColours({16, 16});
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"JPEG in one scan, 60000 x 60000", jpegDeclaring(jpeg(pixel), {60000, 60000})},
+        {"JPEG in one scan, 64000 x 4000", jpegDeclaring(jpeg(pixel), {64000, 4000})},
+        {"JPEG in three scans, 20000 x 20000", jpegDeclaring(multiScanJpeg(pixel), {20000, 20000})},
+        {"PNG, 60000 x 60000", pngDeclaring(60000)},
+        {"GIF, 60000 x 60000", gifDeclaring(60000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(PictureDecoder::declaredSize(c.data).width(), 0);
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+        const QImage t = ThumbnailMaker::squareThumbnail(c.data, {});
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(t.isNull());
+        ASSERT_EQ(g_messages.size(), 1) << g_messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(g_messages.first().startsWith(QLatin1String("corvo.software: ")));
+        EXPECT_TRUE(g_messages.first().contains(QLatin1String("megapixels"))) << g_messages.first().toStdString();
+    }
 }

@@ -29,30 +29,76 @@ NotificationCenter::Token NotificationCenter::addObserver(const QString &name, H
     return token;
 }
 
+void NotificationCenter::Entry::deliver(const Notification &notification)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_alive)
+            return;
+        m_delivering.push_back(self);
+    }
+    struct Leave
+    {
+        Entry &entry;
+        std::thread::id self;
+        ~Leave()
+        {
+            {
+                std::lock_guard lock(entry.m_mutex);
+                entry.m_delivering.erase(std::find(entry.m_delivering.begin(), entry.m_delivering.end(), self));
+            }
+            entry.m_idle.notify_all();
+        }
+    } leave{*this, self};
+    m_handler(notification);
+}
+
+void NotificationCenter::Entry::retire()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lock(m_mutex);
+    m_alive = false;
+    // A delivery on this thread is the one the removal is made from: waiting for it would never end.
+    m_idle.wait(lock, [&] {
+        return std::all_of(m_delivering.begin(), m_delivering.end(), [&](std::thread::id id) { return id == self; });
+    });
+}
+
 void NotificationCenter::removeObserver(Token token)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = std::find_if(m_observers.begin(), m_observers.end(),
-                                 [token](const Observer &o) { return o.token == token; });
-    if (it == m_observers.end())
-        return;
-    QObject::disconnect(it->ownerConnection);
-    it->entry->alive = false; // a delivery already under way on another thread skips it from now on
-    m_observers.erase(it);
+    std::shared_ptr<Entry> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find_if(m_observers.begin(), m_observers.end(),
+                                     [token](const Observer &o) { return o.token == token; });
+        if (it == m_observers.end())
+            return;
+        QObject::disconnect(it->ownerConnection);
+        removed = it->entry;
+        m_observers.erase(it);
+    }
+    // Waited for without the centre's lock: the handler being waited for may use the centre.
+    removed->retire();
 }
 
 void NotificationCenter::removeObservers(QObject *owner)
 {
     if (!owner)
         return;
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_observers, [owner](Observer &o) {
-        if (o.owner != owner)
-            return false;
-        QObject::disconnect(o.ownerConnection);
-        o.entry->alive = false;
-        return true;
-    });
+    std::vector<std::shared_ptr<Entry>> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_observers, [owner, &removed](Observer &o) {
+            if (o.owner != owner)
+                return false;
+            QObject::disconnect(o.ownerConnection);
+            removed.push_back(o.entry);
+            return true;
+        });
+    }
+    for (const auto &entry : removed)
+        entry->retire();
 }
 
 void NotificationCenter::postNotification(const QString &name, const QVariant &object, const QVariantMap &userInfo)
@@ -66,10 +112,8 @@ void NotificationCenter::postNotification(const QString &name, const QVariant &o
         }
     }
     const Notification notification{name, object, userInfo};
-    for (const auto &entry : targets) {
-        if (entry->alive)
-            entry->handler(notification);
-    }
+    for (const auto &entry : targets)
+        entry->deliver(notification);
 }
 
 int NotificationCenter::observerCount() const
