@@ -864,5 +864,9 @@ Stopped after %2 of %3 item(s).</translation>
         <source>SendLog_Failed</source>
         <translation>The log bundle could not be saved. The log files say why.</translation>
     </message>
+    <message id="Clean_View_Not_Scanned">
+        <source>Clean_View_Not_Scanned</source>
+        <translation>Not scanned</translation>
+    </message>
 </context>
 </TS>
