@@ -864,5 +864,33 @@ Stopped after %2 of %3 item(s).</translation>
         <source>SendLog_Failed</source>
         <translation>The log bundle could not be saved. The log files say why.</translation>
     </message>
+    <message id="Import_Cut_Txt">
+        <source>Import_Cut_Txt</source>
+        <translation>The import of %1 picture(s) was cut off. %2 of them arrived on the device: import only the others again.</translation>
+    </message>
+    <message id="Import_Cut_All_Txt">
+        <source>Import_Cut_All_Txt</source>
+        <translation>The import of %1 picture(s) was cut off, but all of them arrived on the device: there is no need to import them again.</translation>
+    </message>
+    <message id="Import_Cut_Unknown_Txt">
+        <source>Import_Cut_Unknown_Txt</source>
+        <translation>The import of %1 picture(s) was cut off. Whether they arrived could not be checked: look at the device's photos before importing them again.</translation>
+    </message>
+    <message id="Delete_Cut_Txt">
+        <source>Delete_Cut_Txt</source>
+        <translation>The device was disconnected during the delete.</translation>
+    </message>
+    <message id="Clean_View_Not_Scanned">
+        <source>Clean_View_Not_Scanned</source>
+        <translation>Not scanned</translation>
+    </message>
+    <message id="Transfer_Export_success_Renderings">
+        <source>Transfer_Export_success_Renderings</source>
+        <translation>%1 item(s) exported, and %2 smaller rendering(s) of camera photos beside them. Show in folder</translation>
+    </message>
+    <message id="Transfer_Export_Failed_Renderings">
+        <source>Transfer_Export_Failed_Renderings</source>
+        <translation>%1 item(s) to export, %2 not exported, and %3 smaller rendering(s) of camera photos beside them. Show in folder</translation>
+    </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 #include "NotificationCenter.h"
 #include "PhotoTransNotifications.h"
 #include "GRVResultSingleton.h"
+#include "GRVIPod.h"
 #include "GRVIPodSyncDevice.h"
 #include "GRVSyncDevice.h"
 #include "GRVTransResultState.h"
@@ -37,6 +38,32 @@ const QString kFailedMessage = QStringLiteral("GRVTransResult_SuccessAndSkip_Con
 QString localized(const char *key)
 {
     return StringTable::localizedString(QString::fromLatin1(key));
+}
+
+// A UUID as text, whichever way it is written (with or without dashes, either case).
+QString comparableUuid(QString uuid)
+{
+    return uuid.remove(QLatin1Char('-')).toUpper();
+}
+
+// How many of the UUIDs the device's photo library lists now: from the model its page loaded
+// when it holds one for this very connection, else from a private read of the library.
+std::optional<int> countInLibrary(const std::shared_ptr<GRVIPod> &ipod, const QSet<QString> &uuids)
+{
+    if (!ipod)
+        return std::nullopt;
+    GRVPhotoListPtr library;
+    const auto model = GRVInformationManager::shareInstance().information(ipod->uniqueKey());
+    if (model && model->isFor(ipod))
+        library = model->photolibraryArray();
+    if (!library)
+        library = GRVInformation::readPhotoLibraryApart(GRVInformation::photoSourceOf(ipod), QStringLiteral("import-check"));
+    if (!library)
+        return std::nullopt;
+    int count = 0;
+    for (const GRVPhotoEntityPtr &photo : *library)
+        count += photo && uuids.contains(comparableUuid(photo->photoUUIDString())) ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -320,6 +347,11 @@ void GRVAirSyncGeneralImport::syncPart()
 {
     if (!importFiles_.isEmpty() && device_) {
         const QList<GRVSyncPhotoData> records = prepareAllTrack();
+        {
+            std::lock_guard lock(sentMutex_);
+            for (const GRVSyncPhotoData &r : records)
+                sentUuids_.insert(comparableUuid(r.photoUUID));
+        }
         bool confirmed = false;
         if (!threadBreak() && !records.isEmpty()) {
             if (!device_->startSync()) {
@@ -541,6 +573,29 @@ void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> 
             transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage, reason);
         }
     }
+}
+
+GRVRunNotice GRVAirSyncGeneralImport::noticeForNextPage() const
+{
+    QSet<QString> sent;
+    {
+        std::lock_guard lock(sentMutex_);
+        sent = sentUuids_;
+    }
+    const int total = int(importFiles_.size());
+    const QString unknown = localized("Import_Cut_Unknown_Txt").arg(total);
+    GRVRunNotice notice{unknown, {}, {}};
+    // Whether the pictures arrived is only known from the device's library once it is back.
+    notice.settle = [sent, total, unknown](const std::shared_ptr<GRVIPod> &ipod) -> GRVRunNotice {
+        const std::optional<int> arrived = countInLibrary(ipod, sent);
+        if (!arrived)
+            return {unknown, {}, {}};
+        qCInfo(lcPhotoModel) << "of a cut import of" << total << "pictures" << *arrived << "arrived";
+        if (*arrived == total)
+            return {localized("Import_Cut_All_Txt").arg(total), {}, {}};
+        return {localized("Import_Cut_Txt").arg(total).arg(*arrived), {}, {}};
+    };
+    return notice;
 }
 
 void GRVAirSyncGeneralImport::postTransferSuccessNotification()

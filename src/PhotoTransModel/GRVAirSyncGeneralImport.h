@@ -4,16 +4,19 @@
 #include "GRVAbstractProgress.h"
 #include "GRVATHSync.h"
 #include "GRVPhotoEntity.h"
+#include "GRVRunNotices.h"
 #include "GRVSyncPhotoData.h"
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class GRVOperationDialog;
@@ -83,6 +86,10 @@ public:
     std::optional<QString> createImportPlistFile(const QList<GRVSyncPhotoData> &records);
     std::optional<QString> photoPlistPath() const { return photoPlistPath_; }
     QString failureReason() const { return failureReason_; }
+    // What an import whose result its user never saw (the page went with its device) tells the
+    // device's next page (GRVRunNotices): how many of its pictures the device's library holds
+    // by then. Any thread.
+    GRVRunNotice noticeForNextPage() const;
     // True when the run ended before the device's library was touched because of the damaged
     // photos (the user declined, nobody could be asked, or the copy to the computer failed)
     // or, for a delete, because there is no host token.
@@ -115,6 +122,8 @@ private:
     bool heldBack_ = false;
     std::optional<QString> photoPlistPath_;
     QStringList succeedTracks_;
+    mutable std::mutex sentMutex_;
+    QSet<QString> sentUuids_;   // of the pictures the sync list names, once it is made
     bool airlockReady_ = false;
     QString failureReason_;
 

@@ -29,6 +29,12 @@ bool GRVFileSystemAccess::hasStoppedAnswering()
     return fs && fs->hasStoppedAnswering();
 }
 
+bool GRVFileSystemAccess::hasLeft()
+{
+    const auto fs = m_fileSystem.lock();
+    return !fs || fs->hasLeft();
+}
+
 bool GRVFileSystemAccess::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
 {
     const auto fs = m_fileSystem.lock();

@@ -17,6 +17,7 @@ public:
     bool fileExists(const QString &devicePath) override;
     [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     bool hasStoppedAnswering() override;
+    bool hasLeft() override;
     std::optional<qint64> fileLength(const QString &devicePath) override;
     QStringList itemsInFolder(const QString &devicePath) override;
     std::optional<QByteArray> readWholeFile(const QString &devicePath, qint64 maxBytes) override;

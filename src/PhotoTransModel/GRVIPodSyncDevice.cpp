@@ -63,6 +63,11 @@ qint32 GRVIPodSyncDevice::timeZoneOffsetFromUTC() const
     return info_ ? info_->timeZoneOffsetFromUTC() : 0;
 }
 
+bool GRVIPodSyncDevice::hasLeft()
+{
+    return fileSystem_ && fileSystem_->hasLeft();
+}
+
 bool GRVIPodSyncDevice::fileExists(const QString &devicePath)
 {
     return fileSystem_ && fileSystem_->fileExistsAtPath(devicePath);

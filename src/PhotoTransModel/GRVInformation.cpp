@@ -73,6 +73,18 @@ GRVInformation::GRVInformation(GRVPhotoSource source, QString configFolder)
 
 GRVInformation::~GRVInformation() = default;
 
+GRVPhotoListPtr GRVInformation::readPhotoLibraryApart(GRVPhotoSource source, const QString &folderName)
+{
+    if (source.sessionFolderPath.isEmpty())
+        return nullptr;
+    source.sessionFolderPath = QDir(source.sessionFolderPath).filePath(folderName);
+    GRVInformation fresh(std::move(source));
+    if (!fresh.refreshPhotoLibrary().ok())
+        return nullptr;
+    const GRVPhotoListPtr photos = fresh.photolibraryArray();
+    return photos ? photos : std::make_shared<const GRVPhotoList>();
+}
+
 GRVPhotoSource GRVInformation::photoSourceOf(const std::shared_ptr<GRVIPod> &ipod)
 {
     GRVPhotoSource source;

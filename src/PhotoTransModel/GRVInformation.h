@@ -65,6 +65,9 @@ public:
     static std::shared_ptr<GRVInformation> initWith(const std::shared_ptr<GRVIPod> &ipod, QString configFolder = {});
     // What the model reads of a device: key, version, session folder, files and disk figures.
     static GRVPhotoSource photoSourceOf(const std::shared_ptr<GRVIPod> &ipod);
+    // The device's photo library read afresh into a folder of that name in its session folder,
+    // apart from any model's own copy; none when it cannot be read.
+    static GRVPhotoListPtr readPhotoLibraryApart(GRVPhotoSource source, const QString &folderName);
 
     const GRVPhotoSource &source() const { return m_source; }
     // True when the model was made (initWith) for this very device object, not for an earlier

@@ -154,6 +154,8 @@ void GRVPhotoFileExport::recordSuccess(const QString &name, bool countsAsItem)
 {
     if (countsAsItem)
         ++m_successCount;
+    else
+        ++m_renderingCount;
     transResult().addMediaSuccessCount();
     transResult().recordMediaResult(name, GRVTransResultStateSuccess, kSuccess);
     if (m_progressCounter)
@@ -311,17 +313,26 @@ void GRVPhotoFileExport::noticeIfStoppedByUnplug()
 void GRVPhotoFileExport::reportDeviceGone(bool left)
 {
     m_deviceStoppedAnswering = true;
+    // Only the items copied whole count: the one under way when the device went left nothing.
+    const int copied = m_successCount;
+    const QString folder = m_exportFolderPath.isEmpty() ? m_exportPath : m_exportFolderPath;
     const QString what = left ? QStringLiteral("was disconnected") : QStringLiteral("stopped answering");
-    const QString reason = QStringLiteral("The device %1 after %2 of %3 items; nothing more was copied. "
-                                          "Connect it again and start again for the rest.")
-                               .arg(what)
-                               .arg(m_currItemIndex)
-                               .arg(m_totalItemCount);
+    QString reason = QStringLiteral("The device %1 after %2 of %3 items had been copied; nothing more was copied.")
+                         .arg(what)
+                         .arg(copied)
+                         .arg(m_totalItemCount);
+    if (copied > 0 && !folder.isEmpty())
+        reason += QStringLiteral(" They are in %1.").arg(QDir::toNativeSeparators(folder));
+    reason += QStringLiteral(" Connect it again and start again for the rest.");
     qCWarning(lcPhotoModel).noquote() << logName() << reason;
     // The page that shows this run goes with its device: the next page of that device says it.
     if (left)
-        GRVRunNotices::singleton().leave(iPodKey(), reason);
-    post(GRVTransferNotification::Error, reason);
+        GRVRunNotices::singleton().leave(iPodKey(), {reason, copied > 0 ? folder : QString(), {}});
+    using namespace GRVTransferNotification;
+    QVariantMap info{{CurItemIndex, copied}, {TotalItemCount, int(m_totalItemCount)}};
+    if (copied > 0 && !folder.isEmpty())
+        info.insert(ExportPath, folder);
+    post(Error, reason, info);
 }
 
 QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool flat) const
@@ -332,6 +343,8 @@ QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool fla
     info.insert(TransFailed, transResult().mediaFaildCount() + transResult().mediaIgnoreCount());
     if (m_threadBreak && m_currItemIndex < m_totalItemCount)
         info.insert(Stopped, true);
+    if (m_renderingCount > 0)
+        info.insert(Renderings, m_renderingCount);
     if (flat)
         info.insert(TransferType, 3);
     return info;

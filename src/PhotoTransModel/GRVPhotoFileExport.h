@@ -93,5 +93,6 @@ protected:
     QString m_exportFolderPath;
     GRVProgressCounter *m_progressCounter = nullptr;
     bool m_deviceStoppedAnswering = false;
+    int m_renderingCount = 0;   // the smaller renderings copied beside their originals
     int m_failuresSeen = 0;
 };

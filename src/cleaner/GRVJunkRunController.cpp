@@ -284,7 +284,9 @@ void GRVJunkRunController::scannerEnded(int runId, int category, const Ended &en
     run_->done[category] = usable;
     if (!usable)
         run_->ended[category].size = 0;
-    if (usable && ended.size > 0)
+    if (!usable)
+        Q_EMIT categoryNotScanned(category);
+    else if (ended.size > 0)
         Q_EMIT categoryFound(category, ended.size);
     else
         Q_EMIT categoryEmpty(category);

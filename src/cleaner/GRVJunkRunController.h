@@ -183,9 +183,11 @@ Q_SIGNALS:
     void ringStarted(int category);
     void ringProgress(int category, double angle, qint64 size);
     void ringComplete(int category);
-    // A category's outcome: found bytes, or nothing (empty, failed or stopped).
+    // A category's outcome: found bytes, nothing found, or not scanned (the scan was stopped
+    // before it or in it, or failed: what it holds is not known).
     void categoryFound(int category, qint64 size);
     void categoryEmpty(int category);
+    void categoryNotScanned(int category);
     void scanFinished(qint64 total, qint64 checked);
     void stopQuestion();
     // The scan ended while the stop question was open: the question has nothing left to stop.

@@ -333,6 +333,7 @@ void GRVAlertOperationViewController::buildView()
 
     QWidget *notice = u.panels[Panel::Notice].view;
     u.noSelectTextField = label(notice, "noSelectTextField", messageFrame(notice->width()), messageAlignment);
+    connect(u.noSelectTextField, &QLabel::linkActivated, this, [this] { Q_EMIT noticeLinkActivated(); });
     u.okBtn = button(notice, "okBtn", buttonFrames(notice->width(), 1, DefaultButtonWidth)[0]);
 
     QWidget *before = u.panels[Panel::Confirmation].view;
@@ -635,9 +636,20 @@ void GRVAlertOperationViewController::flashResult(GRVPanelCode code)
 // ---- filling -------------------------------------------------------------------------------
 
 void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &savedFrame, const QString &message,
-                                                 std::optional<Ladder> ladder)
+                                                 std::optional<Ladder> ladder, const QString &linkText)
 {
-    field->setText(message);
+    // A link is the last occurrence of its text in the message; the rest stays plain text.
+    const int at = linkText.isEmpty() ? -1 : int(message.lastIndexOf(linkText));
+    if (at < 0) {
+        field->setTextFormat(Qt::PlainText);
+        field->setText(message);
+    } else {
+        field->setTextFormat(Qt::RichText);
+        field->setText(QStringLiteral("<span style=\"white-space:pre-wrap\">%1<a href=\"link\" style=\"color:#0da5ec; "
+                                      "text-decoration:none\">%2</a>%3</span>")
+                           .arg(message.left(at).toHtmlEscaped(), linkText.toHtmlEscaped(),
+                                message.mid(at + linkText.size()).toHtmlEscaped()));
+    }
     Theme::setTextColour(field, Qt::black);
     QRectF frame = savedFrame;
     if (ladder && !message.isEmpty()) {
@@ -706,10 +718,10 @@ void GRVAlertOperationViewController::layoutButtons(const QList<GRVGeneralButton
 }
 
 void GRVAlertOperationViewController::fillNotice(const QString &message, const QString &okTitle, double threshold,
-                                                 Action ok)
+                                                 Action ok, const QString &linkText)
 {
     Ui &u = ui();
-    setMessage(u.noSelectTextField, u.savedFrames.value(u.noSelectTextField), message, Ladder::One);
+    setMessage(u.noSelectTextField, u.savedFrames.value(u.noSelectTextField), message, Ladder::One, linkText);
     setButton(u.okBtn, okTitle, true, ok);
     layoutButtons({u.okBtn}, {okTitle}, threshold, u.panels[Panel::Confirmation].size.width());
 }
@@ -725,9 +737,10 @@ void GRVAlertOperationViewController::fillConfirmation(const QString &message, c
     layoutButtons({u.cleanBtn, u.cancelBtn}, {cancelTitle, cleanTitle}, 76, u.panels[Panel::Confirmation].size.width());
 }
 
-void GRVAlertOperationViewController::showNoSelectStatus(const QString &message, const QString &okTitle)
+void GRVAlertOperationViewController::showNoSelectStatus(const QString &message, const QString &okTitle,
+                                                         const QString &linkText)
 {
-    fillNotice(message, okTitle, 80, Action::Ok);
+    fillNotice(message, okTitle, 80, Action::Ok, linkText);
 }
 
 void GRVAlertOperationViewController::showCleanBeforeStatus(const QString &message, const QString &cancelTitle,

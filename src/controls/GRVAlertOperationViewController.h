@@ -127,7 +127,9 @@ public:
     // the code.
     void loadViewController(QWidget *host, GRVPanelCode code);
 
-    void showNoSelectStatus(const QString &message, const QString &okTitle);
+    // With linkText, its last occurrence in the message is a link: a click on it sends
+    // noticeLinkActivated().
+    void showNoSelectStatus(const QString &message, const QString &okTitle, const QString &linkText = {});
     void showCleanBeforeStatus(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
     // As showCleanBeforeStatus; confirm sends reinstallBtnOperation, removePhoto or uninstOneApp.
     void showCleanBeforeStatus1(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
@@ -193,6 +195,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // After the end work of a code's animation (a slide-out's detach included); the code as its number.
     void codeFinished(int code);
+    // The link of the notice's message was clicked.
+    void noticeLinkActivated();
 
     // The operations, for the holder to wire (see above).
     void okBtnOperationRequested(GRVAlertOperationViewController *dialog);
@@ -228,14 +232,16 @@ private:
     void run(GRVPanelCode code);
     void slide(const QList<Panel> &panels, bool shown, GRVPanelCode code, std::function<void()> end);
     void flashResult(GRVPanelCode code);
-    void setMessage(QLabel *field, const QRectF &savedFrame, const QString &message, std::optional<Ladder> ladder);
+    void setMessage(QLabel *field, const QRectF &savedFrame, const QString &message, std::optional<Ladder> ladder,
+                    const QString &linkText = {});
     void setPanelExtraHeight(QWidget *panelView, double extra);
     void setButton(GRVGeneralButton *button, const QString &title, bool blue, Action action);
     void layoutButtons(const QList<GRVGeneralButton *> &rightToLeft, const QStringList &titles, double threshold,
                        double referenceWidth);
     void fillConfirmation(const QString &message, const QString &cancelTitle, const QString &cleanTitle,
                           Action confirm, Ladder ladder, Action cancel);
-    void fillNotice(const QString &message, const QString &okTitle, double threshold, Action ok);
+    void fillNotice(const QString &message, const QString &okTitle, double threshold, Action ok,
+                    const QString &linkText = {});
     int ask();
     void answer(int value);
     using Operation = void (GRVAlertOperationViewController::*)(GRVAlertOperationViewController *);

@@ -15,14 +15,19 @@ void GRVAnimateProgressBar::Glide::setProgress(float value)
     if (value == 0) {
         gliding = false;
         currentProgress = beforeProgress = 0;
+        ahead.clear();
         return;
     }
-    // A value below the start of the current glide jumps there; otherwise the glide starts
-    // from what the bar shows now.
-    if (beforeProgress > value)
-        beforeProgress = currentProgress = value;
-    else
-        beforeProgress = currentProgress;
+    // A value below what the bar shows jumps there (a new task); one below values given before
+    // and not reached yet takes their place (the work said less than it had).
+    if (value < currentProgress) {
+        currentProgress = value;
+        ahead.clear();
+    }
+    while (!ahead.isEmpty() && ahead.last().value > value)
+        ahead.removeLast();
+    ahead.append({value, clock + GlideSteps});
+    beforeProgress = currentProgress;
     counter = 0;
     gliding = true;
 }
@@ -31,6 +36,7 @@ void GRVAnimateProgressBar::Glide::setProgressWithOutAnimation(float value)
 {
     progress = value;
     gliding = false;
+    ahead.clear();
     currentProgress = beforeProgress = value;
 }
 
@@ -38,10 +44,18 @@ bool GRVAnimateProgressBar::Glide::step()
 {
     if (!gliding)
         return true;
+    ++clock;
     ++counter;
-    const double value = double(beforeProgress) + counter * (double(progress) - double(beforeProgress)) / GlideSteps;
-    currentProgress = float(std::min(100.0, value));
-    if (counter < GlideSteps)
+    // As far as the most pressing value ahead needs: the rest of its way shared over its steps left.
+    double move = 0;
+    for (const Target &target : std::as_const(ahead)) {
+        const int stepsLeft = std::max(1, target.due - clock + 1);
+        move = std::max(move, (double(target.value) - double(currentProgress)) / stepsLeft);
+    }
+    currentProgress = float(std::min(100.0, double(currentProgress) + move));
+    while (!ahead.isEmpty() && ahead.first().due <= clock)
+        ahead.removeFirst();
+    if (!ahead.isEmpty())
         return false;
     beforeProgress = currentProgress;
     gliding = false;
@@ -95,8 +109,11 @@ void GRVAnimateProgressBar::setProgress(float percent)
         m_stopped = false;
         // A running step timer keeps its beat: restarting it with every new value would let
         // values that come faster than a step hold the bar where it is.
-        if (!m_timer.isActive())
+        if (!m_timer.isActive()) {
+            m_beat.start();
+            m_stepsTaken = 0;
             m_timer.start();
+        }
     } else {
         m_timer.stop();
         shown();
@@ -124,9 +141,13 @@ void GRVAnimateProgressBar::stopAnimation()
 
 void GRVAnimateProgressBar::notifyWhenProgressChanged()
 {
-    if (m_glide.step()) {
-        m_timer.stop();
-        qCDebug(lcControls, "counter:%ld", long(m_glide.currentProgress));
+    const qint64 due = std::max<qint64>(m_stepsTaken + 1, m_beat.elapsed() / StepIntervalMs);
+    for (; m_stepsTaken < due; ++m_stepsTaken) {
+        if (m_glide.step()) {
+            m_timer.stop();
+            qCDebug(lcControls, "counter:%ld", long(m_glide.currentProgress));
+            break;
+        }
     }
     shown();
 }

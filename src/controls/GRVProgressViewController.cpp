@@ -101,7 +101,8 @@ QString GRVProgressViewController::counterText(int current, int total)
 }
 
 GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(const QString &type, int successNum,
-                                                                             int allTotalCount, bool stopped)
+                                                                             int allTotalCount, bool stopped,
+                                                                             int renderings)
 {
     const bool isExport = type == QLatin1String("export");
     const bool isImport = type == QLatin1String("import");
@@ -111,7 +112,13 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(co
     else
         texts.title = text(isExport || isImport ? "Transfer_Import_complete" : "Transfer_Conversion_complete");
     texts.success = successNum == allTotalCount;
-    if (texts.success) {
+    if (isExport && renderings > 0) {
+        texts.summary = texts.success ? text("Transfer_Export_success_Renderings").arg(successNum).arg(renderings)
+                                      : text("Transfer_Export_Failed_Renderings")
+                                            .arg(allTotalCount)
+                                            .arg(allTotalCount - successNum)
+                                            .arg(renderings);
+    } else if (texts.success) {
         texts.summary = text(isExport   ? "Transfer_Export_success"
                              : isImport ? "Transfer_Import_success"
                                         : "Transfer_Converted_success")
@@ -129,12 +136,16 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(co
 }
 
 GRVProgressViewController::ResultTexts GRVProgressViewController::errorTexts(const QString &error, int current,
-                                                                            int total)
+                                                                            int total, bool folderLink)
 {
     ResultTexts texts;
     texts.title = text("Transfer_Error_complete");
     const QString reason = error.isEmpty() ? text("MSG_SystemError_Unknown_Error") : StringTable::localizedString(error);
     texts.summary = text("Transfer_Error_Failed").arg(reason).arg(current).arg(total);
+    if (folderLink) {
+        texts.linkText = text("Transfer_endBtn_success");
+        texts.summary += QLatin1Char(' ') + texts.linkText;
+    }
     return texts;
 }
 
@@ -296,7 +307,7 @@ void GRVProgressViewController::addCustomObserver()
     m_tokens.append(m_nc->addObserver(GRVTransferNotification::Error, [this](const Notification &n) {
         if (isForeign(n))
             return;
-        Dispatch::after(0, this, [this, error = n.object.toString()] { transError(error); });
+        Dispatch::after(0, this, [this, error = n.object.toString(), info = n.userInfo] { transError(error, info); });
     }, this));
     m_tokens.append(NotificationCenter::defaultCenter().addObserver(GRVTransferNotification::BackView, [this](const Notification &n) {
         // Only the run of the page that holds this view detaches it (the notice names the page
@@ -357,14 +368,26 @@ void GRVProgressViewController::transComplete(const QVariantMap &userInfo)
         m_exprotPath = userInfo.value(GRVTransferNotification::ExportPath).toString();
     showResult(resultTexts(userInfo.value(GRVTransferNotification::Type).toString(),
                            userInfo.value(GRVTransferNotification::SuccessNum).toInt(), m_allTotalCount,
-                           userInfo.value(GRVTransferNotification::Stopped).toBool()));
+                           userInfo.value(GRVTransferNotification::Stopped).toBool(),
+                           userInfo.value(GRVTransferNotification::Renderings).toInt()));
 }
 
-void GRVProgressViewController::transError(const QString &error)
+void GRVProgressViewController::transError(const QString &error, const QVariantMap &userInfo)
 {
     if (m_state != State::Progress || m_detached)
         return;
-    showResult(errorTexts(error, m_lastIndex, m_allTotalCount));
+    // A run that says how far it got (the items done whole) is believed over the last counter,
+    // which names the item under way.
+    const int done = userInfo.contains(GRVTransferNotification::CurItemIndex)
+                         ? userInfo.value(GRVTransferNotification::CurItemIndex).toInt()
+                         : m_lastIndex;
+    const int total = userInfo.contains(GRVTransferNotification::TotalItemCount)
+                          ? userInfo.value(GRVTransferNotification::TotalItemCount).toInt()
+                          : m_allTotalCount;
+    const QString folder = userInfo.value(GRVTransferNotification::ExportPath).toString();
+    if (!folder.isEmpty())
+        m_exprotPath = folder;
+    showResult(errorTexts(error, done, total, !folder.isEmpty()));
 }
 
 void GRVProgressViewController::showResult(const ResultTexts &texts)

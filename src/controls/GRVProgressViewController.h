@@ -23,8 +23,11 @@ struct Notification;
 //
 //   "Trans_Current_Message"  the run's message
 //   "Trans_CounterProgress"  "n of m" and the bar (100 % at once, other values glide)
-//   "Trans_Complete"         two seconds later the result: title, summary with a link
-//   "Trans_Error"            the failure result at once, with the error and the last "n of m"
+//   "Trans_Complete"         two seconds later the result: title, summary with a link (and an
+//                            export's "renderings")
+//   "Trans_Error"            the failure result at once, with the error and how far the run got
+//                            (its "CurItemIndex" of "TotalItemCount" when it says, else the last
+//                            "n of m"); an "ExprotPath" makes the summary end in its folder's link
 //   "backView"               (import cancelled) stops listening; what is shown stays. Only
 //                            the notice that names the view's parent (the page) counts.
 //
@@ -69,10 +72,13 @@ public:
     // "TransComplete_Text_2" with the current item and the total.
     static QString counterText(int current, int total);
     // The result of "Trans_Complete" of a run of this type ("export", "import", else conversion);
-    // a run the user stopped before its end is titled as stopped.
-    static ResultTexts resultTexts(const QString &type, int successNum, int allTotalCount, bool stopped = false);
-    // The result of "Trans_Error": the error text and how far the run got.
-    static ResultTexts errorTexts(const QString &error, int current, int total);
+    // a run the user stopped before its end is titled as stopped; an export says how many
+    // smaller renderings it copied besides.
+    static ResultTexts resultTexts(const QString &type, int successNum, int allTotalCount, bool stopped = false,
+                                   int renderings = 0);
+    // The result of "Trans_Error": the error text and how far the run got; with folderLink, the
+    // summary ends in the link to the export folder.
+    static ResultTexts errorTexts(const QString &error, int current, int total, bool folderLink = false);
     // The summary as rich text: escaped, its first occurrence of the link text made a link.
     static QString summaryHtml(const QString &summary, const QString &linkText);
     // The four arrows a fraction (0..1) into their one-second cycle.
@@ -117,7 +123,7 @@ private:
     void transMessage(const QString &message);
     void transCount(const QVariantMap &userInfo);
     void transComplete(const QVariantMap &userInfo);
-    void transError(const QString &error);
+    void transError(const QString &error, const QVariantMap &userInfo);
     void showResult(const ResultTexts &texts);
     void backView();
 

@@ -60,6 +60,9 @@ inline const QString TransferType = QStringLiteral("transferType");
 inline const QString TransFailed = QStringLiteral("transFaild");
 // True in "Trans_Complete" when the user stopped the run before its last item.
 inline const QString Stopped = QStringLiteral("stopped");
+// In an export's "Trans_Complete": how many of the device's smaller renderings of camera
+// photos were copied beside their originals.
+inline const QString Renderings = QStringLiteral("renderings");
 // The key of the device a run works on, in the user info of every notification of a run made
 // for a device.
 inline const QString &IPodUniqueKey = DeviceNotification::IPodUniqueKey;

@@ -14,6 +14,7 @@
 #include <GRVImageTextFieldCell.h>
 #include <ImageStore.h>
 #include <NotificationCenter.h>
+#include <OffGuiThread.h>
 #include <StringTable.h>
 
 #include <QHeaderView>
@@ -219,15 +220,36 @@ void GRVCameraRollViewController::postCount(int count)
 
 void GRVCameraRollViewController::postJunkSize()
 {
-    GRVPhotoJunkScanResults *results = m_mode.junkResults;
-    if (!m_mode.isPhotoJunks || !results)
+    if (!m_mode.isPhotoJunks || !m_mode.junkResults)
         return;
     // The trash figure is this list's: recounted from every checked row, never adjusted.
-    qint64 trash = 0;
+    GRVPhotoList checked;
+    bool asksTheDevice = false;
     for (const GRVPhotoEntityPtr &e : m_model->items()) {
-        if (R::isChecked(*e))
-            trash += e->photoSize();
+        if (R::isChecked(*e)) {
+            checked.push_back(e);
+            asksTheDevice = asksTheDevice || e->isPhotoSizePending();
+        }
     }
+    const auto sum = [checked] {
+        qint64 trash = 0;
+        for (const GRVPhotoEntityPtr &e : checked)
+            trash += e->photoSize();
+        return trash;
+    };
+    // A newer count supersedes one still under way.
+    const WorkGeneration::Ticket ticket = m_junkSizeWork.next();
+    if (!asksTheDevice) {
+        applyJunkSize(sum());
+        return;
+    }
+    // A size the database did not give is the file's length on the device: asked on a worker.
+    runOffGuiThread(this, ticket, sum, [this](qint64 trash) { applyJunkSize(trash); });
+}
+
+void GRVCameraRollViewController::applyJunkSize(qint64 trash)
+{
+    GRVPhotoJunkScanResults *results = m_mode.junkResults;
     results->setCheckFileSize(GRVPhotoJunkScanResults::PhotoTrashScan, trash);
     NotificationCenter::defaultCenter().postNotification(
         GRVStatisticsNotification::Size, {},

@@ -1,6 +1,7 @@
 #pragma once
 #include "GRVBaseViewController.h"
 
+#include <OffGuiThread.h>
 #include <RowRange.h>
 
 #include <QStringList>
@@ -123,6 +124,7 @@ private:
     static int headerFor(int count, int rows);
     int checkedCount() const;
     void postJunkSize();
+    void applyJunkSize(qint64 trash);
     void postCount(int count);
     int shownRow(int modelRow) const;
     int modelRow(int shownRow) const;
@@ -136,4 +138,5 @@ private:
     QMenu *m_menu = nullptr;
     bool m_isFree = false;
     bool m_syncing = false;
+    WorkGeneration m_junkSizeWork;   // the photo-junk figure being summed
 };

@@ -3,6 +3,8 @@
 #include "GRVPhotoRecords.h"
 #include "PageWidgets.h"
 #include "PagesLog.h"
+#include "ThumbnailCache.h"
+#include "ThumbnailLoader.h"
 
 #include <GRVATHSync.h>
 #include <GRVAirSyncGeneralImport.h>
@@ -10,6 +12,7 @@
 #include <GRVIndicatorView.h>
 #include <GRVInformationManager.h>
 #include <GRVOpenPanel.h>
+#include <GRVRunNotices.h>
 #include <GRVSignOutButton.h>
 #include <GRVWhiteView.h>
 #include <ImageStore.h>
@@ -559,6 +562,19 @@ void GRVImportViewController::addPhoto()
                         : std::make_shared<GRVAirSyncGeneralImport>(key, *m_chooseImageAry, album, m_rootView.data());
     delete m_progressController.data();
     m_progressController = PageWidgets::progressView(m_iPod, key, this, m_rootView);
+    // The synced photos the sync put back as they were synced (changed on the device since)
+    // look different now: their thumbnails go.
+    connect(m_progressController, &GRVProgressViewController::resultShown, this, [this, key] {
+        const auto *run = dynamic_cast<const GRVAirSyncGeneralImport *>(m_progress.get());
+        if (!run)
+            return;
+        QSet<QString> replaced;
+        for (const GRVPhotoEntityPtr &record : run->lostPhotoAry()) {
+            if (record)
+                replaced.insert(ThumbnailLoader::devicePathOf(*record));
+        }
+        ThumbnailCache::forDevice(key)->dropPicturesAt(replaced);
+    });
     // The result's "view the imported photos" goes to the window, which opens them on the photo page.
     connect(m_progressController, &GRVProgressViewController::importJumpRequested, this, [this](bool toPhotoLibrary) {
         if (m_delegate && !m_closed)
@@ -636,8 +652,14 @@ void GRVImportViewController::teardown()
     stopWalk();
     if (m_progress) {
         m_progress->setIsCloseView(true);
-        if (auto *run = dynamic_cast<GRVAirSyncGeneralImport *>(m_progress.get()))
+        if (auto *run = dynamic_cast<GRVAirSyncGeneralImport *>(m_progress.get())) {
             run->setThreadBreak(true);
+            // The page goes (its device was unplugged) before it showed the import's result:
+            // the device's next page says what became of the pictures.
+            if (m_progressController && m_progressController->state() != GRVProgressViewController::State::Result
+                && m_information)
+                GRVRunNotices::singleton().leave(m_information->source().uniqueKey, run->noticeForNextPage());
+        }
     }
     if (m_operation)
         m_operation->setDelegate(nullptr);

@@ -12,8 +12,11 @@
 #include "PageWidgets.h"
 #include "PagesLog.h"
 #include "PhotoExportMap.h"
+#include "ThumbnailCache.h"
+#include "ThumbnailLoader.h"
 
 #include <AlbumTileModel.h>
+#include <DesktopServices.h>
 #include <GRVAlertOperationViewController.h>
 #include <GRVAnimateProgressBar.h>
 #include <GRVIPod.h>
@@ -189,6 +192,10 @@ void GRVPhotoClassViewController::awakeFromNib()
         connect(dialog, &Dialog::doingStopBtnOperationRequested, this,
                 &GRVPhotoClassViewController::doingStopBtnOperation);
     }
+    connect(m_operation1, &Dialog::noticeLinkActivated, this, [this] {
+        if (!m_noticeFolder.isEmpty())
+            DesktopServices::current().openFolderOrSay(m_noticeFolder);
+    });
 
     if (m_information)
         m_state.setIsQuickList(m_information->isQuickList());
@@ -232,9 +239,17 @@ void GRVPhotoClassViewController::showRunNotice()
     // A page shown for a device starts clean: no run of this page holds the bottom bar.
     if (m_delegate && !m_progress)
         m_delegate->applyBar(GRVBarRequest().withChoicesEnabled(true));
-    // A run of this device that its unplugging cut short says how far it got, once.
-    if (const auto text = GRVRunNotices::singleton().take(uniqueKey()))
-        showNotice(m_operation1, *text, localized("Confirm_Window_Ok"));
+    // The runs of this device that its unplugging cut short say how far they got, once.
+    PageWidgets::takeRunNotices(this, m_work, m_iPod, uniqueKey(),
+                                [this](const QList<GRVRunNotice> &notices) { showRunNotices(notices); });
+}
+
+void GRVPhotoClassViewController::showRunNotices(const QList<GRVRunNotice> &notices)
+{
+    const PageWidgets::NoticeText notice = PageWidgets::noticeText(notices);
+    m_noticeFolder = notice.folder;
+    m_operation1->showNoSelectStatus(notice.text, localized("Confirm_Window_Ok"), notice.linkText);
+    m_operation1->loadViewController(m_rootView, GRVPanelCode::NoticeIn);
 }
 
 void GRVPhotoClassViewController::loadTopViewBtn()
@@ -1033,16 +1048,53 @@ void GRVPhotoClassViewController::removePhoto()
                 bar->setProgress(float(percent));
         });
     });
-    runOffGuiThread(
-        this, m_work.current(), [host, device, plan] { return PhotoDelete::run(plan, *device, host.data()); },
-        [this](const PhotoDelete::Report &report) { finishDelete(report); });
+    struct Done
+    {
+        PhotoDelete::Attempts attempts;
+        PhotoDelete::Report report;
+        bool deviceLeft = false;   // before every record was checked
+        GRVPhotoList replaced;
+    };
+    // A delete cut short by its device's unplug, or whose page went meanwhile, leaves its result
+    // for the device's next page, checked again there when the device went before its check.
+    const auto leaveForNextPage = [key = uniqueKey()](const Done &done) {
+        GRVRunNotices::singleton().leave(key, GRVPhotoDeleteDevice::runNotice(done.attempts, done.report));
+    };
+    runOffGuiThreadOrHandOver(
+        this, m_work.current(),
+        [host, device, plan] {
+            Done done{PhotoDelete::attempt(plan, *device, host.data()), {}};
+            done.report = PhotoDelete::verify(done.attempts, *device);
+            done.deviceLeft = done.report.count(PhotoDelete::Outcome::NotChecked) > 0 && device->hasLeft();
+            done.replaced = device->replacedPhotos();
+            return done;
+        },
+        [this, leaveForNextPage](const Done &done) {
+            // This page goes with its device: the next one says it.
+            if (done.deviceLeft)
+                leaveForNextPage(done);
+            finishDelete(done.report, done.replaced);
+        },
+        leaveForNextPage);
 }
 
-void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report)
+void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report, const GRVPhotoList &replaced)
 {
     m_deleting = false;
     m_deleteDevice.reset();
     m_lastDeleteReport = report;
+    // The thumbnails of deleted photos go (the photo sync gives their names to the next
+    // pictures), and those of photos the sync put back as they were synced.
+    QSet<QString> gone;
+    for (const PhotoDelete::ItemReport &item : report.items) {
+        if (item.record && item.outcome == PhotoDelete::Outcome::Deleted)
+            gone.insert(ThumbnailLoader::devicePathOf(*item.record));
+    }
+    for (const GRVPhotoEntityPtr &record : replaced) {
+        if (record)
+            gone.insert(ThumbnailLoader::devicePathOf(*record));
+    }
+    ThumbnailCache::forDevice(uniqueKey())->dropPicturesAt(gone);
     if (GRVAnimateProgressBar *bar = m_operation->getProgressBar()) {
         bar->setProgressWithOutAnimation(0);
         bar->stopAnimation();

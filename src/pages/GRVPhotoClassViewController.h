@@ -12,6 +12,7 @@
 #include <GRVPage.h>
 #include <GRVPhotoFileExport.h>
 #include <GRVProgressViewController.h>
+#include <GRVRunNotices.h>
 #include <OffGuiThread.h>
 
 #include <QObject>
@@ -187,12 +188,13 @@ private:
     void reloadAfterImport(const QString &iPodKey);
     void showNotice(GRVAlertOperationViewController *dialog, const QString &text, const QString &button);
     void showRunNotice();
+    void showRunNotices(const QList<GRVRunNotice> &notices);
     void startExportView(const std::shared_ptr<GRVPhotoFileExport> &run);
     QString exportFolder() const;
     void raiseSignBtn();
     void postCount(int count, const QString &tagType);
     void setBusy(bool busy);
-    void finishDelete(const PhotoDelete::Report &report);
+    void finishDelete(const PhotoDelete::Report &report, const GRVPhotoList &replaced);
     void closeDialogs();
 
     std::shared_ptr<GRVIPod> m_iPod;
@@ -233,6 +235,7 @@ private:
     QPointer<GRVPhotosPreviewWindowController> m_preview;
 
     QPointer<GRVAlertOperationViewController> m_operation, m_operation1;
+    QString m_noticeFolder;   // the folder the shown run notice's link reveals
     std::shared_ptr<GRVPhotoFileExport> m_progress;
     GRVPhotoList m_deleteAry;
     std::shared_ptr<PhotoDelete::Device> m_deleteDevice;

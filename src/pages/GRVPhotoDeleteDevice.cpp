@@ -5,8 +5,7 @@
 #include <GRVDeviceFileAccess.h>
 #include <GRVIPodSyncDevice.h>
 #include <GRVInformation.h>
-
-#include <QDir>
+#include <StringTable.h>
 
 namespace {
 
@@ -95,6 +94,8 @@ std::vector<PhotoDelete::Attempt> GRVPhotoDeleteDevice::deleteSyncedPhotos(const
         m_sync = nullptr;
     }
     const bool heldBack = run.heldBackForDamagedPhotos();
+    if (confirmed)
+        m_replaced = run.lostPhotoAry();
     QString reason = run.failureReason();
     if (reason.isEmpty() && !confirmed)
         reason = heldBack ? QStringLiteral("the delete was cancelled") : QStringLiteral("the device did not confirm the sync");
@@ -129,22 +130,37 @@ std::optional<bool> GRVPhotoDeleteDevice::fileExists(const QString &devicePath)
     return false;
 }
 
+bool GRVPhotoDeleteDevice::hasLeft()
+{
+    return m_source.files && m_source.files->hasLeft();
+}
+
 std::optional<QSet<int>> GRVPhotoDeleteDevice::syncedPhotoKeys()
 {
-    GRVPhotoSource source = m_source;
-    if (source.sessionFolderPath.isEmpty())
-        return std::nullopt;
     // A private copy of the database: the page's model is reloaded from its own afterwards.
-    source.sessionFolderPath = QDir(source.sessionFolderPath).filePath(QStringLiteral("delete-check"));
-    GRVInformation fresh(source);
-    if (!fresh.refreshPhotoLibrary().ok())
+    const GRVPhotoListPtr photos = GRVInformation::readPhotoLibraryApart(m_source, QStringLiteral("delete-check"));
+    if (!photos)
         return std::nullopt;
     QSet<int> keys;
-    if (const GRVPhotoListPtr photos = fresh.photolibraryArray()) {
-        for (const GRVPhotoEntityPtr &photo : *photos) {
-            if (photo)
-                keys.insert(photo->photoZpk());
-        }
+    for (const GRVPhotoEntityPtr &photo : *photos) {
+        if (photo)
+            keys.insert(photo->photoZpk());
     }
     return keys;
+}
+
+GRVRunNotice GRVPhotoDeleteDevice::runNotice(const PhotoDelete::Attempts &attempts, const PhotoDelete::Report &report)
+{
+    GRVRunNotice notice{PhotoDelete::summary(report), {}, {}};
+    if (report.count(PhotoDelete::Outcome::NotChecked) == 0)
+        return notice;
+    const QString cut = StringTable::localizedString(QStringLiteral("Delete_Cut_Txt"));
+    notice.text = cut + QLatin1Char(' ') + notice.text;
+    notice.settle = [attempts, cut, unchecked = notice.text](const std::shared_ptr<GRVIPod> &ipod) -> GRVRunNotice {
+        if (!ipod)
+            return {unchecked, {}, {}};
+        GRVPhotoDeleteDevice device(ipod, GRVInformation::photoSourceOf(ipod), QString());
+        return {cut + QLatin1Char(' ') + PhotoDelete::summary(PhotoDelete::verify(attempts, device)), {}, {}};
+    };
+    return notice;
 }

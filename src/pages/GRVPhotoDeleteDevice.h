@@ -2,6 +2,7 @@
 #include "PhotoDelete.h"
 
 #include <GRVPhotoSource.h>
+#include <GRVRunNotices.h>
 
 #include <memory>
 #include <mutex>
@@ -25,6 +26,13 @@ public:
     void stop() override;
     std::optional<bool> fileExists(const QString &devicePath) override;
     std::optional<QSet<int>> syncedPhotoKeys() override;
+    bool hasLeft() override;
+    GRVPhotoList replacedPhotos() const override { return m_replaced; }
+
+    // What a delete whose page went before it ended tells the device's next page: its report;
+    // when the device went before the check, the records are checked again on that page's
+    // device first.
+    static GRVRunNotice runNotice(const PhotoDelete::Attempts &attempts, const PhotoDelete::Report &report);
 
 private:
     std::shared_ptr<GRVIPod> m_iPod;
@@ -34,4 +42,5 @@ private:
     bool m_stopped = false;
     GRVDeleteCameraRollPhotos *m_camera = nullptr;
     GRVAirSyncGeneralImport *m_sync = nullptr;
+    GRVPhotoList m_replaced;
 };

@@ -7,10 +7,14 @@
 #include <GRVAbstractProgress.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
+#include <GRVRunNotices.h>
 #include <GRVSelectedAllBtn.h>
 #include <GRVSignOutButton.h>
 #include <ImageStore.h>
+#include <OffGuiThread.h>
 #include <StringTable.h>
+
+#include <algorithm>
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -123,6 +127,50 @@ void release(std::shared_ptr<GRVAbstractProgress> run)
 {
     if (run)
         Dispatch::toGlobal([run = std::move(run)]() mutable { run.reset(); });
+}
+
+void takeRunNotices(QObject *page, const WorkGeneration &work, const std::shared_ptr<GRVIPod> &ipod,
+                    const QString &iPodKey, std::function<void(const QList<GRVRunNotice> &)> show)
+{
+    QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(iPodKey);
+    if (notices.isEmpty())
+        return;
+    if (std::none_of(notices.cbegin(), notices.cend(), [](const GRVRunNotice &n) { return bool(n.settle); })) {
+        show(notices);
+        return;
+    }
+    // Settling asks the device: on a worker. A page that goes meanwhile puts them back as they
+    // were, for the device's next page.
+    runOffGuiThreadOrHandOver(
+        page, work.current(),
+        [notices, ipod] {
+            QList<GRVRunNotice> settled;
+            for (const GRVRunNotice &notice : notices)
+                settled << (notice.settle ? notice.settle(ipod) : notice);
+            return settled;
+        },
+        [show = std::move(show)](const QList<GRVRunNotice> &settled) { show(settled); },
+        [iPodKey, notices](const QList<GRVRunNotice> &) {
+            for (const GRVRunNotice &notice : notices)
+                GRVRunNotices::singleton().leave(iPodKey, notice);
+        });
+}
+
+NoticeText noticeText(const QList<GRVRunNotice> &notices)
+{
+    NoticeText result;
+    QStringList texts;
+    for (const GRVRunNotice &notice : notices) {
+        texts << notice.text;
+        if (result.folder.isEmpty())
+            result.folder = notice.folder;
+    }
+    result.text = texts.join(QStringLiteral("\n\n"));
+    if (!result.folder.isEmpty()) {
+        result.linkText = localized("Transfer_endBtn_success");
+        result.text += QLatin1Char(' ') + result.linkText;
+    }
+    return result;
 }
 
 QWidget *HostControls::widget(AlbumsHost::Control control) const

@@ -2,6 +2,7 @@
 #include "AlbumsHost.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -9,6 +10,9 @@
 #include <memory>
 
 class GRVBaseViewController;
+struct GRVRunNotice;
+class WorkGeneration;
+class QObject;
 class GRVInformation;
 class GRVAbstractProgress;
 class GRVIPod;
@@ -57,6 +61,22 @@ void keepChoicesOnThePage(QWidget *page, std::function<std::shared_ptr<GRVInform
 void stopAndRelease(std::shared_ptr<GRVAbstractProgress> run);
 // Only the last part: a run (finished or not) replaced by another goes on a worker.
 void release(std::shared_ptr<GRVAbstractProgress> run);
+
+// The notices runs of the device left for its next page (GRVRunNotices), once: those that must
+// first ask the device how far their run got are settled on a worker with ipod (the page's
+// device), then show() gets them all on the GUI thread. While page is alive and work's ticket
+// current, that is; else they go back to the store.
+void takeRunNotices(QObject *page, const WorkGeneration &work, const std::shared_ptr<GRVIPod> &ipod,
+                    const QString &iPodKey, std::function<void(const QList<GRVRunNotice> &)> show);
+// One notice panel's text for them: their texts one after another, ending in "Show in folder"
+// (the link) when one names a folder (the first such folder is the link's).
+struct NoticeText
+{
+    QString text;
+    QString linkText;
+    QString folder;
+};
+NoticeText noticeText(const QList<GRVRunNotice> &notices);
 
 // The tool-bar controls an albums page moves (AlbumsHost::Control), for the photo and convert
 // pages, whose buttons differ in name only.

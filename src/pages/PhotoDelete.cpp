@@ -96,20 +96,25 @@ Report verify(const std::vector<Attempt> &camera, const std::vector<Attempt> &ph
     return report;
 }
 
-Report run(const Plan &plan, Device &device, QObject *dialogHost)
+Attempts attempt(const Plan &plan, Device &device, QObject *dialogHost)
 {
-    std::vector<Attempt> synced;
+    Attempts attempts;
+    std::vector<Attempt> &synced = attempts.photoSync;
     if (!plan.photoSync.empty())
         synced = device.deleteSyncedPhotos(plan.photoSync, dialogHost);
     const auto heldBack = std::find_if(synced.begin(), synced.end(), [](const Attempt &a) { return a.heldBack; });
-    std::vector<Attempt> camera;
     if (heldBack == synced.end()) {
-        camera = device.deleteCameraPhotos(plan.camera);
+        attempts.camera = device.deleteCameraPhotos(plan.camera);
     } else {
         for (const GRVPhotoEntityPtr &record : plan.camera)
-            camera.push_back({record, false, QStringLiteral("nothing was deleted: ") + heldBack->reason, true});
+            attempts.camera.push_back({record, false, QStringLiteral("nothing was deleted: ") + heldBack->reason, true});
     }
-    return verify(camera, synced, device);
+    return attempts;
+}
+
+Report run(const Plan &plan, Device &device, QObject *dialogHost)
+{
+    return verify(attempt(plan, device, dialogHost), device);
 }
 
 QString summary(const Report &report)

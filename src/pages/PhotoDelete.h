@@ -70,6 +70,11 @@ public:
     virtual std::optional<bool> fileExists(const QString &devicePath) = 0;
     // The synced photos' keys in a fresh read of the device's database; nullopt when unread.
     virtual std::optional<QSet<int>> syncedPhotoKeys() = 0;
+    // Whether the device was unplugged (asked once a check found no answer).
+    virtual bool hasLeft() { return false; }
+    // The synced photos the photo-sync path put back as they were synced (changed on the
+    // device since), once it ran.
+    virtual GRVPhotoList replacedPhotos() const { return {}; }
 
 protected:
     void progressTo(int percent) const
@@ -83,15 +88,27 @@ private:
     std::function<void(int)> m_progress;
 };
 
-// The whole delete on the calling thread: the photo sync first (its damaged-photo question
+// What the back-ends said of every record of a plan.
+struct Attempts
+{
+    std::vector<Attempt> camera;
+    std::vector<Attempt> photoSync;
+};
+// The deleting part on the calling thread: the photo sync first (its damaged-photo question
 // comes before anything is deleted), then the camera; when the photo sync was held back
-// nothing at all is deleted. Every attempted record is then checked on the device.
+// nothing at all is deleted.
+Attempts attempt(const Plan &plan, Device &device, QObject *dialogHost);
+// attempt(), then every attempted record checked on the device (verify).
 Report run(const Plan &plan, Device &device, QObject *dialogHost);
 
 // Checks every attempted record on the device. A record is called deleted only when the run
 // deleted it and the check confirms it: its file is gone and, for the photo-sync path, it is
 // absent from a fresh database read.
 Report verify(const std::vector<Attempt> &camera, const std::vector<Attempt> &photoSync, Device &device);
+inline Report verify(const Attempts &attempts, Device &device)
+{
+    return verify(attempts.camera, attempts.photoSync, device);
+}
 
 // The notice after a delete; the full list goes to the log.
 QString summary(const Report &report);

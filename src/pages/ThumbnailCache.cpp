@@ -70,3 +70,15 @@ void ThumbnailCache::insert(const QString &key, const QPixmap &pixmap)
     m_cache.insert(key, new QPixmap(pixmap), costOf(pixmap));
     m_peak = qMax(m_peak, qint64(m_cache.totalCost()));
 }
+
+void ThumbnailCache::dropPicturesAt(const QSet<QString> &devicePaths)
+{
+    if (devicePaths.isEmpty())
+        return;
+    // A device key is its path, then '|' and what tells the picture from others of that path.
+    for (const QString &key : m_cache.keys()) {
+        const qsizetype bar = key.indexOf(QLatin1Char('|'));
+        if (bar > 0 && devicePaths.contains(key.left(bar)))
+            m_cache.remove(key);
+    }
+}

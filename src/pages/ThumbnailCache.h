@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
     bool contains(const QString &key) const { return m_cache.contains(key); }
     void insert(const QString &key, const QPixmap &pixmap);
     void remove(const QString &key) { m_cache.remove(key); }
+    // Drops every thumbnail made of a picture at these device paths: pictures deleted from the
+    // device or replaced on it, whose names the device gives to other pictures.
+    void dropPicturesAt(const QSet<QString> &devicePaths);
     void clear() { m_cache.clear(); }
 
     static qint64 costOf(const QPixmap &pixmap);

@@ -67,12 +67,21 @@ ThumbnailLoader::~ThumbnailLoader()
     m_queue.cancelAllOperations();
 }
 
+QString ThumbnailLoader::devicePathOf(const GRVPhotoEntity &record)
+{
+    const QString path = record.allPath();
+    return path.isEmpty() ? record.photoPath() + QLatin1Char('/') + record.photoName() : path;
+}
+
 QString ThumbnailLoader::cacheKey(const GRVPhotoEntity &record, bool hostFile)
 {
-    QString path = record.allPath();
-    if (path.isEmpty())
-        path = record.photoPath() + QLatin1Char('/') + record.photoName();
-    return hostFile ? QStringLiteral("host:") + path : path;
+    const QString path = devicePathOf(record);
+    if (hostFile)
+        return QStringLiteral("host:") + path;
+    // A device path does not name one picture for long: the photo sync gives a deleted photo's
+    // name to the next picture it stores. The record's key, its UUID and its date tell them apart.
+    return path + QLatin1Char('|') + QString::number(record.photoZpk()) + QLatin1Char('|') + record.photoUUIDString()
+           + QLatin1Char('|') + QString::number(record.photoDateData());
 }
 
 void ThumbnailLoader::load(const GRVPhotoEntityPtr &record)

@@ -39,8 +39,12 @@ public:
                     QObject *parent = nullptr);
     ~ThumbnailLoader() override;
 
-    // The cache key of a record: its full path, marked for host files.
+    // The cache key of a record: for a device photo its full path with the record's key, UUID
+    // and date (what tells a picture from an earlier one of that name); for a host file its
+    // path, marked.
     static QString cacheKey(const GRVPhotoEntity &record, bool hostFile = false);
+    // The device path a key starts with (ThumbnailCache::dropPicturesAt).
+    static QString devicePathOf(const GRVPhotoEntity &record);
     QString keyOf(const GRVPhotoEntity &record) const { return cacheKey(record, m_context.isImportloadImg); }
 
     // Asks for the record's thumbnail (and its "icloud" test). No-op when cached or under way.

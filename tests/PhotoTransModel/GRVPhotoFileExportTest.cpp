@@ -182,7 +182,7 @@ TEST_F(ExportTest, ItemFailuresAreRecordedAndLeaveNoFiles)
         const auto errors = seen.named("Trans_Error");
         EXPECT_EQ(errors.size(), unplugged ? 1u : 0u);
         if (unplugged)
-            EXPECT_TRUE(errors.at(0).object.toString().contains(QStringLiteral("disconnected after 1 of 2")))
+            EXPECT_TRUE(errors.at(0).object.toString().contains(QStringLiteral("disconnected after 0 of 2 items had been copied")))
                 << errors.at(0).object.toString().toStdString();
     }
 }
@@ -233,10 +233,13 @@ TEST_F(ExportTest, ARunStoppedByItsDevicesUnplugStillLeavesItsNotice)
         ASSERT_TRUE(run.waitUntilFinished(60000));
         files->afterCopy = nullptr;
         files->unplugged = false;
-        const std::optional<QString> notice = GRVRunNotices::singleton().take("SERIAL1");
-        EXPECT_EQ(notice.has_value(), unplug);
-        if (notice)
-            EXPECT_TRUE(notice->contains(QStringLiteral("disconnected after 1 of 3"))) << notice->toStdString();
+        const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take("SERIAL1");
+        ASSERT_EQ(notices.size(), unplug ? 1 : 0);
+        if (unplug) {
+            EXPECT_TRUE(notices.front().text.contains(QStringLiteral("disconnected after 1 of 3 items had been copied")))
+                << notices.front().text.toStdString();
+            EXPECT_EQ(notices.front().folder, destination + QLatin1Char('/') + kExportName);
+        }
     }
 }
 

@@ -240,9 +240,12 @@ TEST_F(TransferDeviceTest, UnplugMidExportEndsTheRunWithOneMessage)
     const auto errors = recorder.named("Trans_Error");
     ASSERT_EQ(errors.size(), 1u);
     const QString message = errors.at(0).object.toString();
-    const QString howFar = QStringLiteral("disconnected after %1 of 4").arg(done.value("successNum").toInt() + 1);
+    // Only the files copied whole count, never the one the unplug cut.
+    const QString howFar = QStringLiteral("disconnected after %1 of 4 items had been copied").arg(done.value("successNum").toInt());
     EXPECT_TRUE(message.contains(howFar)) << message.toStdString();
-    EXPECT_EQ(GRVRunNotices::singleton().take(dev->udid()), std::optional<QString>(message));
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(dev->udid());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, message);
     for (auto it = tree.cbegin(); it != tree.cend(); ++it)
         EXPECT_EQ(it.value().size(), 2 * 1024 * 1024) << it.key().toStdString();
 }
@@ -264,7 +267,9 @@ TEST_F(TransferDeviceTest, ADeviceThatStopsAnsweringEndsTheExportWithOneMessage)
     const auto errors = recorder.named("Trans_Error");
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.at(0).object.toString().contains("stopped answering")) << errors.at(0).object.toString().toStdString();
-    EXPECT_TRUE(errors.at(0).object.toString().contains("2 of 5")) << errors.at(0).object.toString().toStdString();
+    // The file under way when it froze is not counted: one was copied whole.
+    EXPECT_TRUE(errors.at(0).object.toString().contains("after 1 of 5 items had been copied"))
+        << errors.at(0).object.toString().toStdString();
     const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
     EXPECT_EQ(done.value("successNum").toInt(), 1);
     EXPECT_EQ(done.value("transFaild").toInt(), 1) << "the file under way; the rest were not tried";

@@ -168,6 +168,32 @@ TEST_F(JunkPageDeviceTest, ACleanAfterAStoppedScanCleansWhatWasFound)
     EXPECT_EQ(pathsOf(model()->camerarollArray()), rollBefore);
 }
 
+// A stop confirmed while the trashed photos are scanned: that category and the caches, never
+// scanned to the end, say so, before the clean and while it runs; neither says "Nothing to clean".
+TEST_F(JunkPageDeviceTest, CategoriesAStoppedScanNeverReachedSayTheyWereNotScanned)
+{
+    QObject::connect(&page->controller(), &GRVJunkRunController::ringStarted, page.get(), [this](int category) {
+        if (category != int(GRVJunkCategory::Trash))
+            return;
+        page->stopScanPhotoTrash();
+        page->cleanBtnOperation();   // "Yes": stop
+    });
+    ASSERT_TRUE(scan());
+    ASSERT_GT(page->controller().categorySize(GRVJunkCategory::Edited), 0);
+    const QString notScanned = StringTable::localizedString(QStringLiteral("Clean_View_Not_Scanned"));
+    ASSERT_NE(notScanned, QStringLiteral("Clean_View_Not_Scanned"));
+    const auto shown = [this](GRVJunkCategory category) { return page->sizeLabel(int(category))->text(); };
+    EXPECT_EQ(shown(GRVJunkCategory::Trash), notScanned);
+    EXPECT_EQ(shown(GRVJunkCategory::Cache), notScanned);
+
+    QStringList whileCleaning;
+    QObject::connect(&page->controller(), &GRVJunkRunController::cleanStarted, page.get(), [&] {
+        whileCleaning = {shown(GRVJunkCategory::Trash), shown(GRVJunkCategory::Cache)};
+    });
+    ASSERT_TRUE(clean());
+    EXPECT_EQ(whileCleaning, (QStringList{notScanned, notScanned}));
+}
+
 // The trashed photos are deleted for good: their detail view is the photo list in its
 // photo-junk mode, each photo with its thumbnail and its date, and its check boxes keep the
 // category's figure.

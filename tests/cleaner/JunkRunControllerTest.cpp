@@ -124,6 +124,8 @@ TEST_F(JunkRunControllerTest, StopConfirmedDuringEditedScanEndsTheRun)
     auto &c = make();
     QSignalSpy done(&c, &GRVJunkRunController::scanFinished);
     QSignalSpy question(&c, &GRVJunkRunController::stopQuestion);
+    QSignalSpy empty(&c, &GRVJunkRunController::categoryEmpty);
+    QSignalSpy notScanned(&c, &GRVJunkRunController::categoryNotScanned);
     c.scanPhotoTrash();
     waitReached();
     c.stopScanPhotoTrash();
@@ -138,6 +140,8 @@ TEST_F(JunkRunControllerTest, StopConfirmedDuringEditedScanEndsTheRun)
     EXPECT_EQ(c.actionTitleKey(), "MainButton_Back");
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Edited), 0);
     EXPECT_FALSE(engine->made[1]->started);
+    EXPECT_EQ(notScanned.count(), 3) << "stopped in, or never reached: none was found empty";
+    EXPECT_EQ(empty.count(), 0);
     EXPECT_FALSE(engine->made[2]->started);
     EXPECT_EQ(c.getCheckSize(), 0);
 }
@@ -296,12 +300,17 @@ TEST_F(JunkRunControllerTest, StaleSizesClearedOnASecondRun)
     engine->scripts[46].fail = true;
     engine->scripts[4].items = 0;
     QSignalSpy empty(&c, &GRVJunkRunController::categoryEmpty);
+    QSignalSpy notScanned(&c, &GRVJunkRunController::categoryNotScanned);
     scanToEnd(c);
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Trash), 0);
     EXPECT_FALSE(c.categoryScanned(GRVJunkCategory::Trash));
     EXPECT_EQ(c.categoryError(GRVJunkCategory::Trash), "no database");
     EXPECT_EQ(c.categorySize(GRVJunkCategory::Cache), 0);
-    EXPECT_EQ(empty.count(), 2);
+    // The failed scan does not know what the trash holds; the caches were found empty.
+    ASSERT_EQ(notScanned.count(), 1);
+    EXPECT_EQ(notScanned.at(0).at(0).toInt(), int(GRVJunkCategory::Trash));
+    ASSERT_EQ(empty.count(), 1);
+    EXPECT_EQ(empty.at(0).at(0).toInt(), int(GRVJunkCategory::Cache));
     EXPECT_EQ(c.getCheckSize(), 200);
 }
 

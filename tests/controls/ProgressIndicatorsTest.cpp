@@ -83,6 +83,69 @@ TEST(GlideTest, Cases)
     }
 }
 
+// An export's counter gives the bar a new value every few steps: each value is shown within one
+// glide's time of being given, however often they come, and the bar never passes the last one.
+TEST(GlideTest, EveryValueIsReachedWithinOneGlidesTime)
+{
+    struct Case
+    {
+        const char *name;
+        int every;      // steps between two values
+        float by;       // how much each value adds
+        int values;
+        float first = 0;   // where the values start
+    };
+    const Case cases[] = {
+        {"a value each step", 1, 0.05f, 1900},
+        {"a value every 6 steps", 6, 0.4f, 240},
+        {"a value every 30 steps", 30, 2.5f, 39},
+        {"a value every 100 steps", 100, 12.0f, 8},
+        // A first count far ahead (the bar was shown late), then one small step after another.
+        {"a jump, then a small value each step", 1, 0.01f, 400, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Glide glide;
+        struct Given
+        {
+            float value;
+            int at;
+        };
+        std::vector<Given> given;
+        int clock = 0;
+        // One step; false (with the failure said) when the bar is late or ahead.
+        const auto stepAndCheck = [&] {
+            glide.step();
+            ++clock;
+            if (glide.currentProgress > given.back().value + 1e-3f) {
+                ADD_FAILURE() << "past the last value at step " << clock;
+                return false;
+            }
+            for (const Given &g : given) {
+                if (clock == g.at + GRVAnimateProgressBar::GlideSteps && glide.currentProgress < g.value - 1e-3f) {
+                    ADD_FAILURE() << "value " << g.value << " given at step " << g.at << " shows as "
+                                  << glide.currentProgress << " one glide later";
+                    return false;
+                }
+            }
+            return true;
+        };
+        bool inTime = true;
+        for (int i = 1; i <= c.values && inTime; ++i) {
+            given.push_back({c.first + i * c.by, clock});
+            glide.setProgress(c.first + i * c.by);
+            for (int s = 0; s < c.every && inTime; ++s)
+                inTime = stepAndCheck();
+        }
+        while (glide.gliding && inTime)
+            inTime = stepAndCheck();
+        if (!inTime)
+            continue;
+        EXPECT_NEAR(glide.currentProgress, c.first + c.values * c.by, 1e-3);
+        EXPECT_LE(clock - given.back().at, GRVAnimateProgressBar::GlideSteps);
+    }
+}
+
 TEST(GlideTest, FillNeverWiderThanTheBar)
 {
     EXPECT_DOUBLE_EQ(GRVAnimateProgressBar::fillWidth(200, 45), 90);

@@ -340,6 +340,34 @@ TEST_F(PhotoListTest, SizesFromTheDeviceAreAskedOffTheGuiThread)
     EXPECT_EQ(files->guiThreadCalls(), 0);
 }
 
+// The photo-junk figure sums the ticked photos' sizes: one the database did not give is asked
+// of the device on a worker, never on the GUI thread, and the figure follows when it is in.
+TEST_F(PhotoListTest, PhotoJunkSizesFromTheDeviceAreSummedOffTheGuiThread)
+{
+    auto items = std::make_shared<GRVPhotoList>();
+    const auto lookup = std::make_shared<GRVDeviceLookup>(files);
+    for (int i = 0; i < 3; ++i) {
+        GRVPhotoEntityPtr e = makeRecord(i);
+        files->files.insert(e->photoPath() + QLatin1Char('/') + e->photoName(), QByteArray(100 * (i + 1), 'x'));
+        if (i == 1)
+            e->setPhotoSizeLookup(lookup);   // 200 bytes, on the device only
+        else
+            e->setPhotoSize(100 * (i + 1));
+        items->push_back(e);
+    }
+    FakeJunkResults results;
+    std::unique_ptr<List> list(List::photoJunkList(source(), items, &results));
+    list->checkBoxClicked(0);
+    EXPECT_EQ(results.sizes[GRVPhotoJunkScanResults::PhotoTrashScan], 100);
+    list->checkBoxClicked(1);
+    list->checkBoxClicked(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return results.sizes[GRVPhotoJunkScanResults::PhotoTrashScan] == 600; }, 60000))
+        << results.sizes[GRVPhotoJunkScanResults::PhotoTrashScan];
+    EXPECT_EQ(lastSize(), 600);
+    EXPECT_GT(files->calls(), 0);
+    EXPECT_EQ(files->guiThreadCalls(), 0);
+}
+
 TEST_F(PhotoListTest, ExportAfterSortingTakesTheTickedPhotos)
 {
     const GRVPhotoListPtr items = records(5);

@@ -8,6 +8,7 @@
 #include <AtcServiceHost.h>
 #include <CameraDeviceBrowser.h>
 #include <DeviceControls.h>
+#include <DesktopServices.h>
 #include <DeviceSimFixture.h>
 #include <DiskCameraPortOnly.h>
 #include <AlbumTileModel.h>
@@ -15,6 +16,14 @@
 #include <GRVAlbumsViewController.h>
 #include <GRVAlertOperationViewController.h>
 #include <GRVExpressBackupViewController.h>
+#include <GRVATHSync.h>
+#include <GRVImportViewController.h>
+#include <GRVOperationDialog.h>
+#include <GRVRunNotices.h>
+#include <AtcSyncLibrary.h>
+#include <PhotoGridModel.h>
+#include <ThumbnailCache.h>
+#include <ThumbnailLoader.h>
 #include <GRVMainWindow.h>
 #include <GRVMainWindowController.h>
 #include <GRVPageFactory.h>
@@ -31,7 +40,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,6 +55,29 @@ namespace {
 using Mode = GRVMainWindowController::WindowMode;
 using Panel = GRVAlertOperationViewController::Panel;
 
+// Answers the damaged-photo question of a photo sync with "copy them, then go on", on the GUI
+// thread, the way the dialog's button does.
+struct ConsentingDialog final : GRVOperationDialog {
+    QObject *delegate = nullptr;
+    void loadViewType(GRVPanelCode) override {}
+    void showCleanBeforeStatus2(const QString &, const QString &, const QString &) override
+    {
+        QMetaObject::invokeMethod(delegate, "removePhoto", Qt::QueuedConnection);
+    }
+    void revealFolder(const QString &) override {}
+};
+
+// Records the folders the program asks the desktop to show; opens nothing.
+struct FolderRecorder final : DesktopServices {
+    QStringList folders;
+    bool openUrl(const QUrl &) override { return true; }
+    bool openFolder(const QString &path) override
+    {
+        folders << path;
+        return true;
+    }
+};
+
 class PhotoPageWindowDeviceTest : public WindowDeviceFixture
 {
 protected:
@@ -52,6 +86,7 @@ protected:
         WindowDeviceFixture::SetUp();
         ASSERT_TRUE(exportRoot.isValid());
         GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
+        GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
         // The device's photo services, as the demo has them (they keep its library in line
         // with its camera folders).
         atc = std::make_unique<AtcServiceHost>(sim());
@@ -66,6 +101,8 @@ protected:
     {
         letTheWindowGo();
         atc.reset();
+        GRVOperationDialog::setMaker({});
+        GRVATHSync::setHostGrappaLoader({});
         UserDefaults::standardUserDefaults().setArgumentDomain({});
         DeviceSimFixture::TearDown();
     }
@@ -101,8 +138,75 @@ protected:
         device->detach();
         return QTest::qWaitFor([&] { return controller().windowMode() == Mode::NoDevice; }, 60000);
     }
+    // The camera interface over the device's media folder: what "./dev run" passes on the
+    // command line for the demo device.
+    void useTheDemosCamera()
+    {
+        UserDefaults::standardUserDefaults().setArgumentDomain(
+            {QStringLiteral("corvophoto"), QStringLiteral("-") + CameraDeviceBrowser::portOverrideKey(),
+             QStringLiteral("disk:") + device->mediaPath()});
+    }
+    // The photo sync takes this computer (its host token), and a damaged-photo question is
+    // answered as the user would: copy them first, then go on.
+    void allowPhotoSync()
+    {
+        GRVATHSync::setHostGrappaLoader([](QString *) { return std::optional<QByteArray>("window-test-token"); });
+        AtcScenario scenario;
+        scenario.grappa = "window-test-token";
+        atc->serviceFor(*device).setScenario(scenario);
+        GRVOperationDialog::setMaker([](QObject *, QObject *delegate) {
+            auto dialog = std::make_unique<ConsentingDialog>();
+            dialog->delegate = delegate;
+            return dialog;
+        });
+    }
+    // Pictures made for an import: of one colour, or of noise (a few hundred KB each).
+    QStringList pictures(int count, std::optional<QColor> colour)
+    {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            QImage image(colour ? QSize(64 + i % 7, 48) : QSize(480, 360), QImage::Format_RGB32);
+            if (colour) {
+                image.fill(*colour);
+            } else {
+                quint32 seed = 2654435761u * quint32(i + 1);
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        image.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+            }
+            const QString path = picturesDir.filePath(QStringLiteral("picture-%1.jpg").arg(i));
+            if (!image.save(path, "JPEG", 95))
+                return {};
+            paths << path;
+        }
+        return paths;
+    }
+    // The import page with the pictures chosen, its run started.
+    GRVImportViewController *startImport(const QStringList &paths)
+    {
+        if (!controller().signTwoBtn())
+            return nullptr;
+        auto *importPage = dynamic_cast<GRVImportViewController *>(controller().importView());
+        if (!importPage)
+            return nullptr;
+        QSignalSpy walked(importPage, &GRVImportViewController::walkFinished);
+        if (!importPage->chooseItems(paths) || !walked.wait(60000) || importPage->chooseImageAry() != paths)
+            return nullptr;
+        importPage->addPhoto();
+        return importPage->progressController() ? importPage : nullptr;
+    }
+    // The text of the notice panel of the photo page once it is shown.
+    static QString noticeOf(GRVPhotoClassViewController *page)
+    {
+        if (!QTest::qWaitFor([&] { return page->operation1()->isShown(Panel::Notice); }, 60000))
+            return {};
+        QStringList texts;
+        for (const QLabel *label : page->operation1()->panel(Panel::Notice)->findChildren<QLabel *>())
+            texts << label->text();
+        return texts.join(QLatin1Char('\n'));
+    }
 
-    QTemporaryDir exportRoot;
+    QTemporaryDir exportRoot, picturesDir;
     std::unique_ptr<AtcServiceHost> atc;
     devicesim::SimulatedDevice *device = nullptr;
 };
@@ -136,16 +240,25 @@ TEST_F(PhotoPageWindowDeviceTest, ExportWritesEachOriginalUnderItsOwnNameWithIts
     }
     EXPECT_GT(sideFiles, 0) << "the demo's camera photos have side files";
     EXPECT_EQ(written.size(), 3 + sideFiles) << QStringList(written.keys()).join(", ").toStdString();
+    // The result says what else it wrote.
+    QStringList texts;
+    for (const QLabel *label : progress->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("3 item(s) exported, and %1 smaller rendering(s)").arg(sideFiles)))
+        << texts.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PhotoPageWindowDeviceTest, AnUnplugDuringAnExportIsToldOnceAndTheReturningPageStartsClean)
 {
+    auto desktop = std::make_shared<FolderRecorder>();
+    DesktopServices::setCurrent(desktop);
+    const auto restore = qScopeGuard([] { DesktopServices::setCurrent(nullptr); });
     GRVPhotoClassViewController *page = plugIn();
     ASSERT_TRUE(page);
     page->memuChangeSelectBtnCheckState(1);
     const size_t total = page->chosenRecords().size();
     ASSERT_GT(total, 20u);
-    // A slow cable, so the cable is pulled with most of the export to go.
+    // A slow cable, so the cable is pulled with most of the export to go, in the middle of a file.
     device->controls().setThrottle(300 * 1024, std::chrono::milliseconds(20));
     NotificationRecorder seen(NotificationCenter::defaultCenter());
     controller().selectiveMode();   // Export
@@ -157,17 +270,30 @@ TEST_F(PhotoPageWindowDeviceTest, AnUnplugDuringAnExportIsToldOnceAndTheReturnin
     const auto errors = seen.named(QStringLiteral("Trans_Error"));
     ASSERT_EQ(errors.size(), 1u);
     const QString message = errors.front().object.toString();
-    EXPECT_TRUE(message.contains(QStringLiteral("disconnected after"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral(" of %1 ").arg(total))) << message.toStdString();
+    // It counts the photos copied whole, and names the folder that holds them.
+    const int copied = seen.named(QStringLiteral("Trans_Complete")).front().userInfo.value(QStringLiteral("successNum")).toInt();
+    ASSERT_GT(copied, 0);
+    int originals = 0;
+    for (QDirIterator it(exportFolder(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        originals += QFileInfo(it.next()).completeBaseName().endsWith(QLatin1Char(')')) ? 0 : 1;
+    EXPECT_EQ(originals, copied) << "the photos on disk, without the smaller renderings";
+    EXPECT_TRUE(message.contains(QStringLiteral("disconnected after %1 of %2 ").arg(copied).arg(total))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(exportFolder()))) << message.toStdString();
 
     page = plugIn();
     ASSERT_TRUE(page);
     QTest::qWait(GRVMainWindowController::Timings{}.transComplete + 500);   // a stale completion would land now
     EXPECT_TRUE(page->operation1()->isShown(Panel::Notice)) << "told when the device is shown again";
-    bool told = false;
+    QLabel *told = nullptr;
     for (QLabel *label : page->view()->findChildren<QLabel *>())
-        told = told || (label->isVisible() && label->text().contains(message.left(40)));
-    EXPECT_TRUE(told);
+        if (label->isVisible() && label->text().contains(message.left(40)))
+            told = label;
+    ASSERT_TRUE(told);
+    // Its "Show in folder" reveals the export folder.
+    const QString link = StringTable::localizedString(QStringLiteral("Transfer_endBtn_success"));
+    EXPECT_TRUE(told->text().contains(QStringLiteral(">%1</a>").arg(link))) << told->text().toStdString();
+    Q_EMIT told->linkActivated(QStringLiteral("link"));
+    EXPECT_EQ(desktop->folders, QStringList{exportFolder()});
     EXPECT_EQ(controller().toMacPageState(), GRVPageState::Idle);
     EXPECT_EQ(controller().signBtn()->titleStr(), StringTable::localizedString(QStringLiteral("MainButton_Export")));
     EXPECT_FALSE(controller().getPupoBtnHeadTo()->isHidden());
@@ -181,10 +307,7 @@ TEST_F(PhotoPageWindowDeviceTest, DeleteInTheDemoRemovesThePhotoFromTheDeviceAnd
 {
     DiskCameraPortOnly diskPort;
     ASSERT_TRUE(diskPort.isValid());
-    // What "./dev run" passes on the command line for the demo device.
-    UserDefaults::standardUserDefaults().setArgumentDomain(
-        {QStringLiteral("corvophoto"), QStringLiteral("-") + CameraDeviceBrowser::portOverrideKey(),
-         QStringLiteral("disk:") + device->mediaPath()});
+    useTheDemosCamera();
     GRVPhotoClassViewController *page = plugIn();
     ASSERT_TRUE(page);
     const GRVPhotoList chosen = choose(page, 1);
@@ -208,6 +331,176 @@ TEST_F(PhotoPageWindowDeviceTest, DeleteInTheDemoRemovesThePhotoFromTheDeviceAnd
     ASSERT_TRUE(reloaded.wait(60000));
     for (const GRVPhotoEntityPtr &record : *page->cameraCollectionView()->itemArray())
         EXPECT_NE(record->photoPath() + QLatin1Char('/') + record->photoName(), path) << "gone from the list";
+}
+
+// The number in a synced picture's name ("IMG_0018.JPG" is 18), or -1.
+int pictureNumber(const GRVPhotoEntity &record)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^IMG_(\\d+)\\.")).match(record.photoName());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// Whether a thumbnail's middle is close to a colour (a JPEG's colours are near, not exact).
+bool middleIs(const QPixmap &thumbnail, QColor colour)
+{
+    const QImage image = thumbnail.toImage();
+    if (image.isNull())
+        return false;
+    const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+    return std::abs(middle.red() - colour.red()) < 40 && std::abs(middle.green() - colour.green()) < 40
+           && std::abs(middle.blue() - colour.blue()) < 40;
+}
+
+// The photo sync names a new picture after the highest number its folder holds: after a
+// delete of the last synced photo, the next imported picture gets that photo's name. The grid
+// shows the new picture, not the thumbnail it kept of the deleted one.
+TEST_F(PhotoPageWindowDeviceTest, AnImportedPictureUnderADeletedPhotosNameShowsItsOwnThumbnail)
+{
+    allowPhotoSync();
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    QSignalSpy reloaded(page, &GRVPhotoClassViewController::reloaded);
+    page->photoLibraryBtn();
+    GRVPhotoCollectionViewController *grid = page->libCollectionView();
+    ASSERT_TRUE(grid);
+    // The last synced photo, its thumbnail in the grid's cache.
+    const auto lastSynced = [&]() -> std::pair<int, GRVPhotoEntityPtr> {
+        GRVPhotoCollectionViewController *g = page->libCollectionView();
+        std::pair<int, GRVPhotoEntityPtr> last{-1, nullptr};
+        for (int row = 0; g && row < int(g->model()->items().size()); ++row) {
+            const GRVPhotoEntityPtr &r = g->model()->items()[size_t(row)];
+            if (r->photoPath() == QLatin1String("PhotoData/Sync/100SYNCD")
+                && (!last.second || pictureNumber(*r) > pictureNumber(*last.second)))
+                last = {row, r};
+        }
+        return last;
+    };
+    const auto thumbnailOf = [&](int row) {
+        GRVPhotoCollectionViewController *g = page->libCollectionView();
+        while (row >= g->model()->rowCount() && g->model()->loadItem()) {
+        }
+        g->model()->requestThumbnail(row);
+        const QModelIndex index = g->model()->index(row);
+        (void)QTest::qWaitFor([&] { return !index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>().isNull(); }, 60000);
+        return index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>();
+    };
+    const auto [row, deleted] = lastSynced();
+    ASSERT_TRUE(deleted);
+    const QPixmap before = thumbnailOf(row);
+    ASSERT_FALSE(before.isNull());
+    const QColor colour(230, 20, 20);
+    ASSERT_FALSE(middleIs(before, colour)) << "the new picture must look different";
+
+    // Deleted on the page.
+    grid->thumbnailClicked(row);
+    ASSERT_EQ(page->chosenRecords(), GRVPhotoList{deleted});
+    QSignalSpy finished(page, &GRVPhotoClassViewController::deleteFinished);
+    page->deleted();
+    page->removePhoto();
+    ASSERT_TRUE(finished.wait(120000));
+    ASSERT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::Deleted), 1)
+        << page->lastDeleteReport().items.front().reason.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().isBusy(); }, 60000));
+
+    // One picture imported: it takes the deleted photo's name.
+    reloaded.clear();
+    GRVImportViewController *importPage = startImport(pictures(1, colour));
+    ASSERT_TRUE(importPage);
+    QSignalSpy result(importPage->progressController(), &GRVProgressViewController::resultShown);
+    ASSERT_TRUE(result.wait(120000));
+    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(120000));
+    ASSERT_TRUE(controller().signOneBtn());
+    page->photoLibraryBtn();
+    const auto [newRow, added] = lastSynced();
+    ASSERT_TRUE(added);
+    ASSERT_EQ(added->photoName(), deleted->photoName()) << "the sync reused the name";
+    ASSERT_NE(added->photoUUIDString(), deleted->photoUUIDString());
+    EXPECT_TRUE(middleIs(thumbnailOf(newRow), colour)) << "the imported picture, not the deleted photo";
+}
+
+// The cable pulled during an import, or after its end but before its result was shown: when
+// the device is back, its page says the import was cut off and how many of its pictures the
+// device holds.
+class ImportUnplugWindowDeviceTest : public PhotoPageWindowDeviceTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ImportUnplugWindowDeviceTest, TheNextPageSaysHowManyPicturesArrived)
+{
+    const bool midTransfer = GetParam();
+    allowPhotoSync();
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    const QString key = page->uniqueKey();
+    const AtcSyncLibrary library(device->mediaPath(), QStringLiteral("9.3.5"));
+    const int before = int(library.syncedAssetUUIDs().size());
+    constexpr int kPictures = 24;
+    const QStringList chosen = pictures(kPictures, std::nullopt);
+    ASSERT_EQ(chosen.size(), kPictures);
+    NotificationRecorder seen(NotificationCenter::defaultCenter());
+    ASSERT_TRUE(startImport(chosen));
+    // The first count comes as the pictures start on their way; the completion two seconds
+    // before its result shows.
+    const QString pullAt = midTransfer ? QStringLiteral("Trans_CounterProgress") : QStringLiteral("Trans_Complete");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.named(pullAt).empty(); }, 120000));
+    ASSERT_TRUE(unplug());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GRVRunNotices::singleton().has(key); }, 120000));
+    ASSERT_TRUE(atc->serviceFor(*device).waitUntilIdle(60000));
+    const int arrived = int(library.syncedAssetUUIDs().size()) - before;
+    if (!midTransfer) {
+        ASSERT_EQ(arrived, kPictures) << "the sync had ended";
+    }
+
+    page = plugIn();
+    ASSERT_TRUE(page);
+    const QString notice = noticeOf(page);
+    const QString expected = arrived == kPictures
+                                 ? StringTable::localizedString(QStringLiteral("Import_Cut_All_Txt")).arg(kPictures)
+                                 : StringTable::localizedString(QStringLiteral("Import_Cut_Txt")).arg(kPictures).arg(arrived);
+    EXPECT_TRUE(notice.contains(expected)) << notice.toStdString() << "\nexpected: " << expected.toStdString();
+    EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cable, ImportUnplugWindowDeviceTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "PulledMidTransfer" : "PulledBeforeTheResultShows");
+                         });
+
+// The cable pulled while a delete checks what it deleted: the next page of the device checks
+// again and says how many are gone.
+TEST_F(PhotoPageWindowDeviceTest, AnUnplugDuringADeleteLeavesItsResultForTheNextPage)
+{
+    DiskCameraPortOnly diskPort;
+    ASSERT_TRUE(diskPort.isValid());
+    useTheDemosCamera();
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    const QString key = page->uniqueKey();
+    const GRVPhotoList chosen = choose(page, 12);
+    ASSERT_EQ(chosen.size(), 12u);
+    for (const GRVPhotoEntityPtr &photo : chosen)
+        ASSERT_TRUE(photo->photoPath().startsWith(QLatin1String("DCIM/"))) << photo->photoName().toStdString();
+    const auto goneFromTheDevice = [&] {
+        return std::none_of(chosen.begin(), chosen.end(), [&](const GRVPhotoEntityPtr &photo) {
+            return QFileInfo::exists(mediaFile(*device, photo->photoPath() + QLatin1Char('/') + photo->photoName()));
+        });
+    };
+    // A slow file service: the check after the camera deleted the files is under way when the cable goes.
+    device->controls().setThrottle(35'000'000, std::chrono::milliseconds(300));
+    page->deleted();
+    ASSERT_TRUE(page->operation()->isShown(Panel::Confirmation));
+    page->removePhoto();
+    ASSERT_TRUE(QTest::qWaitFor(goneFromTheDevice, 120000));
+    ASSERT_TRUE(unplug());
+    device->controls().setThrottle(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GRVRunNotices::singleton().has(key); }, 120000));
+
+    page = plugIn();
+    ASSERT_TRUE(page);
+    const QString notice = noticeOf(page);
+    EXPECT_TRUE(notice.contains(StringTable::localizedString(QStringLiteral("Delete_Cut_Txt")))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(StringTable::localizedString(QStringLiteral("Delete_Report_Txt")).arg(12).arg(12)))
+        << notice.toStdString();
 }
 
 // The demo's generator with its movie clip, in a library small enough for a conversion run.

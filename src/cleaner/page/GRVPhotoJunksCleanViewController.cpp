@@ -334,6 +334,10 @@ void GRVPhotoJunksCleanViewController::bindController()
         sizeLabels_[category]->setStyleSheet({});
         setCategoryText(category, localized("Clean_View_Txt14"));
     });
+    connect(c, &GRVJunkRunController::categoryNotScanned, this, [this](int category) {
+        sizeLabels_[category]->setStyleSheet({});
+        setCategoryText(category, localized("Clean_View_Not_Scanned"));
+    });
     connect(c, &GRVJunkRunController::scanFinished, this, &GRVPhotoJunksCleanViewController::showTiles);
     connect(c, &GRVJunkRunController::stopQuestion, this, [this] {
         askQuestion(Question::Stop, localized("Clean_View_Txt18"), localized("Confirm_Window_No"), localized("Button_Text_Yes"));
@@ -355,7 +359,10 @@ void GRVPhotoJunksCleanViewController::bindController()
                 tileButtons_[i]->deleteLater();
             tileButtons_[i] = nullptr;
             const qint64 checked = controller_->checkedSize(GRVJunkCategory(i));
-            setCategoryText(i, checked > 0 ? sizeText(checked) : localized("Clean_View_Txt14"));
+            if (!controller_->categoryScanned(GRVJunkCategory(i)))
+                setCategoryText(i, localized("Clean_View_Not_Scanned"));
+            else
+                setCategoryText(i, checked > 0 ? sizeText(checked) : localized("Clean_View_Txt14"));
         }
         cleaningNotice_->setVisible(true);
     });

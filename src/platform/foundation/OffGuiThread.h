@@ -56,34 +56,55 @@ private:
 };
 
 // Runs work() on the pool, then apply(result) (apply() for work without a result) on the GUI
-// thread, where the owner lives, unless the owner is gone or the ticket stale by then.
-template <typename Owner, typename Work, typename Apply>
-void runOffGuiThread(Owner *owner, WorkGeneration::Ticket ticket, Work &&work, Apply &&apply,
-                     QThreadPool *pool = QThreadPool::globalInstance())
+// thread, where the owner lives, unless the owner is gone or the ticket stale by then; then
+// unwanted(result) runs there instead, for a result that must not be lost with its owner.
+template <typename Owner, typename Work, typename Apply, typename Unwanted>
+void runOffGuiThreadOrHandOver(Owner *owner, WorkGeneration::Ticket ticket, Work &&work, Apply &&apply,
+                               Unwanted &&unwanted, QThreadPool *pool = QThreadPool::globalInstance())
 {
     using Result = std::invoke_result_t<std::decay_t<Work>>;
     QCoreApplication *app = QCoreApplication::instance();
     Q_ASSERT(app && owner && owner->thread() == app->thread());
     // QFuture::then(owner, ...) would read the owner's pointer on the worker; the application
     // object outlives every owner, so the result is posted to it and the owner looked at there.
+    // The ticket is only read while the owner is alive: it points into the owner.
     QtConcurrent::run(pool, std::forward<Work>(work))
         .then(QtFuture::Launch::Sync,
-              [app, alive = QPointer<QObject>(owner), ticket, apply = std::forward<Apply>(apply)](
-                  QFuture<Result> done) mutable {
+              [app, alive = QPointer<QObject>(owner), ticket, apply = std::forward<Apply>(apply),
+               unwanted = std::forward<Unwanted>(unwanted)](QFuture<Result> done) mutable {
                   QMetaObject::invokeMethod(
                       app,
-                      [alive, ticket, apply = std::move(apply), done]() mutable {
-                          if (!alive || !ticket.isCurrent())
-                              return;
+                      [alive, ticket, apply = std::move(apply), unwanted = std::move(unwanted), done]() mutable {
+                          const bool wanted = alive && ticket.isCurrent();
                           if (done.isCanceled()) {
-                              qCWarning(lcFoundation) << "work off the GUI thread ended without a result";
+                              if (wanted)
+                                  qCWarning(lcFoundation) << "work off the GUI thread ended without a result";
                               return;
                           }
-                          if constexpr (std::is_void_v<Result>)
-                              apply();
-                          else
-                              apply(done.takeResult());
+                          if constexpr (std::is_void_v<Result>) {
+                              if (wanted)
+                                  apply();
+                              else
+                                  unwanted();
+                          } else {
+                              if (wanted)
+                                  apply(done.takeResult());
+                              else
+                                  unwanted(done.takeResult());
+                          }
                       },
                       Qt::QueuedConnection);
               });
+}
+
+// The same where a result nobody wants any more is simply dropped.
+template <typename Owner, typename Work, typename Apply>
+void runOffGuiThread(Owner *owner, WorkGeneration::Ticket ticket, Work &&work, Apply &&apply,
+                     QThreadPool *pool = QThreadPool::globalInstance())
+{
+    using Result = std::invoke_result_t<std::decay_t<Work>>;
+    if constexpr (std::is_void_v<Result>)
+        runOffGuiThreadOrHandOver(owner, ticket, std::forward<Work>(work), std::forward<Apply>(apply), [] {}, pool);
+    else
+        runOffGuiThreadOrHandOver(owner, ticket, std::forward<Work>(work), std::forward<Apply>(apply), [](Result) {}, pool);
 }
