@@ -294,12 +294,6 @@ void GRVInformation::appendVideoListsToCameraRoll(GRVPhotoList cameraRoll, const
 
 GRVPhotoLoadResult GRVInformation::loadphotoData()
 {
-    // What the repair on connect did of a clean cut short on this device is told on its next page.
-    if (const std::shared_ptr<GRVIPod> device = m_device.lock())
-        if (const std::optional<QString> notice = device->takeLibraryNotice()) {
-            const std::optional<QString> earlier = GRVRunNotices::singleton().take(device->uniqueKey());
-            GRVRunNotices::singleton().leave(device->uniqueKey(), earlier ? *earlier + u'\n' + *notice : *notice);
-        }
     parseConfigurationFile();
     loadFreeSize();
 

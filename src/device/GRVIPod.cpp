@@ -56,15 +56,3 @@ void GRVIPod::endSync()
 {
     fileSystem_->endSync();
 }
-
-void GRVIPod::leaveLibraryNotice(const QString &text)
-{
-    std::lock_guard lock(keyMutex_);
-    libraryNotice_ = text;
-}
-
-std::optional<QString> GRVIPod::takeLibraryNotice()
-{
-    std::lock_guard lock(keyMutex_);
-    return std::exchange(libraryNotice_, std::nullopt);
-}

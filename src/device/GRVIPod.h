@@ -7,7 +7,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 class AMDevice;
 class GRVDeviceBaseInfo;
@@ -38,11 +37,6 @@ public:
     QString uniqueKey() const;
     void setUniqueKey(const QString &key);
 
-    // What the repair on connect found of a photo-library change cut short on this device, for
-    // the user once (the device's next page).
-    void leaveLibraryNotice(const QString &text);
-    std::optional<QString> takeLibraryNotice();
-
     // The device sync lock; see GRVAMFileSystem::startSync.
     DeviceFileResult startSync(const std::atomic<bool> *stop = nullptr);
     void endSync();
@@ -54,5 +48,4 @@ private:
     std::unique_ptr<GRVFileSystem> fileSystem_;
     mutable std::mutex keyMutex_;
     QString uniqueKey_;
-    std::optional<QString> libraryNotice_;
 };

@@ -7,6 +7,7 @@
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
 #include "GRVPhotoLibraryRepair.h"
+#include "GRVRunNotices.h"
 #include "GRVSession.h"
 #include "MobileDeviceAccess.h"
 #include "NotificationCenter.h"
@@ -83,8 +84,9 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
     // finished or undone before anything reads the library.
     const GRVPhotoLibraryRepair::Result repaired = GRVPhotoLibraryRepair::repairOnConnect(
         ipod->fileSystem(), {key, GRVPhotoLibraryRepair::backupRootIn(appSupportPath_)});
+    // What it found and did is told once, on the device's next page.
     if (repaired.worthTelling())
-        ipod->leaveLibraryNotice(repaired.message);
+        GRVRunNotices::singleton().leave(key, {repaired.message, repaired.hostCopy, {}});
     bool current = false;
     {
         std::lock_guard lock(mutex_);

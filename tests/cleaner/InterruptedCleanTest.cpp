@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         JunkDeviceFixture::SetUp();
+        (void)GRVRunNotices::singleton().take(serial);   // none left by an earlier test
         photolibgen::PhotoLibraryOptions o;
         o.mediaDir = media();
         o.iosVersion = "9.3";
@@ -290,8 +291,9 @@ TEST_P(PhoneAfterACut, ThePhonesLibraryIsNeverOverwritten)
     expectWholeLibrary(again, taken, rollBefore);
     EXPECT_EQ(leftovers(), "");
     // Told once, on the device's next page: what was found and done.
-    const std::optional<QString> notice = GRVRunNotices::singleton().take(again->uniqueKey());
-    ASSERT_TRUE(notice);
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    const std::optional<QString> notice = notices.front().text;
     if (GetParam().phone == PhoneDoes::OnlyReads) {
         EXPECT_TRUE(notice->contains(QLatin1String("as it was before it"))) << notice->toStdString();
         EXPECT_EQ(pathsOf(load(again)->camerarollArray()), rollBefore);
