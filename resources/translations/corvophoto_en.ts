@@ -864,5 +864,13 @@ Stopped after %2 of %3 item(s).</translation>
         <source>SendLog_Failed</source>
         <translation>The log bundle could not be saved. The log files say why.</translation>
     </message>
+    <message id="Sync_Rescued_Txt">
+        <source>Sync_Rescued_Txt</source>
+        <translation>Before the sync, %1 synced photo(s) changed on the device were copied to %2: %3.</translation>
+    </message>
+    <message id="Sync_Rescued_More_Txt">
+        <source>Sync_Rescued_More_Txt</source>
+        <translation>%1 and %2 more</translation>
+    </message>
 </context>
 </TS>

@@ -60,6 +60,12 @@ inline const QString TransferType = QStringLiteral("transferType");
 inline const QString TransFailed = QStringLiteral("transFaild");
 // True in "Trans_Complete" when the user stopped the run before its last item.
 inline const QString Stopped = QStringLiteral("stopped");
+// In an import's "Trans_Complete": what was copied to the computer before the photo sync
+// replaced it, and where (text for the user); and the album the pictures went into, by its
+// title and its sync-list UUID (none for the photo library).
+inline const QString RescueNote = QStringLiteral("rescueNote");
+inline const QString AlbumTitle = QStringLiteral("albumTitle");
+inline const QString AlbumUUID = QStringLiteral("albumUUID");
 // The key of the device a run works on, in the user info of every notification of a run made
 // for a device.
 inline const QString &IPodUniqueKey = DeviceNotification::IPodUniqueKey;

@@ -95,6 +95,10 @@ std::vector<PhotoDelete::Attempt> GRVPhotoDeleteDevice::deleteSyncedPhotos(const
         m_sync = nullptr;
     }
     const bool heldBack = run.heldBackForDamagedPhotos();
+    {
+        std::lock_guard lock(m_mutex);
+        m_rescueNote = run.rescueNote();
+    }
     QString reason = run.failureReason();
     if (reason.isEmpty() && !confirmed)
         reason = heldBack ? QStringLiteral("the delete was cancelled") : QStringLiteral("the device did not confirm the sync");
@@ -127,6 +131,12 @@ std::optional<bool> GRVPhotoDeleteDevice::fileExists(const QString &devicePath)
     if (!m_source.files->fileExists(QStringLiteral("DCIM")))
         return std::nullopt;
     return false;
+}
+
+QString GRVPhotoDeleteDevice::rescueNote() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rescueNote;
 }
 
 std::optional<QSet<int>> GRVPhotoDeleteDevice::syncedPhotoKeys()

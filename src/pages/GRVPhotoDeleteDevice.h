@@ -25,13 +25,15 @@ public:
     void stop() override;
     std::optional<bool> fileExists(const QString &devicePath) override;
     std::optional<QSet<int>> syncedPhotoKeys() override;
+    QString rescueNote() const override;
 
 private:
     std::shared_ptr<GRVIPod> m_iPod;
     GRVPhotoSource m_source;
     QString m_rescueFolder;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     bool m_stopped = false;
+    QString m_rescueNote;
     GRVDeleteCameraRollPhotos *m_camera = nullptr;
     GRVAirSyncGeneralImport *m_sync = nullptr;
 };

@@ -109,7 +109,9 @@ Report run(const Plan &plan, Device &device, QObject *dialogHost)
         for (const GRVPhotoEntityPtr &record : plan.camera)
             camera.push_back({record, false, QStringLiteral("nothing was deleted: ") + heldBack->reason, true});
     }
-    return verify(camera, synced, device);
+    Report report = verify(camera, synced, device);
+    report.rescueNote = device.rescueNote();
+    return report;
 }
 
 QString summary(const Report &report)
@@ -131,6 +133,8 @@ QString summary(const Report &report)
     }
     if (unchecked > 0)
         text += QLatin1Char(' ') + StringTable::localizedString(QStringLiteral("Delete_Report_Unchecked_Txt")).arg(unchecked);
+    if (!report.rescueNote.isEmpty())
+        text += QLatin1Char(' ') + report.rescueNote;
     for (const ItemReport &item : report.items) {
         const QString name = item.record ? item.record->photoPath() + QLatin1Char('/') + item.record->photoName() : QString();
         switch (item.outcome) {

@@ -49,6 +49,8 @@ struct ItemReport
 struct Report
 {
     std::vector<ItemReport> items;
+    // What the photo sync copied to the computer first, and where; empty when nothing.
+    QString rescueNote;
     int count(Outcome outcome) const;
 };
 
@@ -70,6 +72,9 @@ public:
     virtual std::optional<bool> fileExists(const QString &devicePath) = 0;
     // The synced photos' keys in a fresh read of the device's database; nullopt when unread.
     virtual std::optional<QSet<int>> syncedPhotoKeys() = 0;
+    // What the last photo-sync delete copied to the computer before it changed the device,
+    // and where, as the user is told it; empty when nothing.
+    virtual QString rescueNote() const { return {}; }
 
 protected:
     void progressTo(int percent) const
