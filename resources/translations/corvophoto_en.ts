@@ -892,5 +892,13 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Transfer_Export_Failed_Renderings</source>
         <translation>%1 item(s) to export, %2 not exported, and %3 smaller rendering(s) of camera photos beside them. Show in folder</translation>
     </message>
+    <message id="Sync_Rescued_Txt">
+        <source>Sync_Rescued_Txt</source>
+        <translation>Before the sync, %1 synced photo(s) changed on the device were copied to %2: %3.</translation>
+    </message>
+    <message id="Sync_Rescued_More_Txt">
+        <source>Sync_Rescued_More_Txt</source>
+        <translation>%1 and %2 more</translation>
+    </message>
 </context>
 </TS>

@@ -329,11 +329,22 @@ bool GRVAirSyncGeneralImport::rescueLostPhotos()
     }
     rescuedFolder_ = rescue.exportFolderPath();
     qCInfo(lcPhotoModel).noquote() << "saved" << saved << "synced photos to" << rescuedFolder_ << "before the sync";
-    Dispatch::toMain([q = question_, path = rescuedFolder_] {
-        if (q->operation)
-            q->operation->revealFolder(path);
-    });
+    // The run's result says where they went; the file manager opens only when the user asks.
     return true;
+}
+
+QString GRVAirSyncGeneralImport::rescueNote() const
+{
+    if (rescuedFolder_.isEmpty() || lostPhotoAry_.empty())
+        return {};
+    constexpr std::size_t kNamed = 10;
+    QStringList names;
+    for (std::size_t i = 0; i < lostPhotoAry_.size() && i < kNamed; ++i)
+        names << (lostPhotoAry_[i] ? lostPhotoAry_[i]->photoName() : QString());
+    QString list = names.join(QStringLiteral(", "));
+    if (lostPhotoAry_.size() > kNamed)
+        list = localized("Sync_Rescued_More_Txt").arg(list).arg(lostPhotoAry_.size() - kNamed);
+    return localized("Sync_Rescued_Txt").arg(lostPhotoAry_.size()).arg(QDir::toNativeSeparators(rescuedFolder_), list);
 }
 
 void GRVAirSyncGeneralImport::stopWithError(const QString &reason)
@@ -509,6 +520,7 @@ std::optional<QString> GRVAirSyncGeneralImport::createImportPlistFile(const QLis
         updates[libraryIndex] = libraryEntry;
     if (targetIndex >= 0)
         updates[targetIndex] = targetEntry;
+    importAlbumUUID_ = targetEntry.value(QStringLiteral("uuid")).toString();
     updates += assets;
     if (newTarget)
         updates.append(targetEntry);
@@ -602,8 +614,16 @@ void GRVAirSyncGeneralImport::postTransferSuccessNotification()
 {
     if (isCloseView())
         return;
-    post(GRVTransferNotification::Complete, localized("MSG_COM_Transfer_Completed"),
-         {{GRVTransferNotification::SuccessNum, int(m_successCount)}, {GRVTransferNotification::Type, QStringLiteral("import")}});
+    QVariantMap info{{GRVTransferNotification::SuccessNum, int(m_successCount)},
+                     {GRVTransferNotification::Type, QStringLiteral("import")}};
+    if (const QString note = rescueNote(); !note.isEmpty())
+        info.insert(GRVTransferNotification::RescueNote, note);
+    // The album the pictures went into, for the pages that show them.
+    if (importPe_) {
+        info.insert(GRVTransferNotification::AlbumTitle, importPe_->albumTitle());
+        info.insert(GRVTransferNotification::AlbumUUID, importAlbumUUID_);
+    }
+    post(GRVTransferNotification::Complete, localized("MSG_COM_Transfer_Completed"), info);
     qCInfo(lcPhotoModel) << "AirSyncFileImport DoProgress End";
 }
 

@@ -33,7 +33,9 @@ class QObject;
 // ("damaged" photos). Before an import or a delete changes the device's library, the run asks
 // the user in the page's in-window dialog; on consent it first copies those photos to the
 // computer (into the device's current export folder) and goes on only when every one of them
-// was copied. Declined, not askable, or a failed copy: nothing on the device is changed.
+// was copied; the run's result then says which and where (nothing opens by itself). Declined,
+// not askable, or a failed copy: nothing on the device is changed. The sync puts the synced
+// versions back, so those photos are copied once, not at every sync.
 class GRVAirSyncGeneralImport : public GRVAbstractProgress, public ATHCopyFileToDeviceListener {
 public:
     // initWithIPodKey:importFiles:attachment:WithDelegate: (album: an existing album record,
@@ -62,6 +64,9 @@ public:
     // The damaged photos found by the last check, and the folder they were copied into.
     GRVPhotoList lostPhotoAry() const { return lostPhotoAry_; }
     QString rescuedFolder() const { return rescuedFolder_; }
+    // What the user is told of them: how many were copied, where to and which (empty when none
+    // was). The import's "Trans_Complete" carries it as RescueNote.
+    QString rescueNote() const;
 
     // The dialog's answers to the damaged-photo question (GUI thread).
     void removePhoto();
@@ -133,4 +138,6 @@ private:
     GRVPhotoList lostPhotoAry_;
     QString rescueFolder_;
     QString rescuedFolder_;
+    // The sync list's UUID of the album an import goes into.
+    QString importAlbumUUID_;
 };

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 const QString kQuickList = QStringLiteral("QuickList");
@@ -647,18 +648,19 @@ GRVPhotoLoadResult GRVInformation::refreshMyAlbum()
 
 namespace {
 
-template <typename Clear>
-void clearAll(const GRVPhotoListPtr &list, const Clear &clear)
+// Calls visit on a list, or on each list of an album dictionary.
+template <typename Visit>
+void forEachList(const GRVPhotoListPtr &list, const Visit &visit)
 {
-    clear(list);
+    visit(list);
 }
 
-template <typename Clear>
-void clearAll(const GRVAlbumDictionaryPtr &albums, const Clear &clear)
+template <typename Visit>
+void forEachList(const GRVAlbumDictionaryPtr &albums, const Visit &visit)
 {
     if (albums)
         for (const GRVPhotoListPtr &list : *albums)
-            clear(list);
+            visit(list);
 }
 
 } // namespace
@@ -676,9 +678,30 @@ void GRVInformation::clearChoices() const
         }
     };
     std::lock_guard lock(m_mutex);
-#define GRV_CLEAR_LIST(type, getter, setter) clearAll(m_##getter, clear);
+#define GRV_CLEAR_LIST(type, getter, setter) forEachList(m_##getter, clear);
     GRV_INFORMATION_LISTS(GRV_CLEAR_LIST)
 #undef GRV_CLEAR_LIST
+}
+
+GRVPhotoList GRVInformation::checkedRecords() const
+{
+    GRVPhotoList checked;
+    QSet<const GRVPhotoEntity *> seen;
+    const auto collect = [&](const GRVPhotoListPtr &list) {
+        if (!list)
+            return;
+        for (const auto &photo : *list) {
+            if (photo && photo->checkState() != 0 && !seen.contains(photo.get())) {
+                seen.insert(photo.get());
+                checked.push_back(photo);
+            }
+        }
+    };
+    std::lock_guard lock(m_mutex);
+#define GRV_COLLECT_LIST(type, getter, setter) forEachList(m_##getter, collect);
+    GRV_INFORMATION_LISTS(GRV_COLLECT_LIST)
+#undef GRV_COLLECT_LIST
+    return checked;
 }
 
 qint64 GRVInformation::calulatePhotoSize() const

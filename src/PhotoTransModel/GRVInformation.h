@@ -97,6 +97,8 @@ public:
     qint64 calulatePhotoSize() const;
     // Unchecks every record of every list (checkState 0, isHiddenSelectImage set).
     void clearChoices() const;
+    // The checked records of every list, each once.
+    GRVPhotoList checkedRecords() const;
     void photoWillLost() {}
 
 #define GRV_DECLARE_LIST(type, getter, setter) \

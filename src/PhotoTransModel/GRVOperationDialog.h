@@ -9,7 +9,7 @@
 class QObject;
 
 // What a photo-sync run uses of the in-window dialog on its page: the confirmation panel with
-// its texts, the panel codes, and showing a folder in the file manager. The interface layer
+// its texts and the panel codes. The interface layer
 // makes it for a page (the host) and a delegate whose removePhoto and cancelBtnOperation slots
 // get the user's answer. Calls come on the GUI thread; the dialog may be destroyed on any.
 class GRVOperationDialog
@@ -23,7 +23,6 @@ public:
     virtual void loadViewType(GRVPanelCode code) = 0;
     // The confirmation panel: message, cancel (-> cancelBtnOperation), confirm (-> removePhoto).
     virtual void showCleanBeforeStatus2(const QString &message, const QString &cancelTitle, const QString &cleanTitle) = 0;
-    virtual void revealFolder(const QString &path) = 0;
 
     // The interface layer installs its maker at start-up. Without one (a program without
     // windows) nothing can be asked, and runs that must ask change nothing.

@@ -366,10 +366,14 @@ void GRVProgressViewController::transComplete(const QVariantMap &userInfo)
         return;
     if (userInfo.contains(GRVTransferNotification::ExportPath))
         m_exprotPath = userInfo.value(GRVTransferNotification::ExportPath).toString();
-    showResult(resultTexts(userInfo.value(GRVTransferNotification::Type).toString(),
-                           userInfo.value(GRVTransferNotification::SuccessNum).toInt(), m_allTotalCount,
-                           userInfo.value(GRVTransferNotification::Stopped).toBool(),
-                           userInfo.value(GRVTransferNotification::Renderings).toInt()));
+    ResultTexts texts = resultTexts(userInfo.value(GRVTransferNotification::Type).toString(),
+                                    userInfo.value(GRVTransferNotification::SuccessNum).toInt(), m_allTotalCount,
+                                    userInfo.value(GRVTransferNotification::Stopped).toBool(),
+                                    userInfo.value(GRVTransferNotification::Renderings).toInt());
+    // Photos the run copied to the computer before the device replaced them: said, not opened.
+    if (const QString note = userInfo.value(GRVTransferNotification::RescueNote).toString(); !note.isEmpty())
+        texts.summary += QStringLiteral("\n") + note;
+    showResult(texts);
 }
 
 void GRVProgressViewController::transError(const QString &error, const QVariantMap &userInfo)

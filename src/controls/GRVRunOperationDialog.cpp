@@ -2,7 +2,6 @@
 
 #include "GRVAlertOperationViewController.h"
 
-#include <DesktopServices.h>
 #include <GRVSyncRunAnswer.h>
 
 #include <QWidget>
@@ -44,11 +43,6 @@ void GRVRunOperationDialog::showCleanBeforeStatus2(const QString &message, const
 {
     if (m_controller)
         m_controller->showCleanBeforeStatus2(message, cancelTitle, cleanTitle);
-}
-
-void GRVRunOperationDialog::revealFolder(const QString &path)
-{
-    (void)DesktopServices::current().openFolderOrSay(path);
 }
 
 void GRVRunOperationDialog::install()

@@ -8,7 +8,7 @@ class QObject;
 class QWidget;
 
 // The in-window dialog of a photo-sync run, on the run's page: a GRVAlertOperationViewController
-// over the page's widget with the run's delegate, and the desktop's file manager for folders.
+// over the page's widget with the run's delegate.
 class GRVRunOperationDialog final : public GRVOperationDialog
 {
 public:
@@ -17,7 +17,6 @@ public:
 
     void loadViewType(GRVPanelCode code) override;
     void showCleanBeforeStatus2(const QString &message, const QString &cancelTitle, const QString &cleanTitle) override;
-    void revealFolder(const QString &path) override;
 
     GRVAlertOperationViewController *controller() const;
 

@@ -63,6 +63,12 @@ inline const QString Stopped = QStringLiteral("stopped");
 // In an export's "Trans_Complete": how many of the device's smaller renderings of camera
 // photos were copied beside their originals.
 inline const QString Renderings = QStringLiteral("renderings");
+// In an import's "Trans_Complete": what was copied to the computer before the photo sync
+// replaced it, and where (text for the user); and the album the pictures went into, by its
+// title and its sync-list UUID (none for the photo library).
+inline const QString RescueNote = QStringLiteral("rescueNote");
+inline const QString AlbumTitle = QStringLiteral("albumTitle");
+inline const QString AlbumUUID = QStringLiteral("albumUUID");
 // The key of the device a run works on, in the user info of every notification of a run made
 // for a device.
 inline const QString &IPodUniqueKey = DeviceNotification::IPodUniqueKey;

@@ -117,8 +117,10 @@ GRVAlbumsViewController *GRVAlbumsMainViewController::makeGrid(GRVViewCode viewC
 {
     auto *grid = new GRVAlbumsViewController(m_information, viewCode, m_host, m_document);
     connect(grid, &GRVAlbumsViewController::checksChanged, this, &GRVAlbumsMainViewController::selectAllCollectItem);
-    connect(grid, &GRVAlbumsViewController::openAlbum, this,
-            [this](const GRVAlbumsViewController::Opening &o) { albumInThePage(o.photos, o.code, o.entity); });
+    connect(grid, &GRVAlbumsViewController::openAlbum, this, [this, viewCode](const GRVAlbumsViewController::Opening &o) {
+        albumInThePage(o.photos, o.code, o.entity);
+        m_opened = Step{viewCode, o.key};
+    });
     connect(grid, &GRVAlbumsViewController::selectAllRequested, this, &GRVAlbumsMainViewController::selectAllPhtoto);
     grid->hide();
     return grid;
@@ -427,10 +429,56 @@ void GRVAlbumsMainViewController::swicthView(bool list, GRVPhotoEntityPtr entity
     m_host->showQuickListView();
 }
 
+QList<GRVAlbumsMainViewController::Step> GRVAlbumsMainViewController::openedPath() const
+{
+    QList<Step> path;
+    if (!m_opened)
+        return path;
+    path << *m_opened;
+    // The bursts entry leads on to the nested bursts page and the burst opened there.
+    if (m_opened->section == GRVViewCode::MyAlbums && m_opened->key.key == AlbumTileModel::kBurstsKey && m_nested)
+        path << m_nested->openedPath();
+    return path;
+}
+
+void GRVAlbumsMainViewController::reopen(QList<Step> path, std::function<void(bool)> done)
+{
+    disconnect(m_reopening);
+    if (m_loading) {
+        m_reopening = connect(this, &GRVAlbumsMainViewController::sectionsLoaded, this,
+                              [this, path = std::move(path), done = std::move(done)]() mutable {
+                                  disconnect(m_reopening);
+                                  reopen(std::move(path), std::move(done));
+                              });
+        return;
+    }
+    if (path.isEmpty()) {
+        done(true);
+        return;
+    }
+    const Step step = path.takeFirst();
+    GRVAlbumsViewController *grid = step.section == GRVViewCode::SharedAlbums ? m_shares.data()
+                                  : step.section == GRVViewCode::Bursts       ? m_bursts.data()
+                                                                              : m_albums.data();
+    const int row = grid ? grid->rowOf(step.key) : -1;
+    if (row < 0) {
+        done(false);
+        return;
+    }
+    grid->openAlbumAt(row);
+    if (path.isEmpty())
+        done(true);
+    else if (m_nested)
+        m_nested->reopen(std::move(path), std::move(done));
+    else
+        done(false);
+}
+
 void GRVAlbumsMainViewController::backmainBtn()
 {
     if (!m_host)
         return;
+    m_opened.reset();
     if (currentView() == GRVViewCode::ConvertAlbum) {
         setCurrentView(GRVViewCode::ConvertAlbums);
         m_host->setCurentView(GRVViewCode::ConvertAlbums);

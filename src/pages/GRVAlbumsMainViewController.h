@@ -9,6 +9,9 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class GRVFlippedView;
 class GRVIndicatorView;
 class GRVNoDataView;
@@ -89,6 +92,21 @@ public:
 
     // Opens an album (a tile's double click): photos, grid code (13, 63, 12, 14, 70), record.
     void albumInThePage(GRVPhotoListPtr photos, GRVViewCode code, GRVPhotoEntityPtr entity);
+
+    // One step into the albums: the tile opened in a section (11 my albums, 12 shared albums,
+    // 13 bursts).
+    struct Step
+    {
+        GRVViewCode section{};
+        GRVAlbumsViewController::TileKey key;
+    };
+    // Where the user stands: the tile opened on this page, then the burst opened on the nested
+    // bursts page; empty on the sections.
+    QList<Step> openedPath() const;
+    // Opens the steps again as double clicks on their tiles would, once the sections are in
+    // place (after a reload), as far as the tiles are still there; then done(true when every
+    // step was found). A later reopen or load drops an earlier one.
+    void reopen(QList<Step> path, std::function<void(bool)> done);
     // Shows the opened album as a list or a grid; keep reuses the grid and list already made.
     void swicthView(bool list, GRVPhotoEntityPtr entity, bool keep);
     // The host's back button: back to the sections.
@@ -125,4 +143,7 @@ private:
     GRVIndicatorView *m_indicator = nullptr;
     bool m_loading = false;
     WorkGeneration m_loads;
+    // The step the user took on this page (none on the sections).
+    std::optional<Step> m_opened;
+    QMetaObject::Connection m_reopening;
 };

@@ -206,17 +206,59 @@ std::optional<GRVAlbumsViewController::Opening> GRVAlbumsViewController::opening
     const GRVAlbumTile *tile = m_model->tileAt(row);
     if (!tile)
         return std::nullopt;
+    const TileKey key = *keyOf(row);
     switch (currentView()) {
     case GRVViewCode::MyAlbums:
         // The bursts entry opens the bursts section, which reads its own bursts.
         if (tile->record->albumZpk() == AlbumTileModel::kBurstsKey)
-            return Opening{std::make_shared<const GRVPhotoList>(), GRVViewCode::Bursts, tile->record};
-        return Opening{tile->photos, GRVViewCode::OpenedAlbum, tile->record};
-    case GRVViewCode::SharedAlbums: return Opening{tile->photos, GRVViewCode::SharedAlbums, tile->album};
-    case GRVViewCode::Bursts: return Opening{tile->photos, GRVViewCode::Burst, tile->album};
-    case GRVViewCode::ConvertAlbums: return Opening{tile->photos, GRVViewCode::ConvertAlbums, tile->record};
+            return Opening{std::make_shared<const GRVPhotoList>(), GRVViewCode::Bursts, tile->record, key};
+        return Opening{tile->photos, GRVViewCode::OpenedAlbum, tile->record, key};
+    case GRVViewCode::SharedAlbums: return Opening{tile->photos, GRVViewCode::SharedAlbums, tile->album, key};
+    case GRVViewCode::Bursts: return Opening{tile->photos, GRVViewCode::Burst, tile->album, key};
+    case GRVViewCode::ConvertAlbums: return Opening{tile->photos, GRVViewCode::ConvertAlbums, tile->record, key};
     default: return std::nullopt;
     }
+}
+
+std::optional<GRVAlbumsViewController::TileKey> GRVAlbumsViewController::keyOf(int row) const
+{
+    const GRVAlbumTile *tile = m_model->tileAt(row);
+    if (!tile || !tile->record)
+        return std::nullopt;
+    TileKey key;
+    if (tile->album) {
+        key.burstId = tile->album->photoBurstsID();
+        key.uuid = tile->album->albumUUIDString();
+    }
+    key.key = tile->record->albumZpk();
+    key.type = tile->record->albumType();
+    key.title = tile->record->photoName();
+    return key;
+}
+
+int GRVAlbumsViewController::rowOf(const TileKey &key) const
+{
+    // UUIDs are compared as their hexadecimal digits: the model keeps some without dashes.
+    const auto digits = [](QString uuid) { return uuid.remove(QLatin1Char('-')).toUpper(); };
+    const auto same = [&](const TileKey &tile) {
+        if (!key.burstId.isEmpty())
+            return tile.burstId == key.burstId;
+        if (!key.uuid.isEmpty() && !tile.uuid.isEmpty())
+            return digits(tile.uuid) == digits(key.uuid);
+        return key.key && tile.key == key.key && tile.type == key.type;
+    };
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows; ++row)
+        if (same(*keyOf(row)))
+            return row;
+    if (!key.burstId.isEmpty())
+        return -1;
+    for (int row = 0; row < rows; ++row) {
+        const TileKey tile = *keyOf(row);
+        if (tile.title == key.title && tile.type == key.type)
+            return row;
+    }
+    return -1;
 }
 
 bool GRVAlbumsViewController::eventFilter(QObject *watched, QEvent *event)

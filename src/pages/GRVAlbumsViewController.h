@@ -72,13 +72,29 @@ public:
     void openAlbumAt(int row);
     // A press on no tile.
     void clearChecks();
-    // The photos, code and album record a double click on a tile opens; nothing for view
-    // codes without albums to open.
+    // Which album a tile stands for, as it stays when the model is read again: a burst by its
+    // identifier; another album by its UUID where both sides have one, else by its key and
+    // kind; failing those, by its title and kind.
+    struct TileKey
+    {
+        QString burstId;
+        QString uuid;
+        std::optional<int> key;
+        int type = 0;
+        QString title;
+    };
+    std::optional<TileKey> keyOf(int row) const;
+    // The row of the tile standing for key, or -1.
+    int rowOf(const TileKey &key) const;
+
+    // The photos, code and album record a double click on a tile opens, and the tile's key;
+    // nothing for view codes without albums to open.
     struct Opening
     {
         GRVPhotoListPtr photos;
         GRVViewCode code{};
         GRVPhotoEntityPtr entity;
+        TileKey key;
     };
     std::optional<Opening> openingFor(int row) const;
 

@@ -348,7 +348,8 @@ void GRVImportViewController::setWalking(bool walking)
 
 void GRVImportViewController::collectionViewMouseEnter()
 {
-    if (m_closed || m_isLoading || m_chooseImageAry->isEmpty() || !m_dropZone->isVisible())
+    // The list stays reachable while it holds files, ticked or not.
+    if (m_closed || m_isLoading || m_itemAry.empty() || !m_dropZone->isVisible())
         return;
     m_closeBtn->show();
     m_viewBtn->show();
@@ -483,13 +484,8 @@ void GRVImportViewController::disPlayView()
 void GRVImportViewController::BackMainBtn()
 {
     qCInfo(lcPages) << "Import BackBtn";
-    // Unticked files have left the path list: keep only the records still chosen.
-    GRVPhotoList kept;
-    for (const GRVPhotoEntityPtr &record : m_itemAry) {
-        if (record && m_chooseImageAry->contains(record->allPath()))
-            kept.push_back(record);
-    }
-    m_itemAry = kept;
+    // Unticked files stay in the list, unticked, for the next time it is shown; only the
+    // ticked ones (the path list) are imported.
     m_closeBtn->hide();
     m_viewBtn->hide();
     // A walk started from the list goes on; its end sets the pictures and the add button.

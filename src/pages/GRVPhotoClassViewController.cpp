@@ -52,6 +52,8 @@ namespace {
 constexpr int kTopHeight = 40;
 constexpr int kSplitTop = 42;
 constexpr int kSmallButtonY = 13;
+// The kind of the albums the photo sync makes.
+constexpr int kSyncedAlbumType = 7;
 
 
 QColor deviceGrey(int value)
@@ -108,9 +110,13 @@ GRVPhotoClassViewController::GRVPhotoClassViewController(std::shared_ptr<GRVIPod
                 || note.userInfo.value(GRVTransferNotification::SuccessNum).toInt() <= 0)
                 return;
             const QString key = note.userInfo.value(GRVTransferNotification::IPodUniqueKey).toString();
-            QMetaObject::invokeMethod(qApp, [self, key] {
+            ImportedInto into;
+            if (note.userInfo.contains(GRVTransferNotification::AlbumTitle))
+                into.album = ImportedInto::Album{note.userInfo.value(GRVTransferNotification::AlbumTitle).toString(),
+                                                 note.userInfo.value(GRVTransferNotification::AlbumUUID).toString()};
+            QMetaObject::invokeMethod(qApp, [self, key, into] {
                 if (self)
-                    self->reloadAfterImport(key);
+                    self->reloadAfterImport(key, into);
             }, Qt::QueuedConnection);
         },
         this);
@@ -133,6 +139,8 @@ GRVPhotoClassViewController::~GRVPhotoClassViewController()
     teardown();
     PageWidgets::stopAndRelease(std::exchange(m_progress, nullptr));
     delete m_preview.data();
+    if (m_rootView)
+        m_rootView->removeEventFilter(this);
     delete m_rootView.data();
 }
 
@@ -166,6 +174,7 @@ void GRVPhotoClassViewController::awakeFromNib()
     root->setObjectName(QStringLiteral("GRVPhotoClassViewController"));
     root->setBackgroundColor(Qt::white);
     m_rootView = root;
+    root->installEventFilter(this);
     PageWidgets::keepChoicesOnThePage(root, [this] { return m_information; }, [this] { return shownPhotoController(); },
                                       [this] { showQuickListView(); });
 
@@ -561,6 +570,9 @@ void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIP
     m_deleteDevice.reset();
     m_deleting = false;
     m_reloading = false;
+    m_pendingJump.reset();
+    m_importedInto = {};
+    m_importsSeen = m_importsRead = 0;
     m_deleteAry.clear();
     m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
     m_operation1->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
@@ -778,8 +790,26 @@ void GRVPhotoClassViewController::showPhotoPreview(const GRVPhotoList &photos, c
 void GRVPhotoClassViewController::setBusy(bool busy)
 {
     m_state.setBusy(busy);
+    holdWindowWhileBusy();
+}
+
+void GRVPhotoClassViewController::holdWindowWhileBusy()
+{
+    // The window is held (no navigation, no action) only while the user sees the busy page: a
+    // reload the page runs out of sight (after an import) keeps the other pages usable.
+    const bool hold = m_state.isBusy() && !m_closed && m_rootView && m_rootView->isVisible();
+    if (hold == m_holdsWindow)
+        return;
+    m_holdsWindow = hold;
     if (m_delegate)
-        m_delegate->setIsCanTagAllBtn(busy);
+        m_delegate->setIsCanTagAllBtn(hold);
+}
+
+bool GRVPhotoClassViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_rootView && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        holdWindowWhileBusy();
+    return QObject::eventFilter(watched, event);
 }
 
 void GRVPhotoClassViewController::relodData()
@@ -796,6 +826,12 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
 {
     qCInfo(lcPages) << "relodView";
     m_reloading = true;
+    // Where the user stood inside the albums: the rebuilt albums page opens it again.
+    QList<GRVAlbumsMainViewController::Step> stoodIn;
+    if (!State::isPhotoCategory(m_state.curentView()) && m_albumMainView)
+        stoodIn = m_albumMainView->openedPath();
+    // The imports this reload reads.
+    const int imports = m_importsSeen;
     m_loadingView->show();
     m_loadingView->raise();
     m_loadAnimaView->stopAnimating();
@@ -822,25 +858,42 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
             // meanwhile must not get its model back for its next attach to find.
             GRVInformationManager::shareInstance().putBack(information->source().uniqueKey, information);
         },
-        [this] {
+        [this, stoodIn, imports] {
             switchDevice();
             placeDivider(m_state.dividerPosition());
-            m_loadingView->hide();
-            m_loadAnimaView->stopAnimating();
-            m_selectedAll->update();
-            m_reloading = false;
-            m_state.endRefresh();
-            setBusy(false);
-            if (m_state.isListView())
-                setHornBottomLines(false);
-            Q_EMIT reloaded();
+            if (m_state.curentView() == State::kAlbums && m_albumMainView && !stoodIn.isEmpty()) {
+                m_albumMainView->reopen(stoodIn, [self = QPointer<GRVPhotoClassViewController>(this), imports](bool) {
+                    if (self)
+                        self->finishReload(imports);
+                });
+            } else {
+                finishReload(imports);
+            }
         });
 }
 
-void GRVPhotoClassViewController::reloadAfterImport(const QString &iPodKey)
+void GRVPhotoClassViewController::finishReload(int imports)
+{
+    m_loadingView->hide();
+    m_loadAnimaView->stopAnimating();
+    m_selectedAll->update();
+    m_reloading = false;
+    m_importsRead = std::max(m_importsRead, imports);
+    m_state.endRefresh();
+    setBusy(false);
+    if (m_state.isListView())
+        setHornBottomLines(false);
+    Q_EMIT reloaded();
+    if (m_pendingJump)
+        showImported();
+}
+
+void GRVPhotoClassViewController::reloadAfterImport(const QString &iPodKey, const ImportedInto &into)
 {
     if (m_closed || !m_information || (!iPodKey.isEmpty() && iPodKey != uniqueKey()))
         return;
+    m_importedInto = into;
+    ++m_importsSeen;
     if (!m_state.beginRefresh()) {
         qCInfo(lcPages) << "busy: the imported photos show with the next refresh";
         return;
@@ -855,17 +908,43 @@ void GRVPhotoClassViewController::jumpView(bool toPhotoLibrary)
     qCInfo(lcPages) << "import complete Controller to corresponding View GRVPhotoClassViewController";
     if (m_delegate)
         m_delegate->importBackMain();
-    if (toPhotoLibrary)
-        photoLibraryBtn();
-    else
-        albumsBtn();
-    const std::optional<Category> category = m_state.beginReloadAfterImport(toPhotoLibrary);
-    if (!category)
+    m_pendingJump = toPhotoLibrary;
+    // The reload after the import shows them when it ends; a page busy otherwise shows them
+    // after its own reload.
+    if (m_reloading || m_state.isBusy())
         return;
-    applyTabs();
-    setBusy(true);
-    // An import adds to the photo library and, for an album, to that album.
-    relodView({Category::PhotoLibrary, Category::Albums});
+    if (m_importsRead < m_importsSeen) {
+        // The import's photos were not read yet (the page was busy when it ended).
+        m_state.beginRefresh();
+        setBusy(true);
+        relodView({Category::PhotoLibrary, Category::Albums});
+        return;
+    }
+    showImported();
+}
+
+void GRVPhotoClassViewController::showImported()
+{
+    const bool toPhotoLibrary = m_pendingJump.value_or(true);
+    m_pendingJump.reset();
+    if (toPhotoLibrary || !m_importedInto.album) {
+        toPhotoLibrary ? photoLibraryBtn() : albumsBtn();
+        return;
+    }
+    // The album the pictures went into, opened as a double click on its tile would.
+    albumsBtn();
+    if (m_state.curentView() != State::kAlbums)
+        backBtn();
+    if (!m_albumMainView)
+        return;
+    GRVAlbumsViewController::TileKey key;
+    key.uuid = m_importedInto.album->uuid;
+    key.type = kSyncedAlbumType;
+    key.title = m_importedInto.album->title;
+    m_albumMainView->reopen({GRVAlbumsMainViewController::Step{GRVViewCode::MyAlbums, key}}, [](bool found) {
+        if (!found)
+            qCInfo(lcPages) << "the album of the import is not among the albums";
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1151,6 +1230,7 @@ void GRVPhotoClassViewController::teardown()
     if (m_closed)
         return;
     m_closed = true;
+    holdWindowWhileBusy();
     m_work.invalidate();
     if (m_progress) {
         m_progress->setIsCloseView(true);

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GRVBaseViewController;
 class GRVIndicatorView;
@@ -165,6 +166,9 @@ public:
     // Stop on the delete's progress panel.
     void doingStopBtnOperation(GRVAlertOperationViewController *dialog);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void awakeFromNib();
     PageWidgets::HostControls hostControls() const;
@@ -182,10 +186,27 @@ private:
     void placeDivider(int position);
     void dividerMoved(int position);
     void layoutPanes();
-    // Reloads the given model categories on a worker, then rebuilds on the GUI thread.
+    // Reloads the given model categories on a worker, then rebuilds on the GUI thread; a page
+    // that stood inside an album or a burst opens it again.
     void relodView(QList<PhotoPageState::Category> categories);
+    // The end of a reload that read the imports counted up to imports.
+    void finishReload(int imports);
+    // Where an import put its pictures: an album (title, sync-list UUID) or the photo library.
+    struct ImportedInto
+    {
+        struct Album
+        {
+            QString title;
+            QString uuid;
+        };
+        std::optional<Album> album;
+    };
     // After an import into this device: the photo library and the albums are read again.
-    void reloadAfterImport(const QString &iPodKey);
+    void reloadAfterImport(const QString &iPodKey, const ImportedInto &into);
+    // Shows what the last import added (the jump asked for), once the page has read it.
+    void showImported();
+    // The window's busy flag follows the page's while the page is shown.
+    void holdWindowWhileBusy();
     void showNotice(GRVAlertOperationViewController *dialog, const QString &text, const QString &button);
     void showRunNotice();
     void showRunNotices(const QList<GRVRunNotice> &notices);
@@ -242,5 +263,12 @@ private:
     PhotoDelete::Report m_lastDeleteReport;
     bool m_deleting = false;
     bool m_reloading = false;
+    bool m_holdsWindow = false;
+    // Imports into this device that ended, and how many of them a finished reload has read.
+    int m_importsSeen = 0;
+    int m_importsRead = 0;
+    ImportedInto m_importedInto;
+    // The import result's link asked to show the imported photos (true: the photo library).
+    std::optional<bool> m_pendingJump;
     QPointer<GRVProgressViewController> m_progressController;
 };

@@ -96,6 +96,10 @@ std::vector<PhotoDelete::Attempt> GRVPhotoDeleteDevice::deleteSyncedPhotos(const
     const bool heldBack = run.heldBackForDamagedPhotos();
     if (confirmed)
         m_replaced = run.lostPhotoAry();
+    {
+        std::lock_guard lock(m_mutex);
+        m_rescueNote = run.rescueNote();
+    }
     QString reason = run.failureReason();
     if (reason.isEmpty() && !confirmed)
         reason = heldBack ? QStringLiteral("the delete was cancelled") : QStringLiteral("the device did not confirm the sync");
@@ -133,6 +137,12 @@ std::optional<bool> GRVPhotoDeleteDevice::fileExists(const QString &devicePath)
 bool GRVPhotoDeleteDevice::hasLeft()
 {
     return m_source.files && m_source.files->hasLeft();
+}
+
+QString GRVPhotoDeleteDevice::rescueNote() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rescueNote;
 }
 
 std::optional<QSet<int>> GRVPhotoDeleteDevice::syncedPhotoKeys()

@@ -34,12 +34,15 @@ public:
     // device first.
     static GRVRunNotice runNotice(const PhotoDelete::Attempts &attempts, const PhotoDelete::Report &report);
 
+    QString rescueNote() const override;
+
 private:
     std::shared_ptr<GRVIPod> m_iPod;
     GRVPhotoSource m_source;
     QString m_rescueFolder;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     bool m_stopped = false;
+    QString m_rescueNote;
     GRVDeleteCameraRollPhotos *m_camera = nullptr;
     GRVAirSyncGeneralImport *m_sync = nullptr;
     GRVPhotoList m_replaced;

@@ -1,6 +1,7 @@
 #include "PageWidgets.h"
 
 #include "GRVBaseViewController.h"
+#include "GRVPhotoRecords.h"
 
 #include <GRVInformation.h>
 #include <Dispatch.h>
@@ -18,6 +19,8 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+
+#include <utility>
 
 namespace PageWidgets {
 
@@ -254,11 +257,19 @@ void keepChoicesOnThePage(QWidget *page, std::function<std::shared_ptr<GRVInform
 {
     if (!page)
         return;
-    const auto leave = [model = std::move(model)] {
-        if (const std::shared_ptr<GRVInformation> information = model())
+    // The page's own ticks while it is out of sight; the page keeps them, the model lets go.
+    auto kept = std::make_shared<GRVPhotoList>();
+    const auto leave = [model, kept] {
+        if (const std::shared_ptr<GRVInformation> information = model()) {
+            *kept = information->checkedRecords();
             information->clearChoices();
+        }
     };
-    const auto back = [shown = std::move(shown), showQuickList = std::move(showQuickList)] {
+    const auto back = [kept, shown = std::move(shown), showQuickList = std::move(showQuickList)] {
+        // A record the model no longer holds (read again meanwhile) is shown nowhere: its tick
+        // goes with it.
+        for (const GRVPhotoEntityPtr &record : std::exchange(*kept, {}))
+            GRVPhotoRecords::setChecked(*record, true);
         if (GRVBaseViewController *controller = shown())
             controller->setTableViewHeaderState();
         showQuickList();

@@ -50,9 +50,10 @@ void showRunning(GRVMainWindowDelegate *window);
 
 // Choices stay with the page they were made on. The photo page and the convert page show the
 // same records (the camera roll lists the videos the convert page converts), and a record's
-// check is the choice: when the window puts another page in place of this one, the device
-// model's records are unchecked; when the page is shown again, its shown list or grid and its
-// quick list are brought in line.
+// check is the choice: when the window puts another page in place of this one, the page keeps
+// the records it had checked and the device model's records are unchecked, so the other page
+// sees none of them; when the page is shown again, its records are checked again and its shown
+// list or grid and its quick list are brought in line.
 void keepChoicesOnThePage(QWidget *page, std::function<std::shared_ptr<GRVInformation>()> model,
                           std::function<GRVBaseViewController *()> shown, std::function<void()> showQuickList);
 // Stops a page's run and lets it go: the run ends (and its device calls and converter with

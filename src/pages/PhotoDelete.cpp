@@ -114,7 +114,9 @@ Attempts attempt(const Plan &plan, Device &device, QObject *dialogHost)
 
 Report run(const Plan &plan, Device &device, QObject *dialogHost)
 {
-    return verify(attempt(plan, device, dialogHost), device);
+    Report report = verify(attempt(plan, device, dialogHost), device);
+    report.rescueNote = device.rescueNote();
+    return report;
 }
 
 QString summary(const Report &report)
@@ -136,6 +138,8 @@ QString summary(const Report &report)
     }
     if (unchecked > 0)
         text += QLatin1Char(' ') + StringTable::localizedString(QStringLiteral("Delete_Report_Unchecked_Txt")).arg(unchecked);
+    if (!report.rescueNote.isEmpty())
+        text += QLatin1Char(' ') + report.rescueNote;
     for (const ItemReport &item : report.items) {
         const QString name = item.record ? item.record->photoPath() + QLatin1Char('/') + item.record->photoName() : QString();
         switch (item.outcome) {

@@ -49,6 +49,8 @@ struct ItemReport
 struct Report
 {
     std::vector<ItemReport> items;
+    // What the photo sync copied to the computer first, and where; empty when nothing.
+    QString rescueNote;
     int count(Outcome outcome) const;
 };
 
@@ -75,6 +77,9 @@ public:
     // The synced photos the photo-sync path put back as they were synced (changed on the
     // device since), once it ran.
     virtual GRVPhotoList replacedPhotos() const { return {}; }
+    // What the last photo-sync delete copied to the computer before it changed the device,
+    // and where, as the user is told it; empty when nothing.
+    virtual QString rescueNote() const { return {}; }
 
 protected:
     void progressTo(int percent) const

@@ -123,18 +123,6 @@ void PhotoPageState::reloadAll()
         m_curentView = kAlbums;
 }
 
-std::optional<PhotoPageState::Category> PhotoPageState::beginReloadAfterImport(bool library)
-{
-    if (m_busy)
-        return std::nullopt;
-    clickTab(library ? Tab::PhotoLibrary : Tab::Albums);
-    m_busy = true;
-    if (library)
-        return Category::PhotoLibrary;
-    m_curentView = kAlbums;
-    return Category::Albums;
-}
-
 PhotoPageState::ToolBar PhotoPageState::photoTabToolBar(ToolBar bar)
 {
     bar.backHidden = true;

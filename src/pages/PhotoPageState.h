@@ -76,8 +76,6 @@ public:
     // returns to the albums page, which is rebuilt.
     void reloadAll();
     void endRefresh() { m_busy = false; }
-    // The reload after an import into the photo library (true) or an album (false).
-    std::optional<Category> beginReloadAfterImport(bool library);
 
     // The tool bar. Sizes come from the page's layout; the arrangements move and hide buttons.
     struct ToolBar

@@ -1107,9 +1107,10 @@ void GRVMainWindowController::importBackMain()
 
 void GRVMainWindowController::importJumpView(bool toPhotoLibrary)
 {
-    if (!m_photoViewController)
+    // A refused switch leaves the import result as it is: the photo page is not told to show
+    // anything it cannot show.
+    if (!m_photoViewController || !signOneBtn())
         return;
-    signOneBtn();
     m_photoViewController->jumpView(toPhotoLibrary);
 }
 

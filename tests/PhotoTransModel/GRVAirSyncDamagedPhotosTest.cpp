@@ -3,10 +3,12 @@
 #include "GRVAirSyncGeneralImport.h"
 
 #include "AtcSyncLibrary.h"
+#include "DeviceNotifications.h"
 #include "GRVOperationDialog.h"
 #include "GRVPhotoEntity.h"
 #include "GRVResultSingleton.h"
 #include "NotificationCenter.h"
+#include "StringTable.h"
 #include "UserDefaults.h"
 #include "PhotoSyncTestSupport.h"
 
@@ -27,8 +29,6 @@ struct FakeDialog final : GRVOperationDialog {
     struct Log {
         QList<int> codes;
         int questions = 0;
-        QStringList revealed;
-        std::function<void()> onReveal;
     };
     QObject *delegate;
     const char *answer;   // "removePhoto", "cancelBtnOperation" or nullptr (never answers)
@@ -40,12 +40,6 @@ struct FakeDialog final : GRVOperationDialog {
         ++log->questions;
         if (answer)
             QMetaObject::invokeMethod(delegate, answer, Qt::QueuedConnection);
-    }
-    void revealFolder(const QString &path) override
-    {
-        log->revealed << path;
-        if (log->onReveal)
-            log->onReveal();
     }
 };
 
@@ -105,6 +99,7 @@ struct SyncRun {
     GRVResultSingleton log;
     QStringList posted;
     QString error;
+    QVariantMap completed;   // the user info of "Trans_Complete"
     QTemporaryDir rescue;
     std::unique_ptr<GRVAirSyncGeneralImport> run;
 
@@ -118,6 +113,8 @@ struct SyncRun {
             posted << n.name;
             if (n.name == "Trans_Error")
                 error = n.object.toString();
+            if (n.name == "Trans_Complete")
+                completed = n.userInfo;
         });
     }
     void importToEnd()
@@ -131,6 +128,7 @@ struct SyncRun {
 
 TEST(SyncDamagedPhotos, ConsentSavesThemBeforeTheImportChangesTheDevice)
 {
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
     SimulatedSyncDevice sim;
     sim.setScenario({});
     const QByteArray damaged = damageFirstSyncedPhoto(sim);
@@ -138,8 +136,6 @@ TEST(SyncDamagedPhotos, ConsentSavesThemBeforeTheImportChangesTheDevice)
     SyncRun r;
     r.run = std::make_unique<GRVAirSyncGeneralImport>(sim.device, sim.makePictures(2), nullptr);
     r.observe();
-    int syncedWhenRevealed = -1;
-    dialog.log->onReveal = [&] { syncedWhenRevealed = AtcSyncLibrary(sim.root.path(), "9.3").syncedAssetUUIDs().size(); };
     r.importToEnd();
 
     EXPECT_EQ(dialog.log->questions, 1);
@@ -149,12 +145,23 @@ TEST(SyncDamagedPhotos, ConsentSavesThemBeforeTheImportChangesTheDevice)
     const QStringList saved = filesBelow(r.rescue.path());
     ASSERT_EQ(saved.size(), 1) << saved.join(", ").toStdString();
     EXPECT_EQ(sha1(saved.front()), QCryptographicHash::hash(damaged, QCryptographicHash::Sha1));
-    EXPECT_EQ(dialog.log->revealed, QStringList{r.run->rescuedFolder()});
-    EXPECT_EQ(syncedWhenRevealed, 2);
-    // Then the import ran.
+    // Then the import ran, and its result says what was saved where.
     EXPECT_TRUE(r.posted.contains("Trans_Complete"));
     EXPECT_EQ(r.log.mediaSuccessCount(), 2u);
     EXPECT_EQ(AtcSyncLibrary(sim.root.path(), "9.3").syncedAssetUUIDs().size(), 4);
+    const QString note = r.completed.value(GRVTransferNotification::RescueNote).toString();
+    EXPECT_TRUE(note.contains(QDir::toNativeSeparators(r.run->rescuedFolder()))) << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("IMG_0001.JPG"))) << note.toStdString();
+
+    // The sync put the synced version back: the next import has nothing to save first.
+    SyncRun next;
+    next.run = std::make_unique<GRVAirSyncGeneralImport>(sim.device, sim.makePictures(1), nullptr);
+    next.observe();
+    next.importToEnd();
+    EXPECT_EQ(dialog.log->questions, 1) << "asked again";
+    EXPECT_TRUE(filesBelow(next.rescue.path()).isEmpty());
+    EXPECT_FALSE(next.completed.contains(GRVTransferNotification::RescueNote));
+    EXPECT_EQ(next.log.mediaSuccessCount(), 1u);
 }
 
 TEST(SyncDamagedPhotos, NothingChangesWhenTheImportCannotGoOn)
@@ -193,7 +200,6 @@ TEST(SyncDamagedPhotos, NothingChangesWhenTheImportCannotGoOn)
         EXPECT_EQ(AtcSyncLibrary(sim.root.path(), "9.3").syncedAssetUUIDs().size(), 2);
         if (dialog) {
             EXPECT_EQ(dialog->log->codes, QList<int>({3, 6}));
-            EXPECT_TRUE(dialog->log->revealed.isEmpty());
         }
     }
 }

@@ -78,8 +78,7 @@ TEST(RunOperationDialog, TheUserAnswersTheDamagedPhotoQuestionOnThePage)
         EXPECT_EQ(posted.contains("Trans_Complete"), consent);
         EXPECT_EQ(posted.contains("backView"), !consent);
         EXPECT_EQ(AtcSyncLibrary(sim.root.path(), "9.3").syncedAssetUUIDs().size(), consent ? 3 : 2);
-        EXPECT_EQ(desktop->folders.size(), consent ? 1 : 0);
-        desktop->folders.clear();
+        EXPECT_TRUE(desktop->folders.isEmpty()) << "nothing opens unasked";
     }
     DesktopServices::setCurrent(nullptr);
     GRVOperationDialog::setMaker({});

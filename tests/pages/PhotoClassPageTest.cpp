@@ -465,7 +465,7 @@ TEST_F(PhotoClassPageTest, FailuresAreReportedPerItemAndNeverCalledDeleted)
     }
 }
 
-TEST_F(PhotoClassPageTest, DeleteFromAnOpenedAlbumReloadsTheAlbumsAndShowsTheAlbumsPage)
+TEST_F(PhotoClassPageTest, DeleteFromAnOpenedAlbumReloadsTheAlbumsAndStaysInTheAlbum)
 {
     auto page = makePage();
     auto info = page->information();
@@ -489,11 +489,14 @@ TEST_F(PhotoClassPageTest, DeleteFromAnOpenedAlbumReloadsTheAlbumsAndShowsTheAlb
 
     ASSERT_TRUE((DeleteRun{*page, window}.confirmAndWait()));
     EXPECT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::Deleted), 3);
-    // The reload of anything but the camera roll and the library ends on the albums page.
-    EXPECT_EQ(page->curentView(), State::kAlbums);
+    // The albums are read again and the album the user stood in is opened again.
+    EXPECT_EQ(page->curentView(), State::kAlbum);
     ASSERT_TRUE(page->albumMainView());
     EXPECT_TRUE(page->albumMainView()->isVisible());
-    EXPECT_TRUE(page->backButton()->isHidden());
+    ASSERT_TRUE(page->shownPhotoController());
+    EXPECT_TRUE(page->shownPhotoController()->isVisible());
+    EXPECT_EQ(page->shownPhotoController()->curPhotoEntity()->photoName(), QStringLiteral("Holiday"));
+    EXPECT_FALSE(page->backButton()->isHidden());
     EXPECT_TRUE(page->albumsTabBtn()->isDown());
     EXPECT_FALSE(page->state().isBusy());
 }

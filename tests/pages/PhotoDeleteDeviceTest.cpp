@@ -53,7 +53,6 @@ struct AnsweringDialog final : GRVOperationDialog {
         ++*questions;
         QMetaObject::invokeMethod(delegate, answer, Qt::QueuedConnection);
     }
-    void revealFolder(const QString &) override {}
 };
 
 using pagestest::deviceFilesBelow;

@@ -4,6 +4,7 @@
 #include "../PhotoTransModel/NotificationRecorder.h"
 #include "../PhotoTransModel/TreeSnapshot.h"
 #include "../support/WindowDeviceFixture.h"
+#include "ConvertWindowSupport.h"
 
 #include <AtcServiceHost.h>
 #include <CameraDeviceBrowser.h>
@@ -521,21 +522,10 @@ TEST_F(ConvertWindowDeviceTest, AConversionKeepsTheVideosProportions)
 {
     GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);
     ASSERT_TRUE(plugIn());
-    controller().signThreeBtn();   // the Convert navigation button
-    auto *page = dynamic_cast<GRVExpressBackupViewController *>(controller().backUpController());
-    ASSERT_TRUE(page && page->convertController());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->convertController()->isLoading(); }, 60000));
-    GRVAlbumsViewController *tiles = page->convertController()->convertAlbumController();
-    ASSERT_TRUE(tiles);
     // The videos tile opened, one video chosen there, converted.
-    int videoTile = -1;
-    for (int row = 0; row < tiles->model()->rowCount() && videoTile < 0; ++row)
-        if (tiles->model()->tileAt(row)->record->albumSubType() == 1)
-            videoTile = row;
-    ASSERT_GE(videoTile, 0);
-    tiles->openAlbumAt(videoTile);
-    GRVPhotoCollectionViewController *grid = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (grid = page->convertController()->photoCollection()) != nullptr; }, 20000));
+    GRVPhotoCollectionViewController *grid = pagestest::openConvertVideos(controller());
+    ASSERT_TRUE(grid);
+    auto *page = dynamic_cast<GRVExpressBackupViewController *>(controller().backUpController());
     grid->thumbnailClicked(0);
     ASSERT_EQ(grid->selectedItems().size(), 1u);
     const GRVPhotoEntityPtr chosen = grid->selectedItems().front();

@@ -29,6 +29,13 @@ protected:
         letTheWindowGo();
         DeviceSimFixture::TearDown();
     }
+    // The main window, shown, without its fades.
+    void openWindow()
+    {
+        window = std::make_unique<GRVMainWindow>();
+        window->setAnimated(false);
+        window->show();
+    }
     // Unplugs every device, waits (bounded) for the window's no-device view and closes the window.
     void letTheWindowGo()
     {

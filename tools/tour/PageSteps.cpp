@@ -275,17 +275,18 @@ void addPageSteps(Tour &tour)
         page->okBtnOperation(page->operation());
         t.settle(300);
 
-        // With it the three pictures go in (after the question about the synced photos the
-        // demo device changed), and the result's link shows them in the photo library.
+        // With it the three pictures go in, and the result's link shows them in the photo
+        // library. The synced photos the demo device changed were saved before the delete's
+        // sync put them back: nothing is asked again.
         c.selectiveMode();   // "Import"
         GRVProgressViewController *progress = page->progressController();
-        GRVGeneralButton *consent = nullptr;
-        if (!progress
-            || !t.waitUntil([&] { return (consent = visibleButton(page->view(), StringTable::localizedString(QStringLiteral("Confirm_Window_Ok")))); }, 60000))
-            return t.fail(QStringLiteral("the damaged-photo question did not show"));
-        consent->click();
-        if (!t.waitUntil([&] { return progress->state() == GRVProgressViewController::State::Result; }, 120000))
+        const QString consent = StringTable::localizedString(QStringLiteral("Confirm_Window_Ok"));
+        if (!progress || !t.waitUntil([&] {
+                return progress->state() == GRVProgressViewController::State::Result || visibleButton(page->view(), consent);
+            }, 120000))
             return t.fail(QStringLiteral("the import did not end"));
+        if (visibleButton(page->view(), consent))
+            return t.fail(QStringLiteral("the import asked again about synced photos already saved"));
         t.settle(2500);
         t.shoot(QStringLiteral("22f-import-done"));
         progress->textViewClickedOnLink(GRVProgressViewController::resultTexts(QStringLiteral("import"), 3, 3).linkText);

@@ -185,13 +185,21 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
     };
 
     // Synced assets the list no longer names; their pictures go once the library is saved.
+    // Those it names again take the list's modification time: a photo changed on the device
+    // since its sync is replaced by the synced one, so the next sync finds nothing to replace.
     QList<qint64> goneAssets;
     QStringList goneFiles;
+    QList<QPair<qint64, qint64>> replacedAssets;   // key, modification time since 2001
     if (SqliteStatement *s = db.prepare(QStringLiteral(
-            "SELECT Z_PK, ZUUID, ZDIRECTORY, ZFILENAME FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE = 256"))) {
+            "SELECT Z_PK, ZUUID, ZDIRECTORY, ZFILENAME, ZMODIFICATIONDATE FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE = 256"))) {
         while (s->step()) {
-            if (listedAssets.contains(readUuid(s)))
+            const QString uuid = readUuid(s);
+            if (listedAssets.contains(uuid)) {
+                const qint64 listed = modificationDates.value(uuid);
+                if (s->real("ZMODIFICATIONDATE") != double(listed))
+                    replacedAssets.append({s->int64("Z_PK"), listed});
                 continue;
+            }
             goneAssets.append(s->int64("Z_PK"));
             const QString folder = s->text("ZDIRECTORY"), name = s->text("ZFILENAME");
             if (!folder.isEmpty() && !name.isEmpty())
@@ -204,6 +212,10 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
     for (const qint64 pk : goneAssets) {
         if (!removeAsset(db, *join, pk))
             return rollback(QStringLiteral("removing a synced asset"));
+    }
+    for (const auto &[pk, modified] : std::as_const(replacedAssets)) {
+        if (!run(QStringLiteral("UPDATE ZGENERICASSET SET ZMODIFICATIONDATE = :d WHERE Z_PK = :pk"), {{":d", modified}, {":pk", pk}}))
+            return rollback(QStringLiteral("replacing a synced asset"));
     }
 
     // Synced albums: existing ones by UUID; the ones the list no longer names go.

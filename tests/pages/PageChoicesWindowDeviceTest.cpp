@@ -1,0 +1,497 @@
+// The pages in the real main window over the simulated demo device, as a user drives them: what
+// the user chose and where the user stood stay put while the user looks elsewhere, while a
+// page reloads after a refresh, a delete or an import, and when the user goes back in the
+// import list; what a photo sync copies first is said once, and nothing opens unasked.
+#include "../PhotoTransModel/NotificationRecorder.h"
+#include "../support/WindowDeviceFixture.h"
+#include "ConvertWindowSupport.h"
+
+#include <AlbumTileModel.h>
+#include <AtcServiceHost.h>
+#include <DesktopServices.h>
+#include <DeviceControls.h>
+#include <DeviceSimFixture.h>
+#include <GRVATHSync.h>
+#include <GRVAlbumsMainViewController.h>
+#include <GRVAlbumsViewController.h>
+#include <GRVAlertOperationViewController.h>
+#include <GRVCameraRollViewController.h>
+#include <GRVExpressBackupViewController.h>
+#include <GRVImportViewController.h>
+#include <GRVMainWindow.h>
+#include <GRVMainWindowController.h>
+#include <GRVOperationDialog.h>
+#include <GRVPageFactory.h>
+#include <GRVPhotoClassViewController.h>
+#include <GRVPhotoCollectionViewController.h>
+#include <GRVPhotoRecords.h>
+#include <GRVProgressViewController.h>
+#include <GRVRunOperationDialog.h>
+#include <GRVSignOutButton.h>
+#include <GRVSplitCollectionViewController.h>
+#include <NotificationCenter.h>
+#include <PhotoLibraryGenerator.h>
+#include <PhotoTableModel.h>
+#include <QuickListModel.h>
+#include <SimulatedDevice.h>
+#include <StringTable.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mode = GRVMainWindowController::WindowMode;
+using Panel = GRVAlertOperationViewController::Panel;
+using State = PhotoPageState;
+
+constexpr int kRunWaitMs = 120000;
+
+// Records what would go to the file manager or the browser; nothing leaves the process.
+class RecordingDesktop : public DesktopServices
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+// The texts of a dialog's shown notice.
+QString noticeText(GRVAlertOperationViewController *dialog)
+{
+    QStringList texts;
+    if (QWidget *notice = dialog ? dialog->panel(Panel::Notice) : nullptr)
+        for (const QLabel *label : notice->findChildren<QLabel *>())
+            texts << label->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+class PageChoicesWindowDeviceTest : public WindowDeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        WindowDeviceFixture::SetUp();
+        ASSERT_TRUE(exportRoot.isValid() && pictures.isValid());
+        GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
+        GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
+        GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);
+        GRVATHSync::setHostGrappaLoader([](QString *) { return std::optional<QByteArray>(QByteArray("demo-token")); });
+        DesktopServices::setCurrent(desktop);
+        // The runs' questions in their in-window dialog, as the application has them; the test
+        // keeps each dialog to answer it as a user's click would.
+        GRVOperationDialog::setMaker([this](QObject *page, QObject *delegate) -> std::unique_ptr<GRVOperationDialog> {
+            auto *host = qobject_cast<QWidget *>(page);
+            if (!host)
+                return nullptr;
+            auto dialog = std::make_unique<GRVRunOperationDialog>(host, delegate);
+            runDialogs << QPointer<GRVAlertOperationViewController>(dialog->controller());
+            return dialog;
+        });
+        atc = std::make_unique<AtcServiceHost>(sim());
+        device = &addDevice(QStringLiteral("iphone-9.3.5"), false);
+        QString error;
+        manifest = photolibgen::writeDemoLibrary(device->mediaPath(), &error);
+        ASSERT_TRUE(manifest) << error.toStdString();
+        openWindow();
+    }
+    void TearDown() override
+    {
+        letTheWindowGo();
+        atc.reset();
+        GRVOperationDialog::setMaker({});
+        DesktopServices::setCurrent(nullptr);
+        GRVATHSync::setHostGrappaLoader({});
+        DeviceSimFixture::TearDown();
+    }
+
+    GRVMainWindowController &controller() { return window->controller(); }
+    GRVPhotoClassViewController *photoPage()
+    {
+        return dynamic_cast<GRVPhotoClassViewController *>(controller().photoViewController());
+    }
+    GRVPhotoClassViewController *plugIn()
+    {
+        device->attach();
+        if (!QTest::qWaitFor([&] { return controller().windowMode() == Mode::Device; }, 60000))
+            return nullptr;
+        GRVPhotoClassViewController *page = photoPage();
+        if (!page || !page->cameraCollectionView())
+            return nullptr;
+        page->information()->setCurrentExportPath(exportRoot.path());
+        return page;
+    }
+
+    // The row of the first tile whose title is title, or -1.
+    static int tileRow(GRVAlbumsViewController *tiles, const QString &title)
+    {
+        for (int row = 0; tiles && row < tiles->model()->rowCount(); ++row)
+            if (tiles->model()->index(row).data(Qt::DisplayRole).toString() == title)
+                return row;
+        return -1;
+    }
+    // Opens a tile as a double click does.
+    static void doubleClick(GRVAlbumsViewController *tiles, int row)
+    {
+        tiles->checkBtn(row, 1);
+        tiles->checkBtn(row, 2);
+    }
+    // The albums page of the photo page, its tiles in place.
+    GRVAlbumsMainViewController *albumsPage(GRVPhotoClassViewController *page)
+    {
+        GRVAlbumsMainViewController *albums = nullptr;
+        (void)QTest::qWaitFor([&] {
+            albums = page->albumMainView();
+            return albums && !albums->isLoading() && albums->albumViewController();
+        }, 60000);
+        return albums && !albums->isLoading() ? albums : nullptr;
+    }
+    // Opens "my albums" tile title on the photo page; the opened album's grid.
+    GRVPhotoCollectionViewController *openAlbum(GRVPhotoClassViewController *page, const QString &title)
+    {
+        page->albumsBtn();
+        GRVAlbumsMainViewController *albums = albumsPage(page);
+        if (!albums)
+            return nullptr;
+        const int row = tileRow(albums->albumViewController(), title);
+        if (row < 0)
+            return nullptr;
+        doubleClick(albums->albumViewController(), row);
+        return albums->photoCollection();
+    }
+    // The photos the opened album or burst shows, or -1 when none is open.
+    static int shownCount(GRVPhotoClassViewController *page)
+    {
+        const GRVBaseViewController *shown = page->shownPhotoController();
+        return shown && shown->itemArray() ? int(shown->itemArray()->size()) : -1;
+    }
+    // The title of the opened album.
+    static QString openedTitle(GRVPhotoClassViewController *page)
+    {
+        const GRVBaseViewController *shown = page->shownPhotoController();
+        return shown && shown->curPhotoEntity() ? shown->curPhotoEntity()->photoName() : QString();
+    }
+
+    // Answers every question a run asks in its dialog with its confirm button, until done()
+    // holds; how many were asked.
+    int confirmRunQuestionsUntil(const std::function<bool()> &done, int timeoutMs = kRunWaitMs)
+    {
+        int asked = 0;
+        (void)QTest::qWaitFor([&] {
+            for (const QPointer<GRVAlertOperationViewController> &dialog : std::as_const(runDialogs)) {
+                if (!dialog || !dialog->isShown(Panel::Confirmation) || answered.contains(dialog.data()))
+                    continue;
+                answered << dialog.data();
+                ++asked;
+                auto *confirm = dialog->view()->findChild<QWidget *>(QStringLiteral("cleanBtn"));
+                if (confirm && confirm->isVisible())
+                    QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+                else
+                    dialog->removeOneApp();
+            }
+            return done();
+        }, timeoutMs);
+        return asked;
+    }
+
+    // Three pictures on the computer.
+    QStringList makePictures()
+    {
+        QStringList paths;
+        const QColor colours[] = {Qt::darkCyan, Qt::darkMagenta, Qt::darkYellow};
+        for (int i = 0; i < 3; ++i) {
+            QImage image(64 + 8 * i, 48, QImage::Format_RGB32);
+            image.fill(colours[i]);
+            const QString path = pictures.filePath(QStringLiteral("picture-%1.jpg").arg(i));
+            EXPECT_TRUE(image.save(path, "JPEG"));
+            paths << path;
+        }
+        return paths;
+    }
+    // The import page with three pictures chosen and the destination set; null when not.
+    GRVImportViewController *importPageWithPictures(const QString &destination)
+    {
+        if (!controller().signTwoBtn())
+            return nullptr;
+        auto *import = dynamic_cast<GRVImportViewController *>(controller().importView());
+        if (!import)
+            return nullptr;
+        QSignalSpy walked(import, &GRVImportViewController::walkFinished);
+        if (!import->chooseItems(makePictures()) || !walked.wait(60000))
+            return nullptr;
+        const int entry = controller().getPopUpButton()->indexOfTitle(destination);
+        if (entry < 0)
+            return nullptr;
+        controller().doPopUpBtn(entry);
+        return import;
+    }
+    // The dated folders made in the export folder.
+    QStringList exportFolders() const
+    {
+        return QDir(exportRoot.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir exportRoot, pictures;
+    std::shared_ptr<RecordingDesktop> desktop = std::make_shared<RecordingDesktop>();
+    QList<QPointer<GRVAlertOperationViewController>> runDialogs;
+    QSet<GRVAlertOperationViewController *> answered;
+    std::unique_ptr<AtcServiceHost> atc;
+    devicesim::SimulatedDevice *device = nullptr;
+    std::optional<photolibgen::PhotoLibraryManifest> manifest;
+};
+
+// Ticks stay with the page they were made on while the user looks at another page, and never
+// show on that other page.
+TEST_F(PageChoicesWindowDeviceTest, TicksStayOnTheirPageWhileTheUserLooksElsewhere)
+{
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    GRVPhotoCollectionViewController *roll = page->cameraCollectionView();
+    // The camera roll's videos are the convert page's too: two of them and one photo.
+    QList<int> rows;
+    for (int i = 0; i < int(roll->itemArray()->size()) && rows.size() < 2; ++i)
+        if (roll->itemArray()->at(size_t(i))->photoName().endsWith(QLatin1String(".MOV")))
+            rows << i;
+    ASSERT_EQ(rows.size(), 2);
+    rows << (rows.contains(0) ? (rows.contains(1) ? 2 : 1) : 0);
+    for (int row : rows)
+        roll->thumbnailClicked(row);
+    const GRVPhotoList ticked = page->chosenRecords();
+    ASSERT_EQ(ticked.size(), 3u);
+
+    ASSERT_TRUE(controller().signTwoBtn());   // Import, and back
+    ASSERT_TRUE(controller().signOneBtn());
+    EXPECT_EQ(page->chosenRecords(), ticked) << "the ticks are where the user left them";
+    if (page->state().isQuickList()) {
+        ASSERT_TRUE(page->splitCollectionView());
+        EXPECT_EQ(page->splitCollectionView()->model()->rowCount(), 3) << "the quick list shows them";
+    }
+
+    GRVPhotoCollectionViewController *opened = pagestest::openConvertVideos(controller());
+    ASSERT_TRUE(opened);
+    auto *convert = dynamic_cast<GRVExpressBackupViewController *>(controller().backUpController());
+    EXPECT_TRUE(opened->selectedItems().empty()) << "the photo page's ticks never travel here";
+    opened->thumbnailClicked(opened->itemArray()->size() > 2 ? 2 : 0);
+    const GRVPhotoList convertTicked = opened->selectedItems();
+    ASSERT_EQ(convertTicked.size(), 1u);
+
+    ASSERT_TRUE(controller().signOneBtn());
+    EXPECT_EQ(page->chosenRecords(), ticked) << "the photo page's own ticks, and only those";
+    const QString three = GRVMainWindowController::selectionSummary(3, QStringLiteral("other"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().getSelectPhotoLabel()->text() == three; }, 5000))
+        << controller().getSelectPhotoLabel()->text().toStdString();
+
+    ASSERT_TRUE(controller().signThreeBtn());
+    ASSERT_EQ(convert->convertController()->photoCollection(), opened);
+    EXPECT_EQ(opened->selectedItems(), convertTicked) << "the convert page keeps its own tick too";
+}
+
+// The import list's back button keeps the pictures the user unticked, unticked.
+TEST_F(PageChoicesWindowDeviceTest, BackFromTheImportListKeepsUntickedPictures)
+{
+    ASSERT_TRUE(plugIn());
+    GRVImportViewController *import = importPageWithPictures(
+        StringTable::localizedString(QStringLiteral("Show_PhotoLibrary_Btn")));
+    ASSERT_TRUE(import);
+    import->disPlayView();
+    ASSERT_TRUE(import->camerRoll());
+    PhotoTableModel *rows = import->camerRoll()->model();
+    ASSERT_EQ(rows->rowCount(), 3);
+    const QString unticked = rows->entityAt(1)->allPath();
+    import->camerRoll()->checkBoxClicked(1);
+    ASSERT_EQ(import->chooseImageAry().size(), 2);
+
+    import->BackMainBtn();
+    EXPECT_EQ(import->chooseImageAry().size(), 2) << "two pictures to import";
+    import->disPlayView();
+    ASSERT_EQ(import->camerRoll()->model()->rowCount(), 3) << "the unticked picture is still listed";
+    for (int row = 0; row < 3; ++row) {
+        const GRVPhotoEntityPtr record = import->camerRoll()->model()->entityAt(row);
+        EXPECT_EQ(GRVPhotoRecords::isChecked(*record), record->allPath() != unticked) << record->allPath().toStdString();
+    }
+    EXPECT_FALSE(import->chooseImageAry().contains(unticked));
+}
+
+// A refresh inside an opened album or burst stays there, with what the device holds now.
+TEST_F(PageChoicesWindowDeviceTest, RefreshInsideAnAlbumOrABurstStaysThere)
+{
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    struct Case
+    {
+        const char *name;
+        bool burst;
+        bool list;
+    };
+    for (const Case c : {Case{"album as a grid", false, false}, Case{"burst as a list", true, true}}) {
+        SCOPED_TRACE(c.name);
+        page->albumsBtn();
+        c.list ? page->tolistView() : page->toCollectionView();
+        GRVAlbumsMainViewController *albums = albumsPage(page);
+        ASSERT_TRUE(albums);
+        QString burstId;
+        if (c.burst) {
+            doubleClick(albums->albumViewController(), tileRow(albums->albumViewController(), QStringLiteral("Bursts")));
+            GRVAlbumsMainViewController *nested = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                nested = albums->continuousShootingViewMainAlbum();
+                return nested && !nested->isLoading() && nested->continuousShootingViewController();
+            }, 60000));
+            GRVAlbumsViewController *bursts = nested->continuousShootingViewController();
+            ASSERT_GT(bursts->model()->rowCount(), 1);
+            burstId = bursts->model()->tileAt(1)->album->photoBurstsID();
+            doubleClick(bursts, 1);
+            ASSERT_EQ(page->curentView(), State::kBurst);
+        } else {
+            ASSERT_TRUE(openAlbum(page, QStringLiteral("Holidays")));
+            ASSERT_EQ(page->curentView(), State::kAlbum);
+        }
+        const int before = shownCount(page);
+        ASSERT_GT(before, 0);
+
+        QSignalSpy reloaded(page, &GRVPhotoClassViewController::reloaded);
+        page->relodData();
+        ASSERT_TRUE(reloaded.wait(60000));
+        EXPECT_EQ(page->curentView(), c.burst ? State::kBurst : State::kAlbum);
+        EXPECT_EQ(shownCount(page), before);
+        EXPECT_EQ(page->isListView(), c.list);
+        if (c.burst) {
+            ASSERT_TRUE(page->shownPhotoController() && page->shownPhotoController()->curPhotoEntity());
+            EXPECT_EQ(page->shownPhotoController()->curPhotoEntity()->photoBurstsID(), burstId);
+        } else {
+            EXPECT_EQ(openedTitle(page), QStringLiteral("Holidays"));
+        }
+        EXPECT_FALSE(page->backButton()->isHidden()) << "the way back to the albums is offered";
+        page->backBtn();
+        page->toCollectionView();
+    }
+}
+
+// A delete inside an opened album: the photos a photo sync would replace are copied first, once,
+// and the result says which and where; nothing opens unasked; the page stays in the album. An
+// import afterwards does not ask again.
+TEST_F(PageChoicesWindowDeviceTest, PhotosASyncReplacesAreCopiedOnceAndTheResultSaysWhatAndWhere)
+{
+    ASSERT_FALSE(manifest->damaged.isEmpty()) << "the demo has synced photos changed on the device";
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    GRVPhotoCollectionViewController *album = openAlbum(page, QStringLiteral("Synced A"));
+    ASSERT_TRUE(album);
+    const int before = shownCount(page);
+    ASSERT_GT(before, 1);
+    album->thumbnailClicked(0);
+    const GRVPhotoList chosen = page->chosenRecords();
+    ASSERT_EQ(chosen.size(), 1u);
+
+    QSignalSpy finished(page, &GRVPhotoClassViewController::deleteFinished);
+    QSignalSpy reloaded(page, &GRVPhotoClassViewController::reloaded);
+    page->deleted();
+    ASSERT_TRUE(page->operation()->isShown(Panel::Confirmation));
+    page->removePhoto();
+    EXPECT_EQ(confirmRunQuestionsUntil([&] { return finished.count() > 0; }), 1);
+    ASSERT_EQ(finished.count(), 1);
+    ASSERT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::Deleted), 1)
+        << noticeText(page->operation1()).toStdString();
+
+    // What was copied, and where.
+    const QStringList folders = exportFolders();
+    ASSERT_EQ(folders.size(), 1) << folders.join(", ").toStdString();
+    const QString told = noticeText(page->operation1());
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(exportRoot.filePath(folders.front())))) << told.toStdString();
+    for (const QString &path : manifest->damaged)
+        EXPECT_TRUE(told.contains(QFileInfo(path).fileName())) << told.toStdString();
+    EXPECT_TRUE(desktop->opened.isEmpty()) << "nothing opens unasked";
+
+    // The page stays in the album, which now holds one photo less.
+    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(60000));
+    EXPECT_EQ(page->curentView(), State::kAlbum);
+    EXPECT_EQ(openedTitle(page), QStringLiteral("Synced A"));
+    EXPECT_EQ(shownCount(page), before - 1);
+    page->okBtnOperation(page->operation1());
+
+    // The sync replaced those photos: an import now has nothing to copy first.
+    GRVImportViewController *import = importPageWithPictures(QStringLiteral("Synced B"));
+    ASSERT_TRUE(import);
+    controller().selectiveMode();   // Import
+    ASSERT_TRUE(import->progressController());
+    GRVProgressViewController *progress = import->progressController();
+    EXPECT_EQ(confirmRunQuestionsUntil([&] { return progress->state() == GRVProgressViewController::State::Result; }), 0)
+        << "asked again";
+    ASSERT_EQ(progress->state(), GRVProgressViewController::State::Result);
+    EXPECT_EQ(exportFolders(), folders) << "nothing copied again";
+    EXPECT_TRUE(desktop->opened.isEmpty());
+}
+
+// The import's "View the imported photos" while the photo page still reloads what the import
+// added: the page's reload never holds the window busy, the link opens the album the pictures
+// went into once that reload ends, with no second reload; a page left inside that album stays
+// there.
+TEST_F(PageChoicesWindowDeviceTest, ViewTheImportedPhotosDuringTheReloadOpensTheirAlbum)
+{
+    struct Case
+    {
+        const char *name;
+        const char *leftOn;   // the album the photo page was left in, or none
+        const char *into;
+    };
+    const Case cases[] = {{"left on the camera roll", nullptr, "Synced B"}, {"left in the album", "Synced A", "Synced A"}};
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int before = -1;
+        if (c.leftOn) {
+            ASSERT_TRUE(openAlbum(page, QString::fromLatin1(c.leftOn)));
+            before = shownCount(page);
+        } else {
+            page->cameraClickBtn();
+            ASSERT_EQ(page->curentView(), State::kCameraRoll);
+            ASSERT_TRUE(openAlbum(page, QString::fromLatin1(c.into)));
+            before = shownCount(page);
+            page->cameraClickBtn();
+        }
+        ASSERT_GT(before, 0);
+        GRVImportViewController *import = importPageWithPictures(QString::fromLatin1(c.into));
+        ASSERT_TRUE(import);
+        // The reload after the import crawls: the link is there long before it ends.
+        NotificationCenter &nc = NotificationCenter::defaultCenter();
+        const auto slow = nc.addObserver(GRVTransferNotification::Complete, [this](const Notification &) {
+            device->controls().setThrottle(64 * 1024, std::chrono::milliseconds(20));
+        });
+        QSignalSpy reloaded(page, &GRVPhotoClassViewController::reloaded);
+        controller().selectiveMode();   // Import
+        GRVProgressViewController *progress = import->progressController();
+        ASSERT_TRUE(progress);
+        confirmRunQuestionsUntil([&] { return progress->state() == GRVProgressViewController::State::Result; });
+        nc.removeObserver(slow);
+        ASSERT_EQ(progress->state(), GRVProgressViewController::State::Result);
+        EXPECT_FALSE(controller().isBusyWithWork()) << "a hidden page's reload holds nothing";
+        EXPECT_EQ(reloaded.count(), 0) << "the reload still runs";
+
+        progress->textViewClickedOnLink(GRVProgressViewController::resultTexts(QStringLiteral("import"), 3, 3).linkText);
+        EXPECT_EQ(controller().shownPage(), page) << "the link works while the reload runs";
+        ASSERT_TRUE(reloaded.wait(60000));
+        device->controls().setThrottle(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->curentView() == State::kAlbum && shownCount(page) > 0; }, 20000));
+        EXPECT_EQ(openedTitle(page), QString::fromLatin1(c.into));
+        EXPECT_EQ(shownCount(page), before + 3);
+        QTest::qWait(GRVMainWindowController::Timings{}.transComplete + 500);
+        EXPECT_EQ(reloaded.count(), 1) << "no second reload";
+        EXPECT_FALSE(controller().isBusyWithWork());
+        EXPECT_EQ(controller().signBtn()->titleStr(), StringTable::localizedString(QStringLiteral("MainButton_Export")));
+        EXPECT_EQ(controller().shownPage(), page);
+        page->backBtn();
+    }
+}
+
+} // namespace
