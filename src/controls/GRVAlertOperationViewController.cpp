@@ -9,15 +9,17 @@
 #include "TextMeasurer.h"
 #include "Theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMetaMethod>
 #include <QMap>
+#include <QMetaMethod>
 #include <QParallelAnimationGroup>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
@@ -56,6 +58,7 @@ constexpr double ButtonHeight = 22;
 constexpr double MessageFieldHeight = 62;
 constexpr double MessageFieldY = 42;
 constexpr double ShownOffset = 7.5;     // a shown panel's top hangs this far above the host's edge
+constexpr double MessageMargin = 14;   // at least this between a long message and the buttons or the top line
 constexpr double BackPhotoManageY = 529.5;
 
 struct PanelSpec
@@ -137,6 +140,7 @@ struct GRVAlertOperationViewController::Ui
     // starts from them.
     QHash<QLabel *, QRectF> savedFrames;
     QHash<GRVGeneralButton *, Action> actions;
+    QList<QWidget *> keyWidgets;   // the widgets a panel's keyboard can focus
     QPointer<QAbstractAnimation> running;
     int runningCode = -1;
     QMetaObject::Connection destroyedConnection;
@@ -244,6 +248,7 @@ GRVAlertOperationViewController::~GRVAlertOperationViewController()
 {
     if (m_question)
         m_question->exit(Cancel);
+    releaseKeyboard();
     if (m_ui) {
         disconnect(m_ui->destroyedConnection);
         if (m_host)
@@ -380,11 +385,17 @@ void GRVAlertOperationViewController::buildView()
     connect(u.newAlbumNewName, &QLineEdit::textChanged, u.albumOkBtn,
             [ok = u.albumOkBtn](const QString &name) { ok->setEnabled(!name.trimmed().isEmpty()); });
     u.albumOkBtn->setEnabled(false);
-    // Enter confirms a name, as the OK button does (and like it, never a blank one).
-    connect(u.newAlbumNewName, &QLineEdit::returnPressed, u.albumOkBtn, [ok = u.albumOkBtn] {
-        if (ok->isEnabled() && ok->isVisible())
-            ok->click();
-    });
+
+    // The keyboard: Return and Esc reach the view from whatever has the focus in a panel (a
+    // name field takes only the keys it types with); Tab and Space are taken from the focused
+    // widget itself, before Qt's own focus chain or the field sees them.
+    u.keyWidgets = {u.okBtn,         u.cancelBtn,      u.cleanBtn,   u.stopBtn,        u.thereBeforeBtn,
+                    u.thereAfterBtn, u.thereCancelBtn, u.albumOkBtn, u.albumCancelBtn, u.newAlbumNewName};
+    for (QWidget *w : std::as_const(u.keyWidgets))
+        w->installEventFilter(this);
+    u.view->installEventFilter(this);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
 
     for (QLabel *field : {u.noSelectTextField, u.beforeTextField, u.doingTitleTextField, u.doingInfoTextField,
                           u.afterTextField, u.thereTextField, u.newAlbumName}) {
@@ -403,6 +414,8 @@ void GRVAlertOperationViewController::viewDestroyed()
     if (m_host)
         m_host->removeEventFilter(this);
     m_host = nullptr;
+    m_keyboardPanel = Panel::None;
+    m_focusBefore = nullptr;
     m_ui.reset();   // its widgets died with the view
     if (m_question)
         m_question->exit(Cancel);
@@ -442,6 +455,7 @@ void GRVAlertOperationViewController::detach()
 {
     if (!m_ui)
         return;
+    releaseKeyboard();
     if (m_host)
         m_host->removeEventFilter(this);
     m_host = nullptr;
@@ -473,6 +487,15 @@ void GRVAlertOperationViewController::placeAll()
 
 bool GRVAlertOperationViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        if (m_ui && (watched == m_ui->view || m_ui->keyWidgets.contains(qobject_cast<QWidget *>(watched))))
+            return keyEvent(watched, static_cast<QKeyEvent *>(event));
+        break;
+    default: break;
+    }
     if (m_ui && watched == m_host && event->type() == QEvent::Resize) {
         m_ui->view->setGeometry(m_host->rect());
         if (!isAnimating())
@@ -532,6 +555,7 @@ void GRVAlertOperationViewController::run(GRVPanelCode code)
         QWidget *view = u.panels[plan.panel].view;
         view->show();
         view->raise();
+        takeKeyboard(plan.panel);
         slide({plan.panel}, true, code, {});
         return;
     }
@@ -540,6 +564,7 @@ void GRVAlertOperationViewController::run(GRVPanelCode code)
         view->show();
         view->raise();
         u.panels[Panel::Progress].view->hide();
+        takeKeyboard(Panel::Confirmation);
         slide({Panel::Confirmation}, true, code, [this] {
             // The progress panel waits, hidden, where it will show, in front of the confirmation.
             QWidget *progress = ui().panels[Panel::Progress].view;
@@ -553,6 +578,7 @@ void GRVAlertOperationViewController::run(GRVPanelCode code)
         progress->raise();
         place(Panel::Progress, true);
         progress->show();
+        takeKeyboard(Panel::Progress);
         slide({}, true, code, [this] {
             ui().panels[Panel::Confirmation].view->hide();
             place(Panel::Confirmation, false);
@@ -560,6 +586,7 @@ void GRVAlertOperationViewController::run(GRVPanelCode code)
         return;
     }
     case Motion::SlideOut: {
+        releaseKeyboard();
         QList<Panel> out;
         for (auto it = u.panels.begin(); it != u.panels.end(); ++it)
             if (it->shown)
@@ -588,6 +615,7 @@ void GRVAlertOperationViewController::flashResult(GRVPanelCode code)
     place(Panel::Result, true);
     result->show();
     result->raise();
+    takeKeyboard(Panel::Result);
     auto *resultOpacity = new QGraphicsOpacityEffect(result);
     resultOpacity->setOpacity(0);
     result->setGraphicsEffect(resultOpacity);
@@ -644,14 +672,31 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
         const double height = TextMeasurer::current().measureWrapped(message, messageFont(), MessageWidth).height();
         frame.setHeight(frame.height() + ladderRaise(*ladder, height));
     }
-    // A message longer than the raised field makes its panel taller, so that no line of a
-    // question hides behind the buttons; the next shorter message gives the room back.
+    // A message that would come closer than a margin to the buttons sits that margin above
+    // them, and makes its panel taller when it needs to, so that it keeps the margin from the
+    // panel's top line too and no line hides behind the buttons; the next shorter message
+    // gives the room back.
     double extra = 0;
-    if (ladder && !message.isEmpty())
-        extra = std::max(0, field->heightForWidth(int(frame.width())) - int(std::ceil(frame.height())));
+    if (ladder && !message.isEmpty()) {
+        const double needed = field->heightForWidth(int(frame.width()));
+        // Bottom-up: y is the field's lower edge; the text starts at its upper one.
+        if (frame.y() + frame.height() - needed < ButtonY + ButtonHeight + MessageMargin) {
+            frame = QRectF(frame.x(), ButtonY + ButtonHeight + MessageMargin, frame.width(), needed);
+            const double panelHeight = frame.y() + needed + MessageMargin + ShownOffset + 1;
+            extra = std::max(0.0, std::ceil(panelHeight - panelBaseHeight(field->parentWidget())));
+        }
+    }
     setPanelExtraHeight(field->parentWidget(), extra);
-    frame.setHeight(frame.height() + extra);
     field->setGeometry(flip(frame, field->parentWidget()->height()));
+}
+
+double GRVAlertOperationViewController::panelBaseHeight(QWidget *panelView) const
+{
+    for (const Ui::PanelUi &p : ui().panels) {
+        if (p.view == panelView)
+            return p.baseSize.height();
+    }
+    return panelView->height();
 }
 
 void GRVAlertOperationViewController::setPanelExtraHeight(QWidget *panelView, double extra)
@@ -794,11 +839,182 @@ GRVAnimateProgressBar *GRVAlertOperationViewController::getProgressBar() const
 
 void GRVAlertOperationViewController::removeAllAlertView()
 {
+    releaseKeyboard();
     Ui &u = ui();
     for (auto it = u.panels.begin(); it != u.panels.end(); ++it) {
         it->view->hide();
         place(it.key(), false);
     }
+}
+
+// ---- keyboard -------------------------------------------------------------------------------
+
+GRVAlertOperationViewController::KeyRoles GRVAlertOperationViewController::keyRoles(Panel which) const
+{
+    if (!m_ui)
+        return {};
+    const Ui &u = *m_ui;
+    switch (which) {
+    case Panel::Notice: return {u.okBtn, u.okBtn, u.okBtn, {u.okBtn}};
+    case Panel::Confirmation: return {u.cleanBtn, u.cancelBtn, u.cleanBtn, {u.cancelBtn, u.cleanBtn}};
+    case Panel::ThreeButton:
+        return {u.thereBeforeBtn, u.thereCancelBtn, u.thereBeforeBtn, {u.thereCancelBtn, u.thereAfterBtn, u.thereBeforeBtn}};
+    case Panel::NewAlbum:
+        return {u.albumOkBtn, u.albumCancelBtn, u.newAlbumNewName, {u.newAlbumNewName, u.albumCancelBtn, u.albumOkBtn}};
+    case Panel::Progress: return {nullptr, u.stopBtn, u.stopBtn, {u.stopBtn}};
+    case Panel::Result:
+    case Panel::None: break;
+    }
+    return {};
+}
+
+QWidget *GRVAlertOperationViewController::defaultKeyButton() const
+{
+    return keyRoles(m_keyboardPanel).defaultButton;
+}
+
+QWidget *GRVAlertOperationViewController::cancelKeyButton() const
+{
+    return keyRoles(m_keyboardPanel).cancelButton;
+}
+
+namespace {
+
+// A widget of a panel the keyboard can use now: shown in its panel and enabled.
+bool usable(const QWidget *w)
+{
+    return w && !w->isHidden() && w->isEnabled();
+}
+
+// Whether w lies in the view of one of these dialogs (any of them, on any host).
+bool inDialogView(const QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("GRVAlertOperationViewController"))
+            return true;
+    }
+    return false;
+}
+
+}   // namespace
+
+void GRVAlertOperationViewController::takeKeyboard(Panel which)
+{
+    Ui &u = ui();
+    if (m_keyboardPanel == Panel::None) {
+        QWidget *focus = u.view->window()->focusWidget();
+        m_focusBefore = focus && focus != u.view && !u.view->isAncestorOf(focus) ? focus : nullptr;
+    }
+    m_keyboardPanel = which;
+    focusFirst();
+}
+
+void GRVAlertOperationViewController::releaseKeyboard()
+{
+    if (m_keyboardPanel == Panel::None)
+        return;
+    m_keyboardPanel = Panel::None;
+    QWidget *before = m_focusBefore;
+    m_focusBefore = nullptr;
+    if (!m_ui)
+        return;
+    QWidget *view = m_ui->view;
+    QWidget *focus = view->window()->focusWidget();
+    if (!focus || (focus != view && !view->isAncestorOf(focus)))
+        return;   // the focus is somewhere else already
+    if (before && before->isVisible() && before->isEnabled() && before->window() == view->window())
+        before->setFocus(Qt::OtherFocusReason);
+    else if (m_host && m_host->isVisible())
+        m_host->setFocus(Qt::OtherFocusReason);   // keys go on reaching the host's own keys
+    else
+        focus->clearFocus();
+}
+
+void GRVAlertOperationViewController::focusFirst()
+{
+    const KeyRoles roles = keyRoles(m_keyboardPanel);
+    QWidget *target = usable(roles.first) ? roles.first : nullptr;
+    for (QWidget *w : roles.order) {
+        if (!target && usable(w))
+            target = w;
+    }
+    // A panel without a button to focus keeps the keys itself.
+    (target ? target : ui().view)->setFocus(Qt::OtherFocusReason);
+}
+
+void GRVAlertOperationViewController::moveFocus(bool forward)
+{
+    QList<QWidget *> round;
+    for (QWidget *w : keyRoles(m_keyboardPanel).order) {
+        if (usable(w))
+            round.append(w);
+    }
+    if (round.isEmpty())
+        return;
+    const qsizetype at = round.indexOf(ui().view->window()->focusWidget());
+    const qsizetype n = round.size();
+    const qsizetype next = at < 0 ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
+    round[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void GRVAlertOperationViewController::pressForKey(QWidget *button)
+{
+    auto *b = qobject_cast<GRVGeneralButton *>(button);
+    if (b && b->isVisible() && b->isEnabled())
+        b->click();
+}
+
+bool GRVAlertOperationViewController::keyEvent(QObject *watched, QKeyEvent *event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & ~Qt::ShiftModifier);
+    if (watched != m_ui->view) {
+        // A panel's own widget: Tab and Space are taken here, the rest goes on to the field
+        // (typing) and then up to the view.
+        if (!press || m_keyboardPanel == Panel::None)
+            return false;
+        if (tab) {
+            moveFocus(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+            return true;
+        }
+        // Space presses the button Tab went to (the one with the ring), never the default one
+        // the panel started on: a Space meant for the page behind must not answer Yes.
+        if (key == Qt::Key_Space && modifiers == Qt::NoModifier) {
+            if (auto *button = qobject_cast<GRVGeneralButton *>(watched)) {
+                if (button->showsFocusRing())
+                    pressForKey(button);
+                return true;
+            }
+        }
+        return false;
+    }
+    // The view: what its panels leave ends here, so no key reaches the host's widgets.
+    event->accept();
+    if (!press || m_keyboardPanel == Panel::None)
+        return true;
+    const KeyRoles roles = keyRoles(m_keyboardPanel);
+    if (tab)
+        moveFocus(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+    else if (key == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        pressForKey(roles.cancelButton);
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier)
+        pressForKey(roles.defaultButton);
+    return true;
+}
+
+void GRVAlertOperationViewController::focusChanged(QWidget *now)
+{
+    if (m_keyboardPanel == Panel::None || !m_ui || !m_host || !now || !m_host->isVisible())
+        return;
+    QWidget *view = m_ui->view;
+    if (now->window() != view->window() || inDialogView(now))
+        return;
+    // The focus went to the host's widgets (or to a widget holding the host) while the panel is
+    // shown: it comes back, so the keys stay with the panel.
+    if (now == m_host || m_host->isAncestorOf(now) || now->isAncestorOf(m_host))
+        focusFirst();
 }
 
 // ---- questions -------------------------------------------------------------------------------
