@@ -60,6 +60,8 @@ constexpr double MessageFieldY = 42;
 constexpr double ShownOffset = 7.5;     // a shown panel's top hangs this far above the host's edge
 constexpr double MessageMargin = 14;   // at least this between a long message and the buttons or the top line
 constexpr double BackPhotoManageY = 529.5;
+// On a dialog's view: the dialog it belongs to.
+constexpr char kDialogProperty[] = "corvoDialog";
 
 struct PanelSpec
 {
@@ -249,6 +251,8 @@ GRVAlertOperationViewController::~GRVAlertOperationViewController()
     if (m_question)
         m_question->exit(Cancel);
     releaseKeyboard();
+    if (!m_covered.isEmpty())
+        giveFocusBack();
     if (m_ui) {
         disconnect(m_ui->destroyedConnection);
         if (m_host)
@@ -295,6 +299,7 @@ void GRVAlertOperationViewController::buildView()
     Ui &u = *m_ui;
     u.view = new QWidget;
     u.view->setObjectName(QStringLiteral("GRVAlertOperationViewController"));
+    u.view->setProperty(kDialogProperty, QVariant::fromValue<QObject *>(this));
     u.view->hide();
     u.destroyedConnection = connect(u.view, &QObject::destroyed, this, &GRVAlertOperationViewController::viewDestroyed);
 
@@ -456,6 +461,8 @@ void GRVAlertOperationViewController::detach()
     if (!m_ui)
         return;
     releaseKeyboard();
+    if (!m_covered.isEmpty())
+        giveFocusBack();
     if (m_host)
         m_host->removeEventFilter(this);
     m_host = nullptr;
@@ -904,9 +911,41 @@ void GRVAlertOperationViewController::takeKeyboard(Panel which)
     if (m_keyboardPanel == Panel::None) {
         QWidget *focus = u.view->window()->focusWidget();
         m_focusBefore = focus && focus != u.view && !u.view->isAncestorOf(focus) ? focus : nullptr;
+        coverOthers();
     }
     m_keyboardPanel = which;
     focusFirst();
+}
+
+void GRVAlertOperationViewController::coverOthers()
+{
+    // Another dialog's panel on the same host (a run's progress under a run's question) waits
+    // out of sight, so that the two never show at once.
+    if (!m_host || !m_ui)
+        return;
+    for (QWidget *sibling :
+         m_host->findChildren<QWidget *>(QStringLiteral("GRVAlertOperationViewController"), Qt::FindDirectChildrenOnly)) {
+        auto *other = qobject_cast<GRVAlertOperationViewController *>(sibling->property(kDialogProperty).value<QObject *>());
+        if (sibling == m_ui->view || !other || !other->m_ui || sibling->isHidden())
+            continue;
+        // One on its way out (its panels sliding away) is left to go.
+        const auto &panels = other->m_ui->panels;
+        if (std::none_of(panels.begin(), panels.end(), [](const Ui::PanelUi &p) { return p.shown; }))
+            continue;
+        m_covered.append(other);
+        sibling->hide();
+    }
+}
+
+void GRVAlertOperationViewController::uncoverOthers()
+{
+    for (const QPointer<GRVAlertOperationViewController> &other : std::exchange(m_covered, {})) {
+        // Only a dialog still over its host: one that went meanwhile stays gone.
+        if (!other || !other->m_ui || !other->m_host || other->m_ui->view->parentWidget() != other->m_host)
+            continue;
+        other->m_ui->view->show();
+        other->m_ui->view->raise();
+    }
 }
 
 void GRVAlertOperationViewController::releaseKeyboard()
@@ -914,8 +953,18 @@ void GRVAlertOperationViewController::releaseKeyboard()
     if (m_keyboardPanel == Panel::None)
         return;
     m_keyboardPanel = Panel::None;
+    // A panel this one covers comes back only once this one is gone (detach), and takes the
+    // focus back then; until then the keys stay with this dialog's view, which takes them all.
+    if (!m_covered.isEmpty() && m_ui && m_host)
+        return;
+    giveFocusBack();
+}
+
+void GRVAlertOperationViewController::giveFocusBack()
+{
     QWidget *before = m_focusBefore;
     m_focusBefore = nullptr;
+    uncoverOthers();
     if (!m_ui)
         return;
     QWidget *view = m_ui->view;

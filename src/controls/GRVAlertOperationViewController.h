@@ -67,7 +67,9 @@ class QWidget;
 // the cancel button (No, Cancel, Stop; OK on a notice), Tab and Shift+Tab go round its buttons
 // and Space presses the button Tab went to. No key reaches the host's widgets behind it, and the focus
 // cannot be moved there while it is shown; when it goes, the focus returns to where it was (to
-// the host when that widget is gone).
+// the host when that widget is gone). Another dialog's panel shown on the same host waits out
+// of sight meanwhile (a run's question over its progress), and comes back with the focus once
+// this panel's slide out has ended.
 //
 // GUI thread only. Geometry rules are public pure functions in bottom-up coordinates
 // (y grows upwards from the container's bottom edge), the dialog's own layout space; the
@@ -262,6 +264,9 @@ private:
     KeyRoles keyRoles(Panel which) const;
     void takeKeyboard(Panel which);
     void releaseKeyboard();
+    void giveFocusBack();
+    void coverOthers();
+    void uncoverOthers();
     void focusFirst();
     void moveFocus(bool forward);
     void pressForKey(QWidget *button);
@@ -280,6 +285,7 @@ private:
     QEventLoop *m_question = nullptr;
     Panel m_keyboardPanel = Panel::None;
     QPointer<QWidget> m_focusBefore;
+    QList<QPointer<GRVAlertOperationViewController>> m_covered;   // hidden while this one has the keys
     bool m_isBackPhotoManage = false;
     bool m_doingCancel = false;
     bool m_endRunloop = false;

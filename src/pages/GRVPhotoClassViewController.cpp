@@ -818,6 +818,11 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
     m_reloading = true;
     m_loadingView->show();
     m_loadingView->raise();
+    // A question or notice of the page stays in front of the loading view, answerable.
+    for (GRVAlertOperationViewController *dialog : {m_operation.data(), m_operation1.data()}) {
+        if (dialog && dialog->view()->parentWidget() == m_rootView)
+            dialog->view()->raise();
+    }
     m_loadAnimaView->stopAnimating();
     m_loadAnimaView->startAnimating();
     releaseControllers();

@@ -704,6 +704,39 @@ TEST_F(OperationDialogTest, EveryPanelWithButtonsTakesTheKeysUntilItGoes)
     }
 }
 
+TEST_F(OperationDialogTest, AnotherDialogsPanelWaitsOutOfSightWhileAQuestionIsShown)
+{
+    show();
+    QWindow *handle = window->windowHandle();
+    // A run's progress (this dialog), then the run's question (another dialog) on the same host.
+    dialog->showCleanDoingStatus(QStringLiteral("Deleting..."), nullptr, {}, QStringLiteral("Stop"), {});
+    load(GRVPanelCode::ProgressIn);
+    auto *stop = outlet<GRVGeneralButton>("stopBtn");
+    ASSERT_TRUE(stop->isVisible());
+    Dialog question;
+    FakeDelegate answers;
+    question.setDelegate(&answers);
+    question.showCleanBeforeStatus(QStringLiteral("Copy the changed photos first?"), QStringLiteral("Cancel"),
+                                   QStringLiteral("OK"));
+    QSignalSpy done(&question, &Dialog::codeFinished);
+    question.loadViewController(window.get(), GRVPanelCode::ConfirmationIn);
+    EXPECT_FALSE(stop->isVisible()) << "never Stop and OK at once, from the question's first moment";
+    ASSERT_TRUE(done.wait(60000));
+    QTest::keyClick(handle, Qt::Key_Return);
+    EXPECT_EQ(answers.calls, QStringList{QStringLiteral("cleanBtnOperation(dialog)")});
+    EXPECT_TRUE(delegate.calls.isEmpty()) << "the keys went to the question only";
+    done.clear();
+    question.loadViewController(window.get(), GRVPanelCode::ConfirmationOut);
+    EXPECT_FALSE(stop->isVisible()) << "not while the question slides away";
+    QTest::keyClick(handle, Qt::Key_Escape);   // meanwhile keys reach neither
+    EXPECT_TRUE(delegate.calls.isEmpty());
+    ASSERT_TRUE(done.wait(60000));
+    EXPECT_TRUE(stop->isVisible()) << "the progress comes back";
+    EXPECT_TRUE(stop->hasFocus()) << "with the keys";
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("doingStopBtnOperation(dialog)")});
+}
+
 TEST_F(OperationDialogTest, AWaitingQuestionAnswersEscAndReturn)
 {
     show();

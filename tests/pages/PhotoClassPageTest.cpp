@@ -777,7 +777,8 @@ TEST_F(PhotoPageKeysTest, AQuestionTakesTheKeysAndTheChoicesBehindItStay)
         EXPECT_FALSE(question->isShown(Panel::Confirmation));
         EXPECT_FALSE(page->state().isBusy());
         EXPECT_EQ(device->cameraCalls, 0) << "no delete";
-        EXPECT_EQ(focusIn(page), grid) << "the keys go back to the grid";
+        EXPECT_EQ(focusIn(page), grid) << "the keys go back to the grid, not to "
+                                       << (focusIn(page) ? focusIn(page)->objectName().toStdString() : "none");
     }
 
     // The notice of a delete with nothing chosen: Return and Esc close it.
