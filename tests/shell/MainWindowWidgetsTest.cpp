@@ -513,8 +513,11 @@ TEST_F(MainWindowWidgetTest, TheChooserGrowsOutOfTheDeviceButtonsLowerEdge)
     const QWidget *button = window->deviceBtn();
     const QPoint lowerEdge = button->mapToGlobal(QPoint(0, button->height()));
     EXPECT_EQ(window->chooser()->y(), lowerEdge.y() - 6) << "over the button's last 6 pixels";
-    EXPECT_EQ(window->chooser()->x() + window->chooser()->width() / 2,
-              button->mapToGlobal(QPoint(button->width() / 2, 0)).x());
+    // Centred under the button as far as the window's left edge allows: the button sits in the
+    // window's narrow left column, the chooser is wider.
+    const int centred = button->mapToGlobal(QPoint(button->width() / 2, 0)).x() - window->chooser()->width() / 2;
+    const int windowLeft = window->mapToGlobal(QPoint(0, 0)).x();
+    EXPECT_EQ(window->chooser()->x(), std::max(centred, windowLeft));
 }
 
 // Quitting without the window's close (the application is told to quit) stops the window's
