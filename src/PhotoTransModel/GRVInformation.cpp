@@ -592,7 +592,6 @@ GRVPhotoLoadResult GRVInformation::refreshMyAlbum()
 
     GRVPhotoList myAlbums;
     GRVAlbumDictionary albumsDic;
-    readBursts(manager, true, &myAlbums, &albumsDic);
 
     GRVPhotoList photoshare;
     GRVAlbumDictionary shareAlbumDic;
@@ -627,6 +626,9 @@ GRVPhotoLoadResult GRVInformation::refreshMyAlbum()
         }
     }
     readPanoramas(manager, albums, &myAlbums, &albumsDic);
+    // The bursts entry comes where a load puts it, after the albums, so that its tile keeps
+    // its place whichever read the page shows.
+    readBursts(manager, true, &myAlbums, &albumsDic);
     if (!manager.result().ok())
         return manager.result();
 

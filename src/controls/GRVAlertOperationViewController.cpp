@@ -9,15 +9,17 @@
 #include "TextMeasurer.h"
 #include "Theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMetaMethod>
 #include <QMap>
+#include <QMetaMethod>
 #include <QParallelAnimationGroup>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
@@ -56,7 +58,10 @@ constexpr double ButtonHeight = 22;
 constexpr double MessageFieldHeight = 62;
 constexpr double MessageFieldY = 42;
 constexpr double ShownOffset = 7.5;     // a shown panel's top hangs this far above the host's edge
+constexpr double MessageMargin = 14;   // at least this between a long message and the buttons or the top line
 constexpr double BackPhotoManageY = 529.5;
+// On a dialog's view: the dialog it belongs to.
+constexpr char kDialogProperty[] = "corvoDialog";
 
 struct PanelSpec
 {
@@ -137,6 +142,7 @@ struct GRVAlertOperationViewController::Ui
     // starts from them.
     QHash<QLabel *, QRectF> savedFrames;
     QHash<GRVGeneralButton *, Action> actions;
+    QList<QWidget *> keyWidgets;   // the widgets a panel's keyboard can focus
     QPointer<QAbstractAnimation> running;
     int runningCode = -1;
     QMetaObject::Connection destroyedConnection;
@@ -244,6 +250,9 @@ GRVAlertOperationViewController::~GRVAlertOperationViewController()
 {
     if (m_question)
         m_question->exit(Cancel);
+    releaseKeyboard();
+    if (!m_covered.isEmpty())
+        giveFocusBack();
     if (m_ui) {
         disconnect(m_ui->destroyedConnection);
         if (m_host)
@@ -290,6 +299,7 @@ void GRVAlertOperationViewController::buildView()
     Ui &u = *m_ui;
     u.view = new QWidget;
     u.view->setObjectName(QStringLiteral("GRVAlertOperationViewController"));
+    u.view->setProperty(kDialogProperty, QVariant::fromValue<QObject *>(this));
     u.view->hide();
     u.destroyedConnection = connect(u.view, &QObject::destroyed, this, &GRVAlertOperationViewController::viewDestroyed);
 
@@ -381,11 +391,17 @@ void GRVAlertOperationViewController::buildView()
     connect(u.newAlbumNewName, &QLineEdit::textChanged, u.albumOkBtn,
             [ok = u.albumOkBtn](const QString &name) { ok->setEnabled(!name.trimmed().isEmpty()); });
     u.albumOkBtn->setEnabled(false);
-    // Enter confirms a name, as the OK button does (and like it, never a blank one).
-    connect(u.newAlbumNewName, &QLineEdit::returnPressed, u.albumOkBtn, [ok = u.albumOkBtn] {
-        if (ok->isEnabled() && ok->isVisible())
-            ok->click();
-    });
+
+    // The keyboard: Return and Esc reach the view from whatever has the focus in a panel (a
+    // name field takes only the keys it types with); Tab and Space are taken from the focused
+    // widget itself, before Qt's own focus chain or the field sees them.
+    u.keyWidgets = {u.okBtn,         u.cancelBtn,      u.cleanBtn,   u.stopBtn,        u.thereBeforeBtn,
+                    u.thereAfterBtn, u.thereCancelBtn, u.albumOkBtn, u.albumCancelBtn, u.newAlbumNewName};
+    for (QWidget *w : std::as_const(u.keyWidgets))
+        w->installEventFilter(this);
+    u.view->installEventFilter(this);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
 
     for (QLabel *field : {u.noSelectTextField, u.beforeTextField, u.doingTitleTextField, u.doingInfoTextField,
                           u.afterTextField, u.thereTextField, u.newAlbumName}) {
@@ -404,6 +420,8 @@ void GRVAlertOperationViewController::viewDestroyed()
     if (m_host)
         m_host->removeEventFilter(this);
     m_host = nullptr;
+    m_keyboardPanel = Panel::None;
+    m_focusBefore = nullptr;
     m_ui.reset();   // its widgets died with the view
     if (m_question)
         m_question->exit(Cancel);
@@ -443,6 +461,9 @@ void GRVAlertOperationViewController::detach()
 {
     if (!m_ui)
         return;
+    releaseKeyboard();
+    if (!m_covered.isEmpty())
+        giveFocusBack();
     if (m_host)
         m_host->removeEventFilter(this);
     m_host = nullptr;
@@ -474,6 +495,15 @@ void GRVAlertOperationViewController::placeAll()
 
 bool GRVAlertOperationViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        if (m_ui && (watched == m_ui->view || m_ui->keyWidgets.contains(qobject_cast<QWidget *>(watched))))
+            return keyEvent(watched, static_cast<QKeyEvent *>(event));
+        break;
+    default: break;
+    }
     if (m_ui && watched == m_host && event->type() == QEvent::Resize) {
         m_ui->view->setGeometry(m_host->rect());
         if (!isAnimating())
@@ -533,6 +563,7 @@ void GRVAlertOperationViewController::run(GRVPanelCode code)
         QWidget *view = u.panels[plan.panel].view;
         view->show();
         view->raise();
+        takeKeyboard(plan.panel);
         slide({plan.panel}, true, code, {});
         return;
     }
@@ -541,6 +572,7 @@ void GRVAlertOperationViewController::run(GRVPanelCode code)
         view->show();
         view->raise();
         u.panels[Panel::Progress].view->hide();
+        takeKeyboard(Panel::Confirmation);
         slide({Panel::Confirmation}, true, code, [this] {
             // The progress panel waits, hidden, where it will show, in front of the confirmation.
             QWidget *progress = ui().panels[Panel::Progress].view;
@@ -554,6 +586,7 @@ void GRVAlertOperationViewController::run(GRVPanelCode code)
         progress->raise();
         place(Panel::Progress, true);
         progress->show();
+        takeKeyboard(Panel::Progress);
         slide({}, true, code, [this] {
             ui().panels[Panel::Confirmation].view->hide();
             place(Panel::Confirmation, false);
@@ -561,6 +594,7 @@ void GRVAlertOperationViewController::run(GRVPanelCode code)
         return;
     }
     case Motion::SlideOut: {
+        releaseKeyboard();
         QList<Panel> out;
         for (auto it = u.panels.begin(); it != u.panels.end(); ++it)
             if (it->shown)
@@ -589,6 +623,7 @@ void GRVAlertOperationViewController::flashResult(GRVPanelCode code)
     place(Panel::Result, true);
     result->show();
     result->raise();
+    takeKeyboard(Panel::Result);
     auto *resultOpacity = new QGraphicsOpacityEffect(result);
     resultOpacity->setOpacity(0);
     result->setGraphicsEffect(resultOpacity);
@@ -656,14 +691,31 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
         const double height = TextMeasurer::current().measureWrapped(message, messageFont(), MessageWidth).height();
         frame.setHeight(frame.height() + ladderRaise(*ladder, height));
     }
-    // A message longer than the raised field makes its panel taller, so that no line of a
-    // question hides behind the buttons; the next shorter message gives the room back.
+    // A message that would come closer than a margin to the buttons sits that margin above
+    // them, and makes its panel taller when it needs to, so that it keeps the margin from the
+    // panel's top line too and no line hides behind the buttons; the next shorter message
+    // gives the room back.
     double extra = 0;
-    if (ladder && !message.isEmpty())
-        extra = std::max(0, field->heightForWidth(int(frame.width())) - int(std::ceil(frame.height())));
+    if (ladder && !message.isEmpty()) {
+        const double needed = field->heightForWidth(int(frame.width()));
+        // Bottom-up: y is the field's lower edge; the text starts at its upper one.
+        if (frame.y() + frame.height() - needed < ButtonY + ButtonHeight + MessageMargin) {
+            frame = QRectF(frame.x(), ButtonY + ButtonHeight + MessageMargin, frame.width(), needed);
+            const double panelHeight = frame.y() + needed + MessageMargin + ShownOffset + 1;
+            extra = std::max(0.0, std::ceil(panelHeight - panelBaseHeight(field->parentWidget())));
+        }
+    }
     setPanelExtraHeight(field->parentWidget(), extra);
-    frame.setHeight(frame.height() + extra);
     field->setGeometry(flip(frame, field->parentWidget()->height()));
+}
+
+double GRVAlertOperationViewController::panelBaseHeight(QWidget *panelView) const
+{
+    for (const Ui::PanelUi &p : ui().panels) {
+        if (p.view == panelView)
+            return p.baseSize.height();
+    }
+    return panelView->height();
 }
 
 void GRVAlertOperationViewController::setPanelExtraHeight(QWidget *panelView, double extra)
@@ -807,11 +859,224 @@ GRVAnimateProgressBar *GRVAlertOperationViewController::getProgressBar() const
 
 void GRVAlertOperationViewController::removeAllAlertView()
 {
+    releaseKeyboard();
     Ui &u = ui();
     for (auto it = u.panels.begin(); it != u.panels.end(); ++it) {
         it->view->hide();
         place(it.key(), false);
     }
+}
+
+// ---- keyboard -------------------------------------------------------------------------------
+
+GRVAlertOperationViewController::KeyRoles GRVAlertOperationViewController::keyRoles(Panel which) const
+{
+    if (!m_ui)
+        return {};
+    const Ui &u = *m_ui;
+    switch (which) {
+    case Panel::Notice: return {u.okBtn, u.okBtn, u.okBtn, {u.okBtn}};
+    case Panel::Confirmation: return {u.cleanBtn, u.cancelBtn, u.cleanBtn, {u.cancelBtn, u.cleanBtn}};
+    case Panel::ThreeButton:
+        return {u.thereBeforeBtn, u.thereCancelBtn, u.thereBeforeBtn, {u.thereCancelBtn, u.thereAfterBtn, u.thereBeforeBtn}};
+    case Panel::NewAlbum:
+        return {u.albumOkBtn, u.albumCancelBtn, u.newAlbumNewName, {u.newAlbumNewName, u.albumCancelBtn, u.albumOkBtn}};
+    case Panel::Progress: return {nullptr, u.stopBtn, u.stopBtn, {u.stopBtn}};
+    case Panel::Result:
+    case Panel::None: break;
+    }
+    return {};
+}
+
+QWidget *GRVAlertOperationViewController::defaultKeyButton() const
+{
+    return keyRoles(m_keyboardPanel).defaultButton;
+}
+
+QWidget *GRVAlertOperationViewController::cancelKeyButton() const
+{
+    return keyRoles(m_keyboardPanel).cancelButton;
+}
+
+namespace {
+
+// A widget of a panel the keyboard can use now: shown in its panel and enabled.
+bool usable(const QWidget *w)
+{
+    return w && !w->isHidden() && w->isEnabled();
+}
+
+// Whether w lies in the view of one of these dialogs (any of them, on any host).
+bool inDialogView(const QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("GRVAlertOperationViewController"))
+            return true;
+    }
+    return false;
+}
+
+}   // namespace
+
+void GRVAlertOperationViewController::takeKeyboard(Panel which)
+{
+    Ui &u = ui();
+    if (m_keyboardPanel == Panel::None) {
+        QWidget *focus = u.view->window()->focusWidget();
+        m_focusBefore = focus && focus != u.view && !u.view->isAncestorOf(focus) ? focus : nullptr;
+        coverOthers();
+    }
+    m_keyboardPanel = which;
+    focusFirst();
+}
+
+void GRVAlertOperationViewController::coverOthers()
+{
+    // Another dialog's panel on the same host (a run's progress under a run's question) waits
+    // out of sight, so that the two never show at once.
+    if (!m_host || !m_ui)
+        return;
+    for (QWidget *sibling :
+         m_host->findChildren<QWidget *>(QStringLiteral("GRVAlertOperationViewController"), Qt::FindDirectChildrenOnly)) {
+        auto *other = qobject_cast<GRVAlertOperationViewController *>(sibling->property(kDialogProperty).value<QObject *>());
+        if (sibling == m_ui->view || !other || !other->m_ui || sibling->isHidden())
+            continue;
+        // One on its way out (its panels sliding away) is left to go.
+        const auto &panels = other->m_ui->panels;
+        if (std::none_of(panels.begin(), panels.end(), [](const Ui::PanelUi &p) { return p.shown; }))
+            continue;
+        m_covered.append(other);
+        sibling->hide();
+    }
+}
+
+void GRVAlertOperationViewController::uncoverOthers()
+{
+    for (const QPointer<GRVAlertOperationViewController> &other : std::exchange(m_covered, {})) {
+        // Only a dialog still over its host: one that went meanwhile stays gone.
+        if (!other || !other->m_ui || !other->m_host || other->m_ui->view->parentWidget() != other->m_host)
+            continue;
+        other->m_ui->view->show();
+        other->m_ui->view->raise();
+    }
+}
+
+void GRVAlertOperationViewController::releaseKeyboard()
+{
+    if (m_keyboardPanel == Panel::None)
+        return;
+    m_keyboardPanel = Panel::None;
+    // A panel this one covers comes back only once this one is gone (detach), and takes the
+    // focus back then; until then the keys stay with this dialog's view, which takes them all.
+    if (!m_covered.isEmpty() && m_ui && m_host)
+        return;
+    giveFocusBack();
+}
+
+void GRVAlertOperationViewController::giveFocusBack()
+{
+    QWidget *before = m_focusBefore;
+    m_focusBefore = nullptr;
+    uncoverOthers();
+    if (!m_ui)
+        return;
+    QWidget *view = m_ui->view;
+    QWidget *focus = view->window()->focusWidget();
+    if (!focus || (focus != view && !view->isAncestorOf(focus)))
+        return;   // the focus is somewhere else already
+    if (before && before->isVisible() && before->isEnabled() && before->window() == view->window())
+        before->setFocus(Qt::OtherFocusReason);
+    else if (m_host && m_host->isVisible())
+        m_host->setFocus(Qt::OtherFocusReason);   // keys go on reaching the host's own keys
+    else
+        focus->clearFocus();
+}
+
+void GRVAlertOperationViewController::focusFirst()
+{
+    const KeyRoles roles = keyRoles(m_keyboardPanel);
+    QWidget *target = usable(roles.first) ? roles.first : nullptr;
+    for (QWidget *w : roles.order) {
+        if (!target && usable(w))
+            target = w;
+    }
+    // A panel without a button to focus keeps the keys itself.
+    (target ? target : ui().view)->setFocus(Qt::OtherFocusReason);
+}
+
+void GRVAlertOperationViewController::moveFocus(bool forward)
+{
+    QList<QWidget *> round;
+    for (QWidget *w : keyRoles(m_keyboardPanel).order) {
+        if (usable(w))
+            round.append(w);
+    }
+    if (round.isEmpty())
+        return;
+    const qsizetype at = round.indexOf(ui().view->window()->focusWidget());
+    const qsizetype n = round.size();
+    const qsizetype next = at < 0 ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
+    round[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void GRVAlertOperationViewController::pressForKey(QWidget *button)
+{
+    auto *b = qobject_cast<GRVGeneralButton *>(button);
+    if (b && b->isVisible() && b->isEnabled())
+        b->click();
+}
+
+bool GRVAlertOperationViewController::keyEvent(QObject *watched, QKeyEvent *event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & ~Qt::ShiftModifier);
+    if (watched != m_ui->view) {
+        // A panel's own widget: Tab and Space are taken here, the rest goes on to the field
+        // (typing) and then up to the view.
+        if (!press || m_keyboardPanel == Panel::None)
+            return false;
+        if (tab) {
+            moveFocus(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+            return true;
+        }
+        // Space presses the button Tab went to (the one with the ring), never the default one
+        // the panel started on: a Space meant for the page behind must not answer Yes.
+        if (key == Qt::Key_Space && modifiers == Qt::NoModifier) {
+            if (auto *button = qobject_cast<GRVGeneralButton *>(watched)) {
+                if (button->showsFocusRing())
+                    pressForKey(button);
+                return true;
+            }
+        }
+        return false;
+    }
+    // The view: what its panels leave ends here, so no key reaches the host's widgets.
+    event->accept();
+    if (!press || m_keyboardPanel == Panel::None)
+        return true;
+    const KeyRoles roles = keyRoles(m_keyboardPanel);
+    if (tab)
+        moveFocus(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+    else if (key == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        pressForKey(roles.cancelButton);
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier)
+        pressForKey(roles.defaultButton);
+    return true;
+}
+
+void GRVAlertOperationViewController::focusChanged(QWidget *now)
+{
+    if (m_keyboardPanel == Panel::None || !m_ui || !m_host || !now || !m_host->isVisible())
+        return;
+    QWidget *view = m_ui->view;
+    if (now->window() != view->window() || inDialogView(now))
+        return;
+    // The focus went to the host's widgets (or to a widget holding the host) while the panel is
+    // shown: it comes back, so the keys stay with the panel.
+    if (now == m_host || m_host->isAncestorOf(now) || now->isAncestorOf(m_host))
+        focusFirst();
 }
 
 // ---- questions -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ class GRVBackgroundBorderView;
 class GRVBorderRectAndColorView;
 class GRVGeneralButton;
 class QEventLoop;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -59,6 +60,16 @@ class QWidget;
 // of that name, taking the dialog (GRVAlertOperationViewController *) or nothing; a press that
 // finds neither is dropped with a warning. Setting another delegate (or none) also cuts what was
 // wired to the one before.
+//
+// The keyboard: while a panel with buttons is shown (notice, confirmation, three-button, new
+// album, progress), it has the keyboard. It takes the focus (its default button; the name field
+// of the new-album panel), Return presses the default button (the blue one on the right), Esc
+// the cancel button (No, Cancel, Stop; OK on a notice), Tab and Shift+Tab go round its buttons
+// and Space presses the button Tab went to. No key reaches the host's widgets behind it, and the focus
+// cannot be moved there while it is shown; when it goes, the focus returns to where it was (to
+// the host when that widget is gone). Another dialog's panel shown on the same host waits out
+// of sight meanwhile (a run's question over its progress), and comes back with the focus once
+// this panel's slide out has ended.
 //
 // GUI thread only. Geometry rules are public pure functions in bottom-up coordinates
 // (y grows upwards from the container's bottom edge), the dialog's own layout space; the
@@ -165,6 +176,11 @@ public:
     bool isShown(Panel which) const;
     // True while a slide or the result's hold runs.
     bool isAnimating() const;
+    // The panel that has the keyboard; Panel::None when none has.
+    Panel keyboardPanel() const { return m_keyboardPanel; }
+    // The buttons Return and Esc press on that panel (null when it has none).
+    QWidget *defaultKeyButton() const;
+    QWidget *cancelKeyButton() const;
     // The panels and their top lines by outlet name.
     QWidget *alertOperationNoSelectBorderAndColor() const { return panel(Panel::Notice); }
     QWidget *alertOperationBeforeBorderAndColor() const { return panel(Panel::Confirmation); }
@@ -235,6 +251,7 @@ private:
     void setMessage(QLabel *field, const QRectF &savedFrame, const QString &message, std::optional<Ladder> ladder,
                     const QString &linkText = {});
     void setPanelExtraHeight(QWidget *panelView, double extra);
+    double panelBaseHeight(QWidget *panelView) const;
     void setButton(GRVGeneralButton *button, const QString &title, bool blue, Action action);
     void layoutButtons(const QList<GRVGeneralButton *> &rightToLeft, const QStringList &titles, double threshold,
                        double referenceWidth);
@@ -242,6 +259,25 @@ private:
                           Action confirm, Ladder ladder, Action cancel);
     void fillNotice(const QString &message, const QString &okTitle, double threshold, Action ok,
                     const QString &linkText = {});
+    // The keyboard (see above).
+    struct KeyRoles
+    {
+        QWidget *defaultButton = nullptr;
+        QWidget *cancelButton = nullptr;
+        QWidget *first = nullptr;   // takes the focus when the panel comes
+        QList<QWidget *> order;   // Tab's round, left to right
+    };
+    KeyRoles keyRoles(Panel which) const;
+    void takeKeyboard(Panel which);
+    void releaseKeyboard();
+    void giveFocusBack();
+    void coverOthers();
+    void uncoverOthers();
+    void focusFirst();
+    void moveFocus(bool forward);
+    void pressForKey(QWidget *button);
+    bool keyEvent(QObject *watched, QKeyEvent *event);
+    void focusChanged(QWidget *now);
     int ask();
     void answer(int value);
     using Operation = void (GRVAlertOperationViewController::*)(GRVAlertOperationViewController *);
@@ -253,6 +289,9 @@ private:
     QPointer<QObject> m_delegate;
     QPointer<QWidget> m_host;
     QEventLoop *m_question = nullptr;
+    Panel m_keyboardPanel = Panel::None;
+    QPointer<QWidget> m_focusBefore;
+    QList<QPointer<GRVAlertOperationViewController>> m_covered;   // hidden while this one has the keys
     bool m_isBackPhotoManage = false;
     bool m_doingCancel = false;
     bool m_endRunloop = false;

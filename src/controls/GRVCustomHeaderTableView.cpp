@@ -377,6 +377,13 @@ void GRVCustomHeaderTableView::keyPressEvent(QKeyEvent *event)
             model()->setData(box, GRVCheckBtn::toCheckState(next), Qt::CheckStateRole);
         }
     };
+    if (KeyBrowsing::isOpen(event) && currentIndex().isValid()) {
+        // Instead of the view's own activation, which a double click on a row (a choice here)
+        // would send too.
+        event->accept();
+        Q_EMIT currentOpened(currentIndex());
+        return;
+    }
     if (KeyBrowsing::handleKey(this, event, move, toggle))
         m_browsedByKeys = true;
     else

@@ -122,6 +122,10 @@ public:
     RowRange rowsInVisibleRect() const;
     RowRange visibleRows() const { return m_visibleRows; }
 
+Q_SIGNALS:
+    // Return or Enter on the current row (the row as shown).
+    void currentOpened(const QModelIndex &current);
+
 public Q_SLOTS:
     // Reports the visible rows to the listener when they changed (or refresh is set).
     void showVisibleRextPhoto();

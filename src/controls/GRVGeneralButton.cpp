@@ -6,6 +6,7 @@
 #include "Theme.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 int GRVGeneralButton::stateDigit(bool enabled, int mouseStatus)
@@ -184,6 +185,15 @@ void GRVGeneralButton::paintEvent(QPaintEvent *)
         m_btnCell.drawWithFrame(painter, width());
     }
 
+    if (showsFocusRing()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(77, 144, 254), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        painter.restore();
+    }
+
     const QString title = currentTitleText().trimmed();
     if (title.isEmpty())
         return;
@@ -196,6 +206,20 @@ void GRVGeneralButton::paintEvent(QPaintEvent *)
     painter.setPen(style.colour);
     painter.drawText(titleRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, title);
     painter.restore();
+}
+
+void GRVGeneralButton::focusInEvent(QFocusEvent *event)
+{
+    m_tabbedTo = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    DrawnButton::focusInEvent(event);
+    update();
+}
+
+void GRVGeneralButton::focusOutEvent(QFocusEvent *event)
+{
+    m_tabbedTo = false;
+    DrawnButton::focusOutEvent(event);
+    update();
 }
 
 void GRVGeneralButton::changeEvent(QEvent *event)

@@ -59,6 +59,8 @@ public:
     bool isDrawWhiteColor() const { return m_isDrawWhiteColor; }
     void setIsOrgte(bool value);
     bool isOrgte() const { return m_isOrgte; }
+    // Has the focus by Tab or Shift+Tab (the ring is drawn).
+    bool showsFocusRing() const { return m_tabbedTo && hasFocus(); }
 
     int buttonType() const { return m_buttonType; }
     const GRVGeneralBtnCell &btnCell() const { return m_btnCell; }
@@ -71,6 +73,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A button the keyboard went to with Tab shows a focus ring.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mouseEntered() override;
     void mouseExited() override;
     void mousePressed(QMouseEvent *event, int clickCount) override;
@@ -92,6 +97,7 @@ private:
     bool m_isImprotBtn = false;
     bool m_isDrawWhiteColor = false;
     bool m_isOrgte = false;
+    bool m_tabbedTo = false;
     struct OwnerTitle
     {
         QString text;

@@ -4,6 +4,9 @@
 #include "ModalRunRegistry.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 GRVOpenPanel::GRVOpenPanel(QWidget *parent)
     : QFileDialog(parent)
@@ -54,7 +57,8 @@ void GRVOpenPanel::setAllowedFileTypes(const QStringList &extensions, const QStr
 
 void GRVOpenPanel::applyMode()
 {
-    // Qt's chooser picks either files or folders; files win when both are allowed.
+    // Qt's chooser picks either files or folders. With both allowed it runs as a file chooser
+    // whose Open also takes folders (accept()).
     if (m_canChooseFiles || !m_canChooseDirectories) {
         setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         setOption(QFileDialog::ShowDirsOnly, false);
@@ -62,6 +66,23 @@ void GRVOpenPanel::applyMode()
         setFileMode(QFileDialog::Directory);
         setOption(QFileDialog::ShowDirsOnly, true);
     }
+}
+
+void GRVOpenPanel::accept()
+{
+    // Qt's file chooser opens a selected folder instead of choosing it.
+    if (m_canChooseFiles && m_canChooseDirectories) {
+        const QStringList chosen = selectedFiles();
+        const bool allThere = !chosen.isEmpty() &&
+            std::all_of(chosen.begin(), chosen.end(), [](const QString &path) { return QFileInfo::exists(path); });
+        const bool anyFolder = std::any_of(chosen.begin(), chosen.end(),
+                                           [](const QString &path) { return QFileInfo(path).isDir(); });
+        if (allThere && anyFolder) {
+            QDialog::accept();
+            return;
+        }
+    }
+    QFileDialog::accept();
 }
 
 int GRVOpenPanel::runModal()

@@ -10,6 +10,9 @@
 // the home folder unless told otherwise, that does not
 // keep the user waiting when a device is unplugged: any "Device_DisConnected" stops the current
 // modal run, and runModal() then returns Stopped with nothing chosen.
+//
+// With both files and folders allowed, a double click opens a folder and Open (or Return)
+// chooses what is selected, folders included.
 class GRVOpenPanel : public QFileDialog
 {
     Q_OBJECT
@@ -33,6 +36,9 @@ public:
     // What was chosen by the last OK; empty after a cancel or a stop.
     QList<QUrl> URLs() const { return m_urls; }
     QUrl URL() const { return m_urls.value(0); }
+
+public Q_SLOTS:
+    void accept() override;
 
 private:
     explicit GRVOpenPanel(QWidget *parent);

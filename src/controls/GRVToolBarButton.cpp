@@ -58,7 +58,8 @@ void GRVToolBarButton::paintEvent(QPaintEvent *)
     if (!title.isEmpty()) {
         const QFont font = Theme::helveticaNeue(12);
         const QSizeF text = TextMeasurer::current().measure(title, font);
-        drawTitle(painter, title, QRectF(QPointF(0, 0), text), font, currentTitleColour());
+        // On the bar's middle, level with the icons that share the bar.
+        drawTitle(painter, title, QRectF(QPointF(0, (height() - text.height()) / 2), text), font, currentTitleColour());
     }
 }
 

@@ -3,7 +3,8 @@
 #include "GRVStateImageButton.h"
 
 // The category tabs at the top of the photo page. A tab marks itself down when a click
-// released inside it sends its action; the owner clears the others.
+// released inside it sends its action; the owner clears the others. Its title is drawn from the
+// left edge, centred on the height.
 class GRVToolBarButton : public GRVStateImageButton
 {
     Q_OBJECT

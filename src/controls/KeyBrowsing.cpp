@@ -42,6 +42,11 @@ bool isToggle(const QKeyEvent *event)
     return event && event->key() == Qt::Key_Space && plain(event);
 }
 
+bool isOpen(const QKeyEvent *event)
+{
+    return event && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain(event);
+}
+
 void moveCurrent(QAbstractItemView *view, const QModelIndex &index)
 {
     if (!view || !index.isValid() || !view->selectionModel())

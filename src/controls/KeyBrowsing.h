@@ -18,6 +18,8 @@ std::optional<int> cursorAction(const QKeyEvent *event);
 
 // Space pressed by itself: the key that checks or unchecks the current item.
 bool isToggle(const QKeyEvent *event);
+// Return or Enter pressed by itself: the key that opens the current item (its preview).
+bool isOpen(const QKeyEvent *event);
 
 // Makes index the view's current item without touching the selection, and brings it into
 // sight; an invalid index changes nothing.

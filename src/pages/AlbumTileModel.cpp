@@ -17,6 +17,19 @@ bool hasPhotos(const GRVPhotoListPtr &photos)
     return photos && !photos->empty();
 }
 
+// The first photo of each of the first two bursts.
+GRVPhotoListPtr burstCovers(const GRVInformation &information)
+{
+    GRVPhotoList covers;
+    const GRVPhotoListPtr bursts = information.continuousShootingArray();
+    for (size_t i = 0; bursts && i < bursts->size() && covers.size() < 2; ++i) {
+        const GRVPhotoListPtr photos = photosOf(information.continuousShootingDic(), (*bursts)[i]->albumZpk());
+        if (hasPhotos(photos))
+            covers.push_back(photos->front());
+    }
+    return std::make_shared<const GRVPhotoList>(std::move(covers));
+}
+
 } // namespace
 
 QString AlbumTileModel::badgeName(int albumType, int albumSubType)
@@ -84,6 +97,8 @@ std::vector<GRVAlbumTile> AlbumTileModel::buildTiles(const GRVInformation &infor
             tile.photos = photosOf(information.albumsDic(), album->albumZpk());
             record->setPhotoName(titleOf(*album));
             tile.badge = badgeName(album->albumType(), album->albumSubType());
+            if (album->albumZpk() == kBurstsKey)
+                tile.covers = burstCovers(information);
             break;
         case GRVViewCode::SharedAlbums: tile.photos = photosOf(information.shareAlbumDic(), album->albumZpk()); break;
         case GRVViewCode::Bursts: tile.photos = photosOf(information.continuousShootingDic(), album->albumZpk()); break;
@@ -178,7 +193,7 @@ void AlbumTileModel::requestCovers()
     if (!m_loader)
         return;
     for (int row = 0; row < rowCount(); ++row) {
-        const GRVPhotoList &photos = *m_tiles[size_t(row)].photos;
+        const GRVPhotoList &photos = m_tiles[size_t(row)].coverPhotos();
         for (size_t i = 0; i < std::min<size_t>(2, photos.size()); ++i) {
             m_rowsOfKey.insert(m_loader->keyOf(*photos[i]), row);
             m_loader->load(photos[i]);
@@ -197,9 +212,10 @@ QVariant AlbumTileModel::data(const QModelIndex &index, int role) const
     if (!t)
         return {};
     auto thumbnail = [this, t](size_t i) -> QPixmap {
-        if (!m_loader || t->photos->size() <= i)
+        const GRVPhotoList &photos = t->coverPhotos();
+        if (!m_loader || photos.size() <= i)
             return {};
-        return m_loader->cache().object(m_loader->keyOf(*(*t->photos)[i]));
+        return m_loader->cache().object(m_loader->keyOf(*photos[i]));
     };
     switch (role) {
     case Qt::DisplayRole:

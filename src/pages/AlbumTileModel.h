@@ -13,14 +13,19 @@ class ThumbnailLoader;
 
 // One tile of an album grid: the tile record (title in photoName, photoCounts, albumZpk,
 // albumType, albumSubType), the album record it stands for, that album's photos and the kind
-// badge. Covers are the photos' thumbnails, looked up in the loader's cache when painted.
+// badge. Covers are the thumbnails of the first two photos (looked up in the loader's cache
+// when painted); the bursts entry of My Albums, whose "photos" are the bursts' cover records
+// without files, shows the first photos of its first two bursts.
 struct GRVAlbumTile
 {
     GRVPhotoEntityPtr record;
     GRVPhotoEntityPtr album;
     GRVPhotoListPtr photos;
+    GRVPhotoListPtr covers;   // the photos the covers show; photos when null
     QString badge;
     bool checked = false;
+
+    const GRVPhotoList &coverPhotos() const { return covers ? *covers : *photos; }
 };
 
 // The tiles of one section of the albums page, by view code: 11 my albums, 12 shared albums,

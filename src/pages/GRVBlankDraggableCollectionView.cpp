@@ -157,6 +157,7 @@ void GRVBlankDraggableCollectionView::mousePressEvent(QMouseEvent *event)
         QListView::mousePressEvent(event);
         return;
     }
+    m_clickedRow = -1;
     m_pressedAt = at;
     if (index.isValid() && GRVCollectionItemView::isOnThumbnail(cellRect(index), at, m_thumbnailSide)) {
         m_press = Press::Thumbnail;
@@ -196,6 +197,7 @@ void GRVBlankDraggableCollectionView::mouseReleaseEvent(QMouseEvent *event)
         // The clicked photo is where keys go on from.
         if (model() && selectionModel())
             selectionModel()->setCurrentIndex(model()->index(m_pressedRow, 0), QItemSelectionModel::NoUpdate);
+        m_clickedRow = m_pressedRow;
         m_listener->thumbnailClicked(m_pressedRow);
     } else if (press == Press::Blank && m_band && m_band->isVisible()) {
         m_band->hide();
@@ -215,9 +217,15 @@ void GRVBlankDraggableCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);
     m_press = Press::None;   // the release that follows clicks nothing
-    if (event->button() == Qt::LeftButton && index.isValid()
-        && GRVCollectionItemView::isOnThumbnail(cellRect(index), at, m_thumbnailSide) && m_listener)
+    const int clicked = std::exchange(m_clickedRow, -1);
+    if (event->button() == Qt::LeftButton && index.isValid() &&
+        GRVCollectionItemView::isOnThumbnail(cellRect(index), at, m_thumbnailSide) && m_listener) {
+        // The first click of the double click changed this photo's check: a preview leaves it
+        // as it was.
+        if (clicked == index.row())
+            m_listener->thumbnailClicked(clicked);
         m_listener->thumbnailDoubleClicked(index.row());
+    }
 }
 
 void GRVBlankDraggableCollectionView::keyPressEvent(QKeyEvent *event)
@@ -227,6 +235,14 @@ void GRVBlankDraggableCollectionView::keyPressEvent(QKeyEvent *event)
         if (!m_hoverMode && m_listener)
             m_listener->thumbnailClicked(current.row());
     };
+    if (KeyBrowsing::isOpen(event)) {
+        const QModelIndex current = currentIndex();
+        if (!m_hoverMode && m_listener && current.isValid()) {
+            m_listener->thumbnailDoubleClicked(current.row());
+            event->accept();
+            return;
+        }
+    }
     if (!KeyBrowsing::handleKey(this, event, move, toggle))
         QListView::keyPressEvent(event);
 }

@@ -10,9 +10,12 @@ class QRubberBand;
 // It tells its listener which positions are on screen (by arithmetic on the first cell's
 // height, so it stays cheap at 50,000 rows) and turns presses into the grid's press rules:
 // a press on a thumbnail clicks it (on release, so a drag can start instead), a double click
-// previews it, a press elsewhere clears and can grow into a rubber band. In hover mode (the
-// strip) the cell under the pointer is marked and presses only reach hoverPressed().
-// Keys move the current cell and scroll to it; Space clicks the current thumbnail.
+// previews it and leaves its check as it was (Qt delivers press, release, double click,
+// release: the first click's change is taken back), a press elsewhere clears and can grow
+// into a rubber band. In hover mode (the strip) the cell under the pointer is marked and
+// presses only reach hoverPressed().
+// Keys move the current cell and scroll to it; Space clicks the current thumbnail, Return
+// previews it.
 //
 // Posts "notify_done" after each press it handles, "Import_MouseEnter"/"Import_MouseExite"
 // when the pointer enters or leaves it.
@@ -101,6 +104,7 @@ private:
     GRVVisibleRange m_range;
     Press m_press = Press::None;
     int m_pressedRow = -1;
+    int m_clickedRow = -1;   // the thumbnail the last click changed, until the next press
     QPoint m_pressedAt;
     QRubberBand *m_band = nullptr;
 };

@@ -129,6 +129,8 @@ void GRVCameraRollViewController::setUp(GRVPhotoListPtr items)
     });
     connect(m_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_menu->popup(m_table->viewport()->mapToGlobal(at)); });
+    connect(m_table, &GRVCustomHeaderTableView::currentOpened, this,
+            [this](const QModelIndex &current) { previewRow(current.row()); });
     NotificationCenter::defaultCenter().addObserver(DeviceNotification::DeviceDisConnected, [this](const Notification &n) {
         // Posted on the thread that saw the device go: loads still under way are dropped.
         if (n.object.toString() == uniqueKey())
@@ -448,6 +450,22 @@ void GRVCameraRollViewController::menuDeselectAll()
     deselectAll();
     setAllselectState(0);
     m_table->changeHeaderCheckState(0);
+}
+
+void GRVCameraRollViewController::previewRow(int row)
+{
+    // Only the device's photos have a preview (not the import page's files, nor a clean's list).
+    GRVPhotoControllerHost *h = delegate();
+    const GRVPhotoEntityPtr record = m_model ? m_model->entityAt(modelRow(row)) : nullptr;
+    if (!h || !record || record->photoKind() == 1 || m_mode.isImportTableView || m_mode.isPhotoJunks)
+        return;
+    GRVPhotoList photos;
+    for (int shown = 0; shown < m_proxy->rowCount(); ++shown) {
+        const GRVPhotoEntityPtr e = m_model->entityAt(modelRow(shown));
+        if (e && e->photoKind() != 1)
+            photos.push_back(e);
+    }
+    h->showPhotoPreview(photos, record);
 }
 
 void GRVCameraRollViewController::menuRefresh()

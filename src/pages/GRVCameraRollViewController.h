@@ -45,6 +45,7 @@ struct GRVPhotoListMode
 // - photo-junk (view code 0, ListMode::photoJunk): rows cannot be selected; every check change
 //   recomputes the trash scanner's checked size from scratch and posts "Statistics_Size".
 //
+// Return on the current row previews its photo (ordinary mode).
 // Header clicks on "Name", "Time" and "Size" sort the view (a proxy), never the list given:
 // the grid of the same category shares it. selectedItems() is the checked records in the
 // order shown. A list that is empty when made shows "Show_NoPhotos_Txt" and stays unwired
@@ -102,6 +103,9 @@ public:
     void checkBoxClicked(int row);
     // A header click: sorts by "Name", "Time" or "Size", reversing on each further click.
     void didClickTableColumn(int column);
+    // Return on a row (as shown): the preview of its photo among the list's photos, in the
+    // order shown (videos have none).
+    void previewRow(int row);
 
     // Context menu.
     void menuRefresh();

@@ -37,7 +37,10 @@ GRVIKimageView::GRVIKimageView(QWidget *parent)
     setScene(new QGraphicsScene(this));
     scene()->addItem(m_item);
     m_item->setTransformationMode(Qt::SmoothTransformation);
-    setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+    // Zoom and turn keep their point themselves (applyTransform): Qt's own anchor keeps the
+    // last point scrolled to, which a fitted picture never set, so zooming in from the fitted
+    // view went to the picture's top-left corner.
+    setTransformationAnchor(QGraphicsView::NoAnchor);
     setResizeAnchor(QGraphicsView::AnchorViewCenter);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -56,7 +59,8 @@ void GRVIKimageView::setImage(const QImage &image)
     scene()->setSceneRect(m_item->boundingRect());
     m_zoom = 1;
     m_angle = 0;
-    applyTransform();
+    applyTransform(std::nullopt);
+    centerOn(m_item);
 }
 
 QSizeF GRVIKimageView::shownSize(double zoom) const
@@ -66,24 +70,42 @@ QSizeF GRVIKimageView::shownSize(double zoom) const
     return quarter ? s.transposed() : s;
 }
 
-void GRVIKimageView::applyTransform()
+QPointF GRVIKimageView::viewCentre() const
 {
+    return QRectF(viewport()->rect()).center();
+}
+
+void GRVIKimageView::applyTransform(const std::optional<QPointF> &anchor)
+{
+    const QPointF kept = viewportTransform().inverted().map(anchor.value_or(viewCentre()));
     QTransform t;
     t.rotate(m_angle);
     t.scale(m_zoom, m_zoom);
     setTransform(t);
+    // Scroll the kept point back under the anchor; the view's centre is taken again, since
+    // scroll bars that came or went changed the view's size. An axis on which the picture fits
+    // has no room to scroll and stays centred.
+    const QPointF shift = viewportTransform().map(kept) - anchor.value_or(viewCentre());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(shift.x()));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(shift.y()));
 }
 
 void GRVIKimageView::setZoomFactor(double factor)
 {
     m_zoom = clampZoom(factor);
-    applyTransform();
+    applyTransform(std::nullopt);
+}
+
+void GRVIKimageView::setZoomFactor(double factor, const QPoint &anchor)
+{
+    m_zoom = clampZoom(factor);
+    applyTransform(QPointF(anchor));
 }
 
 void GRVIKimageView::setRotationAngle(double degrees)
 {
     m_angle = std::fmod(degrees, 360.0);
-    applyTransform();
+    applyTransform(std::nullopt);
 }
 
 void GRVIKimageView::zoomImageToActualSize()

@@ -5,11 +5,14 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <optional>
+
 class QGraphicsPixmapItem;
 
-// The preview's picture view: zoom and quarter-turn rotation as one transform about the view's
-// centre, so zooming keeps the point at the centre where it was; scroll bars appear only on
-// the axes where the picture is larger than the view. Zoom stays within 1/64 .. 64.
+// The preview's picture view: zoom and quarter-turn rotation as one transform. Zooming and
+// turning keep the point of the picture at the view's centre where it was (or, zooming about a
+// point of the view, the point of the picture under it); scroll bars appear only on the axes
+// where the picture is larger than the view. Zoom stays within 1/64 .. 64.
 class GRVIKimageView : public QGraphicsView
 {
     Q_OBJECT
@@ -36,6 +39,8 @@ public:
     QSize imageSize() const { return m_image.size(); }
     double zoomFactor() const { return m_zoom; }
     void setZoomFactor(double factor);
+    // Zooms keeping the picture's point under `anchor` (viewport coordinates) where it is.
+    void setZoomFactor(double factor, const QPoint &anchor);
     double rotationAngle() const { return m_angle; }   // degrees, quarter turns
     void setRotationAngle(double degrees);
     void zoomImageToActualSize();
@@ -56,7 +61,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void applyTransform();
+    // Applies zoom and turn, then scrolls so that the picture's point that was under `anchor`
+    // (viewport coordinates; none: the view's centre) is under it again.
+    void applyTransform(const std::optional<QPointF> &anchor);
+    QPointF viewCentre() const;
     void nextFrame();
     QSizeF shownSize(double zoom) const;
 

@@ -2,6 +2,7 @@
 
 #include "GRVAlbumsMainViewController.h"
 #include "GRVAlbumsViewController.h"
+#include "GRVBlankDraggableCollectionView.h"
 #include "GRVCameraRollViewController.h"
 #include "GRVPhotoCollectionViewController.h"
 #include "GRVPhotoDeleteDevice.h"
@@ -19,6 +20,7 @@
 #include <DesktopServices.h>
 #include <GRVAlertOperationViewController.h>
 #include <GRVAnimateProgressBar.h>
+#include <GRVCustomHeaderTableView.h>
 #include <GRVIPod.h>
 #include <GRVIndicatorView.h>
 #include <GRVInformationManager.h>
@@ -241,6 +243,34 @@ void GRVPhotoClassViewController::awakeFromNib()
     if (m_delegate)
         m_delegate->addMenuItemToPopUpBtn(0);
     showRunNotice();
+    // Shown by the window (at first, or again after another page): the keys work at once.
+    PageWidgets::whenShown(root, [this] { focusShownView(); });
+}
+
+QWidget *GRVPhotoClassViewController::keyView() const
+{
+    GRVBaseViewController *controller = shownPhotoController();
+    if (auto *grid = qobject_cast<GRVPhotoCollectionViewController *>(controller); grid && grid->collectionView())
+        return grid->collectionView();
+    if (auto *list = qobject_cast<GRVCameraRollViewController *>(controller); list && list->itemTableView())
+        return list->itemTableView();
+    return m_rootView;
+}
+
+void GRVPhotoClassViewController::focusShownView()
+{
+    if (m_closed || !m_rootView || !m_rootView->isVisible() || !m_swithView->isVisible())
+        return;
+    QWidget *focus = m_rootView->window()->focusWidget();
+    const auto inDialog = [focus](const GRVAlertOperationViewController *dialog) {
+        return dialog && dialog->view()->isAncestorOf(focus);
+    };
+    // The window's own controls and the page's questions keep the focus they have.
+    const bool elsewhere = focus && focus != m_rootView && !focus->isAncestorOf(m_rootView) &&
+        (!m_rootView->isAncestorOf(focus) || inDialog(m_operation) || inDialog(m_operation1));
+    QWidget *target = keyView();
+    if (!elsewhere && target && target->isVisible() && focus != target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void GRVPhotoClassViewController::showRunNotice()
@@ -322,8 +352,12 @@ void GRVPhotoClassViewController::loadPageKeys()
         else
             memuChangeSelectBtnCheckState(1);
     });
+    // An opened album or burst has no trash button, but its photos' menus offer Delete: so does
+    // the key.
     PageWidgets::addPageKey(m_rootView, QKeySequence(Qt::Key_Delete), [this, offered] {
-        if (offered(m_removeBtn))
+        const GRVViewCode view = m_state.curentView();
+        const bool inAlbum = (view == State::kAlbum || view == State::kBurst) && shownPhotoController();
+        if (offered(m_removeBtn) || (inAlbum && m_swithView->isVisible() && !m_state.isBusy()))
             deleted();
     });
     PageWidgets::addPageKey(m_rootView, QKeySequence(Qt::Key_F5), [this, offered] {
@@ -542,6 +576,7 @@ void GRVPhotoClassViewController::switchDevice()
         m_albumMainView->loadselfView();
         changeBtnRext();
     }
+    focusShownView();
     qCInfo(lcPages) << "switchDevice end";
 }
 
@@ -834,6 +869,11 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
     const int imports = m_importsSeen;
     m_loadingView->show();
     m_loadingView->raise();
+    // A question or notice of the page stays in front of the loading view, answerable.
+    for (GRVAlertOperationViewController *dialog : {m_operation.data(), m_operation1.data()}) {
+        if (dialog && dialog->view()->parentWidget() == m_rootView)
+            dialog->view()->raise();
+    }
     m_loadAnimaView->stopAnimating();
     m_loadAnimaView->startAnimating();
     releaseControllers();
@@ -1069,6 +1109,7 @@ void GRVPhotoClassViewController::backView(const std::optional<QString> &title)
     delete m_progressController.data();
     m_swithView->show();
     applyToolBar(State::backViewToolBar(currentToolBar(), m_state.curentView()));
+    focusShownView();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1178,6 +1219,8 @@ void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report
         bar->setProgressWithOutAnimation(0);
         bar->stopAnimation();
     }
+    // The progress goes at once: the report's notice comes in its place, never over it.
+    m_operation->removeAllAlertView();
     m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
     if (m_delegate) {
         m_delegate->loadDeviceSize();
@@ -1211,6 +1254,7 @@ void GRVPhotoClassViewController::okBtnOperation(GRVAlertOperationViewController
     closeDialogs();
     m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
     m_operation1->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
+    focusShownView();
 }
 
 void GRVPhotoClassViewController::cancelBtnOperation(GRVAlertOperationViewController *)
@@ -1220,6 +1264,7 @@ void GRVPhotoClassViewController::cancelBtnOperation(GRVAlertOperationViewContro
     closeDialogs();
     m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
     m_operation1->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
+    focusShownView();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -217,6 +217,12 @@ private:
     void setBusy(bool busy);
     void finishDelete(const PhotoDelete::Report &report, const GRVPhotoList &replaced);
     void closeDialogs();
+    // The view the keys act on: the shown grid or list, else the page itself.
+    QWidget *keyView() const;
+    // Gives that view the focus, unless a question of the page or a control of the window
+    // outside the page has it: the page's keys work after every rebuild, run, question and
+    // page switch.
+    void focusShownView();
 
     std::shared_ptr<GRVIPod> m_iPod;
     std::shared_ptr<GRVInformation> m_information;

@@ -174,9 +174,12 @@ bool GRVPhotosPreviewWindowController::eventFilter(QObject *watched, QEvent *eve
     if (event->type() == QEvent::Wheel && m_imageView && watched == m_imageView->viewport()) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
+            // The point under the pointer stays under it.
             const int delta = wheel->angleDelta().y();
-            if (delta != 0)
-                doZoom(delta > 0 ? 2 : 0);
+            if (delta != 0) {
+                const double factor = delta > 0 ? kZoomStep : 1 / kZoomStep;
+                m_imageView->setZoomFactor(m_imageView->zoomFactor() * factor, wheel->position().toPoint());
+            }
             return true;
         }
     }

@@ -18,7 +18,7 @@ class QToolButton;
 
 // The modal preview of one device photo at full size, with rotate, zoom and paging through
 // the photos of the grid it was opened from. Keys: left and right page, Esc closes, + and -
-// (and Ctrl with the wheel) zoom. The picture is read and decoded on a worker
+// zoom about the view's centre, Ctrl with the wheel about the pointer. The picture is read and decoded on a worker
 // (3 at most) under a spinner; paging on or closing drops the read in flight. Pictures are
 // shown upright; files and pictures above the grid's limits are not decoded. Any device's
 // "Device_DisConnected" closes the window.

@@ -83,6 +83,37 @@ void addPageKey(QWidget *page, const QKeySequence &key, std::function<void()> ac
     new PageKey(page, key, std::move(action));
 }
 
+namespace {
+class ShownWatcher : public QObject
+{
+public:
+    ShownWatcher(QWidget *page, std::function<void()> action)
+        : QObject(page)
+        , m_action(std::move(action))
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
+            QMetaObject::invokeMethod(
+                this, [this] { m_action(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+}   // namespace
+
+void whenShown(QWidget *page, std::function<void()> action)
+{
+    new ShownWatcher(page, std::move(action));
+}
+
 GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name)
 {
     auto *box = new GRVSelectedAllBtn(frame, parent);

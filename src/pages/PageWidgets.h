@@ -38,6 +38,9 @@ GRVSignOutButton *imageButton(QWidget *parent, const QRect &frame, const char *n
 // A key of the page that runs action: pressed anywhere inside the page, unless the widget with
 // the focus takes that key itself.
 void addPageKey(QWidget *page, const QKeySequence &key, std::function<void()> action);
+// Runs action each time the window shows the page (not when the window itself is restored),
+// once the showing is done.
+void whenShown(QWidget *page, std::function<void()> action);
 // The select-all box with its three pictures, state 0, and its tool tip.
 GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name);
 

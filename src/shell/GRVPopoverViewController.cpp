@@ -1,5 +1,7 @@
 #include "GRVPopoverViewController.h"
 
+#include <algorithm>
+
 #include "GRVBaseInfo.h"
 #include "GRVBottomUpFrame.h"
 #include "GRVSignOutButton.h"
@@ -193,7 +195,12 @@ void GRVPopoverViewController::popUnder(QWidget *anchor)
 {
     // On the button's lower edge, the button's frame shortened by 6: the chooser covers the
     // bottom of the button a little, as if it grew out of it.
-    const QPoint below = anchor->mapToGlobal(QPoint((anchor->width() - width()) / 2, anchor->height() - kAnchorInset));
+    QPoint below = anchor->mapToGlobal(QPoint((anchor->width() - width()) / 2, anchor->height() - kAnchorInset));
+    // Centred under a button near the window's edge it would reach past the window (and cut
+    // its rows' pictures off at the screen's edge): it keeps inside the window's width.
+    const QWidget *window = anchor->window();
+    const int left = window->mapToGlobal(QPoint(0, 0)).x();
+    below.setX(std::clamp(below.x(), left, std::max(left, left + window->width() - width())));
     move(below);
     show();
 }

@@ -25,20 +25,28 @@ bool GRVSystemDesktop::revealFile(const QString &path)
         return false;
     }
     const QString folder = info.absolutePath();
+    // Quietly: whoever shows a file also says where it is, selectable, so a desktop without a
+    // file manager needs no message of its own.
+    const auto openFolder = [](const QString &folder) {
+        if (!DesktopServices::current().openFolder(folder))
+            qCInfo(lcShell) << "no file manager showed" << folder;
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return DesktopServices::current().openFolderOrSay(folder);
+    if (!bus.isConnected()) {
+        openFolder(folder);
+        return true;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
     // Asked without waiting: a file manager that is slow to start never holds the GUI.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher *done) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder, openFolder](QDBusPendingCallWatcher *done) {
         if (done->isError()) {
             qCInfo(lcShell) << "no file manager selected the file -" << done->error().message()
                             << "- opening its folder instead";
-            DesktopServices::current().openFolderOrSay(folder);
+            openFolder(folder);
         }
         done->deleteLater();
     });

@@ -354,16 +354,17 @@ TEST(LibraryRefresh, ReadsAFreshCopyOfTheChangedLibrary)
     ASSERT_TRUE(info.refreshMyAlbum().ok());
     const auto myAlbums = info.myAlbumsArray();
     ASSERT_FALSE(myAlbums->empty());
-    // Bursts first, no live-photo entry, then the albums as a load lists them.
-    EXPECT_EQ(myAlbums->front()->albumZpk(), GRVVirtualAlbumKey::Bursts);
-    EXPECT_EQ(myAlbums->front()->albumSubType(), GRVAlbumSubType::Bursts);
+    // The albums as a load lists them, the bursts entry where a load puts it (after them), no
+    // live-photo entry.
+    EXPECT_EQ(myAlbums->back()->albumZpk(), GRVVirtualAlbumKey::Bursts);
+    EXPECT_EQ(myAlbums->back()->albumSubType(), GRVAlbumSubType::Bursts);
     QStringList got, want;
     for (const auto &a : *myAlbums)
         got << a->albumTitle();
-    want << QStringLiteral("ContinuousShooting");
     for (const auto &a : changed->myAlbums)
         if (a.key != GRVVirtualAlbumKey::Bursts && a.key != GRVVirtualAlbumKey::LivePhoto)
             want << a.title;
+    want << QStringLiteral("ContinuousShooting");
     EXPECT_EQ(got, want);
     EXPECT_EQ(info.shareAlbumDic()->size(), changed->shareAlbums.size());
 }

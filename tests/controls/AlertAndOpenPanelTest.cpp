@@ -7,8 +7,14 @@
 #include "ModalRunRegistry.h"
 #include "NotificationCenter.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -25,6 +31,17 @@ void unplug()
 class AlertAndOpenPanelTest : public ControlTest
 {
 };
+
+// The entry of the chooser's list of that name in the folder it shows.
+QModelIndex entryNamed(QListView *list, const QString &name)
+{
+    for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+        const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+        if (index.data().toString() == name)
+            return index;
+    }
+    return {};
+}
 
 TEST_F(AlertAndOpenPanelTest, AlertAnswers)
 {
@@ -96,6 +113,71 @@ TEST_F(AlertAndOpenPanelTest, FolderChooser)
     panel->setCanChooseFiles(true);
     panel->setAllowsMultipleSelection(true);
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+}
+
+TEST_F(AlertAndOpenPanelTest, AChooserOfPicturesAndFoldersChoosesAFolderWithOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Trip")));
+    QFile picture(dir.filePath(QStringLiteral("a.jpg")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    const QString folder = dir.filePath(QStringLiteral("Trip"));
+
+    struct Case
+    {
+        const char *name;
+        QStringList chosen;
+    };
+    const Case cases[] = {
+        {"a folder", {folder}},
+        {"a folder and a picture", {folder, picture.fileName()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = GRVOpenPanel::openPanel();
+        panel->setCanChooseFiles(true);
+        panel->setCanChooseDirectories(true);
+        panel->setAllowsMultipleSelection(true);
+        panel->setAllowedFileTypes({QStringLiteral("jpg")});
+        panel->setDirectory(dir.path());
+        bool clicked = false;
+        inNextModalRun([&] {
+            // A chooser that stayed open chose nothing; a failed step must not leave it waiting.
+            const auto closeIfOpen = qScopeGuard([&] {
+                if (panel->isVisible())
+                    panel->reject();
+            });
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+            auto *list = panel->findChild<QListView *>(QStringLiteral("listView"));
+            ASSERT_TRUE(list);
+            // The folder's listing comes in on the chooser's own thread.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }, 10000));
+            list->selectionModel()->clearSelection();
+            for (const QString &path : c.chosen) {
+                const QModelIndex index = entryNamed(list, QFileInfo(path).fileName());
+                ASSERT_TRUE(index.isValid());
+                list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+            auto *box = panel->findChild<QDialogButtonBox *>();
+            ASSERT_TRUE(box);
+            QPushButton *open = box->button(QDialogButtonBox::Open);
+            ASSERT_TRUE(open);
+            ASSERT_TRUE(open->isEnabled());
+            QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, {}, open->mapTo(panel.get(), open->rect().center()));
+            clicked = true;
+        });
+        EXPECT_EQ(panel->runModal(), GRVOpenPanel::OK);
+        EXPECT_TRUE(clicked);
+        QStringList got;
+        for (const QUrl &url : panel->URLs())
+            got << url.toLocalFile();
+        got.sort();
+        QStringList want = c.chosen;
+        want.sort();
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(AlertAndOpenPanelTest, OneUnplugStopsOneRunHoweverManyAlertsWereMade)

@@ -46,6 +46,24 @@ TEST_F(ImageSetterButtons, ToolBarTabMarksItselfDownOnAClickInside)
     EXPECT_EQ(tab->buttonType(), 3);
 }
 
+TEST_F(ImageSetterButtons, ToolBarTabTitleSitsOnTheBarsMiddleLikeItsIcons)
+{
+    auto *tab = new GRVToolBarButton(QRect(0, 0, 110, 40), window.get());
+    tab->setColor(Qt::black);
+    tab->setTitleStr(QStringLiteral("Albums"));
+    show();
+    const QImage face = tab->grab().toImage();
+    int top = face.height(), bottom = -1;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            if (qGray(face.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, top) << "the title is drawn";
+    EXPECT_NEAR((top + bottom) / 2.0, 20, 3) << "text from " << top << " to " << bottom;
+}
+
 TEST(GRVSelecedDeviceBtnTitle, ShortensByWholeCharacters)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xB1"); // one character, two UTF-16 units

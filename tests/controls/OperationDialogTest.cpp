@@ -6,6 +6,7 @@
 #include "ModalRunRegistry.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -361,6 +362,9 @@ TEST_F(OperationDialogTest, ALongQuestionShowsWholeAboveItsButtons)
     EXPECT_LE(field->heightForWidth(field->width()), field->height()) << "the whole text has room";
     EXPECT_GE(field->y(), 0);
     EXPECT_LE(field->geometry().bottom(), clean->y()) << "the text ends above the buttons";
+    // With the other panels' margins: clear of the buttons and of the panel's top line.
+    EXPECT_GE(clean->y() - field->geometry().bottom(), 12);
+    EXPECT_GE(field->y() - (dialog->beforeTopLine()->geometry().bottom() + 1), 12);
     EXPECT_GT(panel->height(), baseSize.height());
     EXPECT_EQ(panel->geometry(), shownRect(Panel::Confirmation)) << "the grown panel still hangs from the top";
     EXPECT_EQ(clean->y() + clean->height(), panel->height() - 18) << "buttons keep their place at the bottom";
@@ -577,6 +581,181 @@ TEST_F(OperationDialogTest, EnterConfirmsATypedAlbumName)
     EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
               Dialog::Ok);
     EXPECT_EQ(dialog->getAlbumNewName(), QStringLiteral("Trip"));
+    load(GRVPanelCode::NewAlbumOut);
+}
+
+// A widget of the host behind the panels, with the focus before they come: records its keys.
+class KeyRecorder : public QWidget
+{
+public:
+    explicit KeyRecorder(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(10, 300, 100, 100);
+    }
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+};
+
+TEST_F(OperationDialogTest, EveryPanelWithButtonsTakesTheKeysUntilItGoes)
+{
+    auto *behind = new KeyRecorder(window.get());
+    show();
+    QWindow *handle = window->windowHandle();
+    const QString m = QStringLiteral("message");
+    const QString c = QStringLiteral("Cancel");
+    const QString o = QStringLiteral("OK");
+    using Keys = std::vector<std::pair<int, Qt::KeyboardModifiers>>;
+    struct Case
+    {
+        const char *name;
+        GRVPanelCode in, out;
+        std::function<void(Dialog &)> fill;
+        Keys keys;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"notice: Return",
+         GRVPanelCode::NoticeIn,
+         GRVPanelCode::NoticeOut,
+         [&](Dialog &d) { d.showNoSelectStatus(m, o); },
+         {{Qt::Key_Return, {}}},
+         {"okBtnOperation(dialog)"}},
+        {"notice: Esc",
+         GRVPanelCode::NoticeIn,
+         GRVPanelCode::NoticeOut,
+         [&](Dialog &d) { d.showNoSelectStatus(m, o); },
+         {{Qt::Key_Escape, {}}},
+         {"okBtnOperation(dialog)"}},
+        {"confirmation: Return",
+         GRVPanelCode::ConfirmationIn,
+         GRVPanelCode::ConfirmationOut,
+         [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
+         {{Qt::Key_Return, {}}},
+         {"cleanBtnOperation(dialog)"}},
+        {"confirmation: Enter",
+         GRVPanelCode::ConfirmationIn,
+         GRVPanelCode::ConfirmationOut,
+         [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
+         {{Qt::Key_Enter, Qt::KeypadModifier}},
+         {"cleanBtnOperation(dialog)"}},
+        {"confirmation: Esc",
+         GRVPanelCode::ConfirmationIn,
+         GRVPanelCode::ConfirmationOut,
+         [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
+         {{Qt::Key_Escape, {}}},
+         {"cancelBtnOperation(dialog)"}},
+        {"confirmation: Space presses only a button Tab went to",
+         GRVPanelCode::ConfirmationIn,
+         GRVPanelCode::ConfirmationOut,
+         [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
+         {{Qt::Key_Space, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Space, {}}},
+         {"cancelBtnOperation(dialog)"}},
+        {"confirmation: Tab goes round",
+         GRVPanelCode::ConfirmationIn,
+         GRVPanelCode::ConfirmationOut,
+         [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
+         {{Qt::Key_Tab, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Space, {}}},
+         {"cleanBtnOperation(dialog)"}},
+        {"three buttons: Return",
+         GRVPanelCode::ThreeButtonIn,
+         GRVPanelCode::ThreeButtonOut,
+         [&](Dialog &d) { d.showThereBtnBeforeStatus(m, c, o, o); },
+         {{Qt::Key_Return, {}}},
+         {"beforeBtnOperation(dialog)"}},
+        {"three buttons: Shift+Tab",
+         GRVPanelCode::ThreeButtonIn,
+         GRVPanelCode::ThreeButtonOut,
+         [&](Dialog &d) { d.showThereBtnBeforeStatus(m, c, o, o); },
+         {{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, {}}},
+         {"afterBtnOperation(dialog)"}},
+        {"progress: Esc stops",
+         GRVPanelCode::ProgressIn,
+         GRVPanelCode::ConfirmationOut,
+         [&](Dialog &d) { d.showCleanDoingStatus(m, nullptr, {}, o, {}); },
+         {{Qt::Key_Return, {}}, {Qt::Key_Escape, {}}},
+         {"doingStopBtnOperation(dialog)"}},
+    };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        behind->setFocus();
+        behind->keys.clear();
+        delegate.calls.clear();
+        cs.fill(*dialog);
+        load(cs.in);
+        QWidget *focus = window->focusWidget();
+        EXPECT_TRUE(focus && dialog->view()->isAncestorOf(focus)) << "the panel takes the focus";
+        // Keys meant for what is behind reach nothing there, and the focus cannot go back to it.
+        QTest::keyClick(handle, Qt::Key_A);
+        QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
+        behind->setFocus(Qt::MouseFocusReason);
+        EXPECT_FALSE(behind->hasFocus());
+        for (const auto &[key, modifiers] : cs.keys)
+            QTest::keyClick(handle, Qt::Key(key), modifiers);
+        EXPECT_EQ(delegate.calls, cs.expected);
+        EXPECT_TRUE(behind->keys.isEmpty());
+        load(cs.out);
+        EXPECT_TRUE(behind->hasFocus()) << "the focus goes back where it was";
+        QTest::keyClick(handle, Qt::Key_A);
+        EXPECT_EQ(behind->keys, QList<int>{Qt::Key_A});
+    }
+}
+
+TEST_F(OperationDialogTest, AnotherDialogsPanelWaitsOutOfSightWhileAQuestionIsShown)
+{
+    show();
+    QWindow *handle = window->windowHandle();
+    // A run's progress (this dialog), then the run's question (another dialog) on the same host.
+    dialog->showCleanDoingStatus(QStringLiteral("Deleting..."), nullptr, {}, QStringLiteral("Stop"), {});
+    load(GRVPanelCode::ProgressIn);
+    auto *stop = outlet<GRVGeneralButton>("stopBtn");
+    ASSERT_TRUE(stop->isVisible());
+    Dialog question;
+    FakeDelegate answers;
+    question.setDelegate(&answers);
+    question.showCleanBeforeStatus(QStringLiteral("Copy the changed photos first?"), QStringLiteral("Cancel"),
+                                   QStringLiteral("OK"));
+    QSignalSpy done(&question, &Dialog::codeFinished);
+    question.loadViewController(window.get(), GRVPanelCode::ConfirmationIn);
+    EXPECT_FALSE(stop->isVisible()) << "never Stop and OK at once, from the question's first moment";
+    ASSERT_TRUE(done.wait(60000));
+    QTest::keyClick(handle, Qt::Key_Return);
+    EXPECT_EQ(answers.calls, QStringList{QStringLiteral("cleanBtnOperation(dialog)")});
+    EXPECT_TRUE(delegate.calls.isEmpty()) << "the keys went to the question only";
+    done.clear();
+    question.loadViewController(window.get(), GRVPanelCode::ConfirmationOut);
+    EXPECT_FALSE(stop->isVisible()) << "not while the question slides away";
+    QTest::keyClick(handle, Qt::Key_Escape);   // meanwhile keys reach neither
+    EXPECT_TRUE(delegate.calls.isEmpty());
+    ASSERT_TRUE(done.wait(60000));
+    EXPECT_TRUE(stop->isVisible()) << "the progress comes back";
+    EXPECT_TRUE(stop->hasFocus()) << "with the keys";
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("doingStopBtnOperation(dialog)")});
+}
+
+TEST_F(OperationDialogTest, AWaitingQuestionAnswersEscAndReturn)
+{
+    show();
+    QWindow *handle = window->windowHandle();
+    for (const auto &[key, answer] : {std::pair{Qt::Key_Escape, Dialog::Cancel}, std::pair{Qt::Key_Return, Dialog::Ok}}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        load(GRVPanelCode::ConfirmationIn);
+        inNextModalRun([handle, key = key] { QTest::keyClick(handle, key); });
+        EXPECT_EQ(dialog->showAlert(QStringLiteral("Quit?"), QStringLiteral("NO"), QStringLiteral("YES")), answer);
+        load(GRVPanelCode::ConfirmationOut);
+    }
+    load(GRVPanelCode::NewAlbumIn);
+    auto *name = outlet<QLineEdit>("newAlbumNewName");
+    inNextModalRun([&] {
+        EXPECT_TRUE(name->hasFocus()) << "the name field takes the keys";
+        QTest::keyClick(handle, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog->showAddNewAlbum(QStringLiteral("New album"), QStringLiteral("Cancel"), QStringLiteral("OK")),
+              Dialog::Cancel);
     load(GRVPanelCode::NewAlbumOut);
 }
 

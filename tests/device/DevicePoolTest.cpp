@@ -7,6 +7,7 @@
 #include "MobileDeviceAccess.h"
 #include "NotificationCenter.h"
 
+#include "../support/WarningLog.h"
 #include "DeviceSimFixture.h"
 
 #include <QCoreApplication>
@@ -128,6 +129,16 @@ TEST_F(DevicePoolTest, PlugLoadUnplugAnnouncesAndKeepsTheSessionFolder)
     EXPECT_EQ(pool->getConnectedDeviceCount(), 0);
     EXPECT_TRUE(pool->getAllConnectedIPod().isEmpty());
     EXPECT_FALSE(pool->getNextConnectedIpod());
+}
+
+TEST_F(DevicePoolTest, AConnectOpensEveryServiceWithoutAWarning)
+{
+    const WarningLog log;
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(QStringLiteral("ipod_load_complete")) == 1; }, kWaitMs));
+    EXPECT_TRUE(pool->getIPodByKey(serialOf(dev)));
+    EXPECT_EQ(log.matching(QStringLiteral("crashreportcopymobile")), QStringList())
+        << "the crash-log area is served as a device serves it";
 }
 
 TEST_F(DevicePoolTest, TwoDevicesAtOnce)

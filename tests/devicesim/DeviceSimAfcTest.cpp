@@ -276,6 +276,25 @@ TEST_F(DeviceSimAfcTest, RefusesEveryPathThatLeavesTheMediaFolder)
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"secret.txt"});
 }
 
+TEST_F(DeviceSimAfcTest, TheCrashLogAreaIsAnEmptyFolderApartFromTheMedia)
+{
+    writeMediaFile(dev(), "DCIM/100APPLE/IMG_0001.JPG", patternBytes(16));
+    LockdownPtr lockdown = handshake(device_.get());
+    ASSERT_TRUE(lockdown);
+    lockdownd_service_descriptor_t descriptor = nullptr;
+    ASSERT_EQ(lockdownd_start_service(lockdown.get(), "com.apple.crashreportcopymobile", &descriptor), LOCKDOWN_E_SUCCESS);
+    ServiceDescriptorPtr owner(descriptor);
+    afc_client_t client = nullptr;
+    ASSERT_EQ(afc_client_new(device_.get(), descriptor, &client), AFC_E_SUCCESS);
+    AfcPtr crashLogs(client);
+
+    afc_error_t error{};
+    EXPECT_EQ(afcList(crashLogs.get(), "/", &error), (QStringList{".", ".."}));
+    EXPECT_EQ(error, AFC_E_SUCCESS);
+    afcList(crashLogs.get(), "/DCIM", &error);
+    EXPECT_EQ(error, AFC_E_OBJECT_NOT_FOUND) << "the media area is not in it";
+}
+
 TEST_F(DeviceSimAfcTest, SeveralDevicesServeTheirOwnFolders)
 {
     SimulatedDevice &pad = addDevice("ipad-8.1.2");

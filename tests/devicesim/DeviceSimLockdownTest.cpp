@@ -256,6 +256,7 @@ TEST_F(DeviceSimLockdownTest, StartsOnlyRegisteredServicesThatAreNotRefused)
         lockdownd_error_t expected;
     } cases[] = {
         {"com.apple.afc", LOCKDOWN_E_SUCCESS},
+        {"com.apple.crashreportcopymobile", LOCKDOWN_E_SUCCESS},
         {"com.apple.mobile.notification_proxy", LOCKDOWN_E_SUCCESS},
         {"com.apple.afc2", LOCKDOWN_E_INVALID_SERVICE},
         {"com.apple.mobile.installation_proxy", LOCKDOWN_E_SUCCESS},

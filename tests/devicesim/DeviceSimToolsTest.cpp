@@ -1,9 +1,12 @@
 // corvo-devicesim as a program: its demo library, and queried with the Debian tools idevice_id
 // and ideviceinfo.
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -160,5 +163,78 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
             EXPECT_TRUE(head.startsWith("SQLite format 3")) << head.toStdString();
         if (c.media == Media::Empty)
             EXPECT_TRUE(QDir(media + "/DCIM").exists());
+    }
+}
+
+namespace {
+
+// One "--prepare-demo" of a folder: its exit code and what it said.
+int prepareDemo(const QString &media, QByteArray *output)
+{
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(kSimulator, {"--prepare-demo", "--media", media});
+    if (!sim.waitForStarted(60000))
+        return -1;
+    if (!sim.waitForFinished(420000)) {   // the demo library takes minutes on a loaded machine
+        sim.kill();
+        sim.waitForFinished();
+    }
+    *output = sim.readAll();
+    return sim.exitStatus() == QProcess::NormalExit ? sim.exitCode() : -1;
+}
+
+QDateTime modified(const QString &path)
+{
+    return QFileInfo(path).lastModified();
+}
+
+}   // namespace
+
+TEST(DeviceSimToolsTest, PrepareDemoKeepsTheLibraryUntilItChanges)
+{
+    QTemporaryDir dir("/tmp/devicesim-prepare-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    QByteArray output;
+    {
+        SCOPED_TRACE("a folder with files of someone else's is left alone");
+        const QString foreign = dir.filePath("foreign");
+        ASSERT_TRUE(QDir().mkpath(foreign));
+        QFile note(foreign + "/note.txt");
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write("mine");
+        note.close();
+        EXPECT_EQ(prepareDemo(foreign, &output), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains("not a demo library written here")) << output.toStdString();
+        EXPECT_EQ(QDir(foreign).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"note.txt"});
+    }
+
+    const QString media = dir.filePath("media");
+    const QString library = media + "/PhotoData/Photos.sqlite";
+    {
+        SCOPED_TRACE("the first run writes it, saying how far it is");
+        ASSERT_EQ(prepareDemo(media, &output), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("corvo-devicesim: preparing the demo library in")) << output.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(output).contains(QRegularExpression("writing files, (\\d+) of \\1 \\(100%\\)")))
+            << output.toStdString();
+        EXPECT_TRUE(output.contains("the demo library is ready (written afresh)")) << output.toStdString();
+        ASSERT_TRUE(QFile::exists(library));
+    }
+    const QDateTime written = modified(library);
+    const QString picture = QDir(media + "/DCIM/100APPLE").entryInfoList({"*.JPG"}, QDir::Files).value(0).filePath();
+    ASSERT_FALSE(picture.isEmpty());
+    {
+        SCOPED_TRACE("an unchanged library is kept");
+        ASSERT_EQ(prepareDemo(media, &output), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("kept from an earlier run")) << output.toStdString();
+        EXPECT_FALSE(output.contains("writing files")) << output.toStdString();
+        EXPECT_EQ(modified(library), written);
+    }
+    {
+        SCOPED_TRACE("a changed library is written again");
+        ASSERT_TRUE(QFile::remove(picture));
+        ASSERT_EQ(prepareDemo(media, &output), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("written afresh")) << output.toStdString();
+        EXPECT_TRUE(QFile::exists(picture));
     }
 }

@@ -102,6 +102,51 @@ TEST_F(AlbumsDeviceTest, AlbumsShowCoversAndAnAlbumOpens)
     EXPECT_EQ(host.views.back(), GRVViewCode::Albums);
 }
 
+// The row of the bursts entry among the my-albums tiles, -1 when none; the titles in order.
+int burstsRow(const AlbumTileModel &model)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.tileAt(row)->record->albumZpk() == AlbumTileModel::kBurstsKey)
+            return row;
+    }
+    return -1;
+}
+
+QStringList titles(const AlbumTileModel &model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.tileAt(row)->record->photoName();
+    return out;
+}
+
+TEST_F(AlbumsDeviceTest, TheBurstsTileShowsAPhotoAndKeepsItsPlaceAfterARefresh)
+{
+    const auto open = [&](GRVAlbumsMainViewController &page) {
+        page.resize(830, 520);
+        page.show();
+        QSignalSpy loaded(&page, &GRVAlbumsMainViewController::sectionsLoaded);
+        page.loadselfView();
+        return loaded.wait(60000);
+    };
+    GRVAlbumsMainViewController page(info, &host, GRVViewCode::Albums);
+    ASSERT_TRUE(open(page));
+    AlbumTileModel *model = page.albumViewController()->model();
+    const int row = burstsRow(*model);
+    ASSERT_GE(row, 0) << "the library has bursts";
+    EXPECT_EQ(row, model->rowCount() - 1) << "after the albums, where a load puts it";
+    const QModelIndex bursts = model->index(row);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bursts.data(AlbumTileModel::CoverRole).value<QPixmap>().isNull(); }, 60000))
+        << "a burst's photo, not the placeholder";
+    const QStringList before = titles(*model);
+
+    ASSERT_TRUE(info->refreshMyAlbum().ok());
+    GRVAlbumsMainViewController again(info, &host, GRVViewCode::Albums);
+    ASSERT_TRUE(open(again));
+    EXPECT_EQ(burstsRow(*again.albumViewController()->model()), row);
+    EXPECT_EQ(titles(*again.albumViewController()->model()), before);
+}
+
 TEST_F(AlbumsDeviceTest, APreviewPagesBackAndForth)
 {
     GRVPhotoList photos;

@@ -3,6 +3,7 @@
 #include "PagesTestSupport.h"
 
 #include <GRVAlbumsMainViewController.h>
+#include <GRVAlbumsViewController.h>
 #include <GRVAnimateProgressBar.h>
 #include <GRVCameraRollViewController.h>
 #include <GRVMainWindowBar.h>
@@ -23,13 +24,15 @@
 #include <PhotoGridModel.h>
 #include <PhotoTableModel.h>
 
+#include <QApplication>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
-#include <QWindow>
 #include <QSplitterHandle>
 #include <QTest>
 #include <QThreadPool>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -142,7 +145,8 @@ protected:
 
     void SetUp() override { files->serveAnyPath = true; }
 
-    std::shared_ptr<GRVInformation> library(bool quickList = false)
+    // withAlbum: one album of My Albums ("Trip", key 3) with four photos of its own.
+    std::shared_ptr<GRVInformation> library(bool quickList = false, bool withAlbum = false)
     {
         GRVPhotoSource source;
         source.uniqueKey = QStringLiteral("photo-page-%1").arg(++deviceCounter);
@@ -158,13 +162,26 @@ protected:
             device->synced.insert(r->photoZpk());
         }
         info->setMyAlbumsArray(std::make_shared<const GRVPhotoList>());
+        if (withAlbum) {
+            auto album = std::make_shared<GRVPhotoEntity>();
+            album->setAlbumZpk(3);
+            album->setAlbumTitle(QStringLiteral("Trip"));
+            album->setAlbumType(2);
+            auto photos = std::make_shared<GRVPhotoList>();
+            for (int i = 0; i < 4; ++i) {
+                photos->push_back(makeRecord(300 + i, 0, 1, 3));
+                device->files.insert(photos->back()->allPath());
+            }
+            info->setMyAlbumsArray(std::make_shared<const GRVPhotoList>(GRVPhotoList{album}));
+            info->setAlbumsDic(std::make_shared<const GRVAlbumDictionary>(GRVAlbumDictionary{{3, photos}}));
+        }
         info->setIsQuickList(quickList);
         return info;
     }
 
-    std::unique_ptr<Page> makePage(bool quickList = false)
+    std::unique_ptr<Page> makePage(bool quickList = false, bool withAlbum = false)
     {
-        auto page = std::make_unique<Page>(nullptr, library(quickList), &window);
+        auto page = std::make_unique<Page>(nullptr, library(quickList, withAlbum), &window);
         page->setRunner({[this](const auto &run) { categorised << run; }, [this](const auto &run) { flat << run; },
                          [this] {
                              ++devicesMade;
@@ -571,9 +588,9 @@ protected:
         return posts.empty() ? -1 : posts.back().userInfo.value(GRVPhotoRecords::kTotalCount).toInt();
     }
 
-    void openPage()
+    void openPage(bool withAlbum = false)
     {
-        page = makePage();
+        page = makePage(false, withAlbum);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page->view()));
         window_ = page->view()->windowHandle();
         ASSERT_TRUE(window_);
@@ -695,6 +712,235 @@ TEST_F(PhotoPageKeysTest, CtrlADeleteAndF5DoWhatTheirButtonsDo)
         EXPECT_TRUE(page->state().isBusy());
         ASSERT_TRUE(reloaded.wait(60000));
         page.reset();
+    }
+}
+
+// The widget of the page's window that has the keyboard focus.
+QWidget *focusIn(const std::unique_ptr<Page> &page)
+{
+    return page->view()->window()->focusWidget();
+}
+
+bool dialogHasFocus(GRVAlertOperationViewController *dialog, QWidget *focus)
+{
+    return focus && dialog->view()->isAncestorOf(focus);
+}
+
+TEST_F(PhotoPageKeysTest, AQuestionTakesTheKeysAndTheChoicesBehindItStay)
+{
+    using Panel = GRVAlertOperationViewController::Panel;
+    openPage();
+    GRVBlankDraggableCollectionView *grid = page->cameraCollectionView()->collectionView();
+    clickAt(grid->viewport(), GRVPhotoImageView::thumbnailRect(grid->cellRect(grid->model()->index(0, 0))).center());
+    ASSERT_EQ(chosenNames(), QStringList{nameAt(0)});
+    ASSERT_TRUE(grid->hasFocus());
+    GRVAlertOperationViewController *question = page->operation();
+
+    struct Step
+    {
+        const char *name;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;   // after Delete asked
+        bool deletes;
+    };
+    const Step steps[] = {
+        {"Esc answers No", {{Qt::Key_Escape, {}}}, false},
+        {"Tab goes to No, Space presses it", {{Qt::Key_Tab, {}}, {Qt::Key_Space, {}}}, false},
+        {"Tab and Shift+Tab go round",
+         {{Qt::Key_Tab, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, {}}},
+         false},
+        {"Return answers Yes", {{Qt::Key_Return, {}}}, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        key(Qt::Key_Delete);
+        ASSERT_TRUE(question->isShown(Panel::Confirmation));
+        EXPECT_TRUE(dialogHasFocus(question, focusIn(page))) << "the question takes the keys";
+        EXPECT_EQ(focusIn(page) ? focusIn(page)->objectName() : QString(), QStringLiteral("cleanBtn")) << "on Yes";
+        // Keys for the page behind it reach nothing there.
+        for (const auto &[k, modifiers] : {std::pair<int, Qt::KeyboardModifiers>{Qt::Key_Space, {}},
+                                           {Qt::Key_A, Qt::ControlModifier},
+                                           {Qt::Key_Right, {}},
+                                           {Qt::Key_Delete, {}},
+                                           {Qt::Key_F5, {}}})
+            key(k, modifiers);
+        EXPECT_EQ(chosenNames(), QStringList{nameAt(0)}) << "the choices the question is about stay";
+        EXPECT_TRUE(question->isShown(Panel::Confirmation));
+        // Going back to the page by the mouse's way of giving focus does not either.
+        grid->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(dialogHasFocus(question, focusIn(page)));
+
+        QSignalSpy finished(page.get(), &Page::deleteFinished);
+        for (const auto &[k, modifiers] : step.keys)
+            key(k, modifiers);
+        if (step.deletes) {
+            ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
+            EXPECT_EQ(page->lastDeleteReport().count(PhotoDelete::Outcome::Deleted), 1);
+            break;
+        }
+        EXPECT_FALSE(question->isShown(Panel::Confirmation));
+        EXPECT_FALSE(page->state().isBusy());
+        EXPECT_EQ(device->cameraCalls, 0) << "no delete";
+        EXPECT_EQ(focusIn(page), grid) << "the keys go back to the grid, not to "
+                                       << (focusIn(page) ? focusIn(page)->objectName().toStdString() : "none");
+    }
+
+    // The notice of a delete with nothing chosen: Return and Esc close it.
+    GRVAlertOperationViewController *notice = page->operation1();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().isBusy(); }, 60000));
+    key(Qt::Key_Return);   // the delete's report
+    page->memuChangeSelectBtnCheckState(0);
+    for (const int k : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(k).toString().toStdString());
+        ASSERT_TRUE(page->chosenRecords().empty());
+        key(Qt::Key_Delete);
+        ASSERT_TRUE(notice->isShown(Panel::Notice));
+        EXPECT_TRUE(dialogHasFocus(notice, focusIn(page)));
+        key(k);
+        EXPECT_FALSE(notice->isShown(Panel::Notice));
+        EXPECT_FALSE(page->state().isBusy());
+    }
+}
+
+TEST_F(PhotoPageKeysTest, TheKeysWorkAfterADeleteAQuestionATabAndAPageSwitch)
+{
+    openPage();
+    const auto keysWork = [&](const char *after) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().isBusy(); }, 60000));
+        key(Qt::Key_A, Qt::ControlModifier);
+        GRVBaseViewController *shown = page->shownPhotoController();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(page->chosenRecords().size(), shown->itemArray()->size()) << "Ctrl+A";
+        QSignalSpy reloaded(page.get(), &Page::reloaded);
+        key(Qt::Key_F5);   // a key sent to the window is followed by the events it led to
+        EXPECT_TRUE(reloaded.count() > 0 || reloaded.wait(60000)) << "F5";
+        key(Qt::Key_A, Qt::ControlModifier);
+        ASSERT_FALSE(page->chosenRecords().empty());
+        key(Qt::Key_Delete);
+        EXPECT_TRUE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation)) << "Delete";
+        key(Qt::Key_Escape);
+        // The question's panel is gone once its slide ends.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->operation()->view()->isVisible(); }, 60000));
+    };
+    keysWork("the page opened");
+
+    GRVBlankDraggableCollectionView *grid = page->cameraCollectionView()->collectionView();
+    page->memuChangeSelectBtnCheckState(0);
+    ASSERT_TRUE(page->chosenRecords().empty());
+    clickAt(grid->viewport(), GRVPhotoImageView::thumbnailRect(grid->cellRect(grid->model()->index(0, 0))).center());
+    ASSERT_EQ(page->chosenRecords().size(), 1u) << grid->isVisible() << " " << grid->model()->rowCount();
+    QSignalSpy finished(page.get(), &Page::deleteFinished);
+    QSignalSpy reloaded(page.get(), &Page::reloaded);
+    key(Qt::Key_Delete);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
+    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(60000));
+    key(Qt::Key_Return);   // the report
+    keysWork("a delete");
+
+    page->photoLibraryBtn();
+    keysWork("a tab");
+
+    page->view()->hide();   // the window shows another page, then this one again
+    page->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page->view()));
+    keysWork("a page switch");
+
+    page->tolistView();
+    keysWork("the list");
+}
+
+// The shown preview window, waited for; null when none shows.
+GRVPhotosPreviewWindowController *shownPreview()
+{
+    GRVPhotosPreviewWindowController *shown = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<GRVPhotosPreviewWindowController *>(w); p && p->isVisible())
+                    shown = p;
+            return shown != nullptr;
+        },
+        5000);
+    return shown;
+}
+
+TEST_F(PhotoPageKeysTest, InAnOpenedAlbumDeleteAsksReturnPreviewsAndADoubleClickKeepsTheCheck)
+{
+    openPage(true);
+    page->albumsBtn();
+    GRVAlbumsMainViewController *albums = page->albumMainView();
+    ASSERT_TRUE(albums);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !albums->isLoading() && albums->albumViewController(); }, 60000));
+    GRVAlbumsViewController *tiles = albums->albumViewController();
+    ASSERT_EQ(tiles->model()->rowCount(), 1);
+    tiles->checkBtn(0, 1);
+    tiles->checkBtn(0, 2);   // a double click opens the album
+    ASSERT_EQ(page->curentView(), State::kAlbum);
+    ASSERT_TRUE(albums->photoCollection());
+    GRVBlankDraggableCollectionView *grid = albums->photoCollection()->collectionView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible(); }, 60000));
+    const GRVPhotoList photos = *albums->photoCollection()->itemArray();
+    ASSERT_EQ(photos.size(), 4u);
+
+    {
+        SCOPED_TRACE("a double click previews and leaves the check as it was");
+        const QRect second = grid->cellRect(grid->model()->index(1, 0));
+        const QPoint at = grid->viewport()->mapTo(page->view(), GRVPhotoImageView::thumbnailRect(second).center());
+        QTest::mouseDClick(window_, Qt::LeftButton, {}, at);
+        QPointer<GRVPhotosPreviewWindowController> preview = shownPreview();
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->curPhotoEntity(), photos[1]);
+        EXPECT_TRUE(page->chosenRecords().empty());
+        preview->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview; }, 5000)) << "closed and gone";
+    }
+    {
+        SCOPED_TRACE("Return previews the current photo of the grid");
+        grid->setFocus();
+        key(Qt::Key_Right);
+        key(Qt::Key_Return);
+        QPointer<GRVPhotosPreviewWindowController> preview = shownPreview();
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->curPhotoEntity(), photos[size_t(grid->currentIndex().row())]);
+        EXPECT_TRUE(page->chosenRecords().empty());
+        preview->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview; }, 5000)) << "closed and gone";
+    }
+
+    page->tolistView();
+    ASSERT_TRUE(albums->camerRollView());
+    GRVCustomHeaderTableView *table = albums->camerRollView()->itemTableView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }, 60000));
+    const int checkColumn = table->columnForIdentifier(GRVCustomHeaderTableView::kCheckColumn);
+    clickAt(table->viewport(),
+            GRVCustomHeaderTableView::checkBoxRect(table->visualRect(table->model()->index(0, checkColumn))).center());
+    ASSERT_EQ(page->chosenRecords().size(), 1u);
+    table->setFocus();
+    {
+        SCOPED_TRACE("Delete in the album's list asks, as its menu's Delete does");
+        key(Qt::Key_Delete);
+        EXPECT_TRUE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation));
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(page->operation()->isShown(GRVAlertOperationViewController::Panel::Confirmation));
+        EXPECT_EQ(device->cameraCalls, 0);
+    }
+    {
+        SCOPED_TRACE("Return previews the current row");
+        ASSERT_EQ(focusIn(page), table) << "the keys go back to the list";
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QPointer<GRVPhotosPreviewWindowController> preview = shownPreview();
+        ASSERT_TRUE(preview);
+        const auto shownRecord = albums->camerRollView()->model()->entityAt(
+            albums->camerRollView()
+                ->sortModel()
+                ->mapToSource(albums->camerRollView()->sortModel()->index(table->currentIndex().row(), 0))
+                .row());
+        EXPECT_EQ(preview->curPhotoEntity(), shownRecord);
+        EXPECT_EQ(page->chosenRecords().size(), 1u) << "keys never tick";
+        preview->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview; }, 5000)) << "closed and gone";
     }
 }
 

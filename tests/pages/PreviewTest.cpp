@@ -165,6 +165,49 @@ TEST_F(PreviewTest, ALargePictureOpensFittedAndZoomKeepsTheCentre)
     EXPECT_DOUBLE_EQ(v->rotationAngle(), 90);
 }
 
+TEST_F(PreviewTest, ZoomingInFromTheFittedViewKeepsTheCentreAndTheWheelThePointer)
+{
+    auto preview = open(source(), photos({{{3000, 2000}, Qt::darkRed}}), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview.get()));
+    ASSERT_TRUE(waitShown(*preview));
+    QWindow *window = preview->windowHandle();
+    GRVIKimageView *v = preview->imageView();
+    ASSERT_LT(v->zoomFactor(), 1) << "opens fitted";
+    // A few pixels of the view (scrolling goes by whole pixels), in picture pixels, is the
+    // tolerance; zooming into a corner would be off by hundreds.
+    const auto near = [&](const QPointF &a, const QPointF &b) {
+        return std::abs(a.x() - b.x()) <= 4 / v->zoomFactor() && std::abs(a.y() - b.y()) <= 4 / v->zoomFactor();
+    };
+    // The picture's point at the middle of the view.
+    const auto centre = [v] { return v->viewportTransform().inverted().map(QRectF(v->viewport()->rect()).center()); };
+    const QPointF middle(1500, 1000);
+    ASSERT_TRUE(near(centre(), middle));
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        QTest::keyClick(window, Qt::Key_Plus);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(near(centre(), middle)) << centre().x() << "," << centre().y() << " at zoom " << v->zoomFactor() << " in "
+                                            << v->viewport()->width() << "x" << v->viewport()->height();
+    }
+    EXPECT_TRUE(v->horizontalScrollBar()->isVisible());
+
+    // Ctrl and the wheel: the point under the pointer stays under it, both ways.
+    const QPoint pointer(v->viewport()->width() / 4, v->viewport()->height() / 3);
+    for (const int delta : {120, 120, -120}) {
+        SCOPED_TRACE(delta);
+        const QPointF under = v->mapToScene(pointer);
+        const double zoom = v->zoomFactor();
+        const QPoint at = v->viewport()->mapTo(preview.get(), pointer);
+        QWheelEvent event(at, preview->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+        QCoreApplication::processEvents();
+        EXPECT_NE(v->zoomFactor(), zoom);
+        EXPECT_TRUE(near(v->mapToScene(pointer), under))
+            << v->mapToScene(pointer).x() << "," << v->mapToScene(pointer).y() << " wanted " << under.x() << "," << under.y();
+    }
+}
+
 TEST_F(PreviewTest, ScrollBarsOnlyOnTheLargerAxis)
 {
     auto preview = open(source(), photos({{{400, 100}, Qt::darkBlue}}), 0);

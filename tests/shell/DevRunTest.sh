@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # "./dev run" against the simulated device, with a stand-in for the application: when the
 # application ends, the run's simulator stops and its folder goes; a run that ends while a newer
-# one is still open leaves the newer one's "./dev unplug" and "./dev plug" working.
+# one is still open leaves the newer one's "./dev unplug" and "./dev plug" working. The demo
+# library is ready before the application starts, the console says it is being prepared, and a
+# later run keeps it instead of writing it again.
 #   DevRunTest.sh <path of dev> <path of corvo-devicesim>
 set -euo pipefail
 
@@ -17,7 +19,7 @@ simulators_of() {
 
 cleanup() {
   # A failed run may have left its simulator behind: end exactly those.
-  for run in a b; do
+  for run in a b c; do
     local home; home="$(cat "$work/$run.home" 2>/dev/null || true)"
     for pid in $(simulators_of "$home"); do kill "$pid" 2>/dev/null || true; done
     [ -n "$home" ] && rm -rf "$home"
@@ -48,6 +50,10 @@ cat >"$build/app/corvophoto" <<'APP'
 set -euo pipefail
 home="${USBMUXD_SOCKET_ADDRESS#UNIX:}"; home="${home%/usbmuxd.sock}"
 echo "$home" >"$DEVRUN_WORK/$DEVRUN_PART.home"
+# The demo device's library, as the application finds it when it starts.
+media="${2#disk:}"
+if [ -f "$media/PhotoData/Photos.sqlite" ] && [ -d "$media/DCIM" ]; then library=ready; else library=missing; fi
+echo "$library $media" >"$DEVRUN_WORK/$DEVRUN_PART.library"
 send() { CORVO_BUILD_DIR="$DEVRUN_BUILD" "$DEVRUN_DEV" "$1" 2>&1 | tee -a "$DEVRUN_WORK/$DEVRUN_PART.$1" | grep -q '^ok 1'; }
 retry() { local until=$((SECONDS + 300)); until "$@"; do [ "$SECONDS" -lt "$until" ] || return 1; sleep 0.05; done; }
 # The simulator is up once its device can be unplugged through "./dev unplug".
@@ -95,4 +101,20 @@ for run in a b; do
 done
 grep -q '^ok 1' "$work/b.plug" || fail "./dev plug after the older run ended: $(cat "$work/b.plug" 2>/dev/null)"
 [ ! -e "$build/demo-control.sock" ] && [ ! -L "$build/demo-control.sock" ] || fail "the control socket link outlived the runs"
+
+# The first run prepared the demo library before the application started, saying so with its
+# progress; the second, started meanwhile, wrote one of its own in its folder.
+for run in a b; do
+  grep -q '^ready ' "$work/$run.library" || fail "run $run: the application started before the library: $(cat "$work/$run.library")"
+  grep -q "preparing the demo library: writing files, [0-9]* of [0-9]*" "$work/$run.out" \
+    || fail "run $run: no progress on the console: $(cat "$work/$run.out")"
+done
+grep -q " $build/demo-device/media\$" "$work/a.library" || fail "run a served $(cat "$work/a.library")"
+grep -q "another './dev run' is using the demo library" "$work/b.out" || fail "run b: $(cat "$work/b.out")"
+
+# A later run keeps the library as it is.
+run_dev c
+grep -q '^ready ' "$work/c.library" || fail "run c: $(cat "$work/c.library")"
+grep -q "kept from an earlier run" "$work/c.out" || fail "run c wrote the library again: $(cat "$work/c.out")"
+grep -q "writing files" "$work/c.out" && fail "run c wrote the library again: $(cat "$work/c.out")"
 echo "PASS"

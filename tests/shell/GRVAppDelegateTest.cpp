@@ -363,10 +363,11 @@ public:
     bool openFolder(const QString &path) override
     {
         folders.append(path);
-        return true;
+        return foldersOpen;
     }
     QList<QUrl> urls;
     QStringList folders;
+    bool foldersOpen = true;
 };
 
 TEST(SystemDesktop, GoesThroughTheDesktopServiceAndOpensTheFolderWithoutAFileManager)
@@ -386,6 +387,15 @@ TEST(SystemDesktop, GoesThroughTheDesktopServiceAndOpensTheFolderWithoutAFileMan
 
     EXPECT_EQ(services->urls, QList<QUrl>{QUrl("https://www.example.org/help")});
     EXPECT_EQ(services->folders, QStringList{dir.path() + "/bundle"});
+
+    // Without a file manager at all the file's own message says where it is: no second one.
+    services->foldersOpen = false;
+    QStringList notices;
+    DesktopServices::setFailureNotice([&notices](const QString &message, const QString &) { notices << message; });
+    desktop.revealFile(dir.path() + "/bundle/LogFile.zip");
+    EXPECT_EQ(services->folders.size(), 2);
+    EXPECT_EQ(notices, QStringList());
+    DesktopServices::setFailureNotice(nullptr);
     DesktopServices::setCurrent(nullptr);
 }
 

@@ -140,6 +140,27 @@ TEST_F(WidgetsTest, ChooserPutsTheShownDeviceOnTopAndDrawsEachRow)
     EXPECT_TRUE(empty.rows().isEmpty());
 }
 
+TEST_F(WidgetsTest, TheChooserOpensInsideItsWindow)
+{
+    QWidget window;
+    window.setGeometry(200, 150, 900, 600);
+    auto *anchor = new QWidget(&window);
+    anchor->setGeometry(7, 44, 186, 28);   // the device button, in the window's left column
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QList<std::shared_ptr<GRVBaseInfo>> devices{entry("1", "first", true, true), entry("2", "second", false, true)};
+    auto *chooser = new GRVPopoverViewController(
+        QStringLiteral("1"), devices, [](const QString &) { return QStringLiteral("iPhone"); }, &window);
+    ASSERT_GT(chooser->width(), anchor->width()) << "wider than its button";
+    chooser->popUnder(anchor);
+    const int windowLeft = window.mapToGlobal(QPoint(0, 0)).x();
+    EXPECT_GE(chooser->geometry().left(), windowLeft) << "not past the window's left edge";
+    EXPECT_LE(chooser->geometry().right(), windowLeft + window.width() - 1);
+    EXPECT_EQ(chooser->geometry().top(),
+              anchor->mapToGlobal(QPoint(0, anchor->height())).y() - GRVPopoverViewController::kAnchorInset);
+    chooser->close();
+}
+
 TEST_F(WidgetsTest, ChooserPictureNameAndCapacityRules)
 {
     struct PictureCase
@@ -492,8 +513,11 @@ TEST_F(MainWindowWidgetTest, TheChooserGrowsOutOfTheDeviceButtonsLowerEdge)
     const QWidget *button = window->deviceBtn();
     const QPoint lowerEdge = button->mapToGlobal(QPoint(0, button->height()));
     EXPECT_EQ(window->chooser()->y(), lowerEdge.y() - 6) << "over the button's last 6 pixels";
-    EXPECT_EQ(window->chooser()->x() + window->chooser()->width() / 2,
-              button->mapToGlobal(QPoint(button->width() / 2, 0)).x());
+    // Centred under the button as far as the window's left edge allows: the button sits in the
+    // window's narrow left column, the chooser is wider.
+    const int centred = button->mapToGlobal(QPoint(button->width() / 2, 0)).x() - window->chooser()->width() / 2;
+    const int windowLeft = window->mapToGlobal(QPoint(0, 0)).x();
+    EXPECT_EQ(window->chooser()->x(), std::max(centred, windowLeft));
 }
 
 // Quitting without the window's close (the application is told to quit) stops the window's

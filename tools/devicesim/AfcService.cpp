@@ -4,6 +4,7 @@
 #include "ServiceConnection.h"
 #include "SimulatedDevice.h"
 
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <libimobiledevice/afc.h>
@@ -148,10 +149,10 @@ struct OpenFile
 class AfcSession
 {
 public:
-    explicit AfcSession(ServiceConnection &c)
+    AfcSession(ServiceConnection &c, const QString &rootPath)
         : c_(c)
         , controls_(c.device().controls())
-        , root_(c.device().mediaPath())
+        , root_(rootPath)
     {
     }
 
@@ -725,8 +726,24 @@ bool AfcSession::truncatePath(quint64 size, const QString &afcPath)
 
 void AfcService::serve(ServiceConnection &connection)
 {
-    AfcSession session(connection);
+    serve(connection, connection.device().mediaPath());
+}
+
+void AfcService::serve(ServiceConnection &connection, const QString &rootPath)
+{
+    AfcSession session(connection, rootPath);
     session.run();
+}
+
+void AfcService::serveCrashLogs(ServiceConnection &connection)
+{
+    // A device that has not crashed: nothing to copy.
+    const QTemporaryDir empty;
+    if (!empty.isValid()) {
+        connection.log(QStringLiteral("no folder for the crash logs, closing"));
+        return;
+    }
+    serve(connection, empty.path());
 }
 
 } // namespace devicesim

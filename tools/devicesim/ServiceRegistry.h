@@ -16,8 +16,9 @@ using ServiceHandler = std::function<void(ServiceConnection &)>;
 
 // The lockdownd services a simulated device offers, by name. StartService answers
 // "InvalidService" for names that are not here. The simulator registers "com.apple.afc",
-// "com.apple.mobile.installation_proxy", "com.apple.springboardservices"
-// and "com.apple.mobile.notification_proxy"; more can be added at any time:
+// "com.apple.crashreportcopymobile", "com.apple.mobile.installation_proxy",
+// "com.apple.springboardservices" and "com.apple.mobile.notification_proxy"; more can be added
+// at any time:
 //
 //   sim.services().add("com.apple.atc", [](devicesim::ServiceConnection &c) { ... });
 class ServiceRegistry

@@ -72,6 +72,7 @@ Simulator::Simulator(const QString &socketPath, const Options &options)
     , options_(options)
 {
     services_.add(QStringLiteral("com.apple.afc"), [](ServiceConnection &c) { AfcService::serve(c); });
+    services_.add(QStringLiteral("com.apple.crashreportcopymobile"), [](ServiceConnection &c) { AfcService::serveCrashLogs(c); });
     services_.add(QStringLiteral("com.apple.mobile.notification_proxy"),
                   [](ServiceConnection &c) { NotificationProxyService::serve(c); });
     services_.add(QStringLiteral("com.apple.mobile.installation_proxy"),

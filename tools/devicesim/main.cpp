@@ -4,11 +4,14 @@
 //                   [--profile NAME2 --media DIR2 ...] [--pair-records DIR] [--log] [--demo]
 //                   [--control PATH] [--host-token FILE]
 //   corvo-devicesim --control PATH --send "unplug|plug|list [UDID]"
+//   corvo-devicesim --prepare-demo --media DIR [--profile NAME]
 //
-// The n-th --profile goes with the n-th --media. Runs until SIGINT or SIGTERM.
-#include "ControlSocket.h"
-#include "DeviceProfile.h"
+// The n-th --profile goes with the n-th --media. Runs until SIGINT or SIGTERM; with
+// --prepare-demo it only makes each --media folder hold the demo library, and exits.
 #include "AtcServiceHost.h"
+#include "ControlSocket.h"
+#include "DemoLibrary.h"
+#include "DeviceProfile.h"
 #include "PhotoLibraryGenerator.h"
 #include "Simulator.h"
 
@@ -23,6 +26,7 @@
 #include <exception>
 #include <optional>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,7 @@ void usage()
                  "                       [--profile NAME2 --media DIR2 ...] [--pair-records DIR]\n"
                  "                       [--log] [--demo] [--control PATH] [--host-token FILE]\n"
                  "       corvo-devicesim --control PATH --send \"unplug|plug|list [UDID]\"\n"
+                 "       corvo-devicesim --prepare-demo --media DIR [--profile NAME]\n"
                  "  --socket PATH        the usbmuxd socket to serve (USBMUXD_SOCKET_ADDRESS=UNIX:PATH)\n"
                  "  --media DIR          the folder served as a device's media area (created)\n"
                  "  --profile NAME       a device profile (default iphone-9.3.5): %s\n"
@@ -44,7 +49,11 @@ void usage()
                  "  --host-token FILE    the photo sync takes only a host presenting the token in FILE\n"
                  "                       (without it any token is taken)\n"
                  "  --send COMMAND       send COMMAND to the simulator listening on --control, print\n"
-                 "                       its answer and exit\n",
+                 "                       its answer and exit\n"
+                 "  --prepare-demo       make each --media folder hold the demo library and exit: one\n"
+                 "                       written by an earlier --prepare-demo and unchanged since is\n"
+                 "                       kept, a changed one is written again, any other content is\n"
+                 "                       refused\n",
                  qPrintable(devicesim::profileNames().join(QStringLiteral(", "))));
 }
 
@@ -72,6 +81,73 @@ bool prepareDemoLibrary(const QString &mediaDir, const QString &iosVersion)
     return true;
 }
 
+// The console's progress line while the demo library is written: rewritten in place on a
+// terminal, else a line for each tenth.
+class ProgressLine
+{
+public:
+    void operator()(const QString &stage, int done, int total)
+    {
+        const int percent = total > 0 ? done * 100 / total : 100;
+        if (m_terminal) {
+            std::fprintf(stderr, "\rcorvo-devicesim: preparing the demo library: %s, %d of %d (%d%%)   ", qPrintable(stage), done,
+                         total, percent);
+            std::fflush(stderr);
+            m_open = true;
+        } else if (stage != m_stage || percent / 10 != m_shown / 10 || done == total) {
+            std::fprintf(stderr, "corvo-devicesim: preparing the demo library: %s, %d of %d (%d%%)\n", qPrintable(stage), done,
+                         total, percent);
+            m_stage = stage;
+            m_shown = percent;
+        }
+    }
+    void finish()
+    {
+        if (m_open)
+            std::fputc('\n', stderr);
+        m_open = false;
+    }
+
+private:
+    bool m_terminal = ::isatty(STDERR_FILENO) != 0;
+    bool m_open = false;
+    QString m_stage;
+    int m_shown = -1;
+};
+
+// --prepare-demo: each folder holds the demo library afterwards, kept or written.
+int prepareDemoFolders(const QStringList &media, const QStringList &profiles)
+{
+    for (int i = 0; i < media.size(); ++i) {
+        const std::optional<devicesim::DeviceProfile> profile = devicesim::findProfile(profiles.value(i, profiles.first()));
+        if (!profile) {
+            std::fprintf(stderr, "corvo-devicesim: unknown profile %s\n", qPrintable(profiles.value(i)));
+            return 2;
+        }
+        const QString folder = QDir(media[i]).absolutePath();
+        std::fprintf(stderr, "corvo-devicesim: preparing the demo library in %s\n", qPrintable(folder));
+        ProgressLine progress;
+        QString error;
+        const photolibgen::DemoPreparation done = photolibgen::prepareDemoLibrary(
+            folder, profile->productVersion(), [&progress](const QString &stage, int n, int total) { progress(stage, n, total); },
+            &error);
+        progress.finish();
+        switch (done) {
+        case photolibgen::DemoPreparation::Kept:
+            std::fprintf(stderr, "corvo-devicesim: the demo library is ready (kept from an earlier run, unchanged)\n");
+            break;
+        case photolibgen::DemoPreparation::Written:
+            std::fprintf(stderr, "corvo-devicesim: the demo library is ready (written afresh)\n");
+            break;
+        case photolibgen::DemoPreparation::Failed:
+            std::fprintf(stderr, "corvo-devicesim: cannot prepare the demo library in %s: %s\n", qPrintable(folder),
+                         qPrintable(error.isEmpty() ? QStringLiteral("unknown error") : error));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,6 +158,7 @@ int main(int argc, char **argv)
     QStringList profiles;
     bool log = false;
     bool demo = false;
+    bool prepareDemo = false;
     QString controlPath;
     QString sendCommand;
     QString hostTokenPath;
@@ -100,6 +177,8 @@ int main(int argc, char **argv)
             log = true;
         } else if (arg == QLatin1String("--demo")) {
             demo = true;
+        } else if (arg == QLatin1String("--prepare-demo")) {
+            prepareDemo = true;
         } else if (arg == QLatin1String("--control") && hasValue) {
             controlPath = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == QLatin1String("--host-token") && hasValue) {
@@ -126,6 +205,13 @@ int main(int argc, char **argv)
     }
     if (profiles.isEmpty())
         profiles << QStringLiteral("iphone-9.3.5");
+    if (prepareDemo) {
+        if (media.isEmpty()) {
+            std::fprintf(stderr, "corvo-devicesim: --prepare-demo needs --media DIR\n");
+            return 2;
+        }
+        return prepareDemoFolders(media, profiles);
+    }
     if (socketPath.isEmpty() || media.size() != profiles.size()) {
         std::fprintf(stderr, "corvo-devicesim: give --socket and one --media per --profile\n");
         usage();

@@ -16,6 +16,7 @@
 #include "PhotoTableModel.h"
 #include "ThumbnailLoader.h"
 
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -114,6 +115,16 @@ void addPhotoBrowsingSteps(Tour &tour)
             return t.fail(QStringLiteral("the albums did not load"));
         coversIn(t, page.photoShareViewController());
         t.shoot(QStringLiteral("07b-albums-page"), &page);
+        // The end of My Albums, where the bursts entry shows with its cover.
+        for (QScrollBar *bar : page.findChildren<QScrollBar *>()) {
+            if (bar->orientation() != Qt::Vertical || bar->maximum() <= 0)
+                continue;
+            bar->setValue(bar->maximum());
+            t.settle(200);
+            t.shoot(QStringLiteral("07b-albums-page-end"), &page);
+            bar->setValue(0);
+            break;
+        }
 
         AlbumTileModel *albums = page.albumViewController()->model();
         int album = -1;

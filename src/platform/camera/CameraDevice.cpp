@@ -187,6 +187,12 @@ CameraResult CameraDevice::readSerialNumber(const CameraCancel &cancel)
     }
     CameraText summary;
     rc = gp_camera_get_summary(camera, &summary, context);
+    if (rc == GP_ERROR_NOT_SUPPORTED) {
+        // A camera without a summary (the folder camera) has no serial number to give: a
+        // capability it lacks, not a failure worth a warning.
+        return CameraResult::failure(CameraStatus::NotSupported, QStringLiteral("gp_camera_get_summary"), m_port,
+                                     m_session->lastMessage, rc);
+    }
     if (rc < GP_OK)
         return CameraResult::fromGPhoto(rc, QStringLiteral("gp_camera_get_summary"), m_port, m_session->lastMessage);
     m_serialNumber = serialNumberFromSummary(QString::fromUtf8(summary.text));

@@ -2,6 +2,7 @@
 #include "CameraDeviceBrowser.h"
 #include "UserDefaults.h"
 
+#include "../../support/WarningLog.h"
 #include "FolderCameraFixture.h"
 
 #include <QTemporaryDir>
@@ -48,6 +49,18 @@ TEST_F(FolderCameraTest, BrowseListDelete)
     camera->requestCloseSession();
     EXPECT_FALSE(camera->hasOpenSession());
     EXPECT_EQ(camera->deleteFile(target).status, CameraStatus::BadParameters);
+}
+
+TEST_F(FolderCameraTest, AFolderCameraWithoutASummaryIsBrowsedWithoutAWarning)
+{
+    writeCameraRoll();
+    const WarningLog log;
+    CameraDeviceBrowser browser(port());
+    std::vector<std::shared_ptr<CameraDevice>> devices;
+    ASSERT_TRUE(browser.browse(devices).ok());
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices.front()->serialNumber().isEmpty());
+    EXPECT_EQ(log.lines(), QStringList()) << "a capability the camera lacks is not a warning";
 }
 
 TEST_F(FolderCameraTest, FailuresAreReported)

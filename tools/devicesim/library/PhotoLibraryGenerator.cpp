@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <tuple>
@@ -519,7 +520,16 @@ void Builder::drawPhonePictures(const std::vector<quint32> &scenes) const
     std::vector<size_t> firsts;
     for (const auto &entry : needed)
         firsts.push_back(entry.second);
-    QtConcurrent::blockingMap(firsts, [&](size_t i) { (void)phonePictureOf(assets[i], scenes[i]); });
+    std::mutex reporting;
+    int drawn = 0;
+    const int total = int(firsts.size());
+    QtConcurrent::blockingMap(firsts, [&](size_t i) {
+        (void)phonePictureOf(assets[i], scenes[i]);
+        if (o.progress) {
+            const std::lock_guard lock(reporting);
+            o.progress(QStringLiteral("drawing pictures"), ++drawn, total);
+        }
+    });
 }
 
 bool Builder::writeFiles(QString *error)
@@ -539,6 +549,8 @@ bool Builder::writeFiles(QString *error)
     if (o.phonePictures && !o.pictureCache.isEmpty())
         drawPhonePictures(scenes);
     for (size_t i = 0; i < assets.size(); ++i) {
+        if (o.progress)
+            o.progress(QStringLiteral("writing files"), int(i), int(assets.size()));
         Asset &a = assets[i];
         QByteArray bytes, thumb;
         if (a.kind == 1) {
@@ -579,6 +591,8 @@ bool Builder::writeFiles(QString *error)
         if (!a.sidecar.isEmpty() && !writeFile(a.dir + u'/' + a.sidecar, videoClip(), error))
             return false;
     }
+    if (o.progress)
+        o.progress(QStringLiteral("writing files"), int(assets.size()), int(assets.size()));
     return true;
 }
 
@@ -1145,9 +1159,11 @@ QString demoPictureCache()
     return set.isEmpty() ? QStringLiteral(CORVO_DEMO_PICTURE_CACHE) : set;
 }
 
-std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error, const QString &iosVersion)
+std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error, const QString &iosVersion,
+                                                     const DemoProgress &progress)
 {
     PhotoLibraryOptions options;
+    options.progress = progress;
     options.mediaDir = mediaDir;
     // A device whose version has no schema here (10 and later) gets the 9.3 one: the app then
     // says that its library is not supported, as it would of a real one.

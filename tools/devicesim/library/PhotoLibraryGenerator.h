@@ -25,8 +25,10 @@ public:
 // installed, in the schema of the given system version (the device's own) when the generator
 // knows it, else of 9.3. Album titles are ordinary ones. None (and error set) when it cannot be
 // written.
+using DemoProgress = std::function<void(const QString &stage, int done, int total)>;
 std::optional<PhotoLibraryManifest> writeDemoLibrary(const QString &mediaDir, QString *error = nullptr,
-                                                     const QString &iosVersion = QStringLiteral("9.3"));
+                                                     const QString &iosVersion = QStringLiteral("9.3"),
+                                                     const DemoProgress &progress = {});
 // Where the demo's drawn pictures are kept: $CORVO_DEMO_PICTURE_CACHE, else a folder in the
 // build folder.
 QString demoPictureCache();

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace photolibgen {
@@ -20,6 +22,9 @@ struct PhotoLibraryOptions
     bool phonePictures = false;
     QString pictureCache;               // where drawn pictures are kept between runs; empty: nowhere
     bool hostileNames = true;           // an album titled "../../Escape/x" (a user's text in a path)
+    // How far the writing is: a stage ("drawing pictures", "writing files"), done of total.
+    // Called from the generator's threads, one call at a time.
+    std::function<void(const QString &stage, int done, int total)> progress;
 };
 
 } // namespace photolibgen
