@@ -67,6 +67,16 @@ protected:
         page->scanPhotoTrash();
         return done.wait(60000);
     }
+    // Stop, and "Yes" to the question, as the scan of the trashed photos starts.
+    void stopWhenTheTrashScanStarts()
+    {
+        QObject::connect(&page->controller(), &GRVJunkRunController::ringStarted, page.get(), [this](int category) {
+            if (category != int(GRVJunkCategory::Trash))
+                return;
+            page->stopScanPhotoTrash();
+            page->cleanBtnOperation();   // "Yes": stop
+        });
+    }
     std::optional<GRVJunkCleanReport> clean()
     {
         QSignalSpy cleaned(&page->controller(), &GRVJunkRunController::cleanFinished);
@@ -139,12 +149,7 @@ TEST_F(JunkPageDeviceTest, ScanChooseCleanAndReload)
 // offered, and their clean cleans them (the scan's stop is not the clean's).
 TEST_F(JunkPageDeviceTest, ACleanAfterAStoppedScanCleansWhatWasFound)
 {
-    QObject::connect(&page->controller(), &GRVJunkRunController::ringStarted, page.get(), [this](int category) {
-        if (category != int(GRVJunkCategory::Trash))
-            return;
-        page->stopScanPhotoTrash();
-        page->cleanBtnOperation();   // "Yes": stop
-    });
+    stopWhenTheTrashScanStarts();
     const QStringList rollBefore = pathsOf(model()->camerarollArray());
     ASSERT_TRUE(scan());
     GRVJunkRunController &c = page->controller();
@@ -172,12 +177,7 @@ TEST_F(JunkPageDeviceTest, ACleanAfterAStoppedScanCleansWhatWasFound)
 // scanned to the end, say so, before the clean and while it runs; neither says "Nothing to clean".
 TEST_F(JunkPageDeviceTest, CategoriesAStoppedScanNeverReachedSayTheyWereNotScanned)
 {
-    QObject::connect(&page->controller(), &GRVJunkRunController::ringStarted, page.get(), [this](int category) {
-        if (category != int(GRVJunkCategory::Trash))
-            return;
-        page->stopScanPhotoTrash();
-        page->cleanBtnOperation();   // "Yes": stop
-    });
+    stopWhenTheTrashScanStarts();
     ASSERT_TRUE(scan());
     ASSERT_GT(page->controller().categorySize(GRVJunkCategory::Edited), 0);
     const QString notScanned = StringTable::localizedString(QStringLiteral("Clean_View_Not_Scanned"));
