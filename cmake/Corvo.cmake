@@ -7,11 +7,13 @@ function(corvo_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# corvo_add_test(<name> SOURCES ... LIBS ... [LABELS unit|device|ui] [TIMEOUT s])
+# corvo_add_test(<name> SOURCES ... LIBS ... [LABELS unit|device|ui] [TIMEOUT s] [WHOLE])
 # One GoogleTest executable; each test case is its own CTest test. Tests labelled
-# "ui" get a QApplication (offscreen), the others a QCoreApplication.
+# "ui" get a QApplication (offscreen), the others a QCoreApplication. WHOLE also runs the
+# executable whole as one more test, <name>.whole, as a developer runs it: its test cases one
+# after another in one process.
 function(corvo_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -30,4 +32,9 @@ function(corvo_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(ARG_WHOLE)
+    add_test(NAME ${name}.whole COMMAND ${name})
+    set_tests_properties(${name}.whole PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()

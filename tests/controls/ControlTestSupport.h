@@ -4,6 +4,7 @@
 #include "ModalRunRegistry.h"
 #include "TextMeasurer.h"
 
+#include <QCursor>
 #include <QPixmap>
 #include <QTimer>
 #include <QTest>
@@ -52,6 +53,10 @@ protected:
         store.setMissingPolicy(ImageStore::Missing::Nothing);
         store.clear();
         TextMeasurer::setCurrent(std::make_shared<FixedWidthMeasurer>());
+        // The pointer starts away from every control, as in a process of its own: an earlier
+        // test's last mouse move would otherwise leave it over this test's window, whose
+        // controls would then be entered as soon as they show.
+        QCursor::setPos(-1000, -1000);
         window = std::make_unique<QWidget>();
         window->resize(400, 300);
     }

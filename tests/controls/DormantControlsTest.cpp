@@ -89,6 +89,41 @@ TEST(ImageTableHeader, TilesAndTitles)
 
 class DormantControls : public ControlTest
 {
+protected:
+    // A table in the window with a row-button cell holding a delete and a restore button; the
+    // test sets the cell on a row or a column.
+    struct RowButtons
+    {
+        QStandardItemModel *model;
+        QTableView *table;
+        GRVBackRestoreBtnCell *cell;
+        QPushButton *remove;
+        QPushButton *restore;
+
+        std::pair<QPoint, QPoint> placed() const { return {remove->pos(), restore->pos()}; }
+        // Where the buttons go for the cell at (row, column).
+        std::pair<QPoint, QPoint> placedFor(int row, int column) const
+        {
+            const QRect rect = table->visualRect(model->index(row, column));
+            return {GRVBackRestoreBtnCell::deletePosition(rect, remove->size(), true, false),
+                    GRVBackRestoreBtnCell::restorePosition(rect, restore->size())};
+        }
+        bool inViewport() const { return remove->parentWidget() == table->viewport(); }
+    };
+    RowButtons rowButtons(int columns)
+    {
+        auto *table = new QTableView(window.get());
+        auto *model = new QStandardItemModel(40, columns, table);
+        table->setModel(model);
+        table->setGeometry(0, 0, 300, 200);
+        RowButtons b{model, table, new GRVBackRestoreBtnCell(table), new QPushButton(QStringLiteral("Delete")),
+                     new QPushButton(QStringLiteral("Restore"))};
+        b.remove->resize(60, 20);
+        b.restore->resize(60, 20);
+        b.cell->setDeleteBtn(b.remove);
+        b.cell->setRestoreBtn(b.restore);
+        return b;
+    }
 };
 
 // Counts one kind of event a widget gets.
@@ -117,70 +152,40 @@ private:
 
 TEST_F(DormantControls, RowButtonsFollowTheirRowWhenTheTableScrolls)
 {
-    QStandardItemModel model(40, 1);
-    auto *table = new QTableView(window.get());
-    table->setModel(&model);
-    table->setGeometry(0, 0, 300, 200);
-    auto *cell = new GRVBackRestoreBtnCell(table);
-    auto *remove = new QPushButton(QStringLiteral("Delete"));
-    remove->resize(60, 20);
-    auto *restore = new QPushButton(QStringLiteral("Restore"));
-    restore->resize(60, 20);
-    cell->setDeleteBtn(remove);
-    cell->setRestoreBtn(restore);
-    cell->setIsEnableButton(false);
-    table->setItemDelegateForRow(3, cell);
+    const RowButtons b = rowButtons(1);
+    b.cell->setIsEnableButton(false);
+    b.table->setItemDelegateForRow(3, b.cell);
     show();
 
-    const auto placedFor = [&] {
-        const QRect row = table->visualRect(model.index(3, 0));
-        return std::make_pair(GRVBackRestoreBtnCell::deletePosition(row, remove->size(), true, false),
-                              GRVBackRestoreBtnCell::restorePosition(row, restore->size()));
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentWidget() == table->viewport(); }, 60000));
-    EXPECT_EQ(std::make_pair(remove->pos(), restore->pos()), placedFor());
-    EXPECT_FALSE(restore->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.inViewport(); }, 60000));
+    EXPECT_EQ(b.placed(), b.placedFor(3, 0));
+    EXPECT_FALSE(b.restore->isEnabled());
 
-    table->scrollTo(model.index(2, 0), QAbstractItemView::PositionAtTop);   // row 3 moves up to second place
-    const auto expected = placedFor();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::make_pair(remove->pos(), restore->pos()) == expected; }, 60000));
+    b.table->scrollTo(b.model->index(2, 0), QAbstractItemView::PositionAtTop);   // row 3 moves up to second place
+    const auto expected = b.placedFor(3, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.placed() == expected; }, 60000));
 }
 
 // Set on a whole column, the cell keeps its buttons in one cell (the first it draws) and follows
 // it: an idle table does not repaint itself.
 TEST_F(DormantControls, RowButtonsOfAColumnCellLeaveAnIdleTableAlone)
 {
-    QStandardItemModel model(40, 2);
-    auto *table = new QTableView(window.get());
-    table->setModel(&model);
-    table->setGeometry(0, 0, 300, 200);
-    auto *cell = new GRVBackRestoreBtnCell(table);
-    auto *remove = new QPushButton(QStringLiteral("Delete"));
-    remove->resize(60, 20);
-    auto *restore = new QPushButton(QStringLiteral("Restore"));
-    restore->resize(60, 20);
-    cell->setDeleteBtn(remove);
-    cell->setRestoreBtn(restore);
-    table->setItemDelegateForColumn(1, cell);
+    const RowButtons b = rowButtons(2);
+    b.table->setItemDelegateForColumn(1, b.cell);
     int paints = 0;
-    EventCounter counter(table->viewport(), QEvent::Paint, &paints);
+    EventCounter counter(b.table->viewport(), QEvent::Paint, &paints);
     show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remove->parentWidget() == table->viewport(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.inViewport(); }, 60000));
     QTest::qWait(100);
     paints = 0;
     QTest::qWait(500);
     EXPECT_LE(paints, 1) << "the idle table repainted itself";
 
-    const auto placedFor = [&](int row) {
-        const QRect rect = table->visualRect(model.index(row, 1));
-        return std::make_pair(GRVBackRestoreBtnCell::deletePosition(rect, remove->size(), true, false),
-                              GRVBackRestoreBtnCell::restorePosition(rect, restore->size()));
-    };
-    EXPECT_EQ(std::make_pair(remove->pos(), restore->pos()), placedFor(0));
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->verticalScrollBar()->setValue(10);   // the first row moves up, still in view
-    const auto expected = placedFor(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::make_pair(remove->pos(), restore->pos()) == expected; }, 60000));
+    EXPECT_EQ(b.placed(), b.placedFor(0, 1));
+    b.table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    b.table->verticalScrollBar()->setValue(10);   // the first row moves up, still in view
+    const auto expected = b.placedFor(0, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.placed() == expected; }, 60000));
 }
 
 TEST(RowButtonCell, MeasuresAndDrawsTrimmedText)

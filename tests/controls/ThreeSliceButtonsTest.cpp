@@ -110,6 +110,7 @@ TEST_F(ThreeSliceButtons, DisabledGeneralButtonDrawsItsFourthSlices)
     button->setEnabled(true);
     QTest::mouseMove(button, QPoint(5, 5));
     EXPECT_EQ(button->currentSliceNames().first(), "btn_small_left2");
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));   // the next test starts with no button held
 }
 
 TEST_F(ThreeSliceButtons, GeneralButtonFaceIsTiled)

@@ -2,8 +2,14 @@
 
 // The real main window over the simulated device: a settings home of the test's own and the
 // English string table. At the end the devices leave first, so that the window and the device
-// pool let them go before the simulator stops.
+// pool let them go before the simulator stops; then the pool, which outlives the window, stops
+// listening while the simulator is still there. Otherwise its subscription would outlive the
+// simulator: libusbmuxd, having lost the socket, waits for the system's usbmuxd to appear and
+// never reaches the next test's simulator (each listens on a socket of its own), and the next
+// window's pool, still subscribed, would not subscribe again. So fixtures run one after another
+// in one process as well as each alone.
 #include <DeviceSimFixture.h>
+#include <GRVIpodPool.h>
 #include <GRVMainWindow.h>
 #include <GRVMainWindowController.h>
 #include <SimulatedDevice.h>
@@ -46,6 +52,7 @@ protected:
                 [&] { return window->controller().windowMode() == GRVMainWindowController::WindowMode::NoDevice; },
                 60000);
         window.reset();
+        GRVIpodPool::singleton().stopListen();
     }
 
     QTemporaryDir home;
