@@ -65,7 +65,6 @@ struct ConsentingDialog final : GRVOperationDialog {
     {
         QMetaObject::invokeMethod(delegate, "removePhoto", Qt::QueuedConnection);
     }
-    void revealFolder(const QString &) override {}
 };
 
 // Records the folders the program asks the desktop to show; opens nothing.
