@@ -1185,6 +1185,7 @@ void GRVPhotoClassViewController::removePhoto()
         [host, device, plan] {
             Done done{PhotoDelete::attempt(plan, *device, host.data()), {}};
             done.report = PhotoDelete::verify(done.attempts, *device);
+            done.report.rescueNote = device->rescueNote();
             done.deviceLeft = done.report.count(PhotoDelete::Outcome::NotChecked) > 0 && device->hasLeft();
             done.replaced = device->replacedPhotos();
             return done;
