@@ -90,8 +90,8 @@ double lowerBoundMs(const QString &udid, const QString &folder, const QStringLis
 
 // Ours: the pool notices the device and builds the device object; the model then copies the
 // database and reads the library, as the main window does on "ipod_load_complete".
-double plugToAlbumsMs(devicesim::SimulatedDevice &dev, const QString &support, const QString &config,
-                      size_t *albums)
+double plugToAlbumsMs(devicesim::SimulatedDevice &dev, devicesim::RequestLog &requests, const QString &support,
+                      const QString &config, size_t *albums)
 {
     NotificationCenter center;
     MobileDeviceAccess watcher(center);
@@ -108,6 +108,12 @@ double plugToAlbumsMs(devicesim::SimulatedDevice &dev, const QString &support, c
     const auto step = center.addObserver(QString(), [&](const Notification &n) {
         if (verbose)
             std::fprintf(stderr, "  %7.1f ms  %s\n", double(timer.nsecsElapsed()) / 1e6, qPrintable(n.name));
+    });
+    // With the steps, the device's side too: each request it handled, and the lockdown sessions.
+    requests.clear();
+    requests.setEnabled(verbose);
+    requests.setSink([&](const QString &line) {
+        std::fprintf(stderr, "  %7.1f ms    device: %s\n", double(timer.nsecsElapsed()) / 1e6, qPrintable(line));
     });
     pool.startListen();
 
@@ -136,6 +142,11 @@ double plugToAlbumsMs(devicesim::SimulatedDevice &dev, const QString &support, c
     }
     center.removeObserver(token);
     center.removeObserver(step);
+    if (verbose)
+        std::fprintf(stderr, "  lockdown sessions: %lld\n",
+                     static_cast<long long>(requests.lines().filter(QStringLiteral("StartSession")).size()));
+    requests.setEnabled(false);
+    requests.setSink({});
     pool.stopListen();
     dev.detach();
     for (const QDeadlineTimer idle(60000); !pool.waitUntilIdle(10) && !idle.hasExpired();)
@@ -202,7 +213,8 @@ int main(int argc, char **argv)
     // plugged in many times, so that round is not counted.
     for (int round = 0; round <= rounds; ++round) {
         const QString support = work.filePath(QStringLiteral("support-%1").arg(round));
-        const double mine = plugToAlbumsMs(dev, support, work.filePath(QStringLiteral("config")), &albums);
+        const double mine = plugToAlbumsMs(dev, bed.simulator().requestLog(), support, work.filePath(QStringLiteral("config")),
+                                           &albums);
         dev.attach();
         const double base = lowerBoundMs(dev.udid(), work.filePath(QStringLiteral("bound-%1").arg(round)), statements);
         dev.detach();

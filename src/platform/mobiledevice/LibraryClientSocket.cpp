@@ -176,3 +176,22 @@ int lockdownClientSocket(lockdownd_client_t client, idevice_t device)
     static std::atomic<bool> logged{false};
     return provenSocket(followFirstMembers(client, 3), device, logged, "lockdown");
 }
+
+BlockingSocketScope::BlockingSocketScope(int socket)
+{
+    const int flags = socket < 0 ? -1 : ::fcntl(socket, F_GETFL);
+    if (flags < 0 || !(flags & O_NONBLOCK))
+        return;
+    if (::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        qCInfo(lcMobileDevice) << "cannot make the lockdown socket block:" << std::strerror(errno);
+        return;
+    }
+    m_socket = socket;
+    m_flags = flags;
+}
+
+BlockingSocketScope::~BlockingSocketScope()
+{
+    if (m_socket >= 0 && ::fcntl(m_socket, F_SETFL, m_flags) != 0)
+        qCInfo(lcMobileDevice) << "cannot give the lockdown socket back its flags:" << std::strerror(errno);
+}

@@ -14,3 +14,21 @@
 // USBMUXD_SOCKET_ADDRESS "UNIX:<path>" or "<host>:<port>" ("[<IPv6 address>]:<port>"), else
 // /var/run/usbmuxd.
 [[nodiscard]] bool isUsbmuxdConnection(int socket);
+
+// Makes `socket` (from the functions above; -1 does nothing) block while this lives, then gives it
+// back its flags. The library reads a TLS handshake from a socket that does not block by polling:
+// each time the peer's next record has not arrived yet it sleeps 100 ms, which over a real link is
+// nearly every time, twice per lockdown session. A blocking socket waits for the record instead;
+// shutting the socket down (CallWatchdog) still ends that wait at once.
+class BlockingSocketScope
+{
+public:
+    explicit BlockingSocketScope(int socket);
+    ~BlockingSocketScope();
+    BlockingSocketScope(const BlockingSocketScope &) = delete;
+    BlockingSocketScope &operator=(const BlockingSocketScope &) = delete;
+
+private:
+    int m_socket = -1;   // -1 when nothing was changed
+    int m_flags = 0;
+};

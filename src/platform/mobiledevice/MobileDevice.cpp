@@ -365,8 +365,12 @@ AMDResult AMDeviceStartSession(const AMDeviceRef &device)
             return AMDResult::failure(kAMDNotPairedError, call, s->udid);
         char *session = nullptr;
         int sslEnabled = 0;
-        const lockdownd_error_t err =
-            lockdownd_start_session(s->lockdown.get(), hostId->constData(), &session, &sslEnabled);
+        lockdownd_error_t err = LOCKDOWN_E_UNKNOWN_ERROR;
+        {
+            // The session's TLS handshake waits for each of the device's records (see there).
+            const BlockingSocketScope blocking(s->lockdownSocket);
+            err = lockdownd_start_session(s->lockdown.get(), hostId->constData(), &session, &sslEnabled);
+        }
         CStringPtr sessionId(session);
         if (err == LOCKDOWN_E_INVALID_HOST_ID) {
             // The device no longer knows this host: drop the stale record so that the next
