@@ -100,8 +100,11 @@ GRVPhotoSource GRVInformation::photoSourceOf(const std::shared_ptr<GRVIPod> &ipo
     source.diskUsage = [weak] {
         GRVDiskUsage usage;
         if (const auto device = weak.lock()) {
-            usage.totalDiskCapacity = device->deviceInfo().totalDiskCapacity();
-            usage.totalDataAvailable = device->deviceInfo().totalDataAvailable();
+            GRVDeviceBaseInfo &info = device->deviceInfo();
+            info.inOneSession([&] {
+                usage.totalDiskCapacity = info.totalDiskCapacity();
+                usage.totalDataAvailable = info.totalDataAvailable();
+            });
         }
         return usage;
     };

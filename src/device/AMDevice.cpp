@@ -132,7 +132,8 @@ qint64 AMDevice::numberValue(const std::optional<QVariant> &value)
 std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &device, QString *error)
 {
     auto result = std::make_shared<AMDevice>(device);
-    const AMDStatus status = result->checkDeviceConnectStatus();
+    // The identity is read in the sequence's own session: a session costs a TLS handshake.
+    const AMDStatus status = result->connectSequence([&result] { result->loadIdentity(); });
     if (status == kAMDDeviceGoneError)
         return result;   // no values; the watcher drops it
     if (status != kAMDSuccess) {
@@ -142,7 +143,6 @@ std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &device, QStrin
             *error = text;
         return nullptr;
     }
-    result->loadIdentity();
     // Unplugged while its identity was read: what was read is incomplete.
     if (!AMDeviceIsAttached(device))
         result->m_deviceRet.store(kAMDDeviceGoneError);
@@ -252,6 +252,11 @@ bool AMDevice::stopSession()
 
 AMDStatus AMDevice::checkDeviceConnectStatus()
 {
+    return connectSequence({});
+}
+
+AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
+{
     std::unique_lock lock(m_bracketMutex, std::defer_lock);
     if (!lock.try_lock_for(bracketWait())) {
         setLastError(QStringLiteral("AMDeviceConnect failed: device busy"));
@@ -331,6 +336,8 @@ AMDStatus AMDevice::checkDeviceConnectStatus()
                 qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
         }
     }
+    if (probeStatus == kAMDSuccess && inSession)
+        inSession();
     closeAll();
     return finish(probeStatus);
 }
@@ -447,6 +454,12 @@ bool AMDevice::withSession(const std::function<void(const AMDeviceRef &)> &work)
         return false;
     work(currentRef());
     return true;
+}
+
+void AMDevice::inOneSession(const std::function<void()> &work)
+{
+    if (!withSession([&work](const AMDeviceRef &) { work(); }))
+        work();
 }
 
 bool AMDevice::isDevice(const AMDeviceRef &device) const

@@ -40,7 +40,8 @@ public:
     // The connect sequence; leaves the device disconnected. Returns its status, also kept in
     // getDeviceRet().
     AMDStatus checkDeviceConnectStatus();
-    // Loads the cached identity values (one bracket). Done by deviceFrom after a good connect.
+    // Loads the cached identity values (one bracket). Done by deviceFrom inside the session of a
+    // good connect sequence.
     void loadIdentity();
 
     // One framework call each; true on success.
@@ -67,6 +68,10 @@ public:
     // Runs `work` inside one connect and session bracket (opening only what is not open);
     // false when the bracket could not be opened. For clients that start their service there.
     bool withSession(const std::function<void(const AMDeviceRef &)> &work);
+    // Runs `work`, several value reads or service starts, in one bracket: each session costs the
+    // device a TLS handshake. When the bracket cannot be opened, `work` runs by itself and each of
+    // its calls opens what it needs (and reports its own failure).
+    void inOneSession(const std::function<void()> &work);
 
     // A fresh connection to a service of this device; null when the device refused it.
     std::unique_ptr<AFCMediaDirectory> newAFCMediaDirectory();
@@ -114,6 +119,8 @@ public:
 
 private:
     class Bracket;
+    // The connect sequence; `inSession` runs in its session once the file service answered.
+    AMDStatus connectSequence(const std::function<void()> &inSession);
     AMDeviceRef currentRef() const;
     void setLastError(const QString &text);
 

@@ -236,10 +236,21 @@ int GRVDeviceBaseInfo::iOSVersionNumber(const QString &productVersion)
 
 qint64 GRVDeviceBaseInfo::readDiskValue(const QString &key, std::atomic<qint64> &store)
 {
-    (void)refreshDiskUsage();
-    const qint64 value = m_device ? AMDevice::numberValue(m_device->deviceValueForKey(key, kDiskUsageDomain)) : 0;
+    qint64 value = 0;
+    inOneSession([&] {
+        (void)refreshDiskUsage();
+        value = m_device ? AMDevice::numberValue(m_device->deviceValueForKey(key, kDiskUsageDomain)) : 0;
+    });
     store.store(value);
     return value;
+}
+
+void GRVDeviceBaseInfo::inOneSession(const std::function<void()> &work)
+{
+    if (m_device)
+        m_device->inOneSession(work);
+    else
+        work();
 }
 
 bool GRVDeviceBaseInfo::refreshDiskUsage()

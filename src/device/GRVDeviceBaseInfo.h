@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class AMDevice;
@@ -61,6 +62,8 @@ public:
     qint64 availableFreeSpace();
     qint64 availableFreeSpaceWithOutRefresh() const { return m_availableFreeSpace.load(); }
     bool refreshDiskUsage();
+    // Runs `work`, reads of the figures above, in one session of the device (see AMDevice).
+    void inOneSession(const std::function<void()> &work);
 
     bool isBarreyCharging();
     qint32 currentCapacity();

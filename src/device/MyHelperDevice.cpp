@@ -58,8 +58,10 @@ QList<GRVDeviceData> MyHelperDevice::getConDeviceBaseInfo(GRVIPod &ipod)
     GRVDeviceBaseInfo &info = ipod.deviceInfo();
     GRVDeviceData data;
     data.deviceName = info.deviceName();
-    data.totalCapacity = info.totalDiskCapacity();
-    data.availableCapacity = info.totalDataAvailable();
+    info.inOneSession([&] {
+        data.totalCapacity = info.totalDiskCapacity();
+        data.availableCapacity = info.totalDataAvailable();
+    });
     return {data};
 }
 

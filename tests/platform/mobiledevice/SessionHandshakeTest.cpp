@@ -7,6 +7,7 @@
 #include "DeviceSimFixture.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,14 @@ TEST_F(SessionHandshakeTest, ASessionStartWaitsForTheDeviceNotForThePollingRhyth
     ASSERT_TRUE(AMDeviceConnect(device).ok());
 
     std::vector<qint64> starts;
+    QStringList shown;
     constexpr int kStarts = 15;
     for (int i = 0; i < kStarts; ++i) {
         QElapsedTimer timer;
         timer.start();
         ASSERT_TRUE(AMDeviceStartSession(device).ok());
         starts.push_back(timer.elapsed());
+        shown << QString::number(starts.back());
         // The session works: a value comes back over TLS.
         EXPECT_EQ(AMDeviceCopyValue(device, {}, QStringLiteral("ProductVersion")), QVariant(QStringLiteral("9.3.5")));
         ASSERT_TRUE(AMDeviceStopSession(device).ok());
@@ -46,15 +49,7 @@ TEST_F(SessionHandshakeTest, ASessionStartWaitsForTheDeviceNotForThePollingRhyth
     // A handshake costs a few milliseconds, a wait in the polling rhythm 100. A busy machine may
     // hold up a start or two, not most of them.
     const auto slow = std::count_if(starts.begin(), starts.end(), [](qint64 ms) { return ms >= 100; });
-    EXPECT_LE(slow, 2) << "starts in ms: "
-                       << QStringList([&] {
-                              QStringList all;
-                              for (const qint64 ms : starts)
-                                  all << QString::number(ms);
-                              return all;
-                          }())
-                              .join(QLatin1Char(' '))
-                              .toStdString();
+    EXPECT_LE(slow, 2) << "starts in ms: " << shown.join(QLatin1Char(' ')).toStdString();
 }
 
 }   // namespace
