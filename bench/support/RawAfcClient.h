@@ -1,14 +1,22 @@
 #pragma once
 // The baselines of the benchmarks: one libimobiledevice file-service client opened the plainest
-// way (handshake, service start, client) and freed in reverse order, and a plain read loop.
+// way (connection, session, service start, client) and freed in reverse order, and a plain read
+// loop. The session's TLS handshake waits for the device's records on a blocking socket, as the
+// program's own sessions do: the library's own handshake polls and sleeps 100 ms whenever a record
+// has not arrived yet, a wait that is no part of a lower bound.
+#include "LibraryClientSocket.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
+#include <plist/plist.h>
+#include <usbmuxd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 class RawAfcClient
@@ -18,7 +26,7 @@ public:
     {
         const QByteArray id = udid.toUtf8();
         if (idevice_new_with_options(&device_, id.constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS
-            || lockdownd_client_new_with_handshake(device_, &lockdown_, "bench") != LOCKDOWN_E_SUCCESS
+            || lockdownd_client_new(device_, &lockdown_, "bench") != LOCKDOWN_E_SUCCESS || !startSession(id)
             || lockdownd_start_service(lockdown_, "com.apple.afc", &service_) != LOCKDOWN_E_SUCCESS
             || afc_client_new(device_, service_, &afc_) != AFC_E_SUCCESS)
             afc_ = nullptr;
@@ -65,6 +73,29 @@ public:
     }
 
 private:
+    // A session under the HostID of this host's pair record for the device.
+    bool startSession(const QByteArray &udid)
+    {
+        char *record = nullptr;
+        uint32_t size = 0;
+        plist_t dict = nullptr;
+        if (usbmuxd_read_pair_record(udid.constData(), &record, &size) == 0 && record)
+            plist_from_memory(record, size, &dict);
+        std::free(record);
+        char *hostId = nullptr;
+        if (plist_t node = dict ? plist_dict_get_item(dict, "HostID") : nullptr;
+            node && plist_get_node_type(node) == PLIST_STRING)
+            plist_get_string_val(node, &hostId);
+        plist_free(dict);
+        bool ok = false;
+        if (hostId) {
+            const BlockingSocketScope blocking(lockdownClientSocket(lockdown_, device_));
+            ok = lockdownd_start_session(lockdown_, hostId, nullptr, nullptr) == LOCKDOWN_E_SUCCESS;
+        }
+        std::free(hostId);
+        return ok;
+    }
+
     idevice_t device_ = nullptr;
     lockdownd_client_t lockdown_ = nullptr;
     lockdownd_service_descriptor_t service_ = nullptr;
