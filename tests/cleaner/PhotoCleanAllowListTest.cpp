@@ -392,6 +392,7 @@ struct Spelling {
     const char *made = nullptr;   // a folder made first
     bool accented = false;   // the photo's file has an accented name, which the staying row spells decomposed
     bool throughLink = false;   // the link cannot be followed: the file's name is kept in every folder
+    const char *refused = nullptr;   // a path the device will not describe
 };
 
 void PrintTo(const Spelling &spelling, std::ostream *os)
@@ -426,6 +427,8 @@ TEST_P(PhotoCleanSpelling, AFileAStayingPhotoReachesIsNeverDeleted)
     }
     if (spelling.link)
         link(spelt(spelling.linkAt), spelt(spelling.link));
+    if (spelling.refused)
+        dev->controls().refusePath(spelt(spelling.refused));
     // The row of the photo that stays is the one with the other spelling.
     const QString stayingName = spelling.accented ? name.normalized(QString::NormalizationForm_D) : name;
     ASSERT_NE(stayingName == name, spelling.accented);
@@ -437,6 +440,7 @@ TEST_P(PhotoCleanSpelling, AFileAStayingPhotoReachesIsNeverDeleted)
     scan();
 
     const GRVCleanResultPtr result = clean();
+    dev->controls().clearFaults();
     const GRVCleanItemResult &item = itemFor(result, trashedPhoto(kept));
     EXPECT_EQ(item.outcome, Outcome::Refused) << item.reason.toStdString();
     EXPECT_EQ(item.reason.toStdString(),
@@ -455,17 +459,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Spelling{"TrailingSlash", "{dir}/"}, Spelling{"UpAndBack", "{dir}/../{sub}"},
                       Spelling{"LinkedFolder", "{top}/199APPLE", "{sub}"},
                       // ".." after a link is the parent of where the link led.
-                      Spelling{"UpAfterALinkedFolder", "{top}/199APPLE/..", "{sub}/x", "{top}/199APPLE", "{dir}/x"},
+                      Spelling{.name = "UpAfterALinkedFolder", .directory = "{top}/199APPLE/..", .link = "{sub}/x",
+                               .made = "{dir}/x"},
                       // A device stores a link's target as it was given: its own paths of the media folder.
                       Spelling{"LinkedByTheDevicePath", "{top}/199APPLE", "/var/mobile/Media/{dir}"},
                       Spelling{"LinkedByThePrivateDevicePath", "{top}/199APPLE", "/private/var/mobile/Media/{dir}"},
                       // Any other absolute target leads out of the media folder.
-                      Spelling{"LinkedFromTheRoot", "{top}/199APPLE", "/{dir}", "{top}/199APPLE", nullptr, false, true},
-                      Spelling{"LinkedToAMissingFolder", "{top}/199APPLE/x/..", "{sub}", "{top}/199APPLE", nullptr, false,
-                               true},
+                      Spelling{.name = "LinkedFromTheRoot", .directory = "{top}/199APPLE", .link = "/{dir}",
+                               .throughLink = true},
+                      // After a link, what is not there or not described cannot be followed.
+                      Spelling{.name = "LinkedToAMissingFolder", .directory = "{top}/199APPLE/x/..", .link = "{sub}",
+                               .throughLink = true},
+                      Spelling{.name = "LinkedToAFolderTheDeviceWillNotDescribe", .directory = "{top}/199APPLE",
+                               .link = "198APPLE", .made = "{top}/198APPLE", .throughLink = true,
+                               .refused = "/{top}/198APPLE"},
                       // The photo's own file is a link into the folder of the trashed row.
-                      Spelling{"FileLinkInAnotherFolder", "{top}/198APPLE", "../{sub}/{name}", "{top}/198APPLE/{name}"},
-                      Spelling{"DecomposedName", "{dir}", nullptr, "{top}/199APPLE", nullptr, true}),
+                      Spelling{.name = "FileLinkInAnotherFolder", .directory = "{top}/198APPLE", .link = "../{sub}/{name}",
+                               .linkAt = "{top}/198APPLE/{name}"},
+                      Spelling{.name = "DecomposedName", .directory = "{dir}", .accented = true}),
     [](const ::testing::TestParamInfo<Spelling> &info) { return std::string(info.param.name); });
 
 // A trashed photo whose thumbnail folder is a link (to another photo's) shows no thumbnail

@@ -222,6 +222,14 @@ TEST_F(DeviceSimAfcTest, SeeksTruncatesLocksLinksAndSetsTimes)
     EXPECT_EQ(info.value("LinkTarget"), "/private/var/mobile/Media/data.bin");
     EXPECT_EQ(afcInfo(afc(), "/soft-var").value("LinkTarget"), "/var/mobile/Media/./data.bin");
     EXPECT_EQ(afcInfo(afc(), "/soft").value("LinkTarget"), "data.bin");
+    // ".." in a target is taken from the way as followed: after "hop", the parent of where it led.
+    writeMediaFile(dev(), "sub/deep/.keep", "");
+    writeMediaFile(dev(), "sub/data.bin", "followed");
+    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "sub/deep", "/hop"), AFC_E_SUCCESS);
+    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "hop/../data.bin", "/back"), AFC_E_SUCCESS);
+    QByteArray followed;
+    EXPECT_EQ(afcRead(afc(), "/back", followed), AFC_E_SUCCESS);
+    EXPECT_EQ(followed, "followed");
     EXPECT_EQ(afcInfo(afc(), "/hard").value("st_nlink"), "2");
 
     const uint64_t mtime = 1500000000ull * 1000000000ull + 123000000ull;
