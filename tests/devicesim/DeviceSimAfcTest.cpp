@@ -230,6 +230,9 @@ TEST_F(DeviceSimAfcTest, SeeksTruncatesLocksLinksAndSetsTimes)
     QByteArray followed;
     EXPECT_EQ(afcRead(afc(), "/back", followed), AFC_E_SUCCESS);
     EXPECT_EQ(followed, "followed");
+    // A new name in a linked folder is made where the link leads.
+    EXPECT_EQ(afcWrite(afc(), "/hop/new.bin", "new"), AFC_E_SUCCESS);
+    EXPECT_EQ(readMediaFile(dev(), "sub/deep/new.bin"), "new");
     EXPECT_EQ(afcInfo(afc(), "/hard").value("st_nlink"), "2");
 
     const uint64_t mtime = 1500000000ull * 1000000000ull + 123000000ull;

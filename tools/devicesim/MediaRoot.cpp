@@ -91,6 +91,7 @@ MediaRoot::Resolved MediaRoot::resolve(const QString &afcPath, bool followFinal)
     // Walked as the device walks it: each link where it is met, ".." from the way as followed.
     QStringList at;
     int links = 0;
+    bool throughFinalLink = false;   // what the final name leads to has to be there
     while (!parts.isEmpty()) {
         const QString part = parts.takeFirst();
         if (isSkipped(part))
@@ -107,7 +108,7 @@ MediaRoot::Resolved MediaRoot::resolve(const QString &afcPath, bool followFinal)
         const std::string host = hostPathOf(at + QStringList{part});
         struct stat st{};
         if (::lstat(host.c_str(), &st) != 0) {
-            if (final && errno == ENOENT && links == 0) {
+            if (final && errno == ENOENT && !throughFinalLink) {
                 r.hostPath = host;   // a name still to be made
                 return r;
             }
@@ -122,6 +123,7 @@ MediaRoot::Resolved MediaRoot::resolve(const QString &afcPath, bool followFinal)
                 r.error = AFC_E_PERM_DENIED;
                 return r;
             }
+            throughFinalLink = throughFinalLink || final;
             parts = *target + parts;
             continue;
         }
