@@ -6,7 +6,7 @@
 #include "GRVEditerPhotoScan.h"
 #include "GRVJunkPaths.h"
 #include "GRVPhotoQueries.h"
-#include "GRVReachedFiles.h"
+#include "GRVSharedFiles.h"
 #include "GRVScanType.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
@@ -208,9 +208,20 @@ struct GRVPhotoClean::Impl {
     // Why an item may not be cleaned, from what the device holds on the way to each file it
     // deletes or replaces; none when it may.
     std::optional<QString> refusal(const Work &w);
-    // Items whose files another photo that stays in the library still names are refused (the
-    // rows that go are the pending removals; a refusal keeps its row, so this runs to a fixed point).
+    // Items whose files another photo that stays in the library still reaches are refused: the
+    // library's rows, each followed to the device file it reaches, then the refusals.
     void refuseSharedFiles(SqliteDatabase &db);
+    struct LibraryRow {
+        int key = 0;
+        QString path;   // as the row spells it
+    };
+    std::vector<LibraryRow> libraryRows(SqliteDatabase &db);
+    // Every row by the device file it reaches, however it spells the way and whatever links are
+    // on it (see GRVReachedFiles).
+    GRVSharedFiles reachedFiles(const std::vector<LibraryRow> &rows);
+    // The rows that go are the pending removals; a refusal keeps its row, so this runs to a
+    // fixed point.
+    void refuseShared(const GRVSharedFiles &shared);
     void checkOnDevice(SqliteDatabase &db);
 
     // What the file work of one item removed and what the device kept.
@@ -458,62 +469,31 @@ std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
     return std::nullopt;
 }
 
-void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
+std::vector<GRVPhotoClean::Impl::LibraryRow> GRVPhotoClean::Impl::libraryRows(SqliteDatabase &db)
 {
-    // Every photo's file by the device file its row reaches, however the row spells it and
-    // through whatever links its folders are, and, for the edits, that file's name without
-    // extension in its folder (the adjustment folder and the renderings are named after it).
-    // Compared without case: the device's names are never trusted to differ only in case. A row
-    // whose way goes through a link that cannot be followed could reach a file of its name in
-    // any folder: it is indexed by that name alone.
-    GRVReachedFiles reach(files());
-    QMultiHash<QString, int> byFile, byStem, byName, byNameStem;
-    const auto index = [&](const QString &file, int key) {
-        byFile.insert(file.toLower(), key);
-        byStem.insert(GRVJunkPaths::stem(file.toLower()), key);
-    };
     SqliteStatement *s = db.prepare(QStringLiteral(
         "SELECT Z_PK, ZDIRECTORY, ZFILENAME FROM ZGENERICASSET WHERE ZDIRECTORY IS NOT NULL AND ZFILENAME IS NOT NULL"));
     if (!s)
         throw Failure{db.lastError()};
-    std::vector<std::pair<QString, int>> rows;
+    std::vector<LibraryRow> rows;
     while (s->step())
-        rows.emplace_back(s->text(QStringLiteral("ZDIRECTORY")) + u'/' + s->text(QStringLiteral("ZFILENAME")),
-                          s->int32(QStringLiteral("Z_PK")));
+        rows.push_back({s->int32(QStringLiteral("Z_PK")),
+                        s->text(QStringLiteral("ZDIRECTORY")) + u'/' + s->text(QStringLiteral("ZFILENAME"))});
     s->reset();
-    for (const auto &[path, key] : rows) {
-        if (const std::optional<QString> file = reach.fileOf(path)) {
-            index(*file, key);
-        } else if (const QStringList parts = GRVJunkPaths::lexicalComponents(path); !parts.isEmpty()) {
-            byName.insert(parts.last().toLower(), key);
-            byNameStem.insert(GRVJunkPaths::stem(parts.last().toLower()), key);
-        }
-    }
-    // A row may name a link beside the files this clean removes: what the link leads to is
-    // that row's file too.
-    QSet<QString> folders;
-    for (const Work &w : work)
-        if (pending(w))
-            folders.insert(w.original.section(u'/', 0, -2));
-    for (const QString &folder : folders) {
-        for (const AMFileEntity &e : files().items(folder).value_or(QList<AMFileEntity>())) {
-            if (e.FileType != AMFileEntity::SymbolicLink)
-                continue;
-            const QString link = (folder + u'/' + e.Name).toLower();
-            const QList<int> keys = byFile.values(link);
-            if (keys.isEmpty())
-                continue;
-            const std::optional<QString> target = reach.linkTargetOf(folder + u'/' + e.Name);
-            for (const int key : keys) {
-                if (target) {
-                    index(*target, key);
-                } else {
-                    byName.insert(e.Name.toLower(), key);
-                    byNameStem.insert(GRVJunkPaths::stem(e.Name.toLower()), key);
-                }
-            }
-        }
-    }
+    return rows;
+}
+
+GRVSharedFiles GRVPhotoClean::Impl::reachedFiles(const std::vector<LibraryRow> &rows)
+{
+    GRVReachedFiles reach(files());
+    GRVSharedFiles shared;
+    for (const LibraryRow &row : rows)
+        shared.add(row.key, reach.fileOf(row.path));
+    return shared;
+}
+
+void GRVPhotoClean::Impl::refuseShared(const GRVSharedFiles &shared)
+{
     const auto removes = [](const Work &w) { return w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed; };
     bool refusedOne = true;
     while (refusedOne) {
@@ -522,34 +502,21 @@ void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
         for (const Work &w : work)
             if (pending(w) && removes(w))
                 going.insert(w.photo->asset());
-        const auto staysElsewhere = [&](const QMultiHash<QString, int> &index, const QString &key, int own) {
-            for (auto it = index.find(key); it != index.end() && it.key() == key; ++it)
-                if (it.value() != own && !going.contains(it.value()))
-                    return true;
-            return false;
-        };
         for (Work &w : work) {
             if (!pending(w))
                 continue;
-            const QString file = w.original.toLower();
-            const QString name = file.section(u'/', -1);
-            const int own = w.photo->asset();
-            const bool edit = w.action != Action::RemoveTrashed;
-            QString why;
-            if (staysElsewhere(byFile, file, own))
-                why = QStringLiteral("%1 is also the file of another photo").arg(w.original);
-            else if (staysElsewhere(byName, name, own))
-                why = QStringLiteral("another photo may reach %1 through a link").arg(w.original);
-            else if (edit && staysElsewhere(byStem, GRVJunkPaths::stem(file), own))
-                why = QStringLiteral("the edit of %1 is named like another photo's").arg(w.original);
-            else if (edit && staysElsewhere(byNameStem, GRVJunkPaths::stem(name), own))
-                why = QStringLiteral("another photo may reach the edit of %1 through a link").arg(w.original);
-            if (!why.isEmpty()) {
-                drop(w, Outcome::Refused, notCleaned(why));
+            if (const std::optional<QString> why =
+                    shared.whyKept(w.original, w.photo->asset(), w.action != Action::RemoveTrashed, going)) {
+                drop(w, Outcome::Refused, notCleaned(*why));
                 refusedOne = refusedOne || removes(w);
             }
         }
     }
+}
+
+void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
+{
+    refuseShared(reachedFiles(libraryRows(db)));
 }
 
 void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)

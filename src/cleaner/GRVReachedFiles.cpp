@@ -3,74 +3,149 @@
 #include "GRVJunkDevice.h"
 #include "GRVJunkPaths.h"
 
+#include <algorithm>
+
 namespace {
 
 // Links followed on one way before it counts as one that cannot be followed (a loop).
 constexpr int kMaxHops = 16;
 
-} // namespace
-
-std::optional<QStringList> GRVReachedFiles::followed(const QStringList &linkAt, int &hops)
+// The device's own paths of the media folder, as the device writes them into link targets.
+const QStringList &mediaFolders()
 {
-    const std::optional<GRVJunkFileInfo> info = files_.fileInfo(linkAt.join(u'/'));
-    if (!info || info->type != AMFileEntity::SymbolicLink || info->linkTarget.isEmpty() || ++hops > kMaxHops)
-        return std::nullopt;
-    // A target starting with "/" is from the media root; any other from the link's folder.
-    const QString base = info->linkTarget.startsWith(u'/') ? QString() : linkAt.mid(0, linkAt.size() - 1).join(u'/');
-    return GRVJunkPaths::lexicalComponents(base + u'/' + info->linkTarget);
+    static const QStringList folders{QStringLiteral("/private/var/mobile/Media"), QStringLiteral("/var/mobile/Media")};
+    return folders;
 }
 
-std::optional<QStringList> GRVReachedFiles::resolve(QStringList components)
+bool isSkipped(const QString &component)
 {
-    const QString key = components.join(u'/');
-    if (const auto it = folders_.constFind(key); it != folders_.constEnd())
-        return *it;
-    std::optional<QStringList> out;
-    int hops = 0;
-    QStringList done;
-    while (true) {
-        if (components.isEmpty()) {
-            out = done;
-            break;
+    return component.isEmpty() || component == QLatin1String(".");
+}
+
+// The components of an absolute link target below the media folder, unwalked; none when the
+// target is not one of the media folder's own paths.
+std::optional<QStringList> belowMediaFolder(const QString &target)
+{
+    QStringList parts = target.split(u'/');
+    parts.removeIf(isSkipped);
+    for (const QString &folder : mediaFolders()) {
+        QStringList prefix = folder.split(u'/');
+        prefix.removeIf(isSkipped);
+        if (parts.size() < prefix.size())
+            continue;
+        const bool same = std::equal(prefix.begin(), prefix.end(), parts.begin(), [](const QString &a, const QString &b) {
+            return GRVReachedFiles::folded(a) == GRVReachedFiles::folded(b);
+        });
+        if (same)
+            return parts.mid(prefix.size());
+    }
+    return std::nullopt;
+}
+
+// The last name of a way that was not walked to its end.
+QString lastName(const QStringList &way)
+{
+    const QStringList parts = GRVJunkPaths::lexicalComponents(way.join(u'/'));
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+} // namespace
+
+QString GRVReachedFiles::folded(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+std::optional<GRVReachedFiles::Entry> GRVReachedFiles::entry(const QStringList &folder, const QString &name)
+{
+    const QString key = folder.join(u'/');
+    auto listing = listings_.find(key);
+    if (listing == listings_.end()) {
+        std::optional<QMultiHash<QString, Entry>> entries;
+        if (const auto items = files_.items(key.isEmpty() ? QStringLiteral("/") : key)) {
+            entries.emplace();
+            for (const AMFileEntity &e : *items)
+                entries->insert(folded(e.Name), {e.FileType, e.Name});
         }
-        const QStringList next = done + QStringList{components.takeFirst()};
-        const std::optional<GRVJunkFileInfo> info = files_.fileInfo(next.join(u'/'));
-        if (!info || info->isFolder() || info->type != AMFileEntity::SymbolicLink) {
-            // A folder is walked into; where nothing (or a file) is, the rest is spelt as written.
-            done = next;
-            if (!info || !info->isFolder()) {
-                out = done + components;
-                break;
+        listing = listings_.insert(key, entries);
+    }
+    if (*listing) {
+        // Where a folder holds names that differ only as the device would not tell them apart,
+        // the one spelt as asked.
+        const QList<Entry> found = (*listing)->values(folded(name));
+        if (found.isEmpty())
+            return std::nullopt;
+        const auto same = std::find_if(found.begin(), found.end(), [&](const Entry &e) { return e.name == name; });
+        return same != found.end() ? *same : found.first();
+    }
+    // A folder the device does not list: ask about the one entry.
+    const std::optional<GRVJunkFileInfo> info = files_.fileInfo((folder + QStringList{name}).join(u'/'));
+    if (!info)
+        return std::nullopt;
+    return Entry{info->type, name};
+}
+
+std::optional<QString> GRVReachedFiles::targetOf(const QStringList &link)
+{
+    const QString key = link.join(u'/');
+    if (const auto it = targets_.constFind(key); it != targets_.constEnd())
+        return *it;
+    std::optional<QString> target;
+    const std::optional<GRVJunkFileInfo> info = files_.fileInfo(key);
+    if (info && info->type == AMFileEntity::SymbolicLink && !info->linkTarget.isEmpty())
+        target = info->linkTarget;
+    targets_.insert(key, target);
+    return target;
+}
+
+GRVReachedFiles::Reach GRVReachedFiles::fileOf(const QString &path)
+{
+    QStringList rest = path.split(u'/');
+    QStringList at;   // the way as followed so far, as the device spells it
+    int hops = 0;
+    const auto cannotFollow = [&](const QString &unwalked) {
+        Reach r;
+        for (const QString &name : {lastName(QStringList{path}), lastName(QStringList{unwalked} + rest)})
+            if (!name.isEmpty() && !r.names.contains(name))
+                r.names << name;
+        return r;
+    };
+    const auto speltAsWritten = [&](const QString &unwalked) {
+        return Reach{GRVJunkPaths::lexicalComponents((at + QStringList{unwalked} + rest).join(u'/')).join(u'/'), {}};
+    };
+    while (!rest.isEmpty()) {
+        const QString c = rest.takeFirst();
+        if (isSkipped(c))
+            continue;
+        if (c == QLatin1String("..")) {
+            if (!at.isEmpty())
+                at.removeLast();
+            else if (hops > 0)
+                return cannotFollow(QString());   // above the media folder
+            continue;
+        }
+        const bool last = std::all_of(rest.begin(), rest.end(), isSkipped);
+        const std::optional<Entry> e = entry(at, c);
+        if (e && e->type == AMFileEntity::SymbolicLink) {
+            const std::optional<QString> target = targetOf(at + QStringList{e->name});
+            if (!target || ++hops > kMaxHops)
+                return cannotFollow(c);
+            if (target->startsWith(u'/')) {
+                const std::optional<QStringList> below = belowMediaFolder(*target);
+                if (!below)
+                    return cannotFollow(*target);
+                at.clear();
+                rest = *below + rest;
+            } else {
+                rest = target->split(u'/') + rest;
             }
             continue;
         }
-        const std::optional<QStringList> target = followed(next, hops);
-        if (!target)
-            break;   // a link that cannot be followed
-        components = *target + components;
-        done.clear();
+        if (!e || (!last && e->type != AMFileEntity::Folder))
+            return hops > 0 ? cannotFollow(c) : speltAsWritten(c);
+        at << e->name;
     }
-    folders_.insert(key, out);
-    return out;
-}
-
-std::optional<QString> GRVReachedFiles::fileOf(const QString &path)
-{
-    QStringList components = GRVJunkPaths::lexicalComponents(path);
-    if (components.isEmpty())
-        return std::nullopt;
-    const QString name = components.takeLast();
-    const std::optional<QStringList> folder = resolve(components);
-    if (!folder)
-        return std::nullopt;
-    return (*folder + QStringList{name}).join(u'/');
-}
-
-std::optional<QString> GRVReachedFiles::linkTargetOf(const QString &path)
-{
-    int hops = 0;
-    const std::optional<QStringList> target = followed(GRVJunkPaths::lexicalComponents(path), hops);
-    if (!target || target->isEmpty())
-        return std::nullopt;
-    return fileOf(target->join(u'/'));
+    if (at.isEmpty())
+        return {};
+    return Reach{at.join(u'/'), {}};
 }

@@ -4,29 +4,47 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 class GRVJunkDeviceFiles;
 
-// Which device file a path that a photo row names reaches, however the row spells it
-// ("DCIM/./100APPLE", "DCIM//100APPLE/", "DCIM/100APPLE/../100APPLE") and through whatever links
-// its folders are on the device: the one spelling of that file, or none when the way goes through
-// a link that cannot be followed (then the row could reach a file of its name in any folder).
-// Folders are asked about once each.
+// Which device file a path that a photo row names reaches, walked as the device walks it: empty
+// and "." components dropped, every link met on the way followed where it is met (the last
+// component's too), and ".." taken back from the path as followed, so that
+// "DCIM/199APPLE/../IMG_0001.JPG" reaches "DCIM/100APPLE/IMG_0001.JPG" when "DCIM/199APPLE" is a
+// link to "100APPLE/x". A relative link target is read from the link's folder; an absolute one is
+// one of the device's own paths, and only those of the media folder lead back into it.
+//
+// Where the way is not there before any link, the rest is spelt as written (the row reaches
+// nothing, and protects that spelling). After a link, anything missing or unknown on the way, a
+// target outside the media folder, or a loop means the way cannot be followed: the row could
+// reach a file of its name in any folder. Names are matched as the device matches them (folded);
+// each folder is listed once and each link asked about once.
 class GRVReachedFiles {
 public:
     explicit GRVReachedFiles(GRVJunkDeviceFiles &files) : files_(files) {}
 
-    std::optional<QString> fileOf(const QString &path);
-    // Where the link at path leads (its target resolved the same way); none when it is not a link
-    // or cannot be followed.
-    std::optional<QString> linkTargetOf(const QString &path);
+    struct Reach {
+        std::optional<QString> file;   // the device's spelling of the file; none when it cannot be followed
+        QStringList names;             // when it cannot be followed: the names the way could end at
+    };
+    Reach fileOf(const QString &path);
+
+    // A name (or path) as the device compares names: case-folded, and in one normal form, so
+    // that an "é" composed and one decomposed are the same name.
+    static QString folded(const QString &name);
 
 private:
-    // The folder's own spelling on the device; none through a link that cannot be followed.
-    std::optional<QStringList> resolve(QStringList components);
-    std::optional<QStringList> followed(const QStringList &linkAt, int &hops);
+    struct Entry {
+        uint32_t type = 0;   // AMFileEntity::Type
+        QString name;        // as the device spells it
+    };
+    std::optional<Entry> entry(const QStringList &folder, const QString &name);
+    // A link's target as the device stores it; none when the device cannot say.
+    std::optional<QString> targetOf(const QStringList &link);
 
     GRVJunkDeviceFiles &files_;
-    QHash<QString, std::optional<QStringList>> folders_;
+    QHash<QString, std::optional<QMultiHash<QString, Entry>>> listings_;   // by folder
+    QHash<QString, std::optional<QString>> targets_;                       // by link
 };

@@ -382,12 +382,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, PhotoCleanSharedFile, ::testing::Values(false, tr
                              return std::string(info.param ? "WholeEditedPhoto" : "TrashedPhoto");
                          });
 
-// A photo that stays names its folder in another spelling than the trashed row naming the same
-// file, or reaches that folder through a link: the file is the same device file all the same.
+// A photo that stays names its file in another spelling than the trashed row naming the same
+// file, or reaches that file through links: the file is the same device file all the same.
 struct Spelling {
     const char *name;
     const char *directory;   // "{dir}" is the staying photo's folder, "{top}" and "{sub}" its two parts
-    const char *link = nullptr;   // a link made first at "{top}/199APPLE", to this target
+    const char *link = nullptr;   // a link made first at linkAt, to this target ("{name}": the file's name)
+    const char *linkAt = "{top}/199APPLE";
+    const char *made = nullptr;   // a folder made first
+    bool accented = false;   // the photo's file has an accented name, which the staying row spells decomposed
+    bool throughLink = false;   // the link cannot be followed: the file's name is kept in every folder
+    const char *refused = nullptr;   // a path the device will not describe
 };
 
 void PrintTo(const Spelling &spelling, std::ostream *os)
@@ -402,41 +407,77 @@ TEST_P(PhotoCleanSpelling, AFileAStayingPhotoReachesIsNeverDeleted)
     const Spelling &spelling = GetParam();
     const QStringList camera = without(roll(), manifest->editedPhotos + manifest->lesserEditedPhotos);
     ASSERT_FALSE(camera.isEmpty());
-    const QString kept = camera.first();
+    QString kept = camera.first();
     const QString folder = kept.section(u'/', 0, -2), top = folder.section(u'/', 0, 0), sub = folder.section(u'/', 1);
-    const QString name = kept.section(u'/', -1);
+    QString name = kept.section(u'/', -1);
+    if (spelling.accented) {
+        const QString accented = QStringLiteral("Caf\u00e9-") + name;
+        ASSERT_TRUE(QFile::rename(QDir(media()).filePath(kept), QDir(media()).filePath(folder + u'/' + accented)));
+        rename(kept, folder, accented);
+        kept = folder + u'/' + accented;
+        name = accented;
+    }
     const QString trashed = manifest->trashedPhotos.first();
     rename(trashed, folder, name);
     const auto spelt = [&](const char *text) {
-        return QString::fromLatin1(text).replace("{dir}", folder).replace("{top}", top).replace("{sub}", sub);
+        return QString::fromLatin1(text).replace("{dir}", folder).replace("{top}", top).replace("{sub}", sub).replace("{name}", name);
     };
+    if (spelling.made) {
+        ASSERT_TRUE(QDir(media()).mkpath(spelt(spelling.made)));
+    }
     if (spelling.link)
-        link(top + QStringLiteral("/199APPLE"), spelt(spelling.link));
+        link(spelt(spelling.linkAt), spelt(spelling.link));
+    if (spelling.refused)
+        dev->controls().refusePath(spelt(spelling.refused));
     // The row of the photo that stays is the one with the other spelling.
-    exec(QStringLiteral("UPDATE ZGENERICASSET SET ZDIRECTORY = '%1' WHERE Z_PK = (SELECT Z_PK FROM ZGENERICASSET "
-                        "WHERE ZDIRECTORY = '%2' AND ZFILENAME = '%3' AND IFNULL(ZTRASHEDSTATE, 0) = 0)")
-             .arg(spelt(spelling.directory), folder, name));
+    const QString stayingName = spelling.accented ? name.normalized(QString::NormalizationForm_D) : name;
+    ASSERT_NE(stayingName == name, spelling.accented);
+    exec(QStringLiteral("UPDATE ZGENERICASSET SET ZDIRECTORY = '%1', ZFILENAME = '%4' WHERE Z_PK = (SELECT Z_PK FROM "
+                        "ZGENERICASSET WHERE ZDIRECTORY = '%2' AND ZFILENAME = '%3' AND IFNULL(ZTRASHEDSTATE, 0) = 0)")
+             .arg(spelt(spelling.directory), folder, name, stayingName));
     const QStringList before = roll();
     const auto filesBefore = deviceFiles();
     scan();
 
     const GRVCleanResultPtr result = clean();
+    dev->controls().clearFaults();
     const GRVCleanItemResult &item = itemFor(result, trashedPhoto(kept));
     EXPECT_EQ(item.outcome, Outcome::Refused) << item.reason.toStdString();
-    EXPECT_EQ(item.reason, QStringLiteral("not cleaned: %1 is also the file of another photo").arg(kept));
+    EXPECT_EQ(item.reason.toStdString(),
+              (spelling.throughLink ? QStringLiteral("not cleaned: another photo may reach %1 through a link").arg(kept)
+                                    : QStringLiteral("not cleaned: %1 is also the file of another photo").arg(kept))
+                  .toStdString());
     EXPECT_EQ(deviceFiles().value(kept), filesBefore.value(kept));
     EXPECT_FALSE(deviceFiles().value(kept).isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'")), 1);
     EXPECT_EQ(roll(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spellings, PhotoCleanSpelling,
-                         ::testing::Values(Spelling{"Dot", "{top}/./{sub}"}, Spelling{"DoubleSlash", "{top}//{sub}"},
-                                           Spelling{"TrailingSlash", "{dir}/"},
-                                           Spelling{"UpAndBack", "{dir}/../{sub}"},
-                                           Spelling{"LinkedFolder", "{top}/199APPLE", "{sub}"},
-                                           Spelling{"LinkedFromTheRoot", "{top}/199APPLE", "/{dir}"}),
-                         [](const ::testing::TestParamInfo<Spelling> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, PhotoCleanSpelling,
+    ::testing::Values(Spelling{"Dot", "{top}/./{sub}"}, Spelling{"DoubleSlash", "{top}//{sub}"},
+                      Spelling{"TrailingSlash", "{dir}/"}, Spelling{"UpAndBack", "{dir}/../{sub}"},
+                      Spelling{"LinkedFolder", "{top}/199APPLE", "{sub}"},
+                      // ".." after a link is the parent of where the link led.
+                      Spelling{.name = "UpAfterALinkedFolder", .directory = "{top}/199APPLE/..", .link = "{sub}/x",
+                               .made = "{dir}/x"},
+                      // A device stores a link's target as it was given: its own paths of the media folder.
+                      Spelling{"LinkedByTheDevicePath", "{top}/199APPLE", "/var/mobile/Media/{dir}"},
+                      Spelling{"LinkedByThePrivateDevicePath", "{top}/199APPLE", "/private/var/mobile/Media/{dir}"},
+                      // Any other absolute target leads out of the media folder.
+                      Spelling{.name = "LinkedFromTheRoot", .directory = "{top}/199APPLE", .link = "/{dir}",
+                               .throughLink = true},
+                      // After a link, what is not there or not described cannot be followed.
+                      Spelling{.name = "LinkedToAMissingFolder", .directory = "{top}/199APPLE/x/..", .link = "{sub}",
+                               .throughLink = true},
+                      Spelling{.name = "LinkedToAFolderTheDeviceWillNotDescribe", .directory = "{top}/199APPLE",
+                               .link = "198APPLE", .made = "{top}/198APPLE", .throughLink = true,
+                               .refused = "/{top}/198APPLE"},
+                      // The photo's own file is a link into the folder of the trashed row.
+                      Spelling{.name = "FileLinkInAnotherFolder", .directory = "{top}/198APPLE", .link = "../{sub}/{name}",
+                               .linkAt = "{top}/198APPLE/{name}"},
+                      Spelling{.name = "DecomposedName", .directory = "{dir}", .accented = true}),
+    [](const ::testing::TestParamInfo<Spelling> &info) { return std::string(info.param.name); });
 
 // A trashed photo whose thumbnail folder is a link (to another photo's) shows no thumbnail
 // rather than the other photo's.
@@ -445,7 +486,7 @@ TEST_F(PhotoCleanAllowList, AThumbnailIsNeverReadThroughALink)
     const QString photo = manifest->trashedPhotos.first();
     const QString other = without(roll(), manifest->editedPhotos).first();
     ASSERT_TRUE(QFileInfo(QDir(media()).filePath(thumbnails(other))).isDir());
-    link(thumbnails(photo), QDir(media()).filePath(thumbnails(other)));
+    link(thumbnails(photo), QStringLiteral("/private/var/mobile/Media/") + thumbnails(other));
     scan();
     EXPECT_EQ(trashedPhoto(photo)->thumbPath(), QString());
 }

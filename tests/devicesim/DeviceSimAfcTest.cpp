@@ -205,18 +205,34 @@ TEST_F(DeviceSimAfcTest, SeeksTruncatesLocksLinksAndSetsTimes)
     EXPECT_EQ(afc_file_close(afc(), handle), AFC_E_SUCCESS);
     EXPECT_EQ(afc_file_close(afc(), handle), AFC_E_INVALID_ARG) << "a closed handle is gone";
 
+    // An absolute target is a path of the device's own: those of the media folder lead into it.
     EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "data.bin", "/soft"), AFC_E_SUCCESS);
-    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "/data.bin", "/soft-absolute"), AFC_E_SUCCESS);
+    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "/private/var/mobile/Media/data.bin", "/soft-absolute"), AFC_E_SUCCESS);
+    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "/var/mobile/Media/./data.bin", "/soft-var"), AFC_E_SUCCESS);
     EXPECT_EQ(afc_make_link(afc(), AFC_HARDLINK, "/data.bin", "/hard"), AFC_E_SUCCESS);
-    for (const char *link : {"/soft", "/soft-absolute", "/hard"}) {
+    for (const char *link : {"/soft", "/soft-absolute", "/soft-var", "/hard"}) {
         SCOPED_TRACE(link);
         QByteArray bytes;
         EXPECT_EQ(afcRead(afc(), link, bytes), AFC_E_SUCCESS);
         EXPECT_EQ(bytes, "012");
     }
+    // A link hands out its target as it was given.
     QMap<QString, QString> info = afcInfo(afc(), "/soft-absolute");
     EXPECT_EQ(info.value("st_ifmt"), "S_IFLNK");
-    EXPECT_EQ(info.value("LinkTarget"), "/data.bin");
+    EXPECT_EQ(info.value("LinkTarget"), "/private/var/mobile/Media/data.bin");
+    EXPECT_EQ(afcInfo(afc(), "/soft-var").value("LinkTarget"), "/var/mobile/Media/./data.bin");
+    EXPECT_EQ(afcInfo(afc(), "/soft").value("LinkTarget"), "data.bin");
+    // ".." in a target is taken from the way as followed: after "hop", the parent of where it led.
+    writeMediaFile(dev(), "sub/deep/.keep", "");
+    writeMediaFile(dev(), "sub/data.bin", "followed");
+    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "sub/deep", "/hop"), AFC_E_SUCCESS);
+    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "hop/../data.bin", "/back"), AFC_E_SUCCESS);
+    QByteArray followed;
+    EXPECT_EQ(afcRead(afc(), "/back", followed), AFC_E_SUCCESS);
+    EXPECT_EQ(followed, "followed");
+    // A new name in a linked folder is made where the link leads.
+    EXPECT_EQ(afcWrite(afc(), "/hop/new.bin", "new"), AFC_E_SUCCESS);
+    EXPECT_EQ(readMediaFile(dev(), "sub/deep/new.bin"), "new");
     EXPECT_EQ(afcInfo(afc(), "/hard").value("st_nlink"), "2");
 
     const uint64_t mtime = 1500000000ull * 1000000000ull + 123000000ull;
@@ -262,11 +278,14 @@ TEST_F(DeviceSimAfcTest, RefusesEveryPathThatLeavesTheMediaFolder)
     EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "../../sibling.txt", "/up"), AFC_E_PERM_DENIED);
     EXPECT_EQ(afc_make_link(afc(), AFC_HARDLINK, "/escape-dir/secret.txt", "/hard"), AFC_E_PERM_DENIED);
 
-    // An absolute path means the media root, never the host's.
+    // An absolute path means the media root, never the host's; a link's absolute target that
+    // is not in the media folder leads out of it.
     uint64_t handle = 0;
     EXPECT_EQ(afc_file_open(afc(), "/etc/passwd", AFC_FOPEN_RDONLY, &handle), AFC_E_OBJECT_NOT_FOUND);
     EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "/etc/passwd", "/passwd"), AFC_E_SUCCESS);
-    EXPECT_EQ(afc_file_open(afc(), "/passwd", AFC_FOPEN_RDONLY, &handle), AFC_E_OBJECT_NOT_FOUND);
+    EXPECT_EQ(afc_file_open(afc(), "/passwd", AFC_FOPEN_RDONLY, &handle), AFC_E_PERM_DENIED);
+    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "/private/var/mobile/Media/../x", "/above"), AFC_E_SUCCESS);
+    EXPECT_EQ(afc_file_open(afc(), "/above", AFC_FOPEN_WRONLY, &handle), AFC_E_PERM_DENIED);
 
     // Nothing outside was touched.
     QFile check(secret.fileName());

@@ -459,7 +459,7 @@ bool AfcSession::fileInfo(const QString &afcPath)
         char target[PATH_MAX];
         const ssize_t n = ::readlink(r.hostPath.c_str(), target, sizeof target - 1);
         if (n >= 0)
-            add("LinkTarget", root_.deviceLinkTarget(std::string(target, size_t(n))).toUtf8());
+            add("LinkTarget", QByteArray(target, qsizetype(n)));   // as stored
     }
     return reply(OpData, {}, info);
 }

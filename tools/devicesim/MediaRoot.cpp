@@ -6,10 +6,12 @@
 
 #include <libimobiledevice/afc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace devicesim {
 
@@ -25,6 +27,14 @@ std::string realPath(const std::string &path, int *error)
     *error = 0;
     return buffer;
 }
+
+bool isSkipped(const QString &part)
+{
+    return part.isEmpty() || part == QLatin1String(".");
+}
+
+// Links followed on one way before it counts as a loop.
+constexpr int kMaxLinks = 32;
 
 quint64 notFoundOr(int error)
 {
@@ -60,13 +70,6 @@ bool MediaRoot::splitPath(const QString &afcPath, QStringList &parts)
     return true;
 }
 
-bool MediaRoot::inside(const std::string &canonical) const
-{
-    return canonical == root_
-           || (canonical.size() > root_.size() && canonical.compare(0, root_.size(), root_) == 0
-               && canonical[root_.size()] == '/');
-}
-
 MediaRoot::Resolved MediaRoot::resolve(const QString &afcPath, bool followFinal) const
 {
     Resolved r;
@@ -85,38 +88,94 @@ MediaRoot::Resolved MediaRoot::resolve(const QString &afcPath, bool followFinal)
         r.hostPath = root_;
         return r;
     }
-    const QString last = parts.takeLast();
-    std::string parent = root_;
-    if (!parts.isEmpty()) {
-        int error = 0;
-        parent = realPath(root_ + '/' + QFile::encodeName(parts.join(QLatin1Char('/'))).toStdString(), &error);
-        if (parent.empty()) {
-            r.error = notFoundOr(error);
-            return r;
-        }
-        if (!inside(parent)) {
-            r.error = AFC_E_PERM_DENIED;
-            return r;
-        }
-    }
-    r.hostPath = parent + '/' + QFile::encodeName(last).toStdString();
-    if (followFinal) {
-        struct stat st{};
-        if (::lstat(r.hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            int error = 0;
-            const std::string target = realPath(r.hostPath, &error);
-            if (target.empty()) {
-                r.error = notFoundOr(error);
-                return r;
-            }
-            if (!inside(target)) {
+    // Walked as the device walks it: each link where it is met, ".." from the way as followed.
+    QStringList at;
+    int links = 0;
+    bool throughFinalLink = false;   // what the final name leads to has to be there
+    while (!parts.isEmpty()) {
+        const QString part = parts.takeFirst();
+        if (isSkipped(part))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (at.isEmpty()) {
                 r.error = AFC_E_PERM_DENIED;
                 return r;
             }
-            r.hostPath = target;
+            at.removeLast();
+            continue;
         }
+        const bool final = std::all_of(parts.begin(), parts.end(), isSkipped);
+        const std::string host = hostPathOf(at + QStringList{part});
+        struct stat st{};
+        if (::lstat(host.c_str(), &st) != 0) {
+            if (final && errno == ENOENT && !throughFinalLink) {
+                r.hostPath = host;   // a name still to be made
+                return r;
+            }
+            r.error = notFoundOr(errno);
+            return r;
+        }
+        if (S_ISLNK(st.st_mode) && (!final || followFinal)) {
+            std::optional<QStringList> target;
+            if (++links <= kMaxLinks)
+                target = followedTarget(host, at);
+            if (!target) {
+                r.error = AFC_E_PERM_DENIED;
+                return r;
+            }
+            throughFinalLink = throughFinalLink || final;
+            parts = *target + parts;
+            continue;
+        }
+        if (!final && !S_ISDIR(st.st_mode)) {
+            r.error = AFC_E_OBJECT_NOT_FOUND;
+            return r;
+        }
+        at << part;
     }
+    r.isRoot = at.isEmpty();
+    r.hostPath = hostPathOf(at);
     return r;
+}
+
+std::string MediaRoot::hostPathOf(const QStringList &parts) const
+{
+    return parts.isEmpty() ? root_ : root_ + '/' + QFile::encodeName(parts.join(QLatin1Char('/'))).toStdString();
+}
+
+std::optional<QStringList> MediaRoot::followedTarget(const std::string &hostLink, QStringList &at) const
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(hostLink.c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return std::nullopt;
+    const QString target = QFile::decodeName(QByteArray(buffer, n));
+    if (!target.startsWith(QLatin1Char('/')))
+        return target.split(QLatin1Char('/'));
+    // An absolute target is a path of the device's own: only those of the media folder lead into it.
+    std::optional<QStringList> below = belowMediaFolder(target);
+    if (below)
+        at.clear();
+    return below;
+}
+
+std::optional<QStringList> MediaRoot::belowMediaFolder(const QString &absolute)
+{
+    QStringList parts = absolute.split(QLatin1Char('/'));
+    parts.removeIf(isSkipped);
+    for (const QString &folder : mediaFolders()) {
+        QStringList prefix = folder.split(QLatin1Char('/'));
+        prefix.removeIf(isSkipped);
+        if (parts.size() >= prefix.size() && parts.mid(0, prefix.size()) == prefix)
+            return parts.mid(prefix.size());
+    }
+    return std::nullopt;
+}
+
+const QStringList &MediaRoot::mediaFolders()
+{
+    static const QStringList folders{QStringLiteral("/private/var/mobile/Media"), QStringLiteral("/var/mobile/Media")};
+    return folders;
 }
 
 MediaRoot::Resolved MediaRoot::linkTarget(const QString &linkDevicePath, const QString &target) const
@@ -129,25 +188,20 @@ MediaRoot::Resolved MediaRoot::linkTarget(const QString &linkDevicePath, const Q
         return r;
     }
     linkParts.removeLast();
-    const bool absolute = target.startsWith(QLatin1Char('/'));
-    const QString combined = absolute ? target : linkParts.join(QLatin1Char('/')) + QLatin1Char('/') + target;
-    if (!splitPath(combined, targetParts)) {
+    // The target is stored as given, as a device does; where it leads is worked out when it is
+    // followed. A relative one may not climb out of the media folder.
+    r.hostPath = QFile::encodeName(target).toStdString();
+    if (target.startsWith(QLatin1Char('/'))) {
+        const std::optional<QStringList> below = belowMediaFolder(target);
+        r.devicePath = below ? QLatin1Char('/') + below->join(QLatin1Char('/')) : target;
+        return r;
+    }
+    if (!splitPath(linkParts.join(QLatin1Char('/')) + QLatin1Char('/') + target, targetParts)) {
         r.error = AFC_E_PERM_DENIED;
         return r;
     }
     r.devicePath = QLatin1Char('/') + targetParts.join(QLatin1Char('/'));
-    // Relative targets stay relative; absolute ones point into the root on the host.
-    r.hostPath = absolute ? root_ + QFile::encodeName(r.devicePath).toStdString()
-                          : QFile::encodeName(target).toStdString();
     return r;
-}
-
-QString MediaRoot::deviceLinkTarget(const std::string &storedTarget) const
-{
-    if (storedTarget.size() > root_.size() && storedTarget.compare(0, root_.size(), root_) == 0
-        && storedTarget[root_.size()] == '/')
-        return QFile::decodeName(QByteArray::fromStdString(storedTarget.substr(root_.size())));
-    return QFile::decodeName(QByteArray::fromStdString(storedTarget));
 }
 
 } // namespace devicesim

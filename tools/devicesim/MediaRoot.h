@@ -1,19 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <string>
 
 namespace devicesim {
 
 // The host folder behind a device's AFC root, and the one place that turns AFC paths
-// into host paths. Nothing outside the folder is reachable: ".." above the root,
-// symlinks (in the path or as the final name) that lead out of it, and links made to
-// point out of it are refused with AFC_E_PERM_DENIED. Absolute AFC paths are relative
-// to the media root, as on a device.
+// into host paths. Paths are walked as the device walks them: each symlink where it is
+// met, ".." applied to the way as followed. Nothing outside the folder is reachable: ".."
+// above the root and symlinks that lead out of it are refused with AFC_E_PERM_DENIED.
+// Absolute AFC paths are relative to the media root, as on a device. A link keeps its
+// target as it was given and hands it out so; an absolute target is one of the device's
+// own paths, and only those of the media folder ("/private/var/mobile/Media/...",
+// "/var/mobile/Media/...") lead back into it.
 //
-// The checks are realpath-based and assume nobody but the simulator changes the folder
-// concurrently in a hostile way (it is a test and demo peer, not a sandbox).
+// The checks assume nobody but the simulator changes the folder concurrently in a hostile
+// way (it is a test and demo peer, not a sandbox).
 class MediaRoot
 {
 public:
@@ -28,22 +33,25 @@ public:
     };
 
     // followFinal: when the final name is a symlink, resolve to its target (which has to
-    // lie inside the root). Without it the final name itself is meant (remove, rename,
-    // file info, link).
+    // lie inside the root and exist). Without it the final name itself is meant (remove,
+    // rename, file info, link).
     [[nodiscard]] Resolved resolve(const QString &afcPath, bool followFinal) const;
 
-    // What a symlink made through AFC stores: targets are checked to stay inside the
-    // root; absolute ones are anchored at the root. Empty with error set when refused.
+    // What a symlink made through AFC stores (hostPath: the target as given) and the device
+    // path it leads to; a relative target may not climb out of the root. Error set when refused.
     [[nodiscard]] Resolved linkTarget(const QString &linkDevicePath, const QString &target) const;
-    // A link target read from disk as the device shows it (host root prefix removed).
-    [[nodiscard]] QString deviceLinkTarget(const std::string &storedTarget) const;
 
     [[nodiscard]] const std::string &hostRoot() const { return root_; }
     // "/a/./b//c" -> {"a","b","c"}; false when ".." climbs above the root.
     [[nodiscard]] static bool splitPath(const QString &afcPath, QStringList &parts);
 
 private:
-    [[nodiscard]] bool inside(const std::string &canonical) const;
+    [[nodiscard]] std::string hostPathOf(const QStringList &parts) const;
+    // The components a link leads on to; at (the way so far) is cleared for an absolute
+    // target. None when it leads out of the media folder.
+    [[nodiscard]] std::optional<QStringList> followedTarget(const std::string &hostLink, QStringList &at) const;
+    [[nodiscard]] static std::optional<QStringList> belowMediaFolder(const QString &absolute);
+    [[nodiscard]] static const QStringList &mediaFolders();
 
     std::string root_; // canonical
 };
