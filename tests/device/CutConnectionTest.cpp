@@ -67,13 +67,7 @@ protected:
         EXPECT_TRUE(sim().requestLog().lines().isEmpty()) << sim().requestLog().lines().join(QLatin1Char('\n')).toStdString();
 
         dev->controls().clearFaults();
-        media.reset();
-        device.reset();
-        dev->detach();
-        dev->attach();
-        device = connectedDevice(*dev);
-        ASSERT_TRUE(device);
-        media = AFCMediaDirectory::initWithAMDevice(*device);
+        plugAgain();
         ASSERT_TRUE(media);
         EXPECT_TRUE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
         EXPECT_TRUE(media->getFileInfo(QStringLiteral("/DCIM/a.JPG")));

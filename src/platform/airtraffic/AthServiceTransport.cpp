@@ -15,32 +15,28 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-} // namespace
+}   // namespace
 
-AthServiceTransport::AthServiceTransport(std::unique_ptr<ServiceClientStream> stream,
-                                         DeviceResponsivenessPtr responsiveness)
-    : stream_(std::move(stream)), responsiveness_(std::move(responsiveness))
-{
-}
+AthServiceTransport::AthServiceTransport(std::unique_ptr<ServiceClientStream> stream, DeviceResponsivenessPtr responsiveness)
+    : stream_(std::move(stream))
+    , responsiveness_(std::move(responsiveness))
+{ }
 
 AthServiceTransport::~AthServiceTransport() = default;
 
 std::unique_ptr<AthServiceTransport> AthServiceTransport::open(AMServiceRef service, QString *error)
 {
     if (!service.isValid()) {
-        setError(error, QStringLiteral("%1 not started: %2")
-                            .arg(QLatin1String(ServiceName), service.result().errorText()));
+        setError(error, QStringLiteral("%1 not started: %2").arg(QLatin1String(ServiceName), service.result().errorText()));
         return nullptr;
     }
     DeviceResponsivenessPtr responsiveness = service.responsiveness();
     AFCResult<std::unique_ptr<ServiceClientStream>> stream = ServiceClientStream::open(std::move(service));
     if (!stream.ok()) {
-        setError(error, QStringLiteral("the connection to %1 failed: %2")
-                            .arg(QLatin1String(ServiceName)).arg(stream.code));
+        setError(error, QStringLiteral("the connection to %1 failed: %2").arg(QLatin1String(ServiceName)).arg(stream.code));
         return nullptr;
     }
-    return std::unique_ptr<AthServiceTransport>(
-        new AthServiceTransport(std::move(stream.value), std::move(responsiveness)));
+    return std::unique_ptr<AthServiceTransport>(new AthServiceTransport(std::move(stream.value), std::move(responsiveness)));
 }
 
 std::unique_ptr<AthServiceTransport> AthServiceTransport::start(const QString &udid, QString *error)

@@ -13,7 +13,8 @@ class ServiceClientStream;
 // The device's photo-sync service "com.apple.atc" as the stream under a host connection. It
 // shares the device's count of whether it still answers: once a call anywhere on the device
 // found it silent, a receive fails at once.
-class AthServiceTransport final : public AthTransport {
+class AthServiceTransport final : public AthTransport
+{
 public:
     static constexpr const char *ServiceName = "com.apple.atc";
 
