@@ -89,8 +89,9 @@ private:
     void fail(const QString &message);
     // Reads until one of `wanted` arrives; restarts on "ConnectionInvalid" when allowed.
     Wait waitFor(const QStringList &wanted, QVariantMap *message, const QString &step, bool restartOnInvalid);
-    // False, with the session failed, when the device heard nothing of since `heard` no longer
-    // answers; a device that does restarts the count.
+    // Once `heard` expired (nothing came from the device for a while): false, with the session
+    // failed, when the device no longer answers a quick question; one that answers starts the
+    // count again.
     bool stillAnswers(QDeadlineTimer &heard, const QString &step);
     bool copyLocalTempFileToDevice(const QString &localPath, const QString &devicePath);
 

@@ -57,6 +57,9 @@ TEST(IgnoredSignalsTest, TheProgramsIgnoreABrokenPipeThemselves)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("HOME"), scratch.path());
         environment.insert(QStringLiteral("CORVO_HOME"), scratch.filePath(QStringLiteral("home")));
+        // What a killed program leaves in its temporary folder goes with the test's own.
+        ASSERT_TRUE(QDir().mkpath(scratch.filePath(QStringLiteral("tmp"))));
+        environment.insert(QStringLiteral("TMPDIR"), scratch.filePath(QStringLiteral("tmp")));
         // No device: a socket nobody listens on.
         environment.insert(QStringLiteral("USBMUXD_SOCKET_ADDRESS"),
                            QStringLiteral("UNIX:") + scratch.filePath(QStringLiteral("no-usbmuxd.sock")));
