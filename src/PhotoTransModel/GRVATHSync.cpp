@@ -143,10 +143,25 @@ bool GRVATHSync::openConnection()
     return true;
 }
 
+bool GRVATHSync::stillAnswers(QDeadlineTimer &heard, const QString &step)
+{
+    if (!heard.hasExpired())
+        return true;
+    if (device_ && !device_->answers()) {
+        closeConnection();
+        syncfailed_ = true;
+        fail(QStringLiteral("the device stopped answering (%1)").arg(step));
+        return false;
+    }
+    heard.setRemainingTime(timeouts_.silenceMs);
+    return true;
+}
+
 GRVATHSync::Wait GRVATHSync::waitFor(const QStringList &wanted, QVariantMap *message, const QString &step,
                                      bool restartOnInvalid)
 {
     const QDeadlineTimer deadline(timeouts_.messageMs);
+    QDeadlineTimer heard(timeouts_.silenceMs);
     for (;;) {
         if (threadBreak_) {
             fail(QStringLiteral("stopped while waiting for %1").arg(step));
@@ -159,6 +174,8 @@ GRVATHSync::Wait GRVATHSync::waitFor(const QStringList &wanted, QVariantMap *mes
         }
         const AthReadResult r = ATHostConnectionReadMessage(c, timeouts_.pollMs);
         if (r.status == AthReadResult::Status::Timeout) {
+            if (!stillAnswers(heard, step))
+                return Wait::Failed;
             if (deadline.hasExpired()) {
                 fail(QStringLiteral("the device sent no answer within %1 s (%2)").arg(timeouts_.messageMs / 1000.0).arg(step));
                 return Wait::Failed;
@@ -169,6 +186,7 @@ GRVATHSync::Wait GRVATHSync::waitFor(const QStringList &wanted, QVariantMap *mes
             fail(QStringLiteral("the device closed the photo-sync connection (%1): %2").arg(step, c->endReason()));
             return Wait::Failed;
         }
+        heard.setRemainingTime(timeouts_.silenceMs);
         const QString name = ATCFMessageGetName(r.message);
         if (name.isEmpty())
             continue;
@@ -442,6 +460,7 @@ bool GRVATHSync::waitSyncFinished()
     }
     // The device gets a few seconds to say how the sync ended; then the host ends it.
     const QDeadlineTimer deadline(timeouts_.finishMs);
+    QDeadlineTimer heard(timeouts_.silenceMs);
     static const QStringList declined{QStringLiteral("Media"), QStringLiteral("Ringtone"), QStringLiteral("Book"),
                                       QStringLiteral("VoiceMemo")};
     for (;;) {
@@ -461,8 +480,14 @@ bool GRVATHSync::waitSyncFinished()
         }
         const AthReadResult r = ATHostConnectionReadMessage(c, timeouts_.pollMs);
         if (r.status == AthReadResult::Status::Timeout) {
+            // Silence from a device that no longer answers is no end of the sync.
+            if (!stillAnswers(heard, QStringLiteral("waitSyncFinished")))
+                return false;
             if (!deadline.hasExpired())
                 continue;
+            heard.setRemainingTime(0);
+            if (!stillAnswers(heard, QStringLiteral("waitSyncFinished")))
+                return false;
             // manuallyTerminate: no word from the device; the host ends the session.
             qCInfo(lcPhotoModel) << "no end message from the device; the host ends the session";
             closeConnection();
@@ -476,6 +501,7 @@ bool GRVATHSync::waitSyncFinished()
             fail(QStringLiteral("the device closed the connection before confirming the sync: %1").arg(reason));
             return false;
         }
+        heard.setRemainingTime(timeouts_.silenceMs);
         const QString name = ATCFMessageGetName(r.message);
         if (name.isEmpty())
             continue;

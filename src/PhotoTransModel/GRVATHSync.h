@@ -5,6 +5,7 @@
 #include "GRVSyncPhotoData.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -29,6 +30,7 @@ public:
         int messageMs = 30000;    // each wait for the device's next step
         int finishMs = 5000;      // after delivery, for "SyncFinished" or "SyncFailed"
         int pollMs = 100;         // how often a wait looks at the stop flag
+        int silenceMs = 2000;     // a wait that heard nothing this long asks whether the device still answers
         int maxRestarts = 3;      // "ConnectionInvalid" answers taken during the start
     };
 
@@ -87,6 +89,10 @@ private:
     void fail(const QString &message);
     // Reads until one of `wanted` arrives; restarts on "ConnectionInvalid" when allowed.
     Wait waitFor(const QStringList &wanted, QVariantMap *message, const QString &step, bool restartOnInvalid);
+    // Once `heard` expired (nothing came from the device for a while): false, with the session
+    // failed, when the device no longer answers a quick question; one that answers starts the
+    // count again.
+    bool stillAnswers(QDeadlineTimer &heard, const QString &step);
     bool copyLocalTempFileToDevice(const QString &localPath, const QString &devicePath);
 
     std::shared_ptr<GRVSyncDevice> device_;

@@ -126,7 +126,23 @@ std::unique_ptr<AthTransport> GRVIPodSyncDevice::openSyncService(QString *error)
         *error = QStringLiteral("no device");
         return nullptr;
     }
-    return AthServiceTransport::start(device_->udid(), error);
+    // Started on the device object, so that the sync learns when any call finds the device silent.
+    AMServiceRef service = device_->startService(QLatin1String(AthServiceTransport::ServiceName));
+    if (!service.isValid() && !device_->lasterror().isEmpty()) {
+        *error = device_->lasterror();
+        return nullptr;
+    }
+    return AthServiceTransport::open(std::move(service), error);
+}
+
+bool GRVIPodSyncDevice::answers()
+{
+    // A quick question on the file service: a device that stopped answering is counted silent
+    // after a few seconds, and from then on at once.
+    if (!fileSystem_ || fileSystem_->hasLeft())
+        return false;
+    (void)fileSystem_->fileExistsAtPath(QStringLiteral("/"));
+    return !fileSystem_->hasStoppedAnswering() && !fileSystem_->hasLeft();
 }
 
 bool GRVIPodSyncDevice::startSync()

@@ -37,6 +37,7 @@ public:
     bool copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error) override;
     bool writeDataToDevice(const QByteArray &data, const QString &devicePath, QString *error) override;
     std::unique_ptr<AthTransport> openSyncService(QString *error) override;
+    bool answers() override;
     bool startSync() override;
     void endSync() override;
     GRVPhotoSource photoSource(const QString &sessionFolderPath) override;

@@ -32,6 +32,10 @@ public:
     // A fresh connection to the device's photo-sync service; nothing, with *error, when refused.
     virtual std::unique_ptr<AthTransport> openSyncService(QString *error) = 0;
 
+    // Whether the device still answers a quick question (the sync asks when it heard nothing
+    // for a while); false once it stopped answering.
+    virtual bool answers() { return true; }
+
     // Takes the device's sync lock for the whole sync (endSync releases it); false when
     // another holder keeps it.
     [[nodiscard]] virtual bool startSync() = 0;

@@ -14,6 +14,8 @@ bool AFCFileReference::check(AFCStatus status, int code, const char *call)
     if (status == AFCStatus::Success)
         return true;
     lasterror_ = QStringLiteral("%1 failed: %2").arg(QLatin1String(call)).arg(code);
+    if (status == AFCStatus::TimedOut)
+        lasterror_ = QStringLiteral("The device stopped answering (%1)").arg(lasterror_);
     return false;
 }
 

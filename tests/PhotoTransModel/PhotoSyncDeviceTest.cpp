@@ -6,6 +6,9 @@
 #include "AtcServiceHost.h"
 #include "AtcSyncLibrary.h"
 #include "AtcTestLibrary.h"
+#include "DeviceControls.h"
+#include "DeviceNotifications.h"
+#include "DeviceResponsiveness.h"
 #include "DeviceSimFixture.h"
 #include "GRVAMFileSystem.h"
 #include "GRVAirSyncGeneralImport.h"
@@ -16,7 +19,9 @@
 #include "GRVResultSingleton.h"
 #include "NotificationCenter.h"
 #include "SimulatedDevice.h"
+#include "StringTable.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -36,6 +41,11 @@ protected:
         scenario.grappa = "test-token";
         atc->serviceFor(*dev).setScenario(scenario);
 
+        reconnect();
+    }
+    // The device object and the sync device over it, as a plug makes them.
+    void reconnect()
+    {
         QString error;
         device = AMDevice::deviceFrom(AMDeviceRef(dev->udid()), &error);
         ASSERT_TRUE(device) << error.toStdString();
@@ -119,4 +129,92 @@ TEST_F(PhotoSyncDeviceTest, ImportThenDeleteOnTheSimulatedDevice)
     EXPECT_TRUE(deletion.deletePhotoProgress()) << deletion.failureReason().toStdString();
     EXPECT_FALSE(AtcSyncLibrary(dev->mediaPath(), "9.3.5").syncedAssetUUIDs().contains("10000000-0000-0000-0000-000000000102"));
     EXPECT_EQ(AtcSyncLibrary(dev->mediaPath(), "9.3.5").syncedAssetUUIDs().size(), 4);
+}
+
+// A device that stops answering at any step of the photo sync ends the run within seconds with the
+// run's usual error, counted silent; nothing the device did not confirm counts as imported.
+TEST_F(PhotoSyncDeviceTest, AFreezeDuringTheSyncEndsTheRunWithinSeconds)
+{
+    constexpr qint64 kFreezeCostMs = 10000;
+    const QString syncStarts = StringTable::localizedString(QStringLiteral("ImportSync_id_1"));
+    const struct {
+        const char *name;
+        // Whether the device freezes on this notification of the run, and how.
+        std::function<bool(const Notification &)> freezesOn;
+        std::function<void(devicesim::DeviceControls &)> freeze;
+    } cases[] = {
+        {"in the TLS handshake of the photo-sync connection's session",
+         [&](const Notification &n) {
+             return n.name == GRVTransferNotification::CurrentMessage && n.object.toString() == syncStarts;
+         },
+         [](devicesim::DeviceControls &c) { c.freezeAfterAnswering(QStringLiteral("StartSession")); }},
+        {"while the device lists the assets it wants",
+         [](const Notification &n) {
+             return n.name == GRVTransferNotification::CounterProgress && n.object.isNull();
+         },
+         [](devicesim::DeviceControls &c) { c.setFrozen(true); }},
+        {"while the second picture goes over",
+         [](const Notification &n) {
+             return n.name == GRVTransferNotification::CounterProgress
+                 && n.userInfo.value(GRVTransferNotification::CurItemIndex).toInt() == 2;
+         },
+         [](devicesim::DeviceControls &c) { c.setFrozen(true); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationCenter center;
+        GRVResultSingleton log;
+        QVariantMap complete;
+        QElapsedTimer frozen;
+        const auto freeze = [&](const Notification &n) {
+            if (!frozen.isValid() && c.freezesOn(n)) {
+                c.freeze(dev->controls());
+                frozen.start();
+            }
+        };
+        center.addObserver(GRVTransferNotification::CurrentMessage, freeze);
+        center.addObserver(GRVTransferNotification::CounterProgress, freeze);
+        center.addObserver("Trans_Complete", [&complete](const Notification &n) { complete = n.userInfo; });
+        {
+            GRVAirSyncGeneralImport run(syncDevice, pictures(3), std::make_shared<GRVPhotoEntity>());
+            run.setNotificationCenter(&center);
+            run.setTransResult(&log);
+            run.startProgress();
+            ASSERT_TRUE(run.waitUntilFinished(120000));
+            ASSERT_TRUE(frozen.isValid());
+            EXPECT_LT(frozen.elapsed(), kFreezeCostMs);
+            EXPECT_FALSE(run.failureReason().isEmpty());
+        }
+        EXPECT_EQ(complete.value("successNum").toInt(), 0);
+        EXPECT_EQ(int(log.mediaSuccessCount()), 0);
+
+        // Counted silent: a value and a file fail at once, without a word to the device.
+        sim().requestLog().clear();
+        sim().requestLog().setEnabled(true);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
+        EXPECT_FALSE(syncDevice->fileExists(QStringLiteral("/DCIM")));
+        EXPECT_LT(timer.elapsed(), std::chrono::milliseconds(DeviceResponsiveness::kNoAnswer).count());
+        EXPECT_TRUE(sim().requestLog().lines().isEmpty()) << sim().requestLog().lines().join('\n').toStdString();
+        sim().requestLog().setEnabled(false);
+
+        // Plugged in again, the device syncs.
+        dev->controls().clearFaults();
+        syncDevice.reset();
+        fileSystem.reset();
+        info.reset();
+        device.reset();
+        dev->detach();
+        dev->attach();
+        reconnect();
+        if (HasFatalFailure())
+            return;
+    }
+    GRVResultSingleton log;
+    GRVAirSyncGeneralImport run(syncDevice, pictures(1), std::make_shared<GRVPhotoEntity>());
+    run.setTransResult(&log);
+    run.startProgress();
+    ASSERT_TRUE(run.waitUntilFinished(60000));
+    EXPECT_EQ(int(log.mediaSuccessCount()), 1) << run.failureReason().toStdString();
 }

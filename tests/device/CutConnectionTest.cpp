@@ -4,9 +4,13 @@
 // socket; each case ends in the usual error with the device marked, and the process goes on.
 #include "MediaDirectoryFixture.h"
 
+#include "DeviceControls.h"
+#include "DeviceNotifications.h"
 #include "MobileDevice.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qint64 kShortWaitMs = 15000;   // the limit is a few seconds; the library's own, 30 s
+constexpr qint64 kFreezeCostMs = 10000;  // what a device that stops answering may cost at most
 
 class CutConnectionTest : public MediaDirectoryFixture
 {
@@ -46,7 +51,57 @@ protected:
             EXPECT_TRUE(line.endsWith(QStringLiteral("(TLS)"))) << line.toStdString();
         return result;
     }
+
+    // The device is counted silent: later value and file calls fail at once, without a word to
+    // the device, and the process goes on. Plugged in again, it answers.
+    void expectSilentUntilPluggedAgain()
+    {
+        sim().requestLog().clear();
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
+        EXPECT_TRUE(device->lasterror().contains(QString::number(kAMDTimeoutError, 16))) << device->lasterror().toStdString();
+        EXPECT_FALSE(media->getFileInfo(QStringLiteral("/DCIM/a.JPG")));
+        EXPECT_EQ(media->lastStatus(), AFCStatus::TimedOut);
+        EXPECT_LT(timer.elapsed(), std::chrono::milliseconds(DeviceResponsiveness::kNoAnswer).count());
+        EXPECT_TRUE(sim().requestLog().lines().isEmpty()) << sim().requestLog().lines().join(QLatin1Char('\n')).toStdString();
+
+        dev->controls().clearFaults();
+        plugAgain();
+        ASSERT_TRUE(media);
+        EXPECT_TRUE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
+        EXPECT_TRUE(media->getFileInfo(QStringLiteral("/DCIM/a.JPG")));
+    }
 };
+
+// Every device call starts with a session; a device that froze before it, or in the middle of
+// the session's TLS handshake, costs a few seconds, not the library's 30 s or for ever.
+TEST_F(CutConnectionTest, AFreezeAtTheSessionStartCostsOneShortWait)
+{
+    writeMediaFile(*dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+    const struct {
+        const char *name;
+        std::function<void(devicesim::DeviceControls &)> freeze;
+        const char *deviceLog;   // what the device saw of the session
+    } cases[] = {
+        {"frozen between two operations", [](devicesim::DeviceControls &c) { c.setFrozen(true); }, "StartSession"},
+        {"frozen at the session's TLS handshake",
+         [](devicesim::DeviceControls &c) { c.freezeAfterAnswering(QStringLiteral("StartSession")); },
+         "frozen at the session's TLS handshake"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim().requestLog().clear();
+        c.freeze(dev->controls());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
+        EXPECT_LT(timer.elapsed(), kFreezeCostMs);
+        EXPECT_FALSE(sim().requestLog().lines().filter(QLatin1String(c.deviceLog)).isEmpty())
+            << sim().requestLog().lines().join(QLatin1Char('\n')).toStdString();
+        expectSilentUntilPluggedAgain();
+    }
+}
 
 TEST_F(CutConnectionTest, AFrozenDeviceDuringAValueReadIsMarkedSilent)
 {
@@ -86,6 +141,31 @@ TEST_F(CutConnectionTest, AnUnplugDuringATlsExchangeLeavesTheDeviceGone)
     // Gone: the next read finds no device to connect to.
     EXPECT_FALSE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
     EXPECT_TRUE(device->lasterror().contains(QString::number(kAMDDeviceGoneError, 16))) << device->lasterror().toStdString();
+}
+
+// A read that moves no byte for a few seconds is a freeze; one that is merely slow is not (see
+// the slow-link read of the platform's own tests).
+TEST_F(CutConnectionTest, AFreezeDuringAFileCopyCostsOneShortWait)
+{
+    writeMediaFile(*dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+    writeMediaFile(*dev, QStringLiteral("DCIM/b.MOV"), QByteArray(3 * AFCDirectoryAccess::kCopyChunkSize, 'v'));
+    media->setNotificationCenter(&center);
+    QElapsedTimer timer;
+    // Frozen once the first piece of the film reached the computer.
+    center.addObserver(DeviceNotification::AFCFileCopyProgress, [&](const Notification &) {
+        if (!timer.isValid()) {
+            dev->controls().setFrozen(true);
+            timer.start();
+        }
+    });
+    const QTemporaryDir host;
+    const DeviceFileResult copy = media->copyRemoteFile(QStringLiteral("/DCIM/b.MOV"), host.filePath(QStringLiteral("b.MOV")));
+    EXPECT_FALSE(copy);
+    ASSERT_TRUE(timer.isValid());
+    EXPECT_LT(timer.elapsed(), kFreezeCostMs);
+    EXPECT_TRUE(copy.error.contains(QStringLiteral("stopped answering"))) << copy.error.toStdString();
+    EXPECT_TRUE(QDir(host.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    expectSilentUntilPluggedAgain();
 }
 
 }   // namespace

@@ -140,13 +140,7 @@ TEST_F(HostileDeviceTest, ADeviceThatStopsAnsweringFailsOnceThenAtOnceUntilConne
 
     // Connected again, it is asked again.
     dev->controls().setFrozen(false);
-    media.reset();
-    device.reset();
-    dev->detach();
-    dev->attach();
-    device = connectedDevice(*dev);
-    ASSERT_TRUE(device);
-    media = AFCMediaDirectory::initWithAMDevice(*device);
+    plugAgain();
     ASSERT_TRUE(media);
     EXPECT_TRUE(media->copyRemoteFile(QStringLiteral("/DCIM/a.JPG"), host.filePath(QStringLiteral("a.JPG"))));
 }

@@ -15,16 +15,31 @@ protected:
     {
         DeviceSimFixture::SetUp();
         dev = &addDevice();
-        device = connectedDevice(*dev);
-        ASSERT_TRUE(device);
-        media = AFCMediaDirectory::initWithAMDevice(*device);
-        ASSERT_TRUE(media);
+        openDevice();
+    }
+    // Unplugs the device and plugs it in again: a new device object and media folder.
+    void plugAgain()
+    {
+        media.reset();
+        device.reset();
+        dev->detach();
+        dev->attach();
+        openDevice();
     }
     void TearDown() override
     {
         media.reset();
         device.reset();
         DeviceSimFixture::TearDown();
+    }
+
+    // A device object over the simulated device and its media folder.
+    void openDevice()
+    {
+        device = connectedDevice(*dev);
+        ASSERT_TRUE(device);
+        media = AFCMediaDirectory::initWithAMDevice(*device);
+        ASSERT_TRUE(media);
     }
 
     devicesim::SimulatedDevice *dev = nullptr;

@@ -77,6 +77,22 @@ bool DeviceControls::isFrozen() const
     return frozen_;
 }
 
+void DeviceControls::freezeAfterAnswering(const QString &lockdownRequest)
+{
+    std::lock_guard lock(mutex_);
+    freezeAfter_ = lockdownRequest;
+}
+
+bool DeviceControls::takeFreezeAfter(const QString &lockdownRequest)
+{
+    std::lock_guard lock(mutex_);
+    if (freezeAfter_.isEmpty() || freezeAfter_ != lockdownRequest)
+        return false;
+    freezeAfter_.clear();
+    frozen_ = true;
+    return true;
+}
+
 void DeviceControls::setSessionTls(bool on)
 {
     std::lock_guard lock(mutex_);
@@ -149,6 +165,7 @@ void DeviceControls::clearFaults()
     endlessPath_.reset();
     fileLocksUnsupported_ = false;
     frozen_ = false;
+    freezeAfter_.clear();
     malformed_ = MalformedReply::None;
     afcDropAfter_ = -1;
     throttle_ = {};

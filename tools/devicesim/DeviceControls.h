@@ -90,6 +90,9 @@ public:
     // The device freezes: its services accept every byte and answer nothing (usbmuxd still
     // lists it), until thawed.
     void setFrozen(bool frozen);
+    // The device freezes as setFrozen(true) does right after it answered the next lockdown
+    // request of this name: after "StartSession", at the session's first TLS handshake record.
+    void freezeAfterAnswering(const QString &lockdownRequest);
     // From now on the device's services answer with malformed replies of this kind.
     void sendMalformedReplies(MalformedReply kind);
 
@@ -122,6 +125,8 @@ public:
     [[nodiscard]] bool isFileEndless(const QString &devicePath) const;
     [[nodiscard]] bool fileLocksUnsupported() const;
     [[nodiscard]] bool isFrozen() const;
+    // True, and the device frozen from now on, when it is to freeze after answering this request.
+    [[nodiscard]] bool takeFreezeAfter(const QString &lockdownRequest);
     [[nodiscard]] bool sessionTls() const;
     [[nodiscard]] MalformedReply malformedReplies() const;
     // True when the AFC request now arriving must close its connection.
@@ -151,6 +156,7 @@ private:
     std::optional<QString> endlessPath_;
     bool fileLocksUnsupported_ = false;
     bool frozen_ = false;
+    QString freezeAfter_;
     bool sessionTls_ = true;
     MalformedReply malformed_ = MalformedReply::None;
     int afcDropAfter_ = -1;

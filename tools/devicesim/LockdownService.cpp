@@ -220,10 +220,18 @@ void LockdownService::serve(ServiceConnection &c)
             c.log(QStringLiteral("unknown request ") + *name);
             fail(reply.get(), QStringLiteral("InvalidRequest"));
         }
+        const bool frozen = c.device().controls().isFrozen();
         if (!c.sendPlist(reply.get()) || goodbye)
             return;
+        const bool freezesNow = !frozen && c.device().controls().takeFreezeAfter(*name);
+        if (tlsAfterReply && freezesNow) {
+            // Answered, then frozen: the host's handshake records go unanswered.
+            c.log(QStringLiteral("frozen at the session's TLS handshake"));
+            c.takeInUntilClosed();
+            return;
+        }
         // A frozen device answered nothing, so the host starts no TLS either.
-        if (tlsAfterReply && !c.device().controls().isFrozen() && !startSessionTls(c))
+        if (tlsAfterReply && !frozen && !startSessionTls(c))
             return;
         if (plainAfterReply)
             c.endTls();

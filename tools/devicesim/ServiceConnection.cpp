@@ -169,6 +169,13 @@ QByteArray ServiceConnection::randomBytes(qsizetype size)
     return bytes;
 }
 
+void ServiceConnection::takeInUntilClosed()
+{
+    char sink[64];
+    while (io::readExact(socket_, sink, sizeof sink)) {
+    }
+}
+
 void ServiceConnection::close()
 {
     io::shutdownSocket(socket_);

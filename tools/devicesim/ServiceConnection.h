@@ -50,6 +50,8 @@ public:
     // Back to plain text, when the host has left TLS (see TlsChannel::takeCloseNotify).
     void endTls();
     [[nodiscard]] bool isTlsOn() const { return tls_ != nullptr; }
+    // Takes in whatever the host sends and answers nothing, until the connection ends.
+    void takeInUntilClosed();
     // Ends the connection (the thread serving it sees EOF).
     void close();
 

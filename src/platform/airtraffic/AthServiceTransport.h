@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AMServiceRef.h"
 #include "AthTransport.h"
 
 #include <QString>
@@ -7,16 +8,22 @@
 #include <atomic>
 #include <memory>
 
-struct idevice_private;
-struct service_client_private;
+class ServiceClientStream;
 
-// The device's photo-sync service "com.apple.atc", started through lockdownd on the device
-// with the given UDID (found through usbmuxd, so the simulated device serves as well).
-class AthServiceTransport final : public AthTransport {
+// The device's photo-sync service "com.apple.atc" as the stream under a host connection. It
+// shares the device's count of whether it still answers: once a call anywhere on the device
+// found it silent, a receive fails at once.
+class AthServiceTransport final : public AthTransport
+{
 public:
     static constexpr const char *ServiceName = "com.apple.atc";
 
-    // Nothing, with a message in *error, when the device or the service can't be reached.
+    // Over the service started on a connected device, which the transport keeps; nothing, with a
+    // message in *error, when it did not start or its connection fails.
+    static std::unique_ptr<AthServiceTransport> open(AMServiceRef service, QString *error = nullptr);
+    // Connects to the device with the given UDID (found through usbmuxd, so the simulated device
+    // serves as well), pairs when this host has no pairing yet and starts the service in a
+    // session of its own.
     static std::unique_ptr<AthServiceTransport> start(const QString &udid, QString *error = nullptr);
     ~AthServiceTransport() override;
 
@@ -25,8 +32,8 @@ public:
     void shutdown() override;
 
 private:
-    AthServiceTransport(idevice_private *device, service_client_private *client);
-    idevice_private *device_ = nullptr;
-    service_client_private *client_ = nullptr;
+    AthServiceTransport(std::unique_ptr<ServiceClientStream> stream, DeviceResponsivenessPtr responsiveness);
+    std::unique_ptr<ServiceClientStream> stream_;
+    DeviceResponsivenessPtr responsiveness_;
     std::atomic_bool shutDown_{false};
 };

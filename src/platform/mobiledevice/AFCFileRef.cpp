@@ -4,6 +4,7 @@
 
 #include <libimobiledevice/afc.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -71,12 +72,22 @@ AFCResult<uint32_t> AFCFileRef::AFCFileRefRead(char *data, uint32_t length)
 {
     if (!isOpen())
         return AFCResult<uint32_t>::failure(AFCStatus::InvalidArgument, AFC_E_INVALID_ARG);
-    uint32_t got = 0;
-    const afc_error_t err = afc_error_t(guarded([&] { return afc_file_read(client_->library.get(), handle_, data, length, &got); }));
-    const AFCStatus status = afcStatusFromLibrary(err);
-    if (status != AFCStatus::Success)
-        return AFCResult<uint32_t>::failure(status, err);
-    return AFCResult<uint32_t>::success(got);
+    // Piece by piece, each watched as a quick call: a link that moves anything at all brings a
+    // piece well within the limit, so only a device that stopped sending is cut off.
+    uint32_t done = 0;
+    while (done < length) {
+        const uint32_t piece = std::min(length - done, kPiece);
+        uint32_t got = 0;
+        const afc_error_t err =
+            afc_error_t(quick([&] { return afc_file_read(client_->library.get(), handle_, data + done, piece, &got); }));
+        const AFCStatus status = afcStatusFromLibrary(err);
+        if (status != AFCStatus::Success)
+            return AFCResult<uint32_t>{status, err, done};
+        done += got;
+        if (got < piece)   // the end of the file
+            break;
+    }
+    return AFCResult<uint32_t>::success(done);
 }
 
 AFCResult<uint32_t> AFCFileRef::AFCFileRefWrite(const char *data, uint32_t length)
@@ -86,7 +97,9 @@ AFCResult<uint32_t> AFCFileRef::AFCFileRefWrite(const char *data, uint32_t lengt
     uint32_t done = 0;
     while (done < length) {
         uint32_t written = 0;
-        const afc_error_t err = afc_error_t(guarded([&] { return afc_file_write(client_->library.get(), handle_, data + done, length - done, &written); }));
+        const uint32_t piece = std::min(length - done, kPiece);   // watched as a read is
+        const afc_error_t err = afc_error_t(
+            quick([&] { return afc_file_write(client_->library.get(), handle_, data + done, piece, &written); }));
         const AFCStatus status = afcStatusFromLibrary(err);
         if (status != AFCStatus::Success)
             return AFCResult<uint32_t>{status, err, done};

@@ -30,9 +30,15 @@ public:
     AFCFileRef(const AFCFileRef &) = delete;
     AFCFileRef &operator=(const AFCFileRef &) = delete;
 
+    // A read or a write moves at most this much per request, and each piece must be through
+    // within DeviceResponsiveness::kNoAnswer: a link slower than 200 KB/s counts as one that
+    // stopped. (USB 2 moves a piece in some 30 ms.)
+    static constexpr uint32_t kPiece = 1024 * 1024;
+
     bool isOpen() const { return client_ != nullptr; }
 
-    // Reads up to length bytes; 0 bytes read means the end of the file.
+    // Reads up to length bytes; 0 bytes read means the end of the file. On a failure the value
+    // is the number read before it.
     AFCResult<uint32_t> AFCFileRefRead(char *data, uint32_t length);
     // Writes all length bytes (several requests when the service takes fewer);
     // the value is the number written, which is length on success.

@@ -246,9 +246,15 @@ AMDResult answered(AMDeviceRef::State &s, const QString &call, Exchange exchange
     return timedOut;
 }
 
+// How long a lockdown exchange may wait for the device.
+enum class Exchange {
+    Quick,   // a request the device answers at once, TLS handshake included: watched
+    Open,    // one that may wait on the device's user (pairing): the library's own limit
+};
+
 // Runs body(state) under the device's lock once it has a lockdown connection.
 template <typename Body>
-AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Body body)
+AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Exchange exchange, Body body)
 {
     AMDeviceRef::State *s = device.state();
     if (!s)
@@ -256,7 +262,7 @@ AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Body body
     std::lock_guard lock(s->mutex);
     if (!s->lockdown)
         return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
-    return answered(*s, call, [&] { return body(s); });
+    return answered(*s, call, [&] { return body(s); }, exchange == Exchange::Quick ? s->lockdownSocket : -1);
 }
 
 } // namespace
@@ -333,7 +339,7 @@ bool AMDeviceIsPaired(const AMDeviceRef &device)
 AMDResult AMDevicePair(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDevicePair");
-    return withLockdown(device, call, [&call](AMDeviceRef::State *s) -> AMDResult {
+    return withLockdown(device, call, Exchange::Open, [&call](AMDeviceRef::State *s) -> AMDResult {
         // Makes a pair record from the device's public key and saves it through usbmuxd.
         return lockdownResult(lockdownd_pair(s->lockdown.get(), nullptr), call, s->udid);
     });
@@ -342,7 +348,7 @@ AMDResult AMDevicePair(const AMDeviceRef &device)
 AMDResult AMDeviceValidatePairing(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceValidatePairing");
-    return withLockdown(device, call, [&call](AMDeviceRef::State *s) -> AMDResult {
+    return withLockdown(device, call, Exchange::Quick, [&call](AMDeviceRef::State *s) -> AMDResult {
         if (!pairRecordHostId(s->udid))
             return AMDResult::failure(kAMDNotPairedError, call, s->udid);
         // From iOS 7 on the device no longer expects a ValidatePair request; a pairing it has
@@ -357,7 +363,7 @@ AMDResult AMDeviceValidatePairing(const AMDeviceRef &device)
 AMDResult AMDeviceStartSession(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceStartSession");
-    return withLockdown(device, call, [&call](AMDeviceRef::State *s) -> AMDResult {
+    return withLockdown(device, call, Exchange::Quick, [&call](AMDeviceRef::State *s) -> AMDResult {
         if (s->sessionId)
             return AMDResult::success(call, s->udid);
         const std::optional<QByteArray> hostId = pairRecordHostId(s->udid);
@@ -389,7 +395,7 @@ AMDResult AMDeviceStartSession(const AMDeviceRef &device)
 AMDResult AMDeviceStopSession(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceStopSession");
-    return withLockdown(device, call, [&call](AMDeviceRef::State *s) -> AMDResult {
+    return withLockdown(device, call, Exchange::Quick, [&call](AMDeviceRef::State *s) -> AMDResult {
         if (!s->sessionId)
             return AMDResult::failure(kAMDSessionInactiveError, call, s->udid);
         const lockdownd_error_t err = lockdownd_stop_session(s->lockdown.get(), s->sessionId.get());
@@ -483,7 +489,7 @@ AMServiceRef startService(const AMDeviceRef &device, const QString &serviceName,
         if (err != LOCKDOWN_E_SUCCESS || !descriptor)
             return lockdownResult(err != LOCKDOWN_E_SUCCESS ? err : LOCKDOWN_E_UNKNOWN_ERROR, call, s->udid);
         return AMDResult::success(call, s->udid);
-    });
+    }, s->lockdownSocket);
     if (!result.ok()) {
         qCInfo(lcMobileDevice) << "service" << serviceName << "not started";
         return AMServiceRef(std::move(result));

@@ -2,12 +2,34 @@
 
 #include "AthSocketTransport.h"
 #include "AtcSyncLibrary.h"
+#include "DeviceControls.h"
 #include "ServiceConnection.h"
 #include "ServiceRegistry.h"
 #include "SimulatedDevice.h"
 #include "Simulator.h"
 
 #include <QFileInfo>
+
+namespace {
+
+// The service's side of one connection on a device that may freeze: frozen, it takes in every
+// byte and answers nothing, as its other services do.
+class FreezableTransport final : public AthTransport {
+public:
+    FreezableTransport(std::unique_ptr<AthTransport> inner, const devicesim::DeviceControls &controls)
+        : inner_(std::move(inner)), controls_(controls)
+    {
+    }
+    bool sendAll(const QByteArray &data) override { return controls_.isFrozen() || inner_->sendAll(data); }
+    ReadResult receive(char *data, qint64 size, int timeoutMs) override { return inner_->receive(data, size, timeoutMs); }
+    void shutdown() override { inner_->shutdown(); }
+
+private:
+    std::unique_ptr<AthTransport> inner_;
+    const devicesim::DeviceControls &controls_;
+};
+
+} // namespace
 
 AtcServiceHost::AtcServiceHost(devicesim::Simulator &simulator) : simulator_(simulator)
 {
@@ -22,7 +44,9 @@ AtcServiceHost::AtcServiceHost(devicesim::Simulator &simulator) : simulator_(sim
         service = &serviceFor(c.device());
         c.log(QStringLiteral("photo-sync connection"));
         // The connection owns the socket; the service only borrows it.
-        service->serveHere(std::make_unique<AthSocketTransport>(c.socket(), AthSocketTransport::Ownership::Borrowed));
+        service->serveHere(std::make_unique<FreezableTransport>(
+            std::make_unique<AthSocketTransport>(c.socket(), AthSocketTransport::Ownership::Borrowed),
+            c.device().controls()));
         std::lock_guard lock(mutex_);
         --handlers_;
         idle_.notify_all();
