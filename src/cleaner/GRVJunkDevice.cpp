@@ -68,7 +68,7 @@ GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
         const std::optional<GRVJunkFileInfo> info = fileInfo(path);
         if (!info)
             return std::nullopt;
-        return GRVPhotoLibraryRepair::FileState{info->type, info->size, info->modified};
+        return GRVPhotoLibraryRepair::FileState{info->type, info->size, info->modified, info->linkTarget};
     };
     f.read = [this](const QString &path, qint64 offset, qint64 length) { return read(path, offset, length); };
     f.download = [this](const QString &from, const QString &to) { return download(from, to); };
@@ -99,18 +99,10 @@ GRVJunkDeviceOnFileSystem::GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, 
 
 std::optional<GRVJunkFileInfo> GRVJunkDeviceOnFileSystem::fileInfo(const QString &path)
 {
-    AFCDirectoryAccess *media = fs_.afcMediaDirectory();
-    if (!media || path.isEmpty())
+    const std::optional<DeviceFileState> state = fs_.fileState(path);
+    if (!state)
         return std::nullopt;
-    const std::optional<QVariantMap> info = media->getFileInfo(path);
-    if (!info)
-        return std::nullopt;
-    GRVJunkFileInfo out;
-    out.type = AFCDirectoryAccess::fileTypeFromIfmt(info->value(QStringLiteral("st_ifmt")).toString());
-    out.size = info->value(QStringLiteral("st_size")).toLongLong();
-    out.modified = info->value(QStringLiteral("st_mtime_ns")).toLongLong();
-    out.linkTarget = info->value(QStringLiteral("LinkTarget")).toString();
-    return out;
+    return GRVJunkFileInfo{state->type, state->size, state->modifiedNs, state->linkTarget};
 }
 
 std::optional<QList<AMFileEntity>> GRVJunkDeviceOnFileSystem::items(const QString &folder)
