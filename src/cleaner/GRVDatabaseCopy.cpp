@@ -115,7 +115,7 @@ std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files
                 if (!before[i])
                     continue;
                 copy->identities_[i] = GRVLibraryFileIdentity::ofLocalFile(copy->databasePath() + QLatin1String(kSuffixes[i]),
-                                                                           kindOf(i), before[i]->modified);
+                                                                           kindOf(i), before[i]->modifiedNs);
                 if (!copy->identities_[i])
                     return failed(QStringLiteral("cannot read the copy of %1").arg(kDevicePath + QLatin1String(kSuffixes[i])));
             }

@@ -64,12 +64,7 @@ GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
 {
     GRVPhotoLibraryRepair::Files f;
     f.items = [this](const QString &folder) { return items(folder); };
-    f.info = [this](const QString &path) -> std::optional<GRVPhotoLibraryRepair::FileState> {
-        const std::optional<GRVJunkFileInfo> info = fileInfo(path);
-        if (!info)
-            return std::nullopt;
-        return GRVPhotoLibraryRepair::FileState{info->type, info->size, info->modified, info->linkTarget};
-    };
+    f.info = [this](const QString &path) { return fileInfo(path); };
     f.read = [this](const QString &path, qint64 offset, qint64 length) { return read(path, offset, length); };
     f.download = [this](const QString &from, const QString &to) { return download(from, to); };
     f.write = [this](const QByteArray &bytes, const QString &to) { return writeData(bytes, to); };
@@ -99,10 +94,7 @@ GRVJunkDeviceOnFileSystem::GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, 
 
 std::optional<GRVJunkFileInfo> GRVJunkDeviceOnFileSystem::fileInfo(const QString &path)
 {
-    const std::optional<DeviceFileState> state = fs_.fileState(path);
-    if (!state)
-        return std::nullopt;
-    return GRVJunkFileInfo{state->type, state->size, state->modifiedNs, state->linkTarget};
+    return fs_.fileState(path);
 }
 
 std::optional<QList<AMFileEntity>> GRVJunkDeviceOnFileSystem::items(const QString &folder)

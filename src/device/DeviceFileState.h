@@ -14,6 +14,7 @@ struct DeviceFileState {
 
     bool isFile() const { return type == AMFileEntity::File; }
     bool isFolder() const { return type == AMFileEntity::Folder; }
+    friend bool operator==(const DeviceFileState &, const DeviceFileState &) = default;
 
     // From the file information the file service answers ("st_ifmt", "st_size", "st_mtime_ns",
     // "LinkTarget").

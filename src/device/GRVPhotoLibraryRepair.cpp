@@ -344,16 +344,22 @@ Repair::Result RepairRun::finish(const QString &why)
 Repair::Result RepairRun::undo(bool phoneWrote)
 {
     // The database is the one the clean read. Unless the phone wrote a log of its own, the moved
-    // log goes back in place of what a reader of the phone's left (an empty log). The index is
-    // never put back: SQLite rebuilds it from the log, and a second index under its name is how
-    // two connections stop seeing each other's locks. The one moved aside goes with the rest.
-    const QString asideLog = Repair::asideName(Repair::kLog);
+    // log goes back in place of what a reader of the phone's left (an empty log). An index a
+    // reader made since stays: SQLite rebuilds it from the log, and a second index put under its
+    // name is how two connections stop seeing each other's locks. Only where none was made does
+    // the moved one go back (the file a connection still open may hold); else it goes with the rest.
+    const QString asideLog = Repair::asideName(Repair::kLog), asideIndex = Repair::asideName(Repair::kIndex);
     const bool logBack = !phoneWrote && exists(asideLog);
-    if (logBack) {
-        if (!remove(Repair::kLog))
-            return failed(QStringLiteral("undone"));
-        if (const DeviceFileResult r = files_.rename(asideLog, Repair::kLog); !r) {
-            failure_ = QStringLiteral("%1: %2").arg(asideLog, r.error);
+    const bool indexBack = !phoneWrote && !files_.info(Repair::kIndex) && exists(asideIndex)
+                           && isRecorded(asideIndex, record_.index, Kind::Index);
+    if (logBack && !remove(Repair::kLog))
+        return failed(QStringLiteral("undone"));
+    for (const auto &[aside, live, back] : {std::tuple{asideLog, Repair::kLog, logBack},
+                                            std::tuple{asideIndex, Repair::kIndex, indexBack}}) {
+        if (!back)
+            continue;
+        if (const DeviceFileResult r = files_.rename(aside, live); !r) {
+            failure_ = QStringLiteral("%1: %2").arg(aside, r.error);
             return failed(QStringLiteral("undone"));
         }
     }

@@ -35,7 +35,7 @@ class GRVFileSystem;
 //     writes kept;
 //   - the database is the one the change read, unchanged, and the phone's log beside it holds no
 //     write (none, empty, or no frame valid for its header): the change is undone, the old log
-//     goes back (never the old index: SQLite rebuilds it);
+//     goes back (the old index only where no reader made one since: SQLite rebuilds it);
 //   - the phone wrote since (the database matches neither, or its log beside the old database
 //     holds a write): the phone's library stays as the phone has it; the change's files are
 //     copied to the host backup folder and removed from the device, nothing is put back (the

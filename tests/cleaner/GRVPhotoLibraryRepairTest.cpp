@@ -340,8 +340,7 @@ TEST_F(PhotoLibraryRepair, AFailedStepIsTakenUpAgainOnTheNextConnect)
     EXPECT_TRUE(device.entries.contains(GRVPhotoLibraryRecord::kPath));
     device.refused.clear();
     EXPECT_EQ(repair().outcome, Outcome::Undone);
-    // The old log back; the old index is not (SQLite rebuilds it).
-    EXPECT_EQ(device.names(), QStringList({kMain, kWal}));
+    EXPECT_EQ(device.names(), QStringList({kMain, kShm, kWal}));
 
     device.listable = false;
     EXPECT_EQ(repair().outcome, Outcome::Unknown);
