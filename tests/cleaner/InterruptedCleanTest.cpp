@@ -407,6 +407,28 @@ TEST_F(InterruptedClean, NamesWithoutARecordAreLeftAlone)
         EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
 }
 
+// Files named like a clean's without a record are copied to the clean's backup and removed
+// before it starts; a device name that is no safe file name here never names a host file: that
+// file stays on the device.
+TEST_F(InterruptedClean, StraysAreKeptUnderSafeNamesOnly)
+{
+    const QDir photoData(QDir(media()).filePath(QStringLiteral("PhotoData")));
+    const QString plain = QStringLiteral("Photos.sqlite-wal.corvo-old");
+    const QString unsafe = QStringLiteral("Photos\x01.sqlite.corvo-new");
+    for (const QString &name : {plain, unsafe}) {
+        QFile stray(photoData.filePath(name));
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+        stray.write("left by another computer");
+    }
+
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result && result->success) << (result ? result->error.toStdString() : "");
+    const QDir kept(QDir(result->backupFolder).filePath(QStringLiteral("left-on-device")));
+    EXPECT_EQ(kept.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({plain}));
+    EXPECT_FALSE(photoData.exists(plain));
+    EXPECT_TRUE(photoData.exists(unsafe)) << "a file no copy was kept of is never removed";
+}
+
 // The phone changes its library while the clean uploads: the clean sees it just before it moves
 // or renames anything, stops, removes its upload and says nothing was changed.
 class PhoneDuringTheUpload : public InterruptedClean, public ::testing::WithParamInterface<bool> {};
