@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kFinished = QStringLiteral("finished");
+const QString &kFinished = GRVPhotoLibraryRepair::kFinishedMark;
 const QString kLeftOnDevice = QStringLiteral("left-on-device");
 
 // A backup's folder is named by its time alone; others (files kept from the device) are none.

@@ -6,11 +6,12 @@
 #include <QVariantMap>
 
 // What the device's file service says of one path, without following a link.
-struct DeviceFileState {
+struct DeviceFileState
+{
     uint32_t type = AMFileEntity::Other;   // AMFileEntity::Type
     qint64 size = 0;
-    qint64 modifiedNs = 0;                 // st_mtime, nanoseconds since 1970
-    QString linkTarget;                    // a link's target as the device gives it
+    qint64 modifiedNs = 0;   // st_mtime, nanoseconds since 1970
+    QString linkTarget;   // a link's target as the device gives it
 
     bool isFile() const { return type == AMFileEntity::File; }
     bool isFolder() const { return type == AMFileEntity::Folder; }

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -114,6 +115,8 @@ private:
     bool dropRecord() { return remove(GRVPhotoLibraryRecord::kPath); }
     // Copies every path to a host folder beside the change's backup; false when one copy failed.
     bool copyToHost(const QStringList &paths);
+    // The change's own backup folder on this computer, when it has it.
+    std::optional<QString> backupFolder() const;
     Repair::Result failed(const QString &what);
     // text: the user's sentence; detail: what the log adds.
     Repair::Result done(Repair::Outcome outcome, const QString &text, const QString &detail);
@@ -208,7 +211,11 @@ bool RepairRun::rowsShowTheClean()
     for (const qint64 key : record_.unadjustedAssets) {
         if (count(present, key) != 1)
             return false;
-        if (flag && count(QStringLiteral("SELECT count(*) AS n FROM ZGENERICASSET WHERE Z_PK = ?1 AND IFNULL(ZHASADJUSTMENTS, 0) != 0"), key) != 0)
+        if (flag
+            && count(QStringLiteral("SELECT count(*) AS n FROM ZGENERICASSET WHERE Z_PK = ?1 "
+                                    "AND IFNULL(ZHASADJUSTMENTS, 0) != 0"),
+                     key)
+                   != 0)
             return false;
         if (unmanaged
             && count(QStringLiteral("SELECT count(*) AS n FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = "
@@ -262,6 +269,16 @@ bool RepairRun::removeAll(const QStringList &paths)
     return true;
 }
 
+std::optional<QString> RepairRun::backupFolder() const
+{
+    const std::optional<QString> device = MyHelper::safeChildPath(context_.backupRoot, context_.serialNumber);
+    const std::optional<QString> backup =
+        context_.backupRoot.isEmpty() || !device ? std::nullopt : MyHelper::safeChildPath(*device, record_.backupName);
+    if (!backup || !QFileInfo(*backup).isDir())
+        return std::nullopt;
+    return backup;
+}
+
 bool RepairRun::copyToHost(const QStringList &paths)
 {
     if (paths.isEmpty())
@@ -273,8 +290,7 @@ bool RepairRun::copyToHost(const QStringList &paths)
     }
     // Beside the change's own backup when this computer has it; in a folder of its own otherwise.
     QString folder;
-    if (const std::optional<QString> backup = MyHelper::safeChildPath(*device, record_.backupName);
-        backup && QFileInfo(*backup).isDir())
+    if (const std::optional<QString> backup = backupFolder())
         folder = QDir(*backup).filePath(QStringLiteral("left-on-device"));
     else
         folder = QDir(*device).filePath(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
@@ -305,8 +321,9 @@ Repair::Result RepairRun::failed(const QString &what)
     result_.outcome = Repair::Outcome::Unfinished;
     result_.kept = leftovers();
     result_.message = qtTrId("Repair_Unfinished");
-    qCWarning(lcDevice).noquote() << "repair: the interrupted clean could not be" << what << "(" << failure_
-                                  << "); it is tried again on the next connect";
+    qCWarning(lcDevice).noquote()
+        << QStringLiteral("repair: the interrupted clean could not be %1 (%2); it is tried again on the next connect")
+               .arg(what, failure_);
     return result_;
 }
 
@@ -315,6 +332,15 @@ Repair::Result RepairRun::done(Repair::Outcome outcome, const QString &text, con
     result_.outcome = outcome;
     result_.message = text;
     qCInfo(lcDevice).noquote() << "repair:" << detail << "-" << text;
+    // Nothing of the change is pending any more: its backup is bounded with the others, unless
+    // it holds what the library lost.
+    const bool settled = outcome == Repair::Outcome::Finished || outcome == Repair::Outcome::Undone
+                         || (outcome == Repair::Outcome::PhoneKept && !result_.logLost);
+    if (const std::optional<QString> backup = backupFolder(); settled && backup) {
+        QFile mark(QDir(*backup).filePath(Repair::kFinishedMark));
+        if (!mark.open(QIODevice::WriteOnly))
+            qCWarning(lcDevice).noquote() << "repair: cannot mark the backup" << *backup << "as finished";
+    }
     return result_;
 }
 
@@ -585,8 +611,9 @@ GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSyst
         Result busy;
         busy.outcome = Outcome::Unfinished;
         busy.message = qtTrId("Repair_Unfinished");
-        qCWarning(lcDevice).noquote() << "repair: an interrupted clean is left on the device, but its photo library is in use ("
-                                      << locked.error << "); it is repaired on the next connect";
+        qCWarning(lcDevice).noquote() << QStringLiteral("repair: an interrupted clean is left on the device, but its photo "
+                                                        "library is in use (%1); it is repaired on the next connect")
+                                             .arg(locked.error);
         return busy;
     }
     const Result result = repair(files, context);

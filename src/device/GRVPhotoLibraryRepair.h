@@ -54,6 +54,9 @@ public:
     static QString newName(const QString &path) { return path + QStringLiteral(".corvo-new"); }
     static QString asideName(const QString &path) { return path + QStringLiteral(".corvo-old"); }
     static QString stagedName(const QString &path) { return path + QStringLiteral(".corvo-staged"); }
+    // The mark in a change's host backup folder once nothing of the change is pending on the
+    // device (the backup may then be let go among the older ones).
+    static inline const QString kFinishedMark = QStringLiteral("finished");
 
     // What the device says of one path, without following a link.
     using FileState = DeviceFileState;

@@ -24,8 +24,7 @@ quint32 wordAt(const QByteArray &bytes, qint64 at, bool bigEndian)
 }
 
 // The log's running checksum over [from, from + length), in pairs of 32-bit words.
-std::array<quint32, 2> checksum(const QByteArray &bytes, qint64 from, qint64 length, bool bigEndian,
-                                 std::array<quint32, 2> sum)
+std::array<quint32, 2> checksum(const QByteArray &bytes, qint64 from, qint64 length, bool bigEndian, std::array<quint32, 2> sum)
 {
     for (qint64 i = from; i + 8 <= from + length; i += 8) {
         sum[0] += wordAt(bytes, i, bigEndian) + sum[1];
@@ -48,7 +47,7 @@ qint64 logPageSize(const QByteArray &header)
     return pageSize;
 }
 
-} // namespace
+}   // namespace
 
 qint64 logFirstFrameEnd(const QByteArray &header)
 {

@@ -513,6 +513,8 @@ TEST_P(ACommittedClean, IsFinishedAfterThePhoneCheckpointsIntoIt)
     const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
+    // Nothing of the clean is pending: its backup counts among the older ones that may go.
+    EXPECT_TRUE(QFile::exists(QDir(result->backupFolder).filePath(QStringLiteral("finished"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

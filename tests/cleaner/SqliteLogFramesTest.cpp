@@ -25,8 +25,8 @@ QByteArray writtenLog(const QString &folder)
     const QString path = QDir(folder).filePath(QStringLiteral("log.sqlite"));
     sqlite3 *db = nullptr;
     EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (randomblob(300));", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (randomblob(300));", nullptr, nullptr,
+                 nullptr);
     int unused = 0;
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &unused);
     sqlite3_close(db);
@@ -97,7 +97,8 @@ TEST(SqliteLogFrames, OnlyAFrameValidForItsHeaderIsAWrite)
     const quint32 s1 = saltOf(log, 0), s2 = saltOf(log, 1);
     const qint64 firstPage = kHeader + kFrameHeader;
 
-    const struct Case {
+    const struct Case
+    {
         const char *name;
         QByteArray head;
         bool holdsAWrite;
@@ -125,4 +126,4 @@ TEST(SqliteLogFrames, OnlyAFrameValidForItsHeaderIsAWrite)
     EXPECT_EQ(logFirstFrameEnd(log.left(8)), kHeader);
 }
 
-} // namespace
+}   // namespace
