@@ -13,10 +13,10 @@
 #include "MobileDeviceAccess.h"
 #include "SqliteDatabase.h"
 #include "StringTable.h"
+#include "../support/WarningLog.h"
 
 #include <PhotoLibraryGenerator.h>
 
-#include <QMutex>
 #include <QTest>
 
 namespace {
@@ -33,50 +33,6 @@ QString opening(const char *id)
 {
     return localized(id).section(QStringLiteral("%1"), 0, 0);
 }
-
-// Every message logged while an instance lives, whatever its level.
-class AllMessages {
-public:
-    AllMessages()
-    {
-        const QMutexLocker lock(&mutex());
-        current() = this;
-        previous_ = qInstallMessageHandler(&AllMessages::handle);
-    }
-    ~AllMessages()
-    {
-        qInstallMessageHandler(previous_);
-        const QMutexLocker lock(&mutex());
-        current() = nullptr;
-    }
-    AllMessages(const AllMessages &) = delete;
-    AllMessages &operator=(const AllMessages &) = delete;
-    QStringList matching(const QString &text) const
-    {
-        const QMutexLocker lock(&mutex());
-        return lines_.filter(text);
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        const QMutexLocker lock(&mutex());
-        if (current())
-            current()->lines_ << message;
-    }
-    static QMutex &mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static AllMessages *&current()
-    {
-        static AllMessages *all = nullptr;
-        return all;
-    }
-    QtMessageHandler previous_ = nullptr;
-    QStringList lines_;
-};
 
 // Where the device goes: right after the named operation on the path. "{staged}" stands for
 // the rendering staged beside the photo that keeps its edited version.
@@ -216,6 +172,28 @@ protected:
         return answer;
     }
 
+    // After a connect: the device's library is whole, the model lists every photo of held, no
+    // file of one of them that was on the device before the clean is gone, and the file of the
+    // photo the clean keeps as its edited version is keptFile.
+    void expectWholeLibrary(const std::shared_ptr<GRVIPod> &of, const QStringList &held, const QByteArray &keptFile)
+    {
+        ASSERT_TRUE(of);
+        EXPECT_EQ(integrity(), QStringLiteral("ok"));
+        GRVPhotoLoadResult loaded;
+        const QStringList listed = pathsOf(load(of, &loaded)->camerarollArray());
+        ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
+        for (const QString &path : held)
+            EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
+        const auto files = deviceFiles();
+        for (const QString &path : held) {
+            if (rollBefore.contains(path)) {
+                EXPECT_TRUE(files.contains(path)) << "gone: " << path.toStdString();
+            }
+        }
+        EXPECT_TRUE(files.value(kept->originalFilePath()) == keptFile)
+            << (keptFile == keptRendering ? "the clean was not applied" : "the clean was applied");
+    }
+
     std::optional<photolibgen::PhotoLibraryManifest> manifest;
     std::shared_ptr<GRVIPod> ipod;
     QStringList rollBefore;
@@ -315,25 +293,7 @@ void PrintTo(const AfterCut &c, std::ostream *os)
     *os << c.name;
 }
 
-class PhoneAfterACut : public InterruptedClean, public ::testing::WithParamInterface<AfterCut> {
-protected:
-    // After a connect: the device's library is whole, the model lists every photo the phone
-    // holds (those it took too), and no file of a photo that stays is gone.
-    void expectWholeLibrary(const std::shared_ptr<GRVIPod> &again, const QStringList &taken, const QStringList &roll)
-    {
-        ASSERT_TRUE(again);
-        EXPECT_EQ(integrity(), QStringLiteral("ok"));
-        GRVPhotoLoadResult loaded;
-        const QStringList listed = pathsOf(load(again, &loaded)->camerarollArray());
-        ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
-        for (const QString &path : roll + taken)
-            EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
-        const auto files = deviceFiles();
-        for (const QString &path : roll)
-            EXPECT_TRUE(files.contains(path)) << "gone: " << path.toStdString();
-        EXPECT_EQ(files.value(kept->originalFilePath()), keptOriginal) << "the clean was not applied";
-    }
-};
+class PhoneAfterACut : public InterruptedClean, public ::testing::WithParamInterface<AfterCut> {};
 
 TEST_P(PhoneAfterACut, ThePhonesLibraryIsNeverOverwritten)
 {
@@ -348,7 +308,7 @@ TEST_P(PhoneAfterACut, ThePhonesLibraryIsNeverOverwritten)
     }
 
     std::shared_ptr<GRVIPod> again = reconnect();
-    expectWholeLibrary(again, taken, rollBefore);
+    expectWholeLibrary(again, rollBefore + taken, keptOriginal);
     EXPECT_EQ(leftovers(), "");
     // Told once, on the device's next page: what was found and done.
     const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
@@ -369,7 +329,7 @@ TEST_P(PhoneAfterACut, ThePhonesLibraryIsNeverOverwritten)
         phone.openAndClose();
         again.reset();
         again = reconnect();
-        expectWholeLibrary(again, taken, rollBefore);
+        expectWholeLibrary(again, rollBefore + taken, keptOriginal);
         EXPECT_EQ(leftovers(), "");
     }
     // Scans read the library again.
@@ -500,16 +460,10 @@ TEST_P(ACommittedClean, IsFinishedAfterThePhoneCheckpointsIntoIt)
     const std::shared_ptr<GRVIPod> again = reconnect();
     ASSERT_TRUE(again);
     EXPECT_EQ(leftovers(), "");
-    EXPECT_EQ(integrity(), QStringLiteral("ok"));
-    GRVPhotoLoadResult loaded;
-    const QStringList listed = pathsOf(load(again, &loaded)->camerarollArray());
-    ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
     QStringList held = rollBefore + taken;
     held.removeAll(whole->originalFilePath());
-    for (const QString &path : held)
-        EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
-    EXPECT_FALSE(listed.contains(whole->originalFilePath()));
-    EXPECT_TRUE(deviceFiles().value(kept->originalFilePath()) == keptRendering) << "the photo kept as its edited version";
+    expectWholeLibrary(again, held, keptRendering);
+    EXPECT_FALSE(pathsOf(load(again)->camerarollArray()).contains(whole->originalFilePath()));
     const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
@@ -539,13 +493,7 @@ protected:
     void expectThePhonesLibrary(const std::shared_ptr<GRVIPod> &of)
     {
         EXPECT_EQ(leftovers(), "");
-        EXPECT_EQ(integrity(), QStringLiteral("ok"));
-        GRVPhotoLoadResult loaded;
-        const QStringList listed = pathsOf(load(of, &loaded)->camerarollArray());
-        ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
-        for (const QString &path : rollBefore + taken)
-            EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
-        EXPECT_TRUE(deviceFiles().value(kept->originalFilePath()) == keptOriginal) << "the clean was not applied";
+        expectWholeLibrary(of, rollBefore + taken, keptOriginal);
     }
     // The text names the folder, and the folder holds the log the clean had moved aside.
     void expectTheLogsCopyNamed(const QString &text, const QString &folder)
@@ -594,7 +542,7 @@ TEST_F(LostLogChanges, AreToldByTheCleanItself)
 TEST_F(InterruptedClean, AnOrdinaryConnectTellsNothing)
 {
     {
-        const AllMessages log;
+        const WarningLog log(WarningLog::Levels::All);
         const std::shared_ptr<GRVIPod> again = reconnect();
         ASSERT_TRUE(again);
         EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
