@@ -900,5 +900,37 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Sync_Rescued_More_Txt</source>
         <translation>%1 and %2 more</translation>
     </message>
+    <message id="Repair_Finished">
+        <source>Repair_Finished</source>
+        <translation>A clean of this device&apos;s photos was cut off after its changes were in place. It has now been finished; what the device did with its photos since is kept.</translation>
+    </message>
+    <message id="Repair_Undone">
+        <source>Repair_Undone</source>
+        <translation>A clean of this device&apos;s photos was cut off before it changed the photo library. It was undone: the library is as the device had it.</translation>
+    </message>
+    <message id="Repair_PhoneKept">
+        <source>Repair_PhoneKept</source>
+        <translation>A clean of this device&apos;s photos was cut off, and the device has changed its photo library since. The library is kept as the device has it; the clean was not applied.</translation>
+    </message>
+    <message id="Repair_LogLost">
+        <source>Repair_LogLost</source>
+        <translation>The changes the device had made to its photo library just before the clean (kept in its log) are not on the device any more. A copy of that log is on this computer, in %1.</translation>
+    </message>
+    <message id="Repair_FilesCopied">
+        <source>Repair_FilesCopied</source>
+        <translation>The clean&apos;s files were copied to %1 and removed from the device.</translation>
+    </message>
+    <message id="Repair_Undecided">
+        <source>Repair_Undecided</source>
+        <translation>A clean of this device&apos;s photos was cut off, and what it left on the device does not match what it did. Nothing was changed: the photo library is used as the device has it, and the clean&apos;s files were left on the device.</translation>
+    </message>
+    <message id="Repair_FilesLeft">
+        <source>Repair_FilesLeft</source>
+        <translation>A copy of them is in %1.</translation>
+    </message>
+    <message id="Repair_Unfinished">
+        <source>Repair_Unfinished</source>
+        <translation>A clean of this device&apos;s photos was cut off, and it could not be brought to an end now. It is tried again the next time the device is connected.</translation>
+    </message>
 </context>
 </TS>

@@ -8,19 +8,57 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
-const QString kFinished = QStringLiteral("finished");
+const QString &kFinished = GRVPhotoLibraryRepair::kFinishedMark;
+const QString kLeftOnDevice = QStringLiteral("left-on-device");
+
+// A backup's folder is named by its time alone; others (files kept from the device) are none.
+bool isBackupName(const QString &name)
+{
+    static const QRegularExpression stamp(QStringLiteral("^[0-9]{8}-[0-9]{6}-[0-9]{3}$"));
+    return stamp.match(name).hasMatch();
+}
 constexpr int kCopyAttempts = 3;
 
 } // namespace
 
-void GRVDatabaseCopy::markFinished(const QString &backupFolder)
+bool GRVDatabaseCopy::settleBackup(const QString &backupFolder, bool libraryChanged)
 {
+    if (backupFolder.isEmpty())
+        return false;
+    // A clean that changed nothing keeps no backup: it is the library as the device still has
+    // it. Files kept from the device stay with theirs.
+    if (!libraryChanged && !QDir(backupFolder).exists(kLeftOnDevice)) {
+        qCInfo(lcCleaner).noquote() << "the clean changed nothing: removing its backup" << backupFolder;
+        QDir(backupFolder).removeRecursively();
+        return false;
+    }
     QFile mark(QDir(backupFolder).filePath(kFinished));
-    if (backupFolder.isEmpty() || !mark.open(QIODevice::WriteOnly))
+    if (!mark.open(QIODevice::WriteOnly))
         qCWarning(lcCleaner).noquote() << "cannot mark the clean backup" << backupFolder << "as finished";
+    if (libraryChanged)
+        boundBackups(QFileInfo(backupFolder).path());
+    return true;
+}
+
+void GRVDatabaseCopy::boundBackups(const QString &deviceFolder)
+{
+    QFileInfoList backups;
+    for (const QFileInfo &e :
+         QDir(deviceFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::Reversed))
+        if (isBackupName(e.fileName()))
+            backups << e;
+    for (qsizetype i = kBackupsKept; i < backups.size(); ++i) {
+        const QDir old(backups[i].filePath());
+        const bool done = old.exists(kFinished) || !old.exists(GRVPhotoLibraryRecord::kFileName);
+        if (done && !old.exists(kLeftOnDevice)) {
+            qCInfo(lcCleaner).noquote() << "removing the old clean backup" << old.path();
+            QDir(old.path()).removeRecursively();
+        }
+    }
 }
 
 GRVDatabaseCopy::GRVDatabaseCopy(const QString &templatePath)
@@ -77,7 +115,7 @@ std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files
                 if (!before[i])
                     continue;
                 copy->identities_[i] = GRVLibraryFileIdentity::ofLocalFile(copy->databasePath() + QLatin1String(kSuffixes[i]),
-                                                                           kindOf(i), before[i]->modified);
+                                                                           kindOf(i), before[i]->modifiedNs);
                 if (!copy->identities_[i])
                     return failed(QStringLiteral("cannot read the copy of %1").arg(kDevicePath + QLatin1String(kSuffixes[i])));
             }
@@ -125,17 +163,6 @@ std::optional<QString> GRVDatabaseCopy::keepBackup(const QString &backupRoot, co
     const std::optional<QString> deviceFolder = MyHelper::safeChildPath(backupRoot, serialNumber);
     if (backupRoot.isEmpty() || !deviceFolder)
         return failed(QStringLiteral("no backup folder for this device"));
-    // The oldest backups of cleans that finished go; a clean that did not finish keeps its own,
-    // and so does one beside which files left on the device were kept.
-    const QFileInfoList earlier =
-        QDir(*deviceFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::Reversed);
-    for (qsizetype i = kBackupsKept - 1; i < earlier.size(); ++i) {
-        const QDir old(earlier[i].filePath());
-        if (old.exists(kFinished) && !old.exists(QStringLiteral("left-on-device"))) {
-            qCInfo(lcCleaner).noquote() << "removing the old clean backup" << earlier[i].filePath();
-            QDir(earlier[i].filePath()).removeRecursively();
-        }
-    }
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const QString folder = MyHelper::getFolderPathAlias(QDir(*deviceFolder).filePath(stamp));
     if (!QDir().mkpath(folder))

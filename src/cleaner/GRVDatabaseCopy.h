@@ -37,12 +37,18 @@ public:
     [[nodiscard]] bool deviceUnchanged(GRVJunkDeviceFiles &files, const std::array<bool, 3> &movedAside = {}) const;
 
     // Copies the pristine files to "<backupRoot>/<serial>/<yyyyMMdd-HHmmss-zzz>/"; the folder,
-    // or none with error set. Call before the working copy is opened. Of the device's earlier
-    // backups the newest kBackupsKept - 1 stay; older ones go only when marked finished.
+    // or none with error set. Call before the working copy is opened.
     std::optional<QString> keepBackup(const QString &backupRoot, const QString &serialNumber, QString *error) const;
     static constexpr int kBackupsKept = 5;
-    // Marks a backup whose clean left nothing pending on the device: a later clean may remove it.
-    static void markFinished(const QString &backupFolder);
+    // For a backup whose clean left nothing pending on the device. A clean that changed the
+    // library marks its backup finished, and of the device's backups the newest kBackupsKept
+    // stay (see boundBackups); one that changed nothing keeps none. Whether the backup stays.
+    static bool settleBackup(const QString &backupFolder, bool libraryChanged);
+    // Of the backups in a device's folder (the folders named by their time alone) the newest
+    // kBackupsKept stay. An older one goes when its clean finished (marked), or when it has
+    // neither the mark nor a record beside it (a version that kept neither, or a clean that never
+    // wrote to the device); never one beside which files left on the device were kept.
+    static void boundBackups(const QString &deviceFolder);
 
 private:
     explicit GRVDatabaseCopy(const QString &templatePath);

@@ -64,12 +64,7 @@ GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
 {
     GRVPhotoLibraryRepair::Files f;
     f.items = [this](const QString &folder) { return items(folder); };
-    f.info = [this](const QString &path) -> std::optional<GRVPhotoLibraryRepair::FileState> {
-        const std::optional<GRVJunkFileInfo> info = fileInfo(path);
-        if (!info)
-            return std::nullopt;
-        return GRVPhotoLibraryRepair::FileState{info->type, info->size, info->modified};
-    };
+    f.info = [this](const QString &path) { return fileInfo(path); };
     f.read = [this](const QString &path, qint64 offset, qint64 length) { return read(path, offset, length); };
     f.download = [this](const QString &from, const QString &to) { return download(from, to); };
     f.write = [this](const QByteArray &bytes, const QString &to) { return writeData(bytes, to); };
@@ -99,18 +94,7 @@ GRVJunkDeviceOnFileSystem::GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, 
 
 std::optional<GRVJunkFileInfo> GRVJunkDeviceOnFileSystem::fileInfo(const QString &path)
 {
-    AFCDirectoryAccess *media = fs_.afcMediaDirectory();
-    if (!media || path.isEmpty())
-        return std::nullopt;
-    const std::optional<QVariantMap> info = media->getFileInfo(path);
-    if (!info)
-        return std::nullopt;
-    GRVJunkFileInfo out;
-    out.type = AFCDirectoryAccess::fileTypeFromIfmt(info->value(QStringLiteral("st_ifmt")).toString());
-    out.size = info->value(QStringLiteral("st_size")).toLongLong();
-    out.modified = info->value(QStringLiteral("st_mtime_ns")).toLongLong();
-    out.linkTarget = info->value(QStringLiteral("LinkTarget")).toString();
-    return out;
+    return fs_.fileState(path);
 }
 
 std::optional<QList<AMFileEntity>> GRVJunkDeviceOnFileSystem::items(const QString &folder)

@@ -16,16 +16,7 @@ class GRVFileSystem;
 class GRVIPod;
 
 // What the junk cleaner learns of one device path without following a link.
-struct GRVJunkFileInfo {
-    uint32_t type = AMFileEntity::Other;   // AMFileEntity::Type
-    qint64 size = 0;
-    qint64 modified = 0;                   // st_mtime, nanoseconds since 1970
-    QString linkTarget;                    // a link's target as the device gives it
-
-    bool isFile() const { return type == AMFileEntity::File; }
-    bool isFolder() const { return type == AMFileEntity::Folder; }
-    friend bool operator==(const GRVJunkFileInfo &, const GRVJunkFileInfo &) = default;
-};
+using GRVJunkFileInfo = DeviceFileState;
 
 // What a step that deletes, replaces or walks a device path learns of it, component by
 // component, through the file service's own file information (which reports a link as a link).

@@ -574,7 +574,13 @@ void GRVPhotoClean::Impl::removeStrays()
     if (!QDir().mkpath(folder))
         throw Failure{QStringLiteral("cannot create %1").arg(folder)};
     for (const QString &path : strays) {
-        const QString local = QDir(folder).filePath(path.section(u'/', -1));
+        // The device's name becomes a host file name only as one safe component.
+        const std::optional<QString> host = MyHelper::safeChildPath(folder, path.section(u'/', -1));
+        if (!host) {
+            qCWarning(lcCleaner).noquote() << "photo clean: leaving" << path << "on the device: its name cannot name a file here";
+            continue;
+        }
+        const QString &local = *host;
         const std::optional<GRVJunkFileInfo> info = files().fileInfo(path);
         if (!info || !files().download(path, local) || QFileInfo(local).size() != info->size)
             throw Failure{QStringLiteral("cannot keep a copy of %1 left on the device").arg(path)};
@@ -617,6 +623,16 @@ void GRVPhotoClean::Impl::recordUpload(const QString &localPath)
     record->upload = GRVLibraryFileIdentity::ofLocalFile(localPath, GRVLibraryFileIdentity::Kind::Database, 0);
     if (!record->upload)
         throw Failure{QStringLiteral("cannot read the cleaned photo database")};
+    // What the upload's rows say that the old database's do not, for a repair that finds the
+    // upload in place and written by the phone since.
+    record->removedAssets.clear();
+    record->unadjustedAssets.clear();
+    for (const Work &w : work) {
+        if (!pending(w))
+            continue;
+        const bool removed = w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed;
+        (removed ? record->removedAssets : record->unadjustedAssets) << w.photo->asset();
+    }
     if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), record->toBytes(),
                                                                             GRVPhotoLibraryRecord::kPath);
         !written)
@@ -790,7 +806,7 @@ void GRVPhotoClean::Impl::leaveAsItWas()
     const Repair::Result back = Repair::repair(files().repairFiles(), repairContext());
     result->libraryUnchanged = back.unchangedByUs();
     result->interrupted = !back.whole();
-    if (back.outcome == Repair::Outcome::Kept || back.outcome == Repair::Outcome::PhoneKept)
+    if (back.outcome == Repair::Outcome::Undecided || back.outcome == Repair::Outcome::PhoneKept)
         result->repairMessage = back.message;
     if (back.outcome == Repair::Outcome::Unknown)
         qCWarning(lcCleaner).noquote() << "photo clean: the device could not be asked what the clean left on it ("
@@ -798,7 +814,7 @@ void GRVPhotoClean::Impl::leaveAsItWas()
                                        << result->backupFolder;
     else if (!back.whole())
         qCWarning(lcCleaner).noquote() << "photo clean:" << back.message << "- the host backup is in" << result->backupFolder;
-    else if (back.outcome == Repair::Outcome::Kept || back.outcome == Repair::Outcome::PhoneKept)
+    else if (back.outcome == Repair::Outcome::Undecided || back.outcome == Repair::Outcome::PhoneKept)
         qCWarning(lcCleaner).noquote() << "photo clean:" << back.message;
     for (Work &w : work)
         w.staged.clear();
@@ -1165,9 +1181,11 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
     if (x.locked)
         x.files().unlockSync();
     x.copy.reset();
-    // Nothing of this clean is pending on the device any more: its backup may be let go later.
-    if (!x.result->backupFolder.isEmpty() && (x.result->success || x.result->libraryUnchanged))
-        GRVDatabaseCopy::markFinished(x.result->backupFolder);
+    // Nothing of this clean is pending on the device any more: its backup is settled (kept and
+    // bounded with the others, or let go when the clean changed nothing).
+    if (!x.result->backupFolder.isEmpty() && (x.result->success || x.result->libraryUnchanged)
+        && !GRVDatabaseCopy::settleBackup(x.result->backupFolder, changedDevice))
+        x.result->backupFolder.clear();
 
     x.result->bytesFreed = x.freedSoFar();
     const GRVCleanResultPtr result = x.result;

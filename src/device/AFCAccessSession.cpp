@@ -56,7 +56,7 @@ QVariant AFCAccessSession::sender() const
 
 namespace afcaccess {
 
-DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path)
+DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path, bool logged)
 {
     if (r)
         return DeviceFileResult::success();
@@ -65,7 +65,8 @@ DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const Q
                        .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
     if (r.status == AFCStatus::TimedOut)
         text = QStringLiteral("The device stopped answering (%1)").arg(text);
-    qCDebug(lcDevice) << text << path;
+    if (logged)
+        qCDebug(lcDevice) << text << path;
     return failure(r.status, text);
 }
 

@@ -90,12 +90,13 @@ inline DeviceFileResult pathIsNil()
 }
 
 // The failure of a framework call as text ("<call> failed: Return code = 0x…"); success for a
-// successful call.
-DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path);
+// successful call. logged: whether a failure is a line in the log (an answer that is no fault,
+// such as a path that is not there, is not).
+DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path, bool logged = true);
 template <typename T>
-DeviceFileResult checkStatus(const AFCResult<T> &r, const char *call, const QString &path)
+DeviceFileResult checkStatus(const AFCResult<T> &r, const char *call, const QString &path, bool logged = true)
 {
-    return checkStatus(r ? AFCResult<void>::success() : AFCResult<void>::failure(r.status, r.code), call, path);
+    return checkStatus(r ? AFCResult<void>::success() : AFCResult<void>::failure(r.status, r.code), call, path, logged);
 }
 
 QString lastComponent(const QString &path);

@@ -69,8 +69,10 @@ DeviceFileValue<QVariantMap> AFCFileVerbs::getFileInfo(const QString &path)
     if (!c)
         return c.result;
     const AFCResult<AFCKeyValues> r = (*c)->AFCFileInfoOpen(path);
-    if (!r)
-        return checkStatus(r, "AFCFileInfoOpen", path);
+    if (!r) {
+        // A path that is not there is an answer (callers ask to learn whether it is), no failure.
+        return checkStatus(r, "AFCFileInfoOpen", path, r.status != AFCStatus::NotFound);
+    }
     QVariantMap info = fileInfoFrom(r.value);
     info.insert(QStringLiteral("path"), path);
     return info;

@@ -57,6 +57,15 @@ std::optional<QList<AMFileEntity>> GRVFileSystem::getItemInDirWithoutRootDir(con
 std::optional<QList<AMFileEntity>> GRVFileSystem::recursiveDirectoryContentsDics(const QString &) { return std::nullopt; }
 std::optional<AFCFileReference> GRVFileSystem::openForRead(const QString &) { return std::nullopt; }
 
+std::optional<DeviceFileState> GRVFileSystem::fileState(const QString &path)
+{
+    AFCDirectoryAccess *media = afcMediaDirectory();
+    const std::optional<QVariantMap> info = media && !path.isEmpty() ? media->getFileInfo(path) : std::nullopt;
+    if (!info)
+        return std::nullopt;
+    return DeviceFileState::fromInfo(*info);
+}
+
 std::optional<QByteArray> GRVFileSystem::readRange(const QString &path, qint64 offset, qint64 length)
 {
     std::optional<AFCFileReference> file = openForRead(path);

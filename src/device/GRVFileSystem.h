@@ -3,6 +3,7 @@
 #include "AFCFileReference.h"
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
+#include "DeviceFileState.h"
 
 #include <QByteArray>
 #include <QList>
@@ -58,6 +59,9 @@ public:
     [[nodiscard]] virtual std::optional<QList<AMFileEntity>> getItemInDirWithoutRootDir(const QString &path);
     [[nodiscard]] virtual std::optional<QList<AMFileEntity>> recursiveDirectoryContentsDics(const QString &path);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForRead(const QString &path);
+    // What the file service says of the path, a link as a link; none when it is not there or
+    // the device cannot be asked.
+    [[nodiscard]] std::optional<DeviceFileState> fileState(const QString &path);
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] std::optional<QByteArray> readRange(const QString &path, qint64 offset, qint64 length);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForWrite(const QString &path);

@@ -6,54 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <array>
-
 namespace {
 
 constexpr int kFormat = 1;
 constexpr qint64 kLogHeader = 32;
-constexpr qint64 kFrameHeader = 24;
-constexpr quint32 kLogMagicLittle = 0x377f0682;
-constexpr quint32 kLogMagicBig = 0x377f0683;
-
-quint32 bigEndianAt(const QByteArray &bytes, qint64 at)
-{
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
-quint32 wordAt(const QByteArray &bytes, qint64 at, bool bigEndian)
-{
-    if (bigEndian)
-        return bigEndianAt(bytes, at);
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData() + at);
-    return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | quint32(p[0]);
-}
-
-// The log's running checksum over [from, from + length), in pairs of 32-bit words.
-std::array<quint32, 2> checksum(const QByteArray &bytes, qint64 from, qint64 length, bool bigEndian,
-                                 std::array<quint32, 2> sum)
-{
-    for (qint64 i = from; i + 8 <= from + length; i += 8) {
-        sum[0] += wordAt(bytes, i, bigEndian) + sum[1];
-        sum[1] += wordAt(bytes, i + 4, bigEndian) + sum[0];
-    }
-    return sum;
-}
-
-// The page size a log header names, or 0 when the header is not a log's.
-qint64 logPageSize(const QByteArray &header)
-{
-    if (header.size() < kLogHeader)
-        return 0;
-    const quint32 magic = bigEndianAt(header, 0);
-    if (magic != kLogMagicLittle && magic != kLogMagicBig)
-        return 0;
-    const qint64 pageSize = bigEndianAt(header, 8);
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return 0;
-    return pageSize;
-}
 
 QJsonObject toJson(const GRVLibraryFileIdentity &id)
 {
@@ -82,6 +38,32 @@ std::optional<GRVLibraryFileIdentity> identityFrom(const QJsonValue &value)
 QJsonArray toJson(const QStringList &list)
 {
     return QJsonArray::fromStringList(list);
+}
+
+QJsonArray toJson(const QList<qint64> &keys)
+{
+    QJsonArray out;
+    for (const qint64 key : keys)
+        out.append(QString::number(key));
+    return out;
+}
+
+// Absent (a record without them) reads as none.
+std::optional<QList<qint64>> keysFrom(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return QList<qint64>();
+    if (!value.isArray())
+        return std::nullopt;
+    QList<qint64> out;
+    for (const QJsonValue &v : value.toArray()) {
+        bool ok = false;
+        const qint64 key = v.toString().toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        out << key;
+    }
+    return out;
 }
 
 std::optional<QStringList> listFrom(const QJsonValue &value)
@@ -143,31 +125,6 @@ std::optional<GRVLibraryFileIdentity> GRVLibraryFileIdentity::ofLocalFile(const 
     return id;
 }
 
-qint64 logFirstFrameEnd(const QByteArray &header)
-{
-    const qint64 pageSize = logPageSize(header);
-    return pageSize ? kLogHeader + kFrameHeader + pageSize : kLogHeader;
-}
-
-bool logHoldsAFrame(const QByteArray &head)
-{
-    const qint64 pageSize = logPageSize(head);
-    if (!pageSize || head.size() < kLogHeader + kFrameHeader + pageSize)
-        return false;
-    const bool bigEndian = bigEndianAt(head, 0) == kLogMagicBig;
-    const std::array<quint32, 2> header = checksum(head, 0, 24, bigEndian, {0, 0});
-    if (header[0] != bigEndianAt(head, 24) || header[1] != bigEndianAt(head, 28))
-        return false;   // not a header SQLite wrote whole
-    const qint64 frame = kLogHeader;
-    if (bigEndianAt(head, frame) == 0)
-        return false;   // no page number
-    if (bigEndianAt(head, frame + 8) != bigEndianAt(head, 16) || bigEndianAt(head, frame + 12) != bigEndianAt(head, 20))
-        return false;   // a frame of an earlier generation of the log
-    std::array<quint32, 2> sum = checksum(head, frame, 8, bigEndian, header);
-    sum = checksum(head, frame + kFrameHeader, pageSize, bigEndian, sum);
-    return sum[0] == bigEndianAt(head, frame + 16) && sum[1] == bigEndianAt(head, frame + 20);
-}
-
 QByteArray GRVPhotoLibraryRecord::toBytes() const
 {
     QJsonObject files;
@@ -184,7 +141,9 @@ QByteArray GRVPhotoLibraryRecord::toBytes() const
                         {QStringLiteral("backup"), backupName},
                         {QStringLiteral("files"), files},
                         {QStringLiteral("staged"), toJson(staged)},
-                        {QStringLiteral("thumbnailFolders"), toJson(thumbnailFolders)}};
+                        {QStringLiteral("thumbnailFolders"), toJson(thumbnailFolders)},
+                        {QStringLiteral("removedAssets"), toJson(removedAssets)},
+                        {QStringLiteral("unadjustedAssets"), toJson(unadjustedAssets)}};
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -215,9 +174,13 @@ std::optional<GRVPhotoLibraryRecord> GRVPhotoLibraryRecord::fromBytes(const QByt
         return std::nullopt;
     const std::optional<QStringList> staged = listFrom(o.value(QStringLiteral("staged")));
     const std::optional<QStringList> thumbs = listFrom(o.value(QStringLiteral("thumbnailFolders")));
-    if (!staged || !thumbs)
+    const std::optional<QList<qint64>> removed = keysFrom(o.value(QStringLiteral("removedAssets")));
+    const std::optional<QList<qint64>> unadjusted = keysFrom(o.value(QStringLiteral("unadjustedAssets")));
+    if (!staged || !thumbs || !removed || !unadjusted)
         return std::nullopt;
     r.staged = *staged;
     r.thumbnailFolders = *thumbs;
+    r.removedAssets = *removed;
+    r.unadjustedAssets = *unadjusted;
     return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,15 +29,6 @@ struct GRVLibraryFileIdentity {
     friend bool operator==(const GRVLibraryFileIdentity &, const GRVLibraryFileIdentity &) = default;
 };
 
-// Whether the first bytes of a SQLite write-ahead log hold at least one frame that is valid for
-// its header (its salts are the header's and its checksum continues the header's). A log without
-// one (empty, a bare header, or frames of an earlier generation) holds no write: every reader of
-// a library leaves such a log behind. head must reach past the first frame to tell; a shorter
-// head holds no frame.
-bool logHoldsAFrame(const QByteArray &head);
-// How many first bytes of a log logHoldsAFrame needs, from its header (32 when the header is short).
-qint64 logFirstFrameEnd(const QByteArray &header);
-
 // The record a change of the device's photo database leaves on the device before its first step
 // (and beside its host backup): whose device it is, what each file it touches was when it was
 // read, what it will upload, and every temporary name it may leave. The repair on the next connect
@@ -52,6 +44,10 @@ public:
     std::optional<GRVLibraryFileIdentity> upload;                 // the changed database, once made
     QStringList staged;              // renderings copied beside their originals ("<original>.corvo-staged")
     QStringList thumbnailFolders;    // folders where thumbnails are rewritten through "<thumb>.corvo-new"
+    // What the upload says that the database it replaces does not (the asset keys, Z_PK of
+    // ZGENERICASSET): the photos it no longer holds, and those it holds without adjustments.
+    QList<qint64> removedAssets;
+    QList<qint64> unadjustedAssets;
 
     QByteArray toBytes() const;
     // None for bytes that are not a whole record of this format.

@@ -1,15 +1,18 @@
 #include "GRVPhotoLibraryRepair.h"
 
-#include "AFCDirectoryAccess.h"
 #include "DeviceLog.h"
 #include "GRVFileSystem.h"
 #include "MyHelper.h"
+#include "SqliteDatabase.h"
+#include "SqliteLogFrames.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <mutex>
 #include <tuple>
@@ -22,11 +25,6 @@ using Repair = GRVPhotoLibraryRepair;
 constexpr qint64 kReadChunk = qint64(4) << 20;
 const QString kStagedSuffix = Repair::stagedName(QString());
 const QString kNewSuffix = Repair::newName(QString());
-
-QString nameOf(const QString &path)
-{
-    return path.section(u'/', -1);
-}
 
 // The path's components when each is one safe name; none otherwise.
 std::optional<QStringList> componentsOf(const QString &path)
@@ -93,6 +91,12 @@ private:
     enum class Database { Before, Changed, Other, Missing };
 
     Database database();
+    // The rename into place commits a clean: whether the database, though the phone wrote to it
+    // since, is the one the clean put in place.
+    bool committed();
+    // Whether the database's own rows (with the phone's log beside it) are what the clean wrote:
+    // the photos it removed absent, those it kept without adjustments.
+    bool rowsShowTheClean();
     // Whether the file at path is the recorded one, by its whole content.
     bool isRecorded(const QString &path, const std::optional<GRVLibraryFileIdentity> &recorded, Kind kind);
     bool exists(const QString &path, uint32_t type = AMFileEntity::File);
@@ -100,19 +104,22 @@ private:
     // thumbnails' temporary names, each a regular file on a way without links.
     QStringList leftovers();
 
-    Repair::Result finish();
+    Repair::Result finish(const QString &why);
     // phoneWrote: the log beside the database holds a write of the phone's, which stays.
     Repair::Result undo(bool phoneWrote);
     Repair::Result phoneKept(const QString &why);
-    Repair::Result keptAsFound(const QString &why);
+    Repair::Result undecided(const QString &why);
 
     bool remove(const QString &path);
     bool removeAll(const QStringList &paths);
     bool dropRecord() { return remove(GRVPhotoLibraryRecord::kPath); }
     // Copies every path to a host folder beside the change's backup; false when one copy failed.
     bool copyToHost(const QStringList &paths);
+    // The change's own backup folder on this computer, when it has it.
+    std::optional<QString> backupFolder() const;
     Repair::Result failed(const QString &what);
-    Repair::Result done(Repair::Outcome outcome, const QString &message);
+    // text: the user's sentence; detail: what the log adds.
+    Repair::Result done(Repair::Outcome outcome, const QString &text, const QString &detail);
 
     const Repair::Files &files_;
     const Repair::Context &context_;
@@ -155,6 +162,73 @@ RepairRun::Database RepairRun::database()
     return Database::Other;
 }
 
+bool RepairRun::committed()
+{
+    // The upload's name gone proves nothing alone (a clean cut before its upload began leaves
+    // none either): the rows must say it.
+    if (!record_.upload || (record_.removedAssets.isEmpty() && record_.unadjustedAssets.isEmpty()))
+        return false;
+    if (files_.info(Repair::newName(Repair::kDatabase)))
+        return false;
+    return rowsShowTheClean();
+}
+
+bool RepairRun::rowsShowTheClean()
+{
+    QTemporaryDir dir(QDir(MyHelper::getAppTempPath()).filePath(QStringLiteral("repair-XXXXXX")));
+    const QString local = dir.filePath(QStringLiteral("Photos.sqlite"));
+    const auto fetch = [this](const QString &path, const QString &to) {
+        const std::optional<Repair::FileState> info = files_.info(path);
+        return info && info->isFile() && files_.download(path, to) && QFileInfo(to).size() == info->size;
+    };
+    if (!dir.isValid() || !exists(Repair::kDatabase) || !fetch(Repair::kDatabase, local)
+        || (exists(Repair::kLog) && !fetch(Repair::kLog, local + QStringLiteral("-wal")))) {
+        qCWarning(lcDevice).noquote() << "repair: cannot copy the photo database to read its rows";
+        return false;
+    }
+    SqliteDatabase db;
+    if (!db.open(local, SqliteDatabase::Mode::ReadWrite)) {
+        qCWarning(lcDevice).noquote() << "repair: the photo database does not open:" << db.lastError();
+        return false;
+    }
+    const auto count = [&db](const QString &sql, qint64 key) -> std::optional<qint64> {
+        SqliteStatement *s = db.prepare(sql);
+        if (!s)
+            return std::nullopt;
+        s->bind(1, key);
+        const std::optional<qint64> n = s->step() ? std::optional<qint64>(s->int64(QStringLiteral("n"))) : std::nullopt;
+        s->reset();
+        return n;
+    };
+    const QString asset = QStringLiteral("ZGENERICASSET");
+    const bool flag = db.tableHasColumn(asset, QStringLiteral("ZHASADJUSTMENTS"));
+    const bool unmanaged = flag && db.tableHasColumn(QStringLiteral("ZUNMANAGEDADJUSTMENT"), QStringLiteral("ZASSETATTRIBUTES"));
+    const bool adjustment = !flag && db.tableHasColumn(QStringLiteral("ZADJUSTMENT"), QStringLiteral("ZASSET"));
+    const QString present = QStringLiteral("SELECT count(*) AS n FROM ZGENERICASSET WHERE Z_PK = ?1");
+    for (const qint64 key : record_.removedAssets)
+        if (count(present, key) != 0)
+            return false;
+    for (const qint64 key : record_.unadjustedAssets) {
+        if (count(present, key) != 1)
+            return false;
+        if (flag
+            && count(QStringLiteral("SELECT count(*) AS n FROM ZGENERICASSET WHERE Z_PK = ?1 "
+                                    "AND IFNULL(ZHASADJUSTMENTS, 0) != 0"),
+                     key)
+                   != 0)
+            return false;
+        if (unmanaged
+            && count(QStringLiteral("SELECT count(*) AS n FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = "
+                                    "(SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = ?1)"),
+                     key)
+                   != 0)
+            return false;
+        if (adjustment && count(QStringLiteral("SELECT count(*) AS n FROM ZADJUSTMENT WHERE ZASSET = ?1"), key) != 0)
+            return false;
+    }
+    return true;
+}
+
 QStringList RepairRun::leftovers()
 {
     QStringList paths;
@@ -195,6 +269,16 @@ bool RepairRun::removeAll(const QStringList &paths)
     return true;
 }
 
+std::optional<QString> RepairRun::backupFolder() const
+{
+    const std::optional<QString> device = MyHelper::safeChildPath(context_.backupRoot, context_.serialNumber);
+    const std::optional<QString> backup =
+        context_.backupRoot.isEmpty() || !device ? std::nullopt : MyHelper::safeChildPath(*device, record_.backupName);
+    if (!backup || !QFileInfo(*backup).isDir())
+        return std::nullopt;
+    return backup;
+}
+
 bool RepairRun::copyToHost(const QStringList &paths)
 {
     if (paths.isEmpty())
@@ -206,8 +290,7 @@ bool RepairRun::copyToHost(const QStringList &paths)
     }
     // Beside the change's own backup when this computer has it; in a folder of its own otherwise.
     QString folder;
-    if (const std::optional<QString> backup = MyHelper::safeChildPath(*device, record_.backupName);
-        backup && QFileInfo(*backup).isDir())
+    if (const std::optional<QString> backup = backupFolder())
         folder = QDir(*backup).filePath(QStringLiteral("left-on-device"));
     else
         folder = QDir(*device).filePath(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
@@ -237,21 +320,31 @@ Repair::Result RepairRun::failed(const QString &what)
 {
     result_.outcome = Repair::Outcome::Unfinished;
     result_.kept = leftovers();
-    result_.message = QStringLiteral("The interrupted clean could not be %1 (%2); it is tried again on the next connect.")
-                          .arg(what, failure_);
-    qCWarning(lcDevice).noquote() << result_.message;
+    result_.message = qtTrId("Repair_Unfinished");
+    qCWarning(lcDevice).noquote()
+        << QStringLiteral("repair: the interrupted clean could not be %1 (%2); it is tried again on the next connect")
+               .arg(what, failure_);
     return result_;
 }
 
-Repair::Result RepairRun::done(Repair::Outcome outcome, const QString &message)
+Repair::Result RepairRun::done(Repair::Outcome outcome, const QString &text, const QString &detail)
 {
     result_.outcome = outcome;
-    result_.message = message;
-    qCInfo(lcDevice).noquote() << message;
+    result_.message = text;
+    qCInfo(lcDevice).noquote() << "repair:" << detail << "-" << text;
+    // Nothing of the change is pending any more: its backup is bounded with the others, unless
+    // it holds what the library lost.
+    const bool settled = outcome == Repair::Outcome::Finished || outcome == Repair::Outcome::Undone
+                         || (outcome == Repair::Outcome::PhoneKept && !result_.logLost);
+    if (const std::optional<QString> backup = backupFolder(); settled && backup) {
+        QFile mark(QDir(*backup).filePath(Repair::kFinishedMark));
+        if (!mark.open(QIODevice::WriteOnly))
+            qCWarning(lcDevice).noquote() << "repair: cannot mark the backup" << *backup << "as finished";
+    }
     return result_;
 }
 
-Repair::Result RepairRun::finish()
+Repair::Result RepairRun::finish(const QString &why)
 {
     // The changed database is in place: its renderings go where it expects them, then the
     // change's other files go, the record last, so a second cut is recognised the same way.
@@ -271,18 +364,21 @@ Repair::Result RepairRun::finish()
     }
     if (!removeAll(leftovers()) || !dropRecord())
         return failed(QStringLiteral("finished"));
-    return done(Repair::Outcome::Finished,
-                QStringLiteral("An interrupted clean was finished: the cleaned photo library is in place."));
+    return done(Repair::Outcome::Finished, qtTrId("Repair_Finished"), QStringLiteral("finished (%1)").arg(why));
 }
 
 Repair::Result RepairRun::undo(bool phoneWrote)
 {
-    // The database is the one the change read. Unless the phone wrote a log of its own, the moved
-    // log and index go back, in place of what a reader of the phone left (an empty log, an index).
+    // The database is the one the clean read. Unless the phone wrote a log of its own, the moved
+    // log goes back in place of what a reader of the phone's left (an empty log). An index a
+    // reader made since stays: SQLite rebuilds it from the log, and a second index put under its
+    // name is how two connections stop seeing each other's locks. Only where none was made does
+    // the moved one go back (the file a connection still open may hold); else it goes with the rest.
     const QString asideLog = Repair::asideName(Repair::kLog), asideIndex = Repair::asideName(Repair::kIndex);
     const bool logBack = !phoneWrote && exists(asideLog);
-    const bool indexBack = !phoneWrote && exists(asideIndex) && isRecorded(asideIndex, record_.index, Kind::Index);
-    if ((logBack && !remove(Repair::kLog)) || ((logBack || indexBack) && !remove(Repair::kIndex)))
+    const bool indexBack = !phoneWrote && !files_.info(Repair::kIndex) && exists(asideIndex)
+                           && isRecorded(asideIndex, record_.index, Kind::Index);
+    if (logBack && !remove(Repair::kLog))
         return failed(QStringLiteral("undone"));
     for (const auto &[aside, live, back] : {std::tuple{asideLog, Repair::kLog, logBack},
                                             std::tuple{asideIndex, Repair::kIndex, indexBack}}) {
@@ -295,28 +391,33 @@ Repair::Result RepairRun::undo(bool phoneWrote)
     }
     if (!removeAll(leftovers()) || !dropRecord())
         return failed(QStringLiteral("undone"));
-    return done(Repair::Outcome::Undone,
-                logBack || indexBack
-                    ? QStringLiteral("An interrupted clean was undone: the photo library is as it was before it.")
-                    : QStringLiteral("The files of an interrupted clean were removed; the photo library was not changed."));
+    return done(Repair::Outcome::Undone, qtTrId("Repair_Undone"),
+                logBack ? QStringLiteral("undone, the old log put back") : QStringLiteral("undone, its files removed"));
 }
 
 Repair::Result RepairRun::phoneKept(const QString &why)
 {
     const QStringList ours = leftovers();
+    // The log the clean moved aside does not go back over the phone's library: the writes it
+    // held (the phone's last changes before the clean) are not on the device any more.
+    const QString asideLog = Repair::asideName(Repair::kLog);
+    const bool logLost = ours.contains(asideLog) && Repair::logHoldsAWrite(files_, asideLog);
     if (!copyToHost(ours))
         return failed(QStringLiteral("tidied away"));
     if (!removeAll(ours) || !dropRecord())
         return failed(QStringLiteral("tidied away"));
-    return done(Repair::Outcome::PhoneKept,
-                QStringLiteral("A clean of this device's photos did not finish, and the device has changed its photo library "
-                               "since (%1). The library is kept as the device has it and the clean was not finished.%2")
-                    .arg(why, ours.isEmpty() ? QString()
-                                             : QStringLiteral(" The clean's files were copied to %1 and removed from the device.")
-                                                   .arg(result_.hostCopy)));
+    result_.logLost = logLost;
+    QString text = qtTrId("Repair_PhoneKept");
+    if (logLost)
+        text += u' ' + qtTrId("Repair_LogLost").arg(QDir::toNativeSeparators(result_.hostCopy));
+    else if (!ours.isEmpty())
+        text += u' ' + qtTrId("Repair_FilesCopied").arg(QDir::toNativeSeparators(result_.hostCopy));
+    return done(Repair::Outcome::PhoneKept, text,
+                QStringLiteral("the device's library kept (%1); the clean's files %2 copied to %3 and removed")
+                    .arg(why, ours.join(QStringLiteral(", ")), result_.hostCopy));
 }
 
-Repair::Result RepairRun::keptAsFound(const QString &why)
+Repair::Result RepairRun::undecided(const QString &why)
 {
     const QStringList ours = leftovers();
     if (!copyToHost(ours))
@@ -324,23 +425,25 @@ Repair::Result RepairRun::keptAsFound(const QString &why)
     if (!dropRecord())
         return failed(QStringLiteral("looked after"));
     result_.kept = ours;
-    return done(Repair::Outcome::Kept,
-                QStringLiteral("A clean of this device's photos did not finish, and what it left cannot be matched to what "
-                               "it did (%1). The photo library is used as the device has it; these files were left on the "
-                               "device: %2.%3")
-                    .arg(why, ours.join(QStringLiteral(", ")),
-                         result_.hostCopy.isEmpty() ? QString() : QStringLiteral(" A copy of them is in %1.").arg(result_.hostCopy)));
+    QString text = qtTrId("Repair_Undecided");
+    if (!result_.hostCopy.isEmpty())
+        text += u' ' + qtTrId("Repair_FilesLeft").arg(QDir::toNativeSeparators(result_.hostCopy));
+    return done(Repair::Outcome::Undecided, text,
+                QStringLiteral("every file left as found (%1): %2").arg(why, ours.join(QStringLiteral(", "))));
 }
 
 Repair::Result RepairRun::run()
 {
     const Database db = database();
     if (db == Database::Changed)
-        return finish();
+        return finish(QStringLiteral("the database is the one the clean uploaded"));
     if (db == Database::Missing)
-        return keptAsFound(QStringLiteral("the device has no photo database"));
-    if (db == Database::Other)
+        return undecided(QStringLiteral("the device has no photo database"));
+    if (db == Database::Other) {
+        if (committed())
+            return finish(QStringLiteral("the database is the one the clean put in place, written by the device since"));
         return phoneKept(QStringLiteral("its database is neither the one the clean read nor the one it wrote"));
+    }
     // The database is the one the clean read.
     const QString asideLog = Repair::asideName(Repair::kLog);
     const bool logAside = exists(asideLog);
@@ -349,7 +452,7 @@ Repair::Result RepairRun::run()
                             && !(record_.log && Repair::looksUnchanged(files_, Repair::kLog, *record_.log, Kind::Log));
     if (logAside) {
         if (!isRecorded(asideLog, record_.log, Kind::Log))
-            return keptAsFound(QStringLiteral("%1 is not the log the clean moved aside").arg(asideLog));
+            return undecided(QStringLiteral("%1 is not the log the clean moved aside").arg(asideLog));
         if (phoneWrote)
             return phoneKept(QStringLiteral("it wrote a new log while the clean had the old one moved aside"));
     }
@@ -362,17 +465,7 @@ GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::onFileSystem(GRVFileSystem &
 {
     Files f;
     f.items = [&fileSystem](const QString &folder) { return fileSystem.getItemInDirWithoutRootDir(folder); };
-    f.info = [&fileSystem](const QString &path) -> std::optional<FileState> {
-        AFCDirectoryAccess *media = fileSystem.afcMediaDirectory();
-        const std::optional<QVariantMap> info = media && !path.isEmpty() ? media->getFileInfo(path) : std::nullopt;
-        if (!info)
-            return std::nullopt;
-        FileState s;
-        s.type = AFCDirectoryAccess::fileTypeFromIfmt(info->value(QStringLiteral("st_ifmt")).toString());
-        s.size = info->value(QStringLiteral("st_size")).toLongLong();
-        s.modifiedNs = info->value(QStringLiteral("st_mtime_ns")).toLongLong();
-        return s;
-    };
+    f.info = [&fileSystem](const QString &path) { return fileSystem.fileState(path); };
     f.read = [&fileSystem](const QString &path, qint64 offset, qint64 length) {
         return fileSystem.readRange(path, offset, length);
     };
@@ -468,7 +561,8 @@ GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repair(const Files &files, 
     const std::optional<QList<AMFileEntity>> photoData = files.items(kFolder);
     if (!photoData) {
         result.outcome = Outcome::Unknown;
-        result.message = QStringLiteral("The photo folder of the device cannot be listed.");
+        result.message = qtTrId("Repair_Unfinished");
+        qCWarning(lcDevice).noquote() << "repair: the photo folder" << kFolder << "cannot be listed";
         return result;
     }
     QStringList ours;
@@ -505,16 +599,21 @@ GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSyst
     const Files files = onFileSystem(fileSystem);
     const std::optional<FileState> record = files.info(GRVPhotoLibraryRecord::kPath);
     if (!record) {
-        // Only names without a record: logged, never acted on, without taking the lock.
-        return repair(files, context);
+        // No clean is pending: names without a record are only logged, without taking the lock.
+        // A photo folder that cannot be listed now (a phone not unlocked since it restarted, a
+        // service that refused) is nothing to tell.
+        const Result names = repair(files, context);
+        if (names.outcome == Outcome::Unknown)
+            return {};
+        return names;
     }
     if (const DeviceFileResult locked = fileSystem.startSync(true); !locked) {
         Result busy;
         busy.outcome = Outcome::Unfinished;
-        busy.message = QStringLiteral("An interrupted clean is left on the device, but its photo library is in use (%1); "
-                                      "it is repaired on the next connect.")
-                           .arg(locked.error);
-        qCWarning(lcDevice).noquote() << busy.message;
+        busy.message = qtTrId("Repair_Unfinished");
+        qCWarning(lcDevice).noquote() << QStringLiteral("repair: an interrupted clean is left on the device, but its photo "
+                                                        "library is in use (%1); it is repaired on the next connect")
+                                             .arg(locked.error);
         return busy;
     }
     const Result result = repair(files, context);

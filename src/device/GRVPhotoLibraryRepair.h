@@ -2,6 +2,7 @@
 
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
+#include "DeviceFileState.h"
 #include "GRVPhotoLibraryRecord.h"
 
 #include <QList>
@@ -28,12 +29,17 @@ class GRVFileSystem;
 // The phone keeps using its library between those steps, so the repair decides from what the
 // record lets it prove, never from names alone:
 //   - the database is the uploaded one, unchanged: the change is finished;
+//   - the database is the uploaded one as the phone went on writing it (the record names the
+//     upload, its name is gone, and the database's rows are what the change wrote: the photos it
+//     removed absent, those it kept without adjustments): the change is finished, the phone's
+//     writes kept;
 //   - the database is the one the change read, unchanged, and the phone's log beside it holds no
 //     write (none, empty, or no frame valid for its header): the change is undone, the old log
-//     and index go back;
+//     goes back (the old index only where no reader made one since: SQLite rebuilds it);
 //   - the phone wrote since (the database matches neither, or its log beside the old database
 //     holds a write): the phone's library stays as the phone has it; the change's files are
-//     copied to the host backup folder and removed from the device, nothing is put back;
+//     copied to the host backup folder and removed from the device, nothing is put back (the
+//     writes a moved-aside log held are then lost from the library, and the user is told);
 //   - anything else (a file of the change that is not what the record says): every file stays
 //     as found, the record goes, and the user is told what was left and where the host copy is.
 // Names of ours without a record (or with a record of another device) are left alone and logged.
@@ -48,14 +54,12 @@ public:
     static QString newName(const QString &path) { return path + QStringLiteral(".corvo-new"); }
     static QString asideName(const QString &path) { return path + QStringLiteral(".corvo-old"); }
     static QString stagedName(const QString &path) { return path + QStringLiteral(".corvo-staged"); }
+    // The mark in a change's host backup folder once nothing of the change is pending on the
+    // device (the backup may then be let go among the older ones).
+    static inline const QString kFinishedMark = QStringLiteral("finished");
 
     // What the device says of one path, without following a link.
-    struct FileState {
-        uint32_t type = AMFileEntity::Other;   // AMFileEntity::Type
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        bool isFile() const { return type == AMFileEntity::File; }
-    };
+    using FileState = DeviceFileState;
     // The device operations the repair needs, on paths relative to the media area.
     struct Files {
         // The entries of a folder (links as links); none when it cannot be listed.
@@ -83,22 +87,26 @@ public:
         Undone,       // the library is as the phone had it before the change
         Finished,     // the changed library stays, its file work done
         PhoneKept,    // the phone wrote since: its library stays as it is, the change's files are removed
-        Kept,         // the repair could not decide: every file stays as found
+        Undecided,    // what is on the device matches no state the change could leave: every file stays as found
         Unfinished,   // a step failed (the device went away again): the next connect goes on
         Unknown,      // the photo folder could not be listed
     };
     struct Result {
         Outcome outcome = Outcome::Nothing;
-        QString message;        // for the log and the user, empty for Nothing
-        QStringList kept;       // the change's files left on the device (Kept, Unfinished)
+        QString message;        // the user's sentence (the log has the detail), empty for Nothing
+        QStringList kept;       // the change's files left on the device (Undecided, Unfinished)
         QString hostCopy;       // where the change's files were copied on this computer, if they were
+        // PhoneKept: the log the change had moved aside held writes of the phone's, which are
+        // not in the library any more (its copy is in hostCopy).
+        bool logLost = false;
         // No change of ours is pending on the library any more.
         bool whole() const { return outcome != Outcome::Unfinished && outcome != Outcome::Unknown; }
-        // The library is the phone's own, as it was before the change or as the phone changed it.
+        // The library is the phone's own, as it was before the change or as the phone changed it,
+        // with nothing of it lost by the change.
         bool unchangedByUs() const
         {
-            return outcome == Outcome::Nothing || outcome == Outcome::Undone || outcome == Outcome::PhoneKept
-                   || outcome == Outcome::Kept;
+            return outcome == Outcome::Nothing || outcome == Outcome::Undone
+                   || (outcome == Outcome::PhoneKept && !logLost) || outcome == Outcome::Undecided;
         }
         // Something the user should hear of on the device's next page.
         bool worthTelling() const { return outcome != Outcome::Nothing; }
@@ -109,7 +117,7 @@ public:
 
     static Result repair(const Files &files, const Context &context);
     // On connect, before anything reads the library: the device's sync lock is taken (with its
-    // bounded wait) only when a record was left.
+    // bounded wait) only when a record was left; without one there is nothing to tell.
     static Result repairOnConnect(GRVFileSystem &fileSystem, const Context &context);
 
     // The whole file's identity as the device has it now; none when it cannot be read.

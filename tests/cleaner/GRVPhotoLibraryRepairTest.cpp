@@ -2,6 +2,7 @@
 // database, log and index are a real SQLite library's files (the simulated device's table of
 // cuts covers the real device layer and the phone's own use of its library).
 #include "GRVPhotoLibraryRepair.h"
+#include "StringTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,12 +40,27 @@ struct LibraryFiles {
     QByteArray main, wal, shm;
 };
 
-LibraryFiles makeLibrary(const QString &folder, int rows)
+// The photos the clean removes (asset 3) and keeps without its adjustments (asset 2).
+constexpr qint64 kRemovedAsset = 3;
+constexpr qint64 kUnadjustedAsset = 2;
+
+// A library of rows of filler: before the clean, or as the clean wrote it.
+enum class Photos { BeforeTheClean, Cleaned };
+
+LibraryFiles makeLibrary(const QString &folder, int rows, Photos photos = Photos::BeforeTheClean)
 {
-    const QString path = QDir(folder).filePath(QStringLiteral("lib%1.sqlite").arg(rows));
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("lib%1-%2.sqlite").arg(rows).arg(photos == Photos::Cleaned ? "cleaned" : "before"));
     sqlite3 *db = nullptr;
     EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x);", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x);"
+                 "CREATE TABLE ZGENERICASSET (Z_PK INTEGER PRIMARY KEY, ZHASADJUSTMENTS INTEGER, ZADDITIONALATTRIBUTES INTEGER);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 photos == Photos::Cleaned ? "INSERT INTO ZGENERICASSET VALUES (1, NULL, 11), (2, NULL, 12);"
+                                           : "INSERT INTO ZGENERICASSET VALUES (1, NULL, 11), (2, 1, 12), (3, NULL, 13);",
+                 nullptr, nullptr, nullptr);
     for (int i = 0; i < rows; ++i)
         sqlite3_exec(db, "INSERT INTO t VALUES (randomblob(100))", nullptr, nullptr, nullptr);
     // The rows in the database itself, one more write left in the log.
@@ -97,7 +113,7 @@ struct MemoryDevice {
             if (!listable || !entries.contains(path))
                 return std::nullopt;
             const Entry &e = entries[path];
-            return GRVPhotoLibraryRepair::FileState{e.type, e.bytes.size(), e.modifiedNs};
+            return GRVPhotoLibraryRepair::FileState{e.type, e.bytes.size(), e.modifiedNs, {}};
         };
         f.read = [this](const QString &path, qint64 offset, qint64 length) -> std::optional<QByteArray> {
             if (!entries.contains(path))
@@ -153,9 +169,11 @@ class PhotoLibraryRepair : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
         before = makeLibrary(folder.path(), 20);
-        cleaned = makeLibrary(folder.path(), 5);
+        cleaned = makeLibrary(folder.path(), 5, Photos::Cleaned);
         phone = makeLibrary(folder.path(), 40);
+        phoneOnCleaned = makeLibrary(folder.path(), 40, Photos::Cleaned);
         device.put(kMain, before.main);
         device.put(kWal, before.wal);
         device.put(kShm, before.shm);
@@ -166,6 +184,8 @@ protected:
         record.log = identity(device, kWal, Kind::Log);
         record.index = identity(device, kShm, Kind::Index);
         record.staged << staged();
+        record.removedAssets << kRemovedAsset;
+        record.unadjustedAssets << kUnadjustedAsset;
         record.upload = *GRVLibraryFileIdentity::ofLocalFile(writeLocal("upload", cleaned.main), Kind::Database, 0);
         device.put(GRVPhotoLibraryRecord::kPath, record.toBytes());
     }
@@ -190,7 +210,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    LibraryFiles before, cleaned, phone;
+    LibraryFiles before, cleaned, phone, phoneOnCleaned;
     MemoryDevice device;
     GRVPhotoLibraryRecord record;
 };
@@ -205,17 +225,45 @@ TEST_F(PhotoLibraryRepair, UndoesACutWhenThePhoneWroteNothing)
     EXPECT_EQ(r.outcome, Outcome::Undone) << r.message.toStdString();
     EXPECT_EQ(device.names(), QStringList({kMain, kShm, kWal}));
     EXPECT_EQ(device.entries[kWal].bytes, before.wal);
+    // The index stays the reader's: SQLite rebuilds it from the log.
+    EXPECT_EQ(device.entries[kShm].bytes, QByteArray(32768, '\0'));
     EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("original"));
 }
 
 TEST_F(PhotoLibraryRepair, FinishesACutAfterTheRenameIntoPlace)
 {
-    cutAfterTheIndexWasMovedAside();
-    (void)device.files().rename(fresh(), kMain);
-    const auto r = repair();
-    EXPECT_EQ(r.outcome, Outcome::Finished) << r.message.toStdString();
-    EXPECT_EQ(device.names(), QStringList({kMain}));
-    EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("rendering"));
+    struct Case {
+        const char *name;
+        // What the phone does with the cleaned library, given its files after its own writes.
+        std::function<void(MemoryDevice &, const LibraryFiles &)> phoneDoes;
+    } cases[] = {
+        {"the cleaned database unchanged", [](MemoryDevice &, const LibraryFiles &) {}},
+        // The phone wrote and closed its library: SQLite checkpointed into the cleaned database.
+        {"a checkpoint into the cleaned database",
+         [](MemoryDevice &d, const LibraryFiles &p) { d.put(kMain, p.main); }},
+        {"the phone's library still open",
+         [](MemoryDevice &d, const LibraryFiles &p) {
+             d.put(kMain, p.main);
+             d.put(kWal, p.wal);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        cutAfterTheIndexWasMovedAside();
+        (void)device.files().rename(fresh(), kMain);
+        c.phoneDoes(device, phoneOnCleaned);
+        const QByteArray main = device.entries[kMain].bytes;
+        const QByteArray wal = device.entries.value(kWal).bytes;
+        const auto r = repair();
+        EXPECT_EQ(r.outcome, Outcome::Finished) << r.message.toStdString();
+        // The phone's writes stay; the clean's files are gone, its rendering in place.
+        EXPECT_EQ(device.entries[kMain].bytes, main);
+        EXPECT_EQ(device.entries.value(kWal).bytes, wal);
+        EXPECT_FALSE(device.names().contains(aside(kWal)));
+        EXPECT_FALSE(device.names().contains(GRVPhotoLibraryRecord::kPath));
+        EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("rendering"));
+    }
 }
 
 TEST_F(PhotoLibraryRepair, KeepsThePhonesLibraryWhenItWrote)
@@ -228,9 +276,10 @@ TEST_F(PhotoLibraryRepair, KeepsThePhonesLibraryWhenItWrote)
         {"a log with a write beside the old database",
          [](MemoryDevice &d, const LibraryFiles &p) { d.put(kWal, p.wal); }, {kMain, kWal}},
         {"a checkpointed database", [](MemoryDevice &d, const LibraryFiles &p) { d.put(kMain, p.main); }, {kMain}},
-        {"a checkpoint into the cleaned database",
+        // The upload's name is gone, but the database's rows are not the ones the clean wrote.
+        {"a checkpoint, the upload removed",
          [](MemoryDevice &d, const LibraryFiles &p) {
-             (void)d.files().rename(fresh(), kMain);
+             (void)d.files().unlink(fresh());
              d.put(kMain, p.main);
          },
          {kMain}},
@@ -257,7 +306,7 @@ TEST_F(PhotoLibraryRepair, LeavesWhatItCannotProve)
     cutAfterTheIndexWasMovedAside();
     device.put(aside(kWal), phone.wal);
     const auto r = repair();
-    EXPECT_EQ(r.outcome, Outcome::Kept) << r.message.toStdString();
+    EXPECT_EQ(r.outcome, Outcome::Undecided) << r.message.toStdString();
     EXPECT_EQ(device.names(), QStringList({kMain, aside(kShm), aside(kWal), fresh()}));
     EXPECT_TRUE(r.message.contains(r.hostCopy)) << r.message.toStdString();
 }
@@ -305,23 +354,6 @@ TEST_F(PhotoLibraryRepair, AStagedRenderingIsNeverRenamedOverALink)
     EXPECT_EQ(repair().outcome, Outcome::Finished);
     EXPECT_FALSE(device.entries.contains(staged()));
     EXPECT_EQ(device.entries[kPhoto].type, uint32_t(AMFileEntity::SymbolicLink));
-}
-
-TEST(LogHoldsAFrame, OnlyAFrameValidForItsHeaderIsAWrite)
-{
-    QTemporaryDir dir;
-    const LibraryFiles lib = makeLibrary(dir.path(), 3);
-    ASSERT_GT(lib.wal.size(), 32);
-    EXPECT_TRUE(logHoldsAFrame(lib.wal));
-    EXPECT_FALSE(logHoldsAFrame({}));
-    EXPECT_FALSE(logHoldsAFrame(lib.wal.left(32)));
-    EXPECT_FALSE(logHoldsAFrame(QByteArray(4096, '\0')));
-    QByteArray otherSalt = lib.wal;
-    otherSalt[16] = char(otherSalt[16] ^ 0x5a);   // the header of a newer generation
-    EXPECT_FALSE(logHoldsAFrame(otherSalt));
-    QByteArray torn = lib.wal;
-    torn[32 + 24 + 100] = char(torn[32 + 24 + 100] ^ 0x01);   // a page that does not match its checksum
-    EXPECT_FALSE(logHoldsAFrame(torn));
 }
 
 } // namespace

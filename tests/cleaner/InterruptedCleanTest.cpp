@@ -12,6 +12,8 @@
 #include "GRVScanType.h"
 #include "MobileDeviceAccess.h"
 #include "SqliteDatabase.h"
+#include "StringTable.h"
+#include "../support/WarningLog.h"
 
 #include <PhotoLibraryGenerator.h>
 
@@ -20,6 +22,17 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+
+QString localized(const char *id)
+{
+    return StringTable::localizedString(QLatin1String(id));
+}
+
+// The sentence of a translated text before its first argument: what every use of it says.
+QString opening(const char *id)
+{
+    return localized(id).section(QStringLiteral("%1"), 0, 0);
+}
 
 // Where the device goes: right after the named operation on the path. "{staged}" stands for
 // the rendering staged beside the photo that keeps its edited version.
@@ -41,6 +54,7 @@ protected:
     void SetUp() override
     {
         JunkDeviceFixture::SetUp();
+        ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
         (void)GRVRunNotices::singleton().take(serial);   // none left by an earlier test
         photolibgen::PhotoLibraryOptions o;
         o.mediaDir = media();
@@ -110,10 +124,12 @@ protected:
         return edited->cleanPhoto(checkedTrash, edited->photoItems(), true, true, {whole});
     }
     // The device leaves and comes again; the pool loads it as the app does. The device object
-    // it built, once loaded.
-    std::shared_ptr<GRVIPod> reconnect()
+    // it built, once loaded. beforeAttach: what the device does differently this time.
+    std::shared_ptr<GRVIPod> reconnect(const std::function<void()> &beforeAttach = {})
     {
         dev->controls().clearFaults();
+        if (beforeAttach)
+            beforeAttach();
         dev->detach();
         if (pool) {
             // A second connect in one test: the earlier pool lets its device go first.
@@ -154,6 +170,28 @@ protected:
         if (s)
             s->reset();
         return answer;
+    }
+
+    // After a connect: the device's library is whole, the model lists every photo of held, no
+    // file of one of them that was on the device before the clean is gone, and the file of the
+    // photo the clean keeps as its edited version is keptFile.
+    void expectWholeLibrary(const std::shared_ptr<GRVIPod> &of, const QStringList &held, const QByteArray &keptFile)
+    {
+        ASSERT_TRUE(of);
+        EXPECT_EQ(integrity(), QStringLiteral("ok"));
+        GRVPhotoLoadResult loaded;
+        const QStringList listed = pathsOf(load(of, &loaded)->camerarollArray());
+        ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
+        for (const QString &path : held)
+            EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
+        const auto files = deviceFiles();
+        for (const QString &path : held) {
+            if (rollBefore.contains(path)) {
+                EXPECT_TRUE(files.contains(path)) << "gone: " << path.toStdString();
+            }
+        }
+        EXPECT_TRUE(files.value(kept->originalFilePath()) == keptFile)
+            << (keptFile == keptRendering ? "the clean was not applied" : "the clean was applied");
     }
 
     std::optional<photolibgen::PhotoLibraryManifest> manifest;
@@ -255,25 +293,7 @@ void PrintTo(const AfterCut &c, std::ostream *os)
     *os << c.name;
 }
 
-class PhoneAfterACut : public InterruptedClean, public ::testing::WithParamInterface<AfterCut> {
-protected:
-    // After a connect: the device's library is whole, the model lists every photo the phone
-    // holds (those it took too), and no file of a photo that stays is gone.
-    void expectWholeLibrary(const std::shared_ptr<GRVIPod> &again, const QStringList &taken, const QStringList &roll)
-    {
-        ASSERT_TRUE(again);
-        EXPECT_EQ(integrity(), QStringLiteral("ok"));
-        GRVPhotoLoadResult loaded;
-        const QStringList listed = pathsOf(load(again, &loaded)->camerarollArray());
-        ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
-        for (const QString &path : roll + taken)
-            EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
-        const auto files = deviceFiles();
-        for (const QString &path : roll)
-            EXPECT_TRUE(files.contains(path)) << "gone: " << path.toStdString();
-        EXPECT_EQ(files.value(kept->originalFilePath()), keptOriginal) << "the clean was not applied";
-    }
-};
+class PhoneAfterACut : public InterruptedClean, public ::testing::WithParamInterface<AfterCut> {};
 
 TEST_P(PhoneAfterACut, ThePhonesLibraryIsNeverOverwritten)
 {
@@ -288,17 +308,17 @@ TEST_P(PhoneAfterACut, ThePhonesLibraryIsNeverOverwritten)
     }
 
     std::shared_ptr<GRVIPod> again = reconnect();
-    expectWholeLibrary(again, taken, rollBefore);
+    expectWholeLibrary(again, rollBefore + taken, keptOriginal);
     EXPECT_EQ(leftovers(), "");
     // Told once, on the device's next page: what was found and done.
     const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
     ASSERT_EQ(notices.size(), 1);
     const std::optional<QString> notice = notices.front().text;
     if (GetParam().phone == PhoneDoes::OnlyReads) {
-        EXPECT_TRUE(notice->contains(QLatin1String("as it was before it"))) << notice->toStdString();
+        EXPECT_EQ(*notice, localized("Repair_Undone"));
         EXPECT_EQ(pathsOf(load(again)->camerarollArray()), rollBefore);
     } else {
-        EXPECT_TRUE(notice->contains(QLatin1String("changed its photo library"))) << notice->toStdString();
+        EXPECT_TRUE(notice->startsWith(localized("Repair_PhoneKept"))) << notice->toStdString();
         // The log the clean had moved aside is kept on this computer.
         const QStringList copies = QDir(host.filePath("support/CleanBackup/" + serial)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ASSERT_FALSE(copies.isEmpty());
@@ -309,7 +329,7 @@ TEST_P(PhoneAfterACut, ThePhonesLibraryIsNeverOverwritten)
         phone.openAndClose();
         again.reset();
         again = reconnect();
-        expectWholeLibrary(again, taken, rollBefore);
+        expectWholeLibrary(again, rollBefore + taken, keptOriginal);
         EXPECT_EQ(leftovers(), "");
     }
     // Scans read the library again.
@@ -345,6 +365,28 @@ TEST_F(InterruptedClean, NamesWithoutARecordAreLeftAlone)
     ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
     for (const QString &path : rollBefore + taken)
         EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
+}
+
+// Files named like a clean's without a record are copied to the clean's backup and removed
+// before it starts; a device name that is no safe file name here never names a host file: that
+// file stays on the device.
+TEST_F(InterruptedClean, StraysAreKeptUnderSafeNamesOnly)
+{
+    const QDir photoData(QDir(media()).filePath(QStringLiteral("PhotoData")));
+    const QString plain = QStringLiteral("Photos.sqlite-wal.corvo-old");
+    const QString unsafe = QStringLiteral("Photos\x01.sqlite.corvo-new");
+    for (const QString &name : {plain, unsafe}) {
+        QFile stray(photoData.filePath(name));
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+        stray.write("left by another computer");
+    }
+
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result && result->success) << (result ? result->error.toStdString() : "");
+    const QDir kept(QDir(result->backupFolder).filePath(QStringLiteral("left-on-device")));
+    EXPECT_EQ(kept.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({plain}));
+    EXPECT_FALSE(photoData.exists(plain));
+    EXPECT_TRUE(photoData.exists(unsafe)) << "a file no copy was kept of is never removed";
 }
 
 // The phone changes its library while the clean uploads: the clean sees it just before it moves
@@ -390,5 +432,159 @@ INSTANTIATE_TEST_SUITE_P(Log, PhoneDuringTheUpload, ::testing::Values(false, tru
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "ALogAtTheCopy" : "NoLogAtTheCopy");
                          });
+
+// The rename of the cleaned database into place commits the clean. Cut after it, then the phone
+// takes photos and closes its library (SQLite checkpoints them into the cleaned database): the
+// next connect finishes the clean and keeps the phone's photos.
+struct CommittedCut {
+    const char *name;
+    const char *operation;
+    const char *path;
+};
+
+void PrintTo(const CommittedCut &cut, std::ostream *os)
+{
+    *os << cut.name;
+}
+
+class ACommittedClean : public InterruptedClean, public ::testing::WithParamInterface<CommittedCut> {};
+
+TEST_P(ACommittedClean, IsFinishedAfterThePhoneCheckpointsIntoIt)
+{
+    faulty->unplugAfter(QLatin1String(GetParam().operation), QLatin1String(GetParam().path));
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->interrupted);
+    const QStringList taken = PhoneLibrary(media()).takePhotos(20, PhoneLibrary::Then::Close);
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(leftovers(), "");
+    QStringList held = rollBefore + taken;
+    held.removeAll(whole->originalFilePath());
+    expectWholeLibrary(again, held, keptRendering);
+    EXPECT_FALSE(pathsOf(load(again)->camerarollArray()).contains(whole->originalFilePath()));
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
+    // Nothing of the clean is pending: its backup counts among the older ones that may go.
+    EXPECT_TRUE(QFile::exists(QDir(result->backupFolder).filePath(QStringLiteral("finished"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, ACommittedClean,
+    ::testing::Values(CommittedCut{"RightAfterTheRenameIntoPlace", "rename", "PhotoData/Photos.sqlite.corvo-new"},
+                      CommittedCut{"WithOnlyTheRecordLeft", "unlink", "PhotoData/Photos.sqlite-shm.corvo-old"}),
+    [](const ::testing::TestParamInfo<CommittedCut> &info) { return std::string(info.param.name); });
+
+// The phone's latest photos are still in its log when the clean copies the library; it writes
+// while the clean has that log moved aside, and they are no longer in its library. The user is
+// told so, and where this computer's copy of that log is; never that the library was left as it was.
+class LostLogChanges : public InterruptedClean {
+protected:
+    void SetUp() override
+    {
+        InterruptedClean::SetUp();
+        phone.emplace(media());
+        (void)phone->takePhotos(5, PhoneLibrary::Then::StayOpen);
+    }
+    // The library after the phone's late write: whole, every photo the phone holds listed, the
+    // clean not applied.
+    void expectThePhonesLibrary(const std::shared_ptr<GRVIPod> &of)
+    {
+        EXPECT_EQ(leftovers(), "");
+        expectWholeLibrary(of, rollBefore + taken, keptOriginal);
+    }
+    // The text names the folder, and the folder holds the log the clean had moved aside.
+    void expectTheLogsCopyNamed(const QString &text, const QString &folder)
+    {
+        EXPECT_TRUE(text.contains(opening("Repair_LogLost"))) << text.toStdString();
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_TRUE(text.contains(folder)) << text.toStdString();
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("PhotoData_Photos.sqlite-wal.corvo-old"))));
+    }
+
+    std::optional<PhoneLibrary> phone;
+    QStringList taken;
+};
+
+TEST_F(LostLogChanges, AreToldOnTheNextConnect)
+{
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite-shm"));
+    ASSERT_TRUE(clean());
+    taken = phone->takePhotos(3, PhoneLibrary::Then::Close);
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    expectThePhonesLibrary(again);
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    expectTheLogsCopyNamed(notices.front().text, notices.front().folder);
+}
+
+TEST_F(LostLogChanges, AreToldByTheCleanItself)
+{
+    faulty->whenDone(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite-shm"),
+                     [this] { taken = phone->takePhotos(3, PhoneLibrary::Then::Close); });
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success);
+    EXPECT_FALSE(result->interrupted);
+    EXPECT_FALSE(result->libraryUnchanged) << "the phone's latest changes are not on the device any more";
+    ASSERT_FALSE(taken.isEmpty());
+    expectThePhonesLibrary(ipod);
+    const QString folder = QDir(result->backupFolder).filePath(QStringLiteral("left-on-device"));
+    expectTheLogsCopyNamed(result->repairMessage, folder);
+}
+
+// An ordinary connect, no clean ever cut: nothing is told, even when the photo folder cannot be
+// listed, and the record, normally absent, is no failure in the log.
+TEST_F(InterruptedClean, AnOrdinaryConnectTellsNothing)
+{
+    {
+        const WarningLog log(WarningLog::Levels::All);
+        const std::shared_ptr<GRVIPod> again = reconnect();
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
+        EXPECT_EQ(log.matching(GRVPhotoLibraryRecord::kFileName).filter(QStringLiteral("failed")), QStringList());
+    }
+    const std::shared_ptr<GRVIPod> again = reconnect([this] { dev->controls().refusePath(QStringLiteral("/PhotoData")); });
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
+}
+
+// Cleans that change nothing (the same stale lists run again) keep no backup that counts: the
+// only backup holding what the first clean removed stays, and so does a folder that is not a
+// backup. The backups of an earlier version (no finished mark, no record beside them) are
+// bounded with the rest: of all, the newest five stay.
+TEST_F(InterruptedClean, TheOnlyBackupFromBeforeAChangeStays)
+{
+    const QDir root(host.filePath(QStringLiteral("support/CleanBackup/") + serial));
+    QStringList expected;
+    for (int day = 1; day <= 5; ++day) {
+        const QString name = QStringLiteral("2020010%1-000000-000").arg(day);
+        ASSERT_TRUE(root.mkpath(name));
+        QFile old(root.filePath(name + QStringLiteral("/Photos.sqlite")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier version's backup");
+        if (day > 1)
+            expected << name;
+    }
+    const QString left = QStringLiteral("20200101-000000-000-left-on-device");
+    ASSERT_TRUE(root.mkpath(left));
+    expected << left;
+
+    const GRVCleanResultPtr first = clean();
+    ASSERT_TRUE(first && first->success) << (first ? first->error.toStdString() : "");
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        const GRVCleanResultPtr again = clean();
+        ASSERT_TRUE(again && again->success) << (again ? again->error.toStdString() : "");
+    }
+    EXPECT_TRUE(QFile::exists(QDir(first->backupFolder).filePath(QStringLiteral("Photos.sqlite"))));
+    expected << QFileInfo(first->backupFolder).fileName();
+    expected.sort();
+    EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
+}
 
 } // namespace

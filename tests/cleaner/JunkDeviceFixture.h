@@ -23,6 +23,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <utility>
 
 // The device paths of a list of photo records, in order.
 inline QStringList pathsOf(const GRVPhotoListPtr &list)
@@ -55,6 +56,13 @@ public:
     void refuse(const QString &operation, const QString &path) { refused_.insert(QString(operation + u' ' + path).toStdString()); }
     // The device goes right after the given operation on the given path was carried out (or failed).
     void unplugAfter(const QString &operation, const QString &path) { cut_ = key(operation, path); }
+    // Once the given operation on the given path was carried out, then runs (once), before the
+    // caller goes on: what the phone does at that moment.
+    void whenDone(const QString &operation, const QString &path, std::function<void()> then)
+    {
+        hook_ = key(operation, path);
+        then_ = std::move(then);
+    }
 
     std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override
     {
@@ -118,6 +126,8 @@ private:
     {
         if (!cut_.empty() && cut_ == key(QLatin1String(operation), path))
             unplugged_ = true;
+        if (then_ && hook_ == key(QLatin1String(operation), path))
+            std::exchange(then_, nullptr)();
         return result;
     }
     static DeviceFileResult fail() { return DeviceFileResult::failure(AFCStatus::ConnectionLost, "injected fault"); }
@@ -126,6 +136,8 @@ private:
     std::atomic<bool> unplugged_{false};
     std::set<std::string> refused_;
     std::string cut_;
+    std::string hook_;
+    std::function<void()> then_;
 };
 
 // One simulated device with a junk library of the chosen system version, reached through the

@@ -159,8 +159,9 @@ TEST_F(PhotoClean, RemovesAWholeEditedPhotoOnlyWhenConfirmed)
 }
 
 // Each clean keeps a backup of the database; of a device's older ones the newest few stay, and a
-// backup of a clean that did not finish (or beside which files left on the device were kept)
-// is never removed.
+// backup of a clean that did not finish (its record beside it, no mark) or beside which files
+// left on the device were kept is never removed. A backup of a version that kept neither mark
+// nor record counts as finished.
 TEST_F(PhotoClean, OldBackupsOfFinishedCleansGo)
 {
     scan("9.3");
@@ -170,7 +171,10 @@ TEST_F(PhotoClean, OldBackupsOfFinishedCleansGo)
         QFile(root.filePath(name + "/Photos.sqlite")).open(QIODevice::WriteOnly);
         if (finished)
             QFile(root.filePath(name + "/finished")).open(QIODevice::WriteOnly);
+        else if (name.startsWith(QLatin1String("2020")))
+            QFile(root.filePath(name + "/Photos.sqlite.corvo-record")).open(QIODevice::WriteOnly);
     };
+    earlier("20191231-000000-000", false, false);   // an earlier version's, neither mark nor record: goes
     earlier("20200101-000000-000", true, false);    // old, finished: goes
     earlier("20200102-000000-000", false, false);   // old, never finished: stays
     earlier("20200103-000000-000", true, true);     // old, with files left on the device: stays

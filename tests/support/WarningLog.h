@@ -1,5 +1,6 @@
 #pragma once
-// The warnings (and worse) logged while an instance lives, from any thread.
+// The warnings (and worse) logged while an instance lives, from any thread; or every message,
+// whatever its level, when asked for all.
 
 #include <QMutex>
 #include <QStringList>
@@ -8,7 +9,10 @@
 class WarningLog
 {
 public:
-    WarningLog()
+    enum class Levels { WarningsAndWorse, All };
+
+    explicit WarningLog(Levels levels = Levels::WarningsAndWorse)
+        : m_levels(levels)
     {
         const QMutexLocker lock(&mutex());
         current() = this;
@@ -34,10 +38,8 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type == QtDebugMsg || type == QtInfoMsg)
-            return;
         const QMutexLocker lock(&mutex());
-        if (current())
+        if (current() && (current()->m_levels == Levels::All || (type != QtDebugMsg && type != QtInfoMsg)))
             current()->m_lines.append(QString::fromLatin1(context.category ? context.category : "default")
                                       + QStringLiteral(": ") + message);
     }
@@ -52,6 +54,7 @@ private:
         return log;
     }
 
+    Levels m_levels;
     QtMessageHandler m_previous = nullptr;
     QStringList m_lines;
 };
