@@ -3,6 +3,7 @@
 #include "AFCMediaDirectory.h"
 #include "AMDevice.h"
 #include "AMNotificationProxy.h"
+#include "AtcServiceHost.h"
 #include "DeviceSimFixture.h"
 #include "GRVAMFileSystem.h"
 #include "GRVDeviceBaseInfo.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -52,9 +54,20 @@ public:
     explicit FaultyJunkDevice(std::shared_ptr<GRVJunkDeviceFiles> inner) : inner_(std::move(inner)) {}
 
     void unplug() { unplugged_ = true; }
+    // The device is back: no operation fails any more, and no cut is pending.
+    void plugBackIn()
+    {
+        unplugged_ = false;
+        cut_.clear();
+    }
     void refuse(const QString &operation, const QString &path) { refused_.insert(QString(operation + u' ' + path).toStdString()); }
     // The device goes right after the given operation on the given path was carried out (or failed).
     void unplugAfter(const QString &operation, const QString &path) { cut_ = key(operation, path); }
+    // Runs then right after the given operation on the given path was carried out (or failed).
+    void whenDone(const QString &operation, const QString &path, std::function<void()> then)
+    {
+        hooks_[key(operation, path)] = std::move(then);
+    }
 
     std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override
     {
@@ -70,7 +83,7 @@ public:
     }
     DeviceFileResult download(const QString &d, const QString &l) override
     {
-        return gone("download", d) ? fail() : inner_->download(d, l);
+        return after("download", d, gone("download", d) ? fail() : inner_->download(d, l));
     }
     DeviceFileResult upload(const QString &l, const QString &d) override
     {
@@ -116,8 +129,11 @@ private:
     }
     DeviceFileResult after(const char *operation, const QString &path, DeviceFileResult result)
     {
-        if (!cut_.empty() && cut_ == key(QLatin1String(operation), path))
+        const std::string done = key(QLatin1String(operation), path);
+        if (!cut_.empty() && cut_ == done)
             unplugged_ = true;
+        if (const auto hook = hooks_.find(done); hook != hooks_.end())
+            hook->second();
         return result;
     }
     static DeviceFileResult fail() { return DeviceFileResult::failure(AFCStatus::ConnectionLost, "injected fault"); }
@@ -126,16 +142,20 @@ private:
     std::atomic<bool> unplugged_{false};
     std::set<std::string> refused_;
     std::string cut_;
+    std::map<std::string, std::function<void()>> hooks_;
 };
 
 // One simulated device with a junk library of the chosen system version, reached through the
-// real device layer (file service, sync lock), and the junk cleaner's view of it.
+// real device layer (file service, sync lock), and the junk cleaner's view of it. The device runs
+// its photo-sync service as the demo device does: its library upkeep opens the photo library
+// whenever the host reads it, as a phone's photo service keeps the library open.
 class JunkDeviceFixture : public devicesim::DeviceSimFixture {
 public:
     void SetUp() override
     {
         DeviceSimFixture::SetUp();
         ASSERT_TRUE(host.isValid());
+        photoService = std::make_unique<AtcServiceHost>(sim());
         dev = &addDevice("iphone-9.3.5");
         sim().presetPairing(dev->udid());
         QString error;
@@ -153,6 +173,7 @@ public:
         faulty.reset();
         fileSystem.reset();
         amDevice.reset();
+        photoService.reset();
         DeviceSimFixture::TearDown();
     }
 
@@ -214,17 +235,26 @@ public:
         files.remove(QStringLiteral("com.apple.itunes.lock_sync"));
         return files;
     }
-    // The database files, the clean's own record left out.
-    QMap<QString, QByteArray> databaseFiles() const
+    // The database files of a snapshot, the clean's own record left out, and what every reader
+    // of the library leaves behind (the phone's photo service reads it whenever the host does):
+    // the index, and an empty log.
+    static QMap<QString, QByteArray> databaseFilesOf(const QMap<QString, QByteArray> &all)
     {
-        QMap<QString, QByteArray> all = deviceFiles(), db;
-        for (auto it = all.begin(); it != all.end(); ++it)
-            if (it.key().startsWith(QLatin1String("PhotoData/Photos.sqlite")) && !it.key().endsWith(QLatin1String(".corvo-record")))
-                db.insert(it.key(), it.value());
+        QMap<QString, QByteArray> db;
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            const QString &path = it.key();
+            const bool readersTrace = path == QLatin1String("PhotoData/Photos.sqlite-shm")
+                                      || (path == QLatin1String("PhotoData/Photos.sqlite-wal") && it.value().isEmpty());
+            if (path.startsWith(QLatin1String("PhotoData/Photos.sqlite")) && !path.endsWith(QLatin1String(".corvo-record"))
+                && !readersTrace)
+                db.insert(path, it.value());
+        }
         return db;
     }
+    QMap<QString, QByteArray> databaseFiles() const { return databaseFilesOf(deviceFiles()); }
 
     QTemporaryDir host;
+    std::unique_ptr<AtcServiceHost> photoService;
     QString serial;   // the simulated device's own serial number
     devicesim::SimulatedDevice *dev = nullptr;
     std::shared_ptr<AMDevice> amDevice;

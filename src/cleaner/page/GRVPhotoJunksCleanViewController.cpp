@@ -34,6 +34,13 @@ QString localized(const char *key)
     return StringTable::localizedString(QString::fromLatin1(key));
 }
 
+// "Not scanned", with why in the user's words when the scanner said.
+QString notScannedText(const QString &whyId)
+{
+    return whyId.isEmpty() ? localized("Clean_View_Not_Scanned")
+                           : localized("Clean_View_Not_Scanned_Why").arg(StringTable::localizedString(whyId));
+}
+
 QLabel *label(const QString &name, const QString &text, qreal pixelSize, const QColor &colour, QWidget *parent,
               Theme::Weight weight = Theme::Weight::Regular)
 {
@@ -336,7 +343,7 @@ void GRVPhotoJunksCleanViewController::bindController()
     });
     connect(c, &GRVJunkRunController::categoryNotScanned, this, [this](int category) {
         sizeLabels_[category]->setStyleSheet({});
-        setCategoryText(category, localized("Clean_View_Not_Scanned"));
+        setCategoryText(category, notScannedText(controller_->categoryErrorId(GRVJunkCategory(category))));
     });
     connect(c, &GRVJunkRunController::scanFinished, this, &GRVPhotoJunksCleanViewController::showTiles);
     connect(c, &GRVJunkRunController::stopQuestion, this, [this] {
@@ -360,7 +367,7 @@ void GRVPhotoJunksCleanViewController::bindController()
             tileButtons_[i] = nullptr;
             const qint64 checked = controller_->checkedSize(GRVJunkCategory(i));
             if (!controller_->categoryScanned(GRVJunkCategory(i)))
-                setCategoryText(i, localized("Clean_View_Not_Scanned"));
+                setCategoryText(i, notScannedText(controller_->categoryErrorId(GRVJunkCategory(i))));
             else
                 setCategoryText(i, checked > 0 ? sizeText(checked) : localized("Clean_View_Txt14"));
         }
@@ -484,13 +491,18 @@ QString GRVPhotoJunksCleanViewController::cleanQuestionText(const GRVJunkCleanPl
 QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanReport &report)
 {
     QStringList lines{localized("TransComplete_Text_1").arg(sizeText(report.bytesFreed))};
+    // An earlier clean the device was left in the middle of, finished or undone first: told as
+    // after a connect.
+    if (!report.earlierClean.isEmpty())
+        lines << report.earlierClean;
     // "Left as it was" only when the engine checked it; a clean the device cut short is finished
     // or undone when the device connects again.
     if (!report.photoCleanSucceeded)
         lines << localized(report.photoCleanInterrupted   ? "Clean_Cut_Text"
                            : report.photoLibraryUnchanged ? "Clean_Failed_Text"
                                                           : "Clean_Failed_Unchecked")
-                     .arg(report.photoCleanError);
+                     .arg(report.photoCleanErrorId.isEmpty() ? report.photoCleanError
+                                                             : StringTable::localizedString(report.photoCleanErrorId));
     if (!report.failures.isEmpty()) {
         lines << localized("Clean_Items_Failed").arg(report.failures.size());
         constexpr int kShown = 8;
