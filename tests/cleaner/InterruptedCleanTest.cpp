@@ -135,6 +135,14 @@ protected:
         const auto all = pool->getAllConnectedIPod();
         return all.isEmpty() ? nullptr : all.front();
     }
+    // The first trashed photo the clean removes.
+    GRVPhotoEntityPtr firstCheckedTrashed() const
+    {
+        for (const auto &p : trash->photoItems())
+            if (p->checkState() == 1)
+                return p;
+        return nullptr;
+    }
     // The clean's own names still on the device, one text.
     std::string leftovers() const
     {
@@ -357,10 +365,7 @@ TEST_P(PhoneDuringTheUpload, ThePutBackPhotoStays)
     PhoneLibrary phone(media());
     if (!logAtTheCopy)
         phone.openAndClose();
-    GRVPhotoEntityPtr putBack;
-    for (const auto &p : trash->photoItems())
-        if (p->checkState() == 1 && !putBack)
-            putBack = p;
+    const GRVPhotoEntityPtr putBack = firstCheckedTrashed();
     ASSERT_TRUE(putBack);
     const QString file = putBack->allPath();
     ASSERT_TRUE(deviceFiles().contains(file));
@@ -413,10 +418,7 @@ TEST_P(PhoneHoldsItsLibraryOpen, AWriteToTheFilesMovedAsideIsKept)
 {
     PhoneLibrary phone(media());
     phone.holdOpen();
-    GRVPhotoEntityPtr putBack;
-    for (const auto &p : trash->photoItems())
-        if (p->checkState() == 1 && !putBack)
-            putBack = p;
+    const GRVPhotoEntityPtr putBack = firstCheckedTrashed();
     ASSERT_TRUE(putBack);
     const QString file = putBack->allPath();
     bool wrote = false;
