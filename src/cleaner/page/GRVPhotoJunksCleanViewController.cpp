@@ -270,7 +270,8 @@ QWidget *GRVPhotoJunksCleanViewController::buildTiles()
         g->addWidget(label(QString::fromLatin1(t.promptName), localized(t.prompt), 12, kGrey, tile), 1, 1);
         sizeLabels_[i] = label(QString::fromLatin1(t.sizeName), {}, 14, Theme::blue(), tile);
         sizeLabels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        sizeLabels_[i]->setMinimumWidth(140);
+        // Why a category was not scanned is a sentence: it wraps beside the category's title.
+        sizeLabels_[i]->setWordWrap(true);
         sizeLabels_[i]->setVisible(false);
         g->addWidget(sizeLabels_[i], 0, 2, 2, 1);
         g->setColumnStretch(1, 1);
@@ -418,6 +419,11 @@ void GRVPhotoJunksCleanViewController::applyAction()
 void GRVPhotoJunksCleanViewController::setCategoryText(int category, const QString &text)
 {
     sizeLabels_[category]->setText(text);
+    // A figure keeps to its column; a sentence (why the category was not scanned) takes more room.
+    constexpr int kFigureWidth = 140, kSentenceWidth = 300;
+    const bool sentence = text.size() > 24;
+    sizeLabels_[category]->setMinimumWidth(sentence ? kSentenceWidth : kFigureWidth);
+    sizeLabels_[category]->setMaximumWidth(sentence ? kSentenceWidth : QWIDGETSIZE_MAX);
     sizeLabels_[category]->setVisible(!tileButtons_[category]);
 }
 
