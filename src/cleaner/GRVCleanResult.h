@@ -57,9 +57,8 @@ struct GRVCleanResult {
     QString errorId;
     // What the clean's own first step found and did with an earlier clean the device was left
     // in the middle of (finished, undone or tidied away), told to the user as after a connect;
-    // empty when there was none. The folder on this computer it names, if any.
+    // empty when there was none.
     QString earlierClean;
-    QString earlierCleanFolder;
     // On a failure after the device was written, when the device had changed its library
     // meanwhile: what was kept and where the copies of the clean's files are, for the user.
     QString repairMessage;

@@ -24,9 +24,9 @@ public:
     // Why a copy could not be made, in terms the page words for the user.
     enum class Problem {
         None,
-        NoDatabase,     // the device has no photo database
+        NoDatabase,   // the device has no photo database
         KeptChanging,   // the phone wrote to its library during every attempt
-        Unreadable,     // a file could not be copied, or the working folder not made
+        Unreadable,   // a file could not be copied, or the working folder not made
     };
     // The id of the text that tells the user the problem in plain words (empty for None).
     static QString problemTextId(Problem problem);
@@ -36,8 +36,8 @@ public:
     // the phone wrote to meanwhile is made again); the index changes under every reader of the
     // library and is copied as found, never compared. None, with error (for the log) and
     // problem set, when the device has no database or no steady copy could be made.
-    static std::unique_ptr<GRVDatabaseCopy> make(GRVJunkDeviceFiles &files, const QString &sessionFolder,
-                                                 const QString &purpose, QString *error, Problem *problem = nullptr);
+    static std::unique_ptr<GRVDatabaseCopy> make(GRVJunkDeviceFiles &files, const QString &sessionFolder, const QString &purpose,
+                                                 QString *error, Problem *problem = nullptr);
 
     QString folder() const { return dir_.path(); }
     QString databasePath() const { return dir_.filePath(QStringLiteral("Photos.sqlite")); }
@@ -53,7 +53,8 @@ public:
     // (indexes into kSuffixes) were moved away by the caller: their moved-aside file must be the
     // very one copied (its digest too, for a phone that kept it open goes on writing to it), and
     // the name left behind may only hold a log without a write. The index is never evidence.
-    [[nodiscard]] std::optional<QString> deviceChange(GRVJunkDeviceFiles &files, const std::array<bool, 3> &movedAside = {}) const;
+    [[nodiscard]] std::optional<QString> deviceChange(GRVJunkDeviceFiles &files,
+                                                      const std::array<bool, 3> &movedAside = {}) const;
 
     // Copies the pristine files to "<backupRoot>/<serial>/<yyyyMMdd-HHmmss-zzz>/"; the folder,
     // or none with error set. Call before the working copy is opened. Of the device's earlier

@@ -830,11 +830,13 @@ void GRVPhotoClean::Impl::putBackAside()
         const bool isLog = companion == GRVDatabaseCopy::devicePath(GRVDatabaseCopy::kLog);
         if (files().fileInfo(companion)) {
             if (isLog && GRVPhotoLibraryRepair::logHoldsAWrite(files().repairFiles(), companion)) {
-                qCWarning(lcCleaner).noquote() << "photo clean: cannot put" << aside << "back: a log with a write is in its place";
+                qCWarning(lcCleaner).noquote()
+                    << "photo clean: cannot put" << aside << "back: a log with a write is in its place";
                 return;
             }
             if (const DeviceFileResult r = files().unlink(companion); !r) {
-                qCWarning(lcCleaner).noquote() << "photo clean: cannot remove" << companion << "to put" << aside << "back:" << r.error;
+                qCWarning(lcCleaner).noquote()
+                    << "photo clean: cannot remove" << companion << "to put" << aside << "back:" << r.error;
                 return;
             }
         }
@@ -1127,11 +1129,10 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             // A change an earlier clean left on the device is finished or undone first.
             x.step(QStringLiteral("repair"));
             const GRVPhotoLibraryRepair::Result left = GRVPhotoLibraryRepair::repair(x.files().repairFiles(), x.repairContext());
-            if (left.worthTelling()) {
-                // The user hears of it as after a connect, whatever this clean comes to.
+            // The user hears of it as after a connect, whatever this clean comes to (a repair that
+            // could not finish is this clean's failure).
+            if (left.whole() && left.worthTelling())
                 x.result->earlierClean = left.message;
-                x.result->earlierCleanFolder = left.hostCopy;
-            }
             if (!left.whole()) {
                 x.deviceWritten = left.outcome == GRVPhotoLibraryRepair::Outcome::Unfinished;
                 throw Failure{left.message};

@@ -396,13 +396,13 @@ INSTANTIATE_TEST_SUITE_P(Log, PhoneDuringTheUpload, ::testing::Values(false, tru
                              return std::string(info.param ? "ALogAtTheCopy" : "NoLogAtTheCopy");
                          });
 
-
 // The phone's photo service opened its library before the clean and writes through it right
 // after the clean moved the log aside (and the index too, in the second row): SQLite writes to
 // the files it holds open, which by then carry the names of the files moved aside. The clean
 // finds them changed before its database goes in place, puts back what it moved, removes its
 // upload and says nothing was changed: the phone's write stays.
-struct HeldOpen {
+struct HeldOpen
+{
     const char *name;
     const char *movedLast;   // the write comes right after this file was moved aside
 };
@@ -412,7 +412,8 @@ void PrintTo(const HeldOpen &row, std::ostream *os)
     *os << row.name;
 }
 
-class PhoneHoldsItsLibraryOpen : public InterruptedClean, public ::testing::WithParamInterface<HeldOpen> {};
+class PhoneHoldsItsLibraryOpen : public InterruptedClean, public ::testing::WithParamInterface<HeldOpen>
+{ };
 
 TEST_P(PhoneHoldsItsLibraryOpen, AWriteToTheFilesMovedAsideIsKept)
 {

@@ -9,8 +9,8 @@
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
 #include "GRVInformation.h"
-#include "GRVSession.h"
 #include "GRVJunkDevice.h"
+#include "GRVSession.h"
 #include "JunkLibrary.h"
 #include "NotificationCenter.h"
 #include "NotificationRecorder.h"
@@ -243,10 +243,10 @@ public:
         QMap<QString, QByteArray> db;
         for (auto it = all.begin(); it != all.end(); ++it) {
             const QString &path = it.key();
-            const bool readersTrace = path == QLatin1String("PhotoData/Photos.sqlite-shm")
-                                      || (path == QLatin1String("PhotoData/Photos.sqlite-wal") && it.value().isEmpty());
-            if (path.startsWith(QLatin1String("PhotoData/Photos.sqlite")) && !path.endsWith(QLatin1String(".corvo-record"))
-                && !readersTrace)
+            const bool readersTrace = path == QLatin1String("PhotoData/Photos.sqlite-shm") ||
+                (path == QLatin1String("PhotoData/Photos.sqlite-wal") && it.value().isEmpty());
+            if (path.startsWith(QLatin1String("PhotoData/Photos.sqlite")) && !path.endsWith(QLatin1String(".corvo-record")) &&
+                !readersTrace)
                 db.insert(path, it.value());
         }
         return db;

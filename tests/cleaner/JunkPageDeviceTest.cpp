@@ -233,10 +233,11 @@ TEST_F(JunkPageDeviceTest, TrashedPhotosAreShownWithThumbnailsAndDates)
 
 // The photo library cannot be copied steadily: the phone writes to it during every copy, or a
 // file of it cannot be read. The photo categories say why on the page, in words.
-struct Unsteady {
+struct Unsteady
+{
     const char *name;
     bool phoneKeepsWriting;   // else the database cannot be copied at all
-    const char *why;          // the text id of the reason
+    const char *why;   // the text id of the reason
 };
 
 void PrintTo(const Unsteady &row, std::ostream *os)
@@ -244,7 +245,8 @@ void PrintTo(const Unsteady &row, std::ostream *os)
     *os << row.name;
 }
 
-class JunkPageUnsteadyLibrary : public JunkPageDeviceTest, public ::testing::WithParamInterface<Unsteady> {};
+class JunkPageUnsteadyLibrary : public JunkPageDeviceTest, public ::testing::WithParamInterface<Unsteady>
+{ };
 
 TEST_P(JunkPageUnsteadyLibrary, ThePhotoCategoriesSayWhyTheyWereNotScanned)
 {

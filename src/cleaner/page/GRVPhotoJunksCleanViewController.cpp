@@ -504,9 +504,9 @@ QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanRepor
     // "Left as it was" only when the engine checked it; a clean the device cut short is finished
     // or undone when the device connects again.
     if (!report.photoCleanSucceeded)
-        lines << localized(report.photoCleanInterrupted   ? "Clean_Cut_Text"
-                           : report.photoLibraryUnchanged ? "Clean_Failed_Text"
-                                                          : "Clean_Failed_Unchecked")
+        lines << localized(report.photoCleanInterrupted       ? "Clean_Cut_Text"
+                               : report.photoLibraryUnchanged ? "Clean_Failed_Text"
+                                                              : "Clean_Failed_Unchecked")
                      .arg(report.photoCleanErrorId.isEmpty() ? report.photoCleanError
                                                              : StringTable::localizedString(report.photoCleanErrorId));
     if (!report.failures.isEmpty()) {
