@@ -884,6 +884,26 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_View_Not_Scanned</source>
         <translation>Not scanned</translation>
     </message>
+    <message id="Clean_View_Not_Scanned_Why">
+        <source>Clean_View_Not_Scanned_Why</source>
+        <translation>Not scanned: %1</translation>
+    </message>
+    <message id="Junk_Why_Library_Changing">
+        <source>Junk_Why_Library_Changing</source>
+        <translation>the device kept changing its photo library while it was read; try again in a moment</translation>
+    </message>
+    <message id="Junk_Why_Library_Unreadable">
+        <source>Junk_Why_Library_Unreadable</source>
+        <translation>the photo library could not be read from the device</translation>
+    </message>
+    <message id="Junk_Why_No_Library">
+        <source>Junk_Why_No_Library</source>
+        <translation>the device has no photo library</translation>
+    </message>
+    <message id="Junk_Why_Library_Changed">
+        <source>Junk_Why_Library_Changed</source>
+        <translation>the device changed its photo library during the clean</translation>
+    </message>
     <message id="Transfer_Export_success_Renderings">
         <source>Transfer_Export_success_Renderings</source>
         <translation>%1 item(s) exported, and %2 smaller rendering(s) of camera photos beside them. Show in folder</translation>

@@ -45,9 +45,11 @@ std::optional<QString> GRVAbstractScanClean::copyPhotoSqliteToTemp()
         return std::nullopt;
     }
     QString error;
-    copy_ = GRVDatabaseCopy::make(*device_.files, device_.sessionFolder, QStringLiteral("scan"), &error);
+    GRVDatabaseCopy::Problem problem = GRVDatabaseCopy::Problem::None;
+    copy_ = GRVDatabaseCopy::make(*device_.files, device_.sessionFolder, QStringLiteral("scan"), &error, &problem);
     if (!copy_) {
         scanError_ = error;
+        scanErrorId_ = GRVDatabaseCopy::problemTextId(problem);
         return std::nullopt;
     }
     return copy_->databasePath();
@@ -74,6 +76,7 @@ bool GRVAbstractScanClean::openFreshCopy()
     }
     if (!openDataBase(*copy)) {
         scanError_ = QStringLiteral("the copy of the photo database does not open");
+        scanErrorId_ = GRVDatabaseCopy::problemTextId(GRVDatabaseCopy::Problem::Unreadable);
         return false;
     }
     return true;

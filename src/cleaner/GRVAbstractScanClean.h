@@ -53,6 +53,8 @@ public:
     const GRVPhotoList &photoItems() const { return photoItems_; }
     // Why the last scan could not run; empty when it ran.
     QString scanError() const { return scanError_; }
+    // The same in the user's words: a text id the page translates; empty where there are none.
+    QString scanErrorId() const { return scanErrorId_; }
 
     const GRVJunkDevice &device() const { return device_; }
     NotificationCenter &notificationCenter() const { return *center_; }
@@ -100,6 +102,7 @@ private:
     GRVResultList scanResult_;
     GRVPhotoList photoItems_;
     QString scanError_;
+    QString scanErrorId_;
     SqliteDatabase db_;
     std::unique_ptr<GRVDatabaseCopy> copy_;
 };

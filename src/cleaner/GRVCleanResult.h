@@ -52,6 +52,13 @@ struct GRVCleanResult {
     // it (the cleaned database was in place) or undoes it (GRVPhotoLibraryRepair).
     bool interrupted = false;
     QString error;                    // why it failed, empty on success
+    // Why it failed in the user's words: a text id the page translates; empty where error has
+    // no such words.
+    QString errorId;
+    // What the clean's own first step found and did with an earlier clean the device was left
+    // in the middle of (finished, undone or tidied away), told to the user as after a connect;
+    // empty when there was none.
+    QString earlierClean;
     // On a failure after the device was written, when the device had changed its library
     // meanwhile: what was kept and where the copies of the clean's files are, for the user.
     QString repairMessage;

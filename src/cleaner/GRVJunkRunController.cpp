@@ -265,6 +265,7 @@ void GRVJunkRunController::runScan(const std::shared_ptr<Run> &run)
             scanner.startScanWithPathArray(paths);
             ended.size = scanner.getScanResult().allCheckedFileSize;
             ended.error = scanner.scanError();
+            ended.errorId = scanner.scanErrorId();
             // A stop that reached this scanner leaves its result partial.
             ended.stopped = run->control->isStopped();
             rest(*run);
@@ -367,6 +368,11 @@ bool GRVJunkRunController::categoryScanned(GRVJunkCategory category) const
 QString GRVJunkRunController::categoryError(GRVJunkCategory category) const
 {
     return run_ ? run_->ended[index(category)].error : QString();
+}
+
+QString GRVJunkRunController::categoryErrorId(GRVJunkCategory category) const
+{
+    return run_ ? run_->ended[index(category)].errorId : QString();
 }
 
 GRVAbstractScanClean *GRVJunkRunController::readableScanner(GRVJunkCategory category) const
@@ -571,6 +577,8 @@ GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &ru
                                      : result->repairMessage.isEmpty()
                                          ? result->error
                                          : QStringLiteral("%1. %2").arg(result->error, result->repairMessage);
+            report.photoCleanErrorId = result && !result->success ? result->errorId : QString();
+            report.earlierClean = result ? result->earlierClean : QString();
             report.photoLibraryUnchanged = result && result->libraryUnchanged;
             report.photoCleanInterrupted = result && result->interrupted;
             collect(report, result);

@@ -88,6 +88,11 @@ struct GRVJunkCleanReport {
     bool photoCleanRan = false;
     bool photoCleanSucceeded = true;
     QString photoCleanError;
+    // The same in the user's words, a text id (empty where there are none).
+    QString photoCleanErrorId;
+    // What the clean's own first step did with an earlier clean the device was left in the
+    // middle of, as after a connect; empty when there was none.
+    QString earlierClean;
     // On a failure: the engine checked that the device's library is as it was before.
     bool photoLibraryUnchanged = false;
     // On a failure: the device went away mid-change; its next connect finishes or undoes it.
@@ -149,6 +154,9 @@ public:
     qint64 categorySize(GRVJunkCategory category) const;
     bool categoryScanned(GRVJunkCategory category) const;
     QString categoryError(GRVJunkCategory category) const;
+    // Why a category of the last run could not be scanned, in the user's words: a text id (empty
+    // when the scanner had none, or the category was scanned or stopped).
+    QString categoryErrorId(GRVJunkCategory category) const;
     // The checked bytes of a category the last run scanned (0 otherwise).
     qint64 checkedSize(GRVJunkCategory category) const;
     // The checked bytes over the categories the last run scanned.
@@ -205,6 +213,7 @@ private:
         bool stopped = false;
         bool skipped = false;
         QString error;
+        QString errorId;
     };
 
     GRVAbstractScanClean *readableScanner(GRVJunkCategory category) const;

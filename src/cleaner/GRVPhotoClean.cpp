@@ -171,6 +171,8 @@ struct GRVPhotoClean::Impl {
     // After a failure: the repair takes back whatever the clean wrote and says whether the
     // library was checked to be as it was, or is left for the next connect.
     void leaveAsItWas();
+    // Puts the moved-aside companions back in their places (before the rename only).
+    void putBackAside();
     // Removes the moved-aside companions, the last mark of the change; false when one stays.
     bool dropAside();
     // Carries out the file work of each item still pending (when doWork), in the order of the
@@ -759,12 +761,15 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
     const QString main = GRVDatabaseCopy::kDevicePath;
     const QString fresh = GRVPhotoClean::newName(main);
     // The phone may write, checkpoint or close its library at any moment: it is asked again just
-    // before each step that moves or renames one of its files. A companion that appeared since
-    // the copy is a change too.
+    // before each step that moves or renames one of its files. A log with a write that appeared
+    // since the copy is a change too; the index is no evidence of one.
     std::array<bool, 3> moved{};
     const auto requireUnchanged = [&] {
-        if (!copy->deviceUnchanged(files(), moved))
-            throw Failure{QStringLiteral("the photo library changed on the device since the copy")};
+        if (const std::optional<QString> change = copy->deviceChange(files(), moved)) {
+            qCWarning(lcCleaner).noquote() << "photo clean: the photo library changed on the device since the copy:" << *change;
+            result->errorId = QStringLiteral("Junk_Why_Library_Changed");
+            throw Failure{QStringLiteral("the device changed its photo library during the clean")};
+        }
     };
     requireUnchanged();
     step(QStringLiteral("upload"));
@@ -775,15 +780,17 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
         throw Failure{QStringLiteral("cannot upload the cleaned photo database: %1").arg(up.error)};
     step(QStringLiteral("swap"));
     // The companions belong to the old main file: moved aside first, so the device never pairs
-    // the new file with the old log. Never written: the new main file is self-contained. Those
-    // the device had at the copy are moved (it still has them: nothing changed since), so a
-    // companion the device could not be asked about is never left beside the new file. Up to
-    // the rename the new upload marks the change as not yet made: a failure is taken back.
-    for (size_t i = 1; i < GRVDatabaseCopy::kSuffixes.size(); ++i) {
-        if (!copy->deviceState()[i])
+    // the new file with the old log. Never written: the new main file is self-contained. The log
+    // the copy read is moved (a log that appeared since holds no write: checked), and the index
+    // as a reader left it. A connection the phone opened before goes on writing to the files it
+    // holds, under their new names: they are checked again just before the rename, and a
+    // failure puts them back (leaveAsItWas). Up to the rename the new upload marks the change as
+    // not yet made.
+    for (const size_t i : {GRVDatabaseCopy::kLog, GRVDatabaseCopy::kIndex}) {
+        const QString companion = GRVDatabaseCopy::devicePath(i);
+        if ((i == GRVDatabaseCopy::kLog && !copy->identities()[i]) || !files().fileInfo(companion))
             continue;
         requireUnchanged();
-        const QString companion = main + QLatin1String(GRVDatabaseCopy::kSuffixes[i]);
         const DeviceFileResult aside = files().rename(companion, GRVPhotoClean::asideName(companion));
         if (!aside)
             throw Failure{QStringLiteral("cannot move %1 aside: %2").arg(companion, aside.error)};
@@ -796,6 +803,35 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
         throw Failure{QStringLiteral("cannot put the cleaned photo database in place: %1").arg(swapped.error)};
 }
 
+void GRVPhotoClean::Impl::putBackAside()
+{
+    // The last moved first: the index, then the log. What a reader left at a name since is no
+    // write of the phone's (a log with one is left for the repair to judge).
+    while (!movedAside.isEmpty()) {
+        const QString companion = movedAside.last();
+        const QString aside = GRVPhotoClean::asideName(companion);
+        const bool isLog = companion == GRVDatabaseCopy::devicePath(GRVDatabaseCopy::kLog);
+        if (files().fileInfo(companion)) {
+            if (isLog && GRVPhotoLibraryRepair::logHoldsAWrite(files().repairFiles(), companion)) {
+                qCWarning(lcCleaner).noquote()
+                    << "photo clean: cannot put" << aside << "back: a log with a write is in its place";
+                return;
+            }
+            if (const DeviceFileResult r = files().unlink(companion); !r) {
+                qCWarning(lcCleaner).noquote()
+                    << "photo clean: cannot remove" << companion << "to put" << aside << "back:" << r.error;
+                return;
+            }
+        }
+        if (const DeviceFileResult r = files().rename(aside, companion); !r) {
+            qCWarning(lcCleaner).noquote() << "photo clean: cannot put" << aside << "back:" << r.error;
+            return;
+        }
+        qCInfo(lcCleaner).noquote() << "photo clean: put" << companion << "back";
+        movedAside.removeLast();
+    }
+}
+
 void GRVPhotoClean::Impl::leaveAsItWas()
 {
     if (!deviceWritten) {
@@ -803,6 +839,9 @@ void GRVPhotoClean::Impl::leaveAsItWas()
         return;
     }
     using Repair = GRVPhotoLibraryRepair;
+    // The files moved aside go back first: a phone that held its library open goes on with the
+    // files it has, and a write it made to them since stays in its library.
+    putBackAside();
     const Repair::Result back = Repair::repair(files().repairFiles(), repairContext());
     result->libraryUnchanged = back.unchangedByUs();
     result->interrupted = !back.whole();
@@ -1072,17 +1111,24 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
 
             // A change an earlier clean left on the device is finished or undone first.
             x.step(QStringLiteral("repair"));
-            if (const GRVPhotoLibraryRepair::Result left = GRVPhotoLibraryRepair::repair(x.files().repairFiles(), x.repairContext());
-                !left.whole()) {
+            const GRVPhotoLibraryRepair::Result left = GRVPhotoLibraryRepair::repair(x.files().repairFiles(), x.repairContext());
+            // The user hears of it as after a connect, whatever this clean comes to (a repair that
+            // could not finish is this clean's failure).
+            if (left.whole() && left.worthTelling())
+                x.result->earlierClean = left.message;
+            if (!left.whole()) {
                 x.deviceWritten = left.outcome == GRVPhotoLibraryRepair::Outcome::Unfinished;
                 throw Failure{left.message};
             }
 
             x.step(QStringLiteral("copy"));
             QString error;
-            x.copy = GRVDatabaseCopy::make(x.files(), x.device.sessionFolder, QStringLiteral("clean"), &error);
-            if (!x.copy)
+            GRVDatabaseCopy::Problem problem = GRVDatabaseCopy::Problem::None;
+            x.copy = GRVDatabaseCopy::make(x.files(), x.device.sessionFolder, QStringLiteral("clean"), &error, &problem);
+            if (!x.copy) {
+                x.result->errorId = GRVDatabaseCopy::problemTextId(problem);
                 throw Failure{error};
+            }
             const std::optional<QString> backup = x.copy->keepBackup(x.device.backupRoot, x.device.serialNumber, &error);
             if (!backup)
                 throw Failure{error};

@@ -151,6 +151,14 @@ protected:
         const auto all = pool->getAllConnectedIPod();
         return all.isEmpty() ? nullptr : all.front();
     }
+    // The first trashed photo the clean removes.
+    GRVPhotoEntityPtr firstCheckedTrashed() const
+    {
+        for (const auto &p : trash->photoItems())
+            if (p->checkState() == 1)
+                return p;
+        return nullptr;
+    }
     // The clean's own names still on the device, one text.
     std::string leftovers() const
     {
@@ -399,10 +407,7 @@ TEST_P(PhoneDuringTheUpload, ThePutBackPhotoStays)
     PhoneLibrary phone(media());
     if (!logAtTheCopy)
         phone.openAndClose();
-    GRVPhotoEntityPtr putBack;
-    for (const auto &p : trash->photoItems())
-        if (p->checkState() == 1 && !putBack)
-            putBack = p;
+    const GRVPhotoEntityPtr putBack = firstCheckedTrashed();
     ASSERT_TRUE(putBack);
     const QString file = putBack->allPath();
     ASSERT_TRUE(deviceFiles().contains(file));
@@ -524,7 +529,7 @@ TEST_F(LostLogChanges, AreToldOnTheNextConnect)
 
 TEST_F(LostLogChanges, AreToldByTheCleanItself)
 {
-    faulty->whenDone(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite-shm"),
+    faulty->whenFirstDone(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite-shm"),
                      [this] { taken = phone->takePhotos(3, PhoneLibrary::Then::Close); });
     const GRVCleanResultPtr result = clean();
     ASSERT_TRUE(result);
@@ -586,5 +591,63 @@ TEST_F(InterruptedClean, TheOnlyBackupFromBeforeAChangeStays)
     expected.sort();
     EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), expected);
 }
+
+// The phone's photo service opened its library before the clean and writes through it right
+// after the clean moved the log aside (and the index too, in the second row): SQLite writes to
+// the files it holds open, which by then carry the names of the files moved aside. The clean
+// finds them changed before its database goes in place, puts back what it moved, removes its
+// upload and says nothing was changed: the phone's write stays.
+struct HeldOpen
+{
+    const char *name;
+    const char *movedLast;   // the write comes right after this file was moved aside
+};
+
+void PrintTo(const HeldOpen &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class PhoneHoldsItsLibraryOpen : public InterruptedClean, public ::testing::WithParamInterface<HeldOpen>
+{ };
+
+TEST_P(PhoneHoldsItsLibraryOpen, AWriteToTheFilesMovedAsideIsKept)
+{
+    PhoneLibrary phone(media());
+    phone.holdOpen();
+    const GRVPhotoEntityPtr putBack = firstCheckedTrashed();
+    ASSERT_TRUE(putBack);
+    const QString file = putBack->allPath();
+    bool wrote = false;
+    faulty->whenDone(QStringLiteral("rename"), QLatin1String(GetParam().movedLast), [&] {
+        phone.putBackWhileOpen(putBack->asset());
+        wrote = true;
+    });
+
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(wrote) << "the clean never moved " << GetParam().movedLast << " aside: " << result->error.toStdString();
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(result->libraryUnchanged) << result->error.toStdString();
+    EXPECT_FALSE(result->interrupted);
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_TRUE(deviceFiles().contains(file)) << "the put-back photo lost its file";
+    EXPECT_EQ(deviceFiles().value(kept->originalFilePath()), keptOriginal);
+    // While the phone still holds its library open, and once it closed it.
+    for (int closed = 0; closed < 2; ++closed) {
+        if (closed)
+            phone.closeHeld();
+        EXPECT_EQ(integrity(), QStringLiteral("ok"));
+        const QStringList roll = pathsOf(load(ipod)->camerarollArray());
+        EXPECT_TRUE(roll.contains(file)) << "the put-back photo is not listed";
+        for (const QString &path : rollBefore)
+            EXPECT_TRUE(roll.contains(path)) << "not listed: " << path.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moved, PhoneHoldsItsLibraryOpen,
+                         ::testing::Values(HeldOpen{"TheLog", "PhotoData/Photos.sqlite-wal"},
+                                           HeldOpen{"TheLogAndTheIndex", "PhotoData/Photos.sqlite-shm"}),
+                         [](const ::testing::TestParamInfo<HeldOpen> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,13 +3,14 @@
 #include "AFCMediaDirectory.h"
 #include "AMDevice.h"
 #include "AMNotificationProxy.h"
+#include "AtcServiceHost.h"
 #include "DeviceSimFixture.h"
 #include "GRVAMFileSystem.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
 #include "GRVInformation.h"
-#include "GRVSession.h"
 #include "GRVJunkDevice.h"
+#include "GRVSession.h"
 #include "JunkLibrary.h"
 #include "NotificationCenter.h"
 #include "NotificationRecorder.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -53,15 +55,25 @@ public:
     explicit FaultyJunkDevice(std::shared_ptr<GRVJunkDeviceFiles> inner) : inner_(std::move(inner)) {}
 
     void unplug() { unplugged_ = true; }
+    // The device is back: no operation fails any more, and no cut is pending.
+    void plugBackIn()
+    {
+        unplugged_ = false;
+        cut_.clear();
+    }
     void refuse(const QString &operation, const QString &path) { refused_.insert(QString(operation + u' ' + path).toStdString()); }
     // The device goes right after the given operation on the given path was carried out (or failed).
     void unplugAfter(const QString &operation, const QString &path) { cut_ = key(operation, path); }
-    // Once the given operation on the given path was carried out, then runs (once), before the
-    // caller goes on: what the phone does at that moment.
+    // Runs then each time the given operation on the given path was carried out (or failed),
+    // before the caller goes on: what the phone does at that moment.
     void whenDone(const QString &operation, const QString &path, std::function<void()> then)
     {
-        hook_ = key(operation, path);
-        then_ = std::move(then);
+        hooks_[key(operation, path)] = Hook{std::move(then), false};
+    }
+    // The same, only the first time.
+    void whenFirstDone(const QString &operation, const QString &path, std::function<void()> then)
+    {
+        hooks_[key(operation, path)] = Hook{std::move(then), true};
     }
 
     std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override
@@ -78,7 +90,7 @@ public:
     }
     DeviceFileResult download(const QString &d, const QString &l) override
     {
-        return gone("download", d) ? fail() : inner_->download(d, l);
+        return after("download", d, gone("download", d) ? fail() : inner_->download(d, l));
     }
     DeviceFileResult upload(const QString &l, const QString &d) override
     {
@@ -124,10 +136,15 @@ private:
     }
     DeviceFileResult after(const char *operation, const QString &path, DeviceFileResult result)
     {
-        if (!cut_.empty() && cut_ == key(QLatin1String(operation), path))
+        const std::string done = key(QLatin1String(operation), path);
+        if (!cut_.empty() && cut_ == done)
             unplugged_ = true;
-        if (then_ && hook_ == key(QLatin1String(operation), path))
-            std::exchange(then_, nullptr)();
+        if (const auto hook = hooks_.find(done); hook != hooks_.end()) {
+            const std::function<void()> then = hook->second.then;
+            if (hook->second.once)
+                hooks_.erase(hook);
+            then();
+        }
         return result;
     }
     static DeviceFileResult fail() { return DeviceFileResult::failure(AFCStatus::ConnectionLost, "injected fault"); }
@@ -136,18 +153,25 @@ private:
     std::atomic<bool> unplugged_{false};
     std::set<std::string> refused_;
     std::string cut_;
-    std::string hook_;
-    std::function<void()> then_;
+    struct Hook
+    {
+        std::function<void()> then;
+        bool once = false;
+    };
+    std::map<std::string, Hook> hooks_;
 };
 
 // One simulated device with a junk library of the chosen system version, reached through the
-// real device layer (file service, sync lock), and the junk cleaner's view of it.
+// real device layer (file service, sync lock), and the junk cleaner's view of it. The device runs
+// its photo-sync service as the demo device does: its library upkeep opens the photo library
+// whenever the host reads it, as a phone's photo service keeps the library open.
 class JunkDeviceFixture : public devicesim::DeviceSimFixture {
 public:
     void SetUp() override
     {
         DeviceSimFixture::SetUp();
         ASSERT_TRUE(host.isValid());
+        photoService = std::make_unique<AtcServiceHost>(sim());
         dev = &addDevice("iphone-9.3.5");
         sim().presetPairing(dev->udid());
         QString error;
@@ -165,6 +189,7 @@ public:
         faulty.reset();
         fileSystem.reset();
         amDevice.reset();
+        photoService.reset();
         DeviceSimFixture::TearDown();
     }
 
@@ -226,17 +251,26 @@ public:
         files.remove(QStringLiteral("com.apple.itunes.lock_sync"));
         return files;
     }
-    // The database files, the clean's own record left out.
-    QMap<QString, QByteArray> databaseFiles() const
+    // The database files of a snapshot, the clean's own record left out, and what every reader
+    // of the library leaves behind (the phone's photo service reads it whenever the host does):
+    // the index, and an empty log.
+    static QMap<QString, QByteArray> databaseFilesOf(const QMap<QString, QByteArray> &all)
     {
-        QMap<QString, QByteArray> all = deviceFiles(), db;
-        for (auto it = all.begin(); it != all.end(); ++it)
-            if (it.key().startsWith(QLatin1String("PhotoData/Photos.sqlite")) && !it.key().endsWith(QLatin1String(".corvo-record")))
-                db.insert(it.key(), it.value());
+        QMap<QString, QByteArray> db;
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            const QString &path = it.key();
+            const bool readersTrace = path == QLatin1String("PhotoData/Photos.sqlite-shm") ||
+                (path == QLatin1String("PhotoData/Photos.sqlite-wal") && it.value().isEmpty());
+            if (path.startsWith(QLatin1String("PhotoData/Photos.sqlite")) && !path.endsWith(QLatin1String(".corvo-record")) &&
+                !readersTrace)
+                db.insert(path, it.value());
+        }
         return db;
     }
+    QMap<QString, QByteArray> databaseFiles() const { return databaseFilesOf(deviceFiles()); }
 
     QTemporaryDir host;
+    std::unique_ptr<AtcServiceHost> photoService;
     QString serial;   // the simulated device's own serial number
     devicesim::SimulatedDevice *dev = nullptr;
     std::shared_ptr<AMDevice> amDevice;

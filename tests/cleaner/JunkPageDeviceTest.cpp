@@ -2,15 +2,19 @@
 // kind of junk: scan, choose, confirm, clean, then the library read again through the photo model.
 #include "FakeJunkWindow.h"
 #include "JunkDeviceFixture.h"
+#include "PhoneLibrary.h"
 
 #include "GRVAbstractScanClean.h"
 #include "GRVCameraRollViewController.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVEditedPhotoCollectionViewController.h"
+#include "GRVEditerPhotoScan.h"
 #include "GRVIPod.h"
 #include "GRVInformation.h"
 #include "GRVJunkItemsModel.h"
 #include "GRVPhotoJunksCleanViewController.h"
+#include "GRVPhotoTrashScan.h"
+#include "GRVScanType.h"
 #include "GRVSession.h"
 #include "MyHelper.h"
 #include "PhotoTableModel.h"
@@ -225,6 +229,73 @@ TEST_F(JunkPageDeviceTest, TrashedPhotosAreShownWithThumbnailsAndDates)
     list->checkBoxClicked(0);
     EXPECT_EQ(c.checkedSize(GRVJunkCategory::Trash), all - trashed.front()->originalFileSize());
     EXPECT_EQ(c.cleanPlan().trashedPhotos, int(trashed.size()) - 1);
+}
+
+// The photo library cannot be copied steadily: the phone writes to it during every copy, or a
+// file of it cannot be read. The photo categories say why on the page, in words.
+struct Unsteady
+{
+    const char *name;
+    bool phoneKeepsWriting;   // else the database cannot be copied at all
+    const char *why;   // the text id of the reason
+};
+
+void PrintTo(const Unsteady &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class JunkPageUnsteadyLibrary : public JunkPageDeviceTest, public ::testing::WithParamInterface<Unsteady>
+{ };
+
+TEST_P(JunkPageUnsteadyLibrary, ThePhotoCategoriesSayWhyTheyWereNotScanned)
+{
+    if (GetParam().phoneKeepsWriting)
+        faulty->whenDone(QStringLiteral("download"), QStringLiteral("PhotoData/Photos.sqlite"),
+                         [this] { PhoneLibrary(media()).makeAlbum(); });
+    else
+        faulty->refuse(QStringLiteral("download"), QStringLiteral("PhotoData/Photos.sqlite"));
+    ASSERT_TRUE(scan());
+    const QString why = StringTable::localizedString(QLatin1String(GetParam().why));
+    ASSERT_NE(why, QLatin1String(GetParam().why));
+    const QString expected = StringTable::localizedString(QStringLiteral("Clean_View_Not_Scanned_Why")).arg(why);
+    for (const GRVJunkCategory category : {GRVJunkCategory::Edited, GRVJunkCategory::Trash}) {
+        EXPECT_FALSE(page->controller().categoryScanned(category));
+        EXPECT_EQ(page->sizeLabel(int(category))->text(), expected);
+    }
+    EXPECT_TRUE(page->controller().categoryScanned(GRVJunkCategory::Cache));
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, JunkPageUnsteadyLibrary,
+                         ::testing::Values(Unsteady{"KeepsChanging", true, "Junk_Why_Library_Changing"},
+                                           Unsteady{"CannotBeCopied", false, "Junk_Why_Library_Unreadable"}),
+                         [](const ::testing::TestParamInfo<Unsteady> &info) { return std::string(info.param.name); });
+
+// An earlier clean was cut short after it moved the log and the index aside, and the device
+// stayed: the next clean's own first step undoes it, and the user reads what it found and did
+// on the page, as after a connect, above what the clean itself did.
+TEST_F(JunkPageDeviceTest, ACleanTellsWhatItDidWithAnEarlierCleanCutShort)
+{
+    ASSERT_TRUE(scan());
+    {
+        const GRVJunkDevice device = junkDevice(QStringLiteral("9.3"));
+        const GRVScanControlPtr control = GRVScanControl::create();
+        GRVEditerPhotoScan edited(device, GRVScanTypeEditerPhoto, control, &center);
+        edited.startScanWithPathArray();
+        GRVPhotoTrashScan trash(device, control, &center);
+        trash.startScanWithPathArray();
+        faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite-shm"));
+        const GRVCleanResultPtr cut = edited.cleanPhoto(trash.photoItems(), edited.photoItems(), true, true);
+        ASSERT_TRUE(cut->interrupted) << cut->error.toStdString();
+        faulty->plugBackIn();
+    }
+    const auto report = clean();
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->photoCleanSucceeded) << report->photoCleanError.toStdString();
+    ASSERT_FALSE(report->earlierClean.isEmpty());
+    const auto *prompt = page->view()->findChild<QLabel *>(QStringLiteral("_completePromptTextField"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->text().contains(report->earlierClean)) << prompt->text().toStdString();
 }
 
 TEST_F(JunkPageDeviceTest, UnplugMidScanLeavesAUsablePage)

@@ -18,6 +18,31 @@
 class PhoneLibrary {
 public:
     explicit PhoneLibrary(const QString &media) : path_(QDir(media).filePath(QStringLiteral("PhotoData/Photos.sqlite"))) {}
+    ~PhoneLibrary() { closeHeld(); }
+    PhoneLibrary(const PhoneLibrary &) = delete;
+    PhoneLibrary &operator=(const PhoneLibrary &) = delete;
+
+    // The phone's photo service opens its library and keeps it open (with its log and index)
+    // until closeHeld: what it writes meanwhile goes to the files it opened, whatever names
+    // they carry by then.
+    void holdOpen()
+    {
+        ASSERT_EQ(held_, nullptr);
+        held_ = open(SQLITE_OPEN_READWRITE);
+        EXPECT_GT(scalar(held_, "SELECT count(*) FROM ZGENERICASSET"), 0);
+    }
+    // Through the library held open: a photo put back from Recently Deleted.
+    void putBackWhileOpen(qint64 asset)
+    {
+        ASSERT_NE(held_, nullptr);
+        exec(held_, QStringLiteral("UPDATE ZGENERICASSET SET ZTRASHEDSTATE = 0 WHERE Z_PK = %1").arg(asset));
+    }
+    // The phone closes the library it held open (its log checkpointed and removed).
+    void closeHeld()
+    {
+        if (held_)
+            finish(std::exchange(held_, nullptr), Then::Close);
+    }
 
     // How the phone leaves its library after a write: closed (the log checkpointed and removed),
     // or still open (the log with the write stays beside the database, as a running phone keeps it).
@@ -150,4 +175,5 @@ private:
     }
 
     QString path_;
+    sqlite3 *held_ = nullptr;
 };

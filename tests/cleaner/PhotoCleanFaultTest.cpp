@@ -51,10 +51,7 @@ TEST_P(PhotoCleanFault, LeavesTheDeviceAsItWas)
         holder.reset();
     }
     const auto after = deviceFiles();
-    QMap<QString, QByteArray> databaseBefore;
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (it.key().startsWith(QLatin1String("PhotoData/Photos.sqlite")))
-            databaseBefore.insert(it.key(), it.value());
+    const QMap<QString, QByteArray> databaseBefore = databaseFilesOf(before);
     QMap<QString, QByteArray> left = photoFiles(after);
     QMap<QString, QByteArray> db = databaseFiles();
     if (GetParam().leavesTemporaryFiles) {

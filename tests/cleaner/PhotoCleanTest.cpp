@@ -82,9 +82,9 @@ TEST_P(PhotoCleanByVersion, KeepsTheChosenVersionsAndRemovesTheTrash)
     for (int n : {2, 3, 6, 8, 9, 10, 11})
         EXPECT_EQ(after.value(Library::photo(n)), before.value(Library::photo(n))) << n;
 
-    // The device keeps one self-contained database and none of the clean's temporary names.
-    EXPECT_FALSE(after.contains("PhotoData/Photos.sqlite-wal"));
-    EXPECT_FALSE(after.contains("PhotoData/Photos.sqlite-shm"));
+    // The device keeps one self-contained database and none of the clean's temporary names: beside
+    // it at most what a reader of the library leaves (an empty log and an index), never the old log.
+    EXPECT_EQ(after.value("PhotoData/Photos.sqlite-wal"), QByteArray());
     EXPECT_EQ(leftovers(), QStringList());
     SqliteDatabase db;
     ASSERT_TRUE(db.open(library->db(), SqliteDatabase::Mode::ReadOnly));

@@ -34,6 +34,13 @@ QString localized(const char *key)
     return StringTable::localizedString(QString::fromLatin1(key));
 }
 
+// "Not scanned", with why in the user's words when the scanner said.
+QString notScannedText(const QString &whyId)
+{
+    return whyId.isEmpty() ? localized("Clean_View_Not_Scanned")
+                           : localized("Clean_View_Not_Scanned_Why").arg(StringTable::localizedString(whyId));
+}
+
 QLabel *label(const QString &name, const QString &text, qreal pixelSize, const QColor &colour, QWidget *parent,
               Theme::Weight weight = Theme::Weight::Regular)
 {
@@ -263,7 +270,8 @@ QWidget *GRVPhotoJunksCleanViewController::buildTiles()
         g->addWidget(label(QString::fromLatin1(t.promptName), localized(t.prompt), 12, kGrey, tile), 1, 1);
         sizeLabels_[i] = label(QString::fromLatin1(t.sizeName), {}, 14, Theme::blue(), tile);
         sizeLabels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        sizeLabels_[i]->setMinimumWidth(140);
+        // Why a category was not scanned is a sentence: it wraps beside the category's title.
+        sizeLabels_[i]->setWordWrap(true);
         sizeLabels_[i]->setVisible(false);
         g->addWidget(sizeLabels_[i], 0, 2, 2, 1);
         g->setColumnStretch(1, 1);
@@ -336,7 +344,7 @@ void GRVPhotoJunksCleanViewController::bindController()
     });
     connect(c, &GRVJunkRunController::categoryNotScanned, this, [this](int category) {
         sizeLabels_[category]->setStyleSheet({});
-        setCategoryText(category, localized("Clean_View_Not_Scanned"));
+        setCategoryText(category, notScannedText(controller_->categoryErrorId(GRVJunkCategory(category))));
     });
     connect(c, &GRVJunkRunController::scanFinished, this, &GRVPhotoJunksCleanViewController::showTiles);
     connect(c, &GRVJunkRunController::stopQuestion, this, [this] {
@@ -360,7 +368,7 @@ void GRVPhotoJunksCleanViewController::bindController()
             tileButtons_[i] = nullptr;
             const qint64 checked = controller_->checkedSize(GRVJunkCategory(i));
             if (!controller_->categoryScanned(GRVJunkCategory(i)))
-                setCategoryText(i, localized("Clean_View_Not_Scanned"));
+                setCategoryText(i, notScannedText(controller_->categoryErrorId(GRVJunkCategory(i))));
             else
                 setCategoryText(i, checked > 0 ? sizeText(checked) : localized("Clean_View_Txt14"));
         }
@@ -411,6 +419,11 @@ void GRVPhotoJunksCleanViewController::applyAction()
 void GRVPhotoJunksCleanViewController::setCategoryText(int category, const QString &text)
 {
     sizeLabels_[category]->setText(text);
+    // A figure keeps to its column; a sentence (why the category was not scanned) takes more room.
+    constexpr int kFigureWidth = 140, kSentenceWidth = 300;
+    const bool sentence = text.size() > 24;
+    sizeLabels_[category]->setMinimumWidth(sentence ? kSentenceWidth : kFigureWidth);
+    sizeLabels_[category]->setMaximumWidth(sentence ? kSentenceWidth : QWIDGETSIZE_MAX);
     sizeLabels_[category]->setVisible(!tileButtons_[category]);
 }
 
@@ -484,13 +497,18 @@ QString GRVPhotoJunksCleanViewController::cleanQuestionText(const GRVJunkCleanPl
 QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanReport &report)
 {
     QStringList lines{localized("TransComplete_Text_1").arg(sizeText(report.bytesFreed))};
+    // An earlier clean the device was left in the middle of, finished or undone first: told as
+    // after a connect.
+    if (!report.earlierClean.isEmpty())
+        lines << report.earlierClean;
     // "Left as it was" only when the engine checked it; a clean the device cut short is finished
     // or undone when the device connects again.
     if (!report.photoCleanSucceeded)
-        lines << localized(report.photoCleanInterrupted   ? "Clean_Cut_Text"
-                           : report.photoLibraryUnchanged ? "Clean_Failed_Text"
-                                                          : "Clean_Failed_Unchecked")
-                     .arg(report.photoCleanError);
+        lines << localized(report.photoCleanInterrupted       ? "Clean_Cut_Text"
+                               : report.photoLibraryUnchanged ? "Clean_Failed_Text"
+                                                              : "Clean_Failed_Unchecked")
+                     .arg(report.photoCleanErrorId.isEmpty() ? report.photoCleanError
+                                                             : StringTable::localizedString(report.photoCleanErrorId));
     if (!report.failures.isEmpty()) {
         lines << localized("Clean_Items_Failed").arg(report.failures.size());
         constexpr int kShown = 8;
