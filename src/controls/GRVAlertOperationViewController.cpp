@@ -5,16 +5,15 @@
 #include "GRVBorderRectAndColorView.h"
 #include "GRVGeneralButton.h"
 #include "GRVWhiteView.h"
+#include "HostDialogs.h"
 #include "ModalRunRegistry.h"
 #include "TextMeasurer.h"
 #include "Theme.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -60,8 +59,6 @@ constexpr double MessageFieldY = 42;
 constexpr double ShownOffset = 7.5;     // a shown panel's top hangs this far above the host's edge
 constexpr double MessageMargin = 14;   // at least this between a long message and the buttons or the top line
 constexpr double BackPhotoManageY = 529.5;
-// On a dialog's view: the dialog it belongs to.
-constexpr char kDialogProperty[] = "corvoDialog";
 
 struct PanelSpec
 {
@@ -142,7 +139,6 @@ struct GRVAlertOperationViewController::Ui
     // starts from them.
     QHash<QLabel *, QRectF> savedFrames;
     QHash<GRVGeneralButton *, Action> actions;
-    QList<QWidget *> keyWidgets;   // the widgets a panel's keyboard can focus
     QPointer<QAbstractAnimation> running;
     int runningCode = -1;
     QMetaObject::Connection destroyedConnection;
@@ -242,6 +238,7 @@ QRect GRVAlertOperationViewController::flip(const QRectF &bottomUp, double conta
 
 GRVAlertOperationViewController::GRVAlertOperationViewController(QObject *parent)
     : QObject(parent)
+    , m_keys(new PanelKeyboard(&HostDialogs::inDialogView, this))
 {
     buildView();
 }
@@ -253,6 +250,8 @@ GRVAlertOperationViewController::~GRVAlertOperationViewController()
     releaseKeyboard();
     if (!m_covered.isEmpty())
         giveFocusBack();
+    if (m_host)
+        HostDialogs::leave(m_host, this);
     if (m_ui) {
         disconnect(m_ui->destroyedConnection);
         if (m_host)
@@ -299,7 +298,6 @@ void GRVAlertOperationViewController::buildView()
     Ui &u = *m_ui;
     u.view = new QWidget;
     u.view->setObjectName(QStringLiteral("GRVAlertOperationViewController"));
-    u.view->setProperty(kDialogProperty, QVariant::fromValue<QObject *>(this));
     u.view->hide();
     u.destroyedConnection = connect(u.view, &QObject::destroyed, this, &GRVAlertOperationViewController::viewDestroyed);
 
@@ -392,16 +390,9 @@ void GRVAlertOperationViewController::buildView()
             [ok = u.albumOkBtn](const QString &name) { ok->setEnabled(!name.trimmed().isEmpty()); });
     u.albumOkBtn->setEnabled(false);
 
-    // The keyboard: Return and Esc reach the view from whatever has the focus in a panel (a
-    // name field takes only the keys it types with); Tab and Space are taken from the focused
-    // widget itself, before Qt's own focus chain or the field sees them.
-    u.keyWidgets = {u.okBtn,         u.cancelBtn,      u.cleanBtn,   u.stopBtn,        u.thereBeforeBtn,
-                    u.thereAfterBtn, u.thereCancelBtn, u.albumOkBtn, u.albumCancelBtn, u.newAlbumNewName};
-    for (QWidget *w : std::as_const(u.keyWidgets))
-        w->installEventFilter(this);
-    u.view->installEventFilter(this);
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+    m_keys->watch(u.view,
+                  {u.okBtn, u.cancelBtn, u.cleanBtn, u.stopBtn, u.thereBeforeBtn, u.thereAfterBtn, u.thereCancelBtn, u.albumOkBtn,
+                   u.albumCancelBtn, u.newAlbumNewName});
 
     for (QLabel *field : {u.noSelectTextField, u.beforeTextField, u.doingTitleTextField, u.doingInfoTextField,
                           u.afterTextField, u.thereTextField, u.newAlbumName}) {
@@ -417,11 +408,13 @@ void GRVAlertOperationViewController::viewDestroyed()
 {
     // The host took the view with it: the panels are gone, a waiting question cannot be
     // answered, and the next use builds a fresh view.
-    if (m_host)
+    if (m_host) {
         m_host->removeEventFilter(this);
+        HostDialogs::leave(m_host, this);
+    }
     m_host = nullptr;
     m_keyboardPanel = Panel::None;
-    m_focusBefore = nullptr;
+    m_keys->forget();
     m_ui.reset();   // its widgets died with the view
     if (m_question)
         m_question->exit(Cancel);
@@ -444,11 +437,15 @@ void GRVAlertOperationViewController::attach(QWidget *host)
         return;
     Ui &u = ui();
     if (m_host != host) {
-        if (m_host)
+        if (m_host) {
             m_host->removeEventFilter(this);
+            HostDialogs::leave(m_host, this);
+        }
         m_host = host;
         u.view->setParent(host);
         host->installEventFilter(this);
+        HostDialogs::join(host, this);
+        m_keys->setHost(host);
     }
     u.view->setGeometry(host->rect());
     u.view->show();
@@ -464,9 +461,12 @@ void GRVAlertOperationViewController::detach()
     releaseKeyboard();
     if (!m_covered.isEmpty())
         giveFocusBack();
-    if (m_host)
+    if (m_host) {
         m_host->removeEventFilter(this);
+        HostDialogs::leave(m_host, this);
+    }
     m_host = nullptr;
+    m_keys->setHost(nullptr);
     m_ui->view->hide();
     m_ui->view->setParent(nullptr);
 }
@@ -495,15 +495,6 @@ void GRVAlertOperationViewController::placeAll()
 
 bool GRVAlertOperationViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-        if (m_ui && (watched == m_ui->view || m_ui->keyWidgets.contains(qobject_cast<QWidget *>(watched))))
-            return keyEvent(watched, static_cast<QKeyEvent *>(event));
-        break;
-    default: break;
-    }
     if (m_ui && watched == m_host && event->type() == QEvent::Resize) {
         m_ui->view->setGeometry(m_host->rect());
         if (!isAnimating())
@@ -869,7 +860,7 @@ void GRVAlertOperationViewController::removeAllAlertView()
 
 // ---- keyboard -------------------------------------------------------------------------------
 
-GRVAlertOperationViewController::KeyRoles GRVAlertOperationViewController::keyRoles(Panel which) const
+PanelKeyboard::Roles GRVAlertOperationViewController::keyRoles(Panel which) const
 {
     if (!m_ui)
         return {};
@@ -890,44 +881,48 @@ GRVAlertOperationViewController::KeyRoles GRVAlertOperationViewController::keyRo
 
 QWidget *GRVAlertOperationViewController::defaultKeyButton() const
 {
-    return keyRoles(m_keyboardPanel).defaultButton;
+    return m_keys->defaultButton();
 }
 
 QWidget *GRVAlertOperationViewController::cancelKeyButton() const
 {
-    return keyRoles(m_keyboardPanel).cancelButton;
+    return m_keys->cancelButton();
 }
 
-namespace {
-
-// A widget of a panel the keyboard can use now: shown in its panel and enabled.
-bool usable(const QWidget *w)
+bool GRVAlertOperationViewController::viewHolds(const QWidget *widget) const
 {
-    return w && !w->isHidden() && w->isEnabled();
+    return m_ui && widget && (widget == m_ui->view || m_ui->view->isAncestorOf(widget));
 }
-
-// Whether w lies in the view of one of these dialogs (any of them, on any host).
-bool inDialogView(const QWidget *w)
-{
-    for (; w; w = w->parentWidget()) {
-        if (w->objectName() == QLatin1String("GRVAlertOperationViewController"))
-            return true;
-    }
-    return false;
-}
-
-}   // namespace
 
 void GRVAlertOperationViewController::takeKeyboard(Panel which)
 {
-    Ui &u = ui();
     if (m_keyboardPanel == Panel::None) {
-        QWidget *focus = u.view->window()->focusWidget();
-        m_focusBefore = focus && focus != u.view && !u.view->isAncestorOf(focus) ? focus : nullptr;
+        m_keys->rememberFocus();
         coverOthers();
     }
     m_keyboardPanel = which;
-    focusFirst();
+    m_keys->take(keyRoles(which));
+}
+
+bool GRVAlertOperationViewController::cover()
+{
+    if (!m_ui || !m_host || m_ui->view->isHidden())
+        return false;
+    // One on its way out (its panels sliding away) is left to go.
+    const auto &panels = m_ui->panels;
+    if (std::none_of(panels.begin(), panels.end(), [](const Ui::PanelUi &p) { return p.shown; }))
+        return false;
+    m_ui->view->hide();
+    return true;
+}
+
+void GRVAlertOperationViewController::uncover()
+{
+    // Only a dialog still over its host: one that went meanwhile stays gone.
+    if (!m_ui || !m_host || m_ui->view->parentWidget() != m_host)
+        return;
+    m_ui->view->show();
+    m_ui->view->raise();
 }
 
 void GRVAlertOperationViewController::coverOthers()
@@ -936,28 +931,17 @@ void GRVAlertOperationViewController::coverOthers()
     // out of sight, so that the two never show at once.
     if (!m_host || !m_ui)
         return;
-    for (QWidget *sibling :
-         m_host->findChildren<QWidget *>(QStringLiteral("GRVAlertOperationViewController"), Qt::FindDirectChildrenOnly)) {
-        auto *other = qobject_cast<GRVAlertOperationViewController *>(sibling->property(kDialogProperty).value<QObject *>());
-        if (sibling == m_ui->view || !other || !other->m_ui || sibling->isHidden())
-            continue;
-        // One on its way out (its panels sliding away) is left to go.
-        const auto &panels = other->m_ui->panels;
-        if (std::none_of(panels.begin(), panels.end(), [](const Ui::PanelUi &p) { return p.shown; }))
-            continue;
-        m_covered.append(other);
-        sibling->hide();
+    for (GRVAlertOperationViewController *other : HostDialogs::over(m_host)) {
+        if (other != this && other->cover())
+            m_covered.append(other);
     }
 }
 
 void GRVAlertOperationViewController::uncoverOthers()
 {
     for (const QPointer<GRVAlertOperationViewController> &other : std::exchange(m_covered, {})) {
-        // Only a dialog still over its host: one that went meanwhile stays gone.
-        if (!other || !other->m_ui || !other->m_host || other->m_ui->view->parentWidget() != other->m_host)
-            continue;
-        other->m_ui->view->show();
-        other->m_ui->view->raise();
+        if (other)
+            other->uncover();
     }
 }
 
@@ -966,6 +950,7 @@ void GRVAlertOperationViewController::releaseKeyboard()
     if (m_keyboardPanel == Panel::None)
         return;
     m_keyboardPanel = Panel::None;
+    m_keys->release();
     // A panel this one covers comes back only once this one is gone (detach), and takes the
     // focus back then; until then the keys stay with this dialog's view, which takes them all.
     if (!m_covered.isEmpty() && m_ui && m_host)
@@ -975,108 +960,8 @@ void GRVAlertOperationViewController::releaseKeyboard()
 
 void GRVAlertOperationViewController::giveFocusBack()
 {
-    QWidget *before = m_focusBefore;
-    m_focusBefore = nullptr;
     uncoverOthers();
-    if (!m_ui)
-        return;
-    QWidget *view = m_ui->view;
-    QWidget *focus = view->window()->focusWidget();
-    if (!focus || (focus != view && !view->isAncestorOf(focus)))
-        return;   // the focus is somewhere else already
-    if (before && before->isVisible() && before->isEnabled() && before->window() == view->window())
-        before->setFocus(Qt::OtherFocusReason);
-    else if (m_host && m_host->isVisible())
-        m_host->setFocus(Qt::OtherFocusReason);   // keys go on reaching the host's own keys
-    else
-        focus->clearFocus();
-}
-
-void GRVAlertOperationViewController::focusFirst()
-{
-    const KeyRoles roles = keyRoles(m_keyboardPanel);
-    QWidget *target = usable(roles.first) ? roles.first : nullptr;
-    for (QWidget *w : roles.order) {
-        if (!target && usable(w))
-            target = w;
-    }
-    // A panel without a button to focus keeps the keys itself.
-    (target ? target : ui().view)->setFocus(Qt::OtherFocusReason);
-}
-
-void GRVAlertOperationViewController::moveFocus(bool forward)
-{
-    QList<QWidget *> round;
-    for (QWidget *w : keyRoles(m_keyboardPanel).order) {
-        if (usable(w))
-            round.append(w);
-    }
-    if (round.isEmpty())
-        return;
-    const qsizetype at = round.indexOf(ui().view->window()->focusWidget());
-    const qsizetype n = round.size();
-    const qsizetype next = at < 0 ? (forward ? 0 : n - 1) : (at + (forward ? 1 : n - 1)) % n;
-    round[next]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-}
-
-void GRVAlertOperationViewController::pressForKey(QWidget *button)
-{
-    auto *b = qobject_cast<GRVGeneralButton *>(button);
-    if (b && b->isVisible() && b->isEnabled())
-        b->click();
-}
-
-bool GRVAlertOperationViewController::keyEvent(QObject *watched, QKeyEvent *event)
-{
-    const bool press = event->type() == QEvent::KeyPress;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-    const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & ~Qt::ShiftModifier);
-    if (watched != m_ui->view) {
-        // A panel's own widget: Tab and Space are taken here, the rest goes on to the field
-        // (typing) and then up to the view.
-        if (!press || m_keyboardPanel == Panel::None)
-            return false;
-        if (tab) {
-            moveFocus(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
-            return true;
-        }
-        // Space presses the button Tab went to (the one with the ring), never the default one
-        // the panel started on: a Space meant for the page behind must not answer Yes.
-        if (key == Qt::Key_Space && modifiers == Qt::NoModifier) {
-            if (auto *button = qobject_cast<GRVGeneralButton *>(watched)) {
-                if (button->showsFocusRing())
-                    pressForKey(button);
-                return true;
-            }
-        }
-        return false;
-    }
-    // The view: what its panels leave ends here, so no key reaches the host's widgets.
-    event->accept();
-    if (!press || m_keyboardPanel == Panel::None)
-        return true;
-    const KeyRoles roles = keyRoles(m_keyboardPanel);
-    if (tab)
-        moveFocus(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
-    else if (key == Qt::Key_Escape && modifiers == Qt::NoModifier)
-        pressForKey(roles.cancelButton);
-    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier)
-        pressForKey(roles.defaultButton);
-    return true;
-}
-
-void GRVAlertOperationViewController::focusChanged(QWidget *now)
-{
-    if (m_keyboardPanel == Panel::None || !m_ui || !m_host || !now || !m_host->isVisible())
-        return;
-    QWidget *view = m_ui->view;
-    if (now->window() != view->window() || inDialogView(now))
-        return;
-    // The focus went to the host's widgets (or to a widget holding the host) while the panel is
-    // shown: it comes back, so the keys stay with the panel.
-    if (now == m_host || m_host->isAncestorOf(now) || now->isAncestorOf(m_host))
-        focusFirst();
+    m_keys->giveFocusBack();
 }
 
 // ---- questions -------------------------------------------------------------------------------

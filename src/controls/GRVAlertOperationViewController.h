@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GRVPanelCode.h"
+#include "PanelKeyboard.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +17,6 @@ class GRVBackgroundBorderView;
 class GRVBorderRectAndColorView;
 class GRVGeneralButton;
 class QEventLoop;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -67,9 +67,9 @@ class QWidget;
 // the cancel button (No, Cancel, Stop; OK on a notice), Tab and Shift+Tab go round its buttons
 // and Space presses the button Tab went to. No key reaches the host's widgets behind it, and the focus
 // cannot be moved there while it is shown; when it goes, the focus returns to where it was (to
-// the host when that widget is gone). Another dialog's panel shown on the same host waits out
-// of sight meanwhile (a run's question over its progress), and comes back with the focus once
-// this panel's slide out has ended.
+// the host when that widget is gone). Another dialog's panel shown on the same host (each dialog
+// over a host is on its list, HostDialogs) waits out of sight meanwhile (a run's question over
+// its progress), and comes back with the focus once this panel's slide out has ended.
 //
 // GUI thread only. Geometry rules are public pure functions in bottom-up coordinates
 // (y grows upwards from the container's bottom edge), the dialog's own layout space; the
@@ -171,6 +171,13 @@ public:
 
     // The overlay; exists for the dialog's whole life unless its host destroyed it.
     QWidget *view() const;
+    // Whether the widget is the view or lies in it (false while no view is built).
+    bool viewHolds(const QWidget *widget) const;
+    // Another dialog's panel takes the keys over the same host: this dialog's view, while it
+    // shows a panel, waits out of sight (true) until uncover(), which shows it again when it is
+    // still over its host.
+    bool cover();
+    void uncover();
     // A panel's widget (null for Panel::None) and whether it is at its shown place.
     QWidget *panel(Panel which) const;
     bool isShown(Panel which) const;
@@ -260,24 +267,12 @@ private:
     void fillNotice(const QString &message, const QString &okTitle, double threshold, Action ok,
                     const QString &linkText = {});
     // The keyboard (see above).
-    struct KeyRoles
-    {
-        QWidget *defaultButton = nullptr;
-        QWidget *cancelButton = nullptr;
-        QWidget *first = nullptr;   // takes the focus when the panel comes
-        QList<QWidget *> order;   // Tab's round, left to right
-    };
-    KeyRoles keyRoles(Panel which) const;
+    PanelKeyboard::Roles keyRoles(Panel which) const;
     void takeKeyboard(Panel which);
     void releaseKeyboard();
     void giveFocusBack();
     void coverOthers();
     void uncoverOthers();
-    void focusFirst();
-    void moveFocus(bool forward);
-    void pressForKey(QWidget *button);
-    bool keyEvent(QObject *watched, QKeyEvent *event);
-    void focusChanged(QWidget *now);
     int ask();
     void answer(int value);
     using Operation = void (GRVAlertOperationViewController::*)(GRVAlertOperationViewController *);
@@ -289,8 +284,8 @@ private:
     QPointer<QObject> m_delegate;
     QPointer<QWidget> m_host;
     QEventLoop *m_question = nullptr;
+    PanelKeyboard *m_keys = nullptr;
     Panel m_keyboardPanel = Panel::None;
-    QPointer<QWidget> m_focusBefore;
     QList<QPointer<GRVAlertOperationViewController>> m_covered;   // hidden while this one has the keys
     bool m_isBackPhotoManage = false;
     bool m_doingCancel = false;

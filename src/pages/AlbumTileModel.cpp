@@ -180,12 +180,12 @@ void AlbumTileModel::setThumbnailLoader(ThumbnailLoader *loader)
     m_loader = loader;
     if (!loader)
         return;
-    connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const QString &key) {
+    connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const ThumbnailKey &key) {
         for (int row : m_rowsOfKey.values(key))
             Q_EMIT dataChanged(index(row), index(row), {CoverRole, SecondRole});
         m_rowsOfKey.remove(key);
     });
-    connect(loader, &ThumbnailLoader::thumbnailFailed, this, [this](const QString &key) { m_rowsOfKey.remove(key); });
+    connect(loader, &ThumbnailLoader::thumbnailFailed, this, [this](const ThumbnailKey &key) { m_rowsOfKey.remove(key); });
 }
 
 void AlbumTileModel::requestCovers()

@@ -1,4 +1,6 @@
 #pragma once
+#include "ThumbnailKey.h"
+
 #include <GRVInformation.h>
 #include <GRVPhotoEntity.h>
 #include <GRVViewCode.h>
@@ -77,6 +79,6 @@ public:
 
 private:
     std::vector<GRVAlbumTile> m_tiles;
-    QMultiHash<QString, int> m_rowsOfKey;
+    QMultiHash<ThumbnailKey, int> m_rowsOfKey;
     QPointer<ThumbnailLoader> m_loader;
 };

@@ -1168,29 +1168,14 @@ void GRVPhotoClassViewController::removePhoto()
                 bar->setProgress(float(percent));
         });
     });
-    struct Done
-    {
-        PhotoDelete::Attempts attempts;
-        PhotoDelete::Report report;
-        bool deviceLeft = false;   // before every record was checked
-        GRVPhotoList replaced;
-    };
     // A delete cut short by its device's unplug, or whose page went meanwhile, leaves its result
     // for the device's next page, checked again there when the device went before its check.
-    const auto leaveForNextPage = [key = uniqueKey()](const Done &done) {
+    const auto leaveForNextPage = [key = uniqueKey()](const PhotoDelete::Run &done) {
         GRVRunNotices::singleton().leave(key, GRVPhotoDeleteDevice::runNotice(done.attempts, done.report));
     };
     runOffGuiThreadOrHandOver(
-        this, m_work.current(),
-        [host, device, plan] {
-            Done done{PhotoDelete::attempt(plan, *device, host.data()), {}};
-            done.report = PhotoDelete::verify(done.attempts, *device);
-            done.report.rescueNote = device->rescueNote();
-            done.deviceLeft = done.report.count(PhotoDelete::Outcome::NotChecked) > 0 && device->hasLeft();
-            done.replaced = device->replacedPhotos();
-            return done;
-        },
-        [this, leaveForNextPage](const Done &done) {
+        this, m_work.current(), [host, device, plan] { return PhotoDelete::run(plan, *device, host.data()); },
+        [this, leaveForNextPage](const PhotoDelete::Run &done) {
             // This page goes with its device: the next one says it.
             if (done.deviceLeft)
                 leaveForNextPage(done);

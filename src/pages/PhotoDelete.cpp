@@ -112,11 +112,15 @@ Attempts attempt(const Plan &plan, Device &device, QObject *dialogHost)
     return attempts;
 }
 
-Report run(const Plan &plan, Device &device, QObject *dialogHost)
+Run run(const Plan &plan, Device &device, QObject *dialogHost)
 {
-    Report report = verify(attempt(plan, device, dialogHost), device);
-    report.rescueNote = device.rescueNote();
-    return report;
+    Run done;
+    done.attempts = attempt(plan, device, dialogHost);
+    done.report = verify(done.attempts, device);
+    done.report.rescueNote = device.rescueNote();
+    done.deviceLeft = done.report.count(Outcome::NotChecked) > 0 && device.hasLeft();
+    done.replaced = device.replacedPhotos();
+    return done;
 }
 
 QString summary(const Report &report)

@@ -103,8 +103,21 @@ struct Attempts
 // comes before anything is deleted), then the camera; when the photo sync was held back
 // nothing at all is deleted.
 Attempts attempt(const Plan &plan, Device &device, QObject *dialogHost);
-// attempt(), then every attempted record checked on the device (verify).
-Report run(const Plan &plan, Device &device, QObject *dialogHost);
+// A whole delete as the page runs it.
+struct Run
+{
+    // What the back-ends said: checked again on the device's next page when the device went
+    // before every record was checked.
+    Attempts attempts;
+    // The check of it, with the rescue note.
+    Report report;
+    // The device went before every record was checked.
+    bool deviceLeft = false;
+    // The synced photos the photo sync put back as they were synced.
+    GRVPhotoList replaced;
+};
+// attempt(), then every attempted record checked on the device (verify), on the calling thread.
+Run run(const Plan &plan, Device &device, QObject *dialogHost);
 
 // Checks every attempted record on the device. A record is called deleted only when the run
 // deleted it and the check confirms it: its file is gone and, for the photo-sync path, it is

@@ -78,17 +78,17 @@ void PhotoGridModel::setThumbnailLoader(ThumbnailLoader *loader)
         disconnect(m_loader, nullptr, this, nullptr);
     m_loader = loader;
     if (loader) {
-        connect(loader, &ThumbnailLoader::inCloudFound, this, [this](const QString &key) { repaintKey(key); });
-        connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const QString &key) {
+        connect(loader, &ThumbnailLoader::inCloudFound, this, [this](const ThumbnailKey &key) { repaintKey(key); });
+        connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const ThumbnailKey &key) {
             repaintKey(key);
             m_rowOfKey.remove(key);
         });
-        connect(loader, &ThumbnailLoader::thumbnailFailed, this, [this](const QString &key) { m_rowOfKey.remove(key); });
+        connect(loader, &ThumbnailLoader::thumbnailFailed, this, [this](const ThumbnailKey &key) { m_rowOfKey.remove(key); });
     }
     setItems(m_items);
 }
 
-void PhotoGridModel::repaintKey(const QString &key)
+void PhotoGridModel::repaintKey(const ThumbnailKey &key)
 {
     const int row = m_rowOfKey.value(key, -1);
     if (row >= 0 && row < m_currentIndex) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "ThumbnailKey.h"
+
 #include <GRVInformation.h>
 #include <GRVPhotoEntity.h>
 
@@ -75,10 +77,10 @@ public:
     static QString titleText(const GRVPhotoList &items);
 
 private:
-    void repaintKey(const QString &key);
+    void repaintKey(const ThumbnailKey &key);
 
     GRVPhotoListPtr m_items;
-    QHash<QString, int> m_rowOfKey;   // rows asked for, until their thumbnail arrives
+    QHash<ThumbnailKey, int> m_rowOfKey;   // rows asked for, until their thumbnail arrives
     int m_currentIndex = 0;
     QPointer<ThumbnailLoader> m_loader;
 };

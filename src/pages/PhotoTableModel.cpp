@@ -58,7 +58,7 @@ void PhotoTableModel::setThumbnailLoader(ThumbnailLoader *loader)
     m_loader = loader;
     if (!loader)
         return;
-    connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const QString &key) {
+    connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const ThumbnailKey &key) {
         const int row = m_rowOfKey.value(key, -1);
         m_rowOfKey.remove(key);
         if (row >= 0 && row < rowCount()) {
@@ -66,7 +66,7 @@ void PhotoTableModel::setThumbnailLoader(ThumbnailLoader *loader)
             Q_EMIT dataChanged(i, i, {Qt::DecorationRole});
         }
     });
-    connect(loader, &ThumbnailLoader::thumbnailFailed, this, [this](const QString &key) { m_rowOfKey.remove(key); });
+    connect(loader, &ThumbnailLoader::thumbnailFailed, this, [this](const ThumbnailKey &key) { m_rowOfKey.remove(key); });
 }
 
 void PhotoTableModel::requestThumbnail(int row)

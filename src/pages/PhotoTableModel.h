@@ -1,4 +1,6 @@
 #pragma once
+#include "ThumbnailKey.h"
+
 #include <GRVInformation.h>
 #include <GRVPhotoEntity.h>
 #include <OffGuiThread.h>
@@ -66,6 +68,6 @@ private:
     QSet<int> m_sizeRowsAsked;            // rows a worker is finding the size of
     WorkGeneration m_sizeWork;            // the batches out; a new list drops them
     mutable bool m_sizeBatchDue = false;
-    QHash<QString, int> m_rowOfKey;   // rows asked for, until their thumbnail arrives
+    QHash<ThumbnailKey, int> m_rowOfKey;   // rows asked for, until their thumbnail arrives
     QPointer<ThumbnailLoader> m_loader;
 };

@@ -13,7 +13,7 @@ QuickListModel::QuickListModel(QObject *parent)
 void QuickListModel::setThumbnailLoader(ThumbnailLoader *loader)
 {
     m_loader = loader;
-    connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const QString &key) {
+    connect(loader, &ThumbnailLoader::thumbnailReady, this, [this](const ThumbnailKey &key) {
         for (int i = 0; i < int(m_records.size()); ++i)
             if (m_loader->keyOf(*m_records[i]) == key)
                 Q_EMIT dataChanged(index(i), index(i), {PhotoGridModel::ThumbnailRole});

@@ -52,7 +52,7 @@ void ThumbnailCache::dropDevice(const QString &uniqueKey)
     registry().remove(uniqueKey);
 }
 
-QPixmap ThumbnailCache::object(const QString &key) const
+QPixmap ThumbnailCache::object(const ThumbnailKey &key) const
 {
     const QPixmap *p = m_cache.object(key);
     return p ? *p : QPixmap();
@@ -63,7 +63,7 @@ qint64 ThumbnailCache::costOf(const QPixmap &pixmap)
     return qint64(pixmap.width()) * pixmap.height() * qMax(1, pixmap.depth()) / 8;
 }
 
-void ThumbnailCache::insert(const QString &key, const QPixmap &pixmap)
+void ThumbnailCache::insert(const ThumbnailKey &key, const QPixmap &pixmap)
 {
     if (pixmap.isNull())
         return;
@@ -75,10 +75,8 @@ void ThumbnailCache::dropPicturesAt(const QSet<QString> &devicePaths)
 {
     if (devicePaths.isEmpty())
         return;
-    // A device key is its path, then '|' and what tells the picture from others of that path.
-    for (const QString &key : m_cache.keys()) {
-        const qsizetype bar = key.indexOf(QLatin1Char('|'));
-        if (bar > 0 && devicePaths.contains(key.left(bar)))
+    for (const ThumbnailKey &key : m_cache.keys()) {
+        if (!key.hostFile && devicePaths.contains(key.path))
             m_cache.remove(key);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThumbnailKey.h"
+
 #include <QCache>
 #include <QPixmap>
 #include <QSet>
@@ -26,10 +28,10 @@ public:
     static qint64 limitFromDefaults();
 
     // Null on a miss.
-    QPixmap object(const QString &key) const;
-    bool contains(const QString &key) const { return m_cache.contains(key); }
-    void insert(const QString &key, const QPixmap &pixmap);
-    void remove(const QString &key) { m_cache.remove(key); }
+    QPixmap object(const ThumbnailKey &key) const;
+    bool contains(const ThumbnailKey &key) const { return m_cache.contains(key); }
+    void insert(const ThumbnailKey &key, const QPixmap &pixmap);
+    void remove(const ThumbnailKey &key) { m_cache.remove(key); }
     // Drops every thumbnail made of a picture at these device paths: pictures deleted from the
     // device or replaced on it, whose names the device gives to other pictures.
     void dropPicturesAt(const QSet<QString> &devicePaths);
@@ -45,6 +47,6 @@ public:
     int count() const { return int(m_cache.count()); }
 
 private:
-    QCache<QString, QPixmap> m_cache;
+    QCache<ThumbnailKey, QPixmap> m_cache;
     qint64 m_peak = 0;
 };

@@ -13,7 +13,7 @@ struct ThumbnailLoader::Job
 {
     enum State { Queued, Running, Cancelled };
     std::atomic<int> state{Queued};
-    QString key;
+    ThumbnailKey key;
     GRVPhotoEntityPtr record;
     quint64 generation = 0;
     bool wanted = true;   // GUI thread only
@@ -73,22 +73,18 @@ QString ThumbnailLoader::devicePathOf(const GRVPhotoEntity &record)
     return path.isEmpty() ? record.photoPath() + QLatin1Char('/') + record.photoName() : path;
 }
 
-QString ThumbnailLoader::cacheKey(const GRVPhotoEntity &record, bool hostFile)
+ThumbnailKey ThumbnailLoader::cacheKey(const GRVPhotoEntity &record, bool hostFile)
 {
-    const QString path = devicePathOf(record);
     if (hostFile)
-        return QStringLiteral("host:") + path;
-    // A device path does not name one picture for long: the photo sync gives a deleted photo's
-    // name to the next picture it stores. The record's key, its UUID and its date tell them apart.
-    return path + QLatin1Char('|') + QString::number(record.photoZpk()) + QLatin1Char('|') + record.photoUUIDString()
-           + QLatin1Char('|') + QString::number(record.photoDateData());
+        return {devicePathOf(record), true, 0, {}, 0};
+    return {devicePathOf(record), false, record.photoZpk(), record.photoUUIDString(), record.photoDateData()};
 }
 
 void ThumbnailLoader::load(const GRVPhotoEntityPtr &record)
 {
     if (!record)
         return;
-    const QString key = keyOf(*record);
+    const ThumbnailKey key = keyOf(*record);
     if (m_cache->contains(key))
         return;
     if (const auto it = m_jobs.constFind(key); it != m_jobs.cend() && (*it)->generation == m_generation) {

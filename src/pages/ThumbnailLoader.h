@@ -1,4 +1,5 @@
 #pragma once
+#include "ThumbnailKey.h"
 #include "ThumbnailMaker.h"
 
 #include <GRVPhotoEntity.h>
@@ -41,11 +42,11 @@ public:
 
     // The cache key of a record: for a device photo its full path with the record's key, UUID
     // and date (what tells a picture from an earlier one of that name); for a host file its
-    // path, marked.
-    static QString cacheKey(const GRVPhotoEntity &record, bool hostFile = false);
-    // The device path a key starts with (ThumbnailCache::dropPicturesAt).
+    // path.
+    static ThumbnailKey cacheKey(const GRVPhotoEntity &record, bool hostFile = false);
+    // The device path of a record's key (ThumbnailCache::dropPicturesAt).
     static QString devicePathOf(const GRVPhotoEntity &record);
-    QString keyOf(const GRVPhotoEntity &record) const { return cacheKey(record, m_context.isImportloadImg); }
+    ThumbnailKey keyOf(const GRVPhotoEntity &record) const { return cacheKey(record, m_context.isImportloadImg); }
 
     // Asks for the record's thumbnail (and its "icloud" test). No-op when cached or under way.
     void load(const GRVPhotoEntityPtr &record);
@@ -58,13 +59,13 @@ public:
     void setLimits(const ThumbnailLimits &limits) { m_limits = limits; }
     // Loads asked for and not yet delivered, dropped or cancelled.
     int pendingCount() const { return int(m_jobs.size()); }
-    bool isInCloud(const QString &key) const { return m_inCloud.contains(key); }
+    bool isInCloud(const ThumbnailKey &key) const { return m_inCloud.contains(key); }
 
 Q_SIGNALS:
-    void thumbnailReady(const QString &key);
+    void thumbnailReady(const ThumbnailKey &key);
     // The picture could not be made; asked for again it is tried again.
-    void thumbnailFailed(const QString &key);
-    void inCloudFound(const QString &key);
+    void thumbnailFailed(const ThumbnailKey &key);
+    void inCloudFound(const ThumbnailKey &key);
     // pendingCount() dropped to 0.
     void idle();
 
@@ -83,7 +84,7 @@ private:
     std::shared_ptr<ThumbnailCache> m_cache;
     OperationQueue m_queue;
     std::shared_ptr<Link> m_link;
-    QHash<QString, std::shared_ptr<Job>> m_jobs;
-    QSet<QString> m_inCloud;
+    QHash<ThumbnailKey, std::shared_ptr<Job>> m_jobs;
+    QSet<ThumbnailKey> m_inCloud;
     quint64 m_generation = 0;
 };

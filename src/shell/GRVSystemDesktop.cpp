@@ -17,25 +17,25 @@ bool GRVSystemDesktop::openURL(const QUrl &url)
     return DesktopServices::current().openUrlOrSay(url);
 }
 
-bool GRVSystemDesktop::revealFile(const QString &path)
+GRVDesktop::Reveal GRVSystemDesktop::revealFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
         qCWarning(lcShell) << "nothing to show at" << path;
-        return false;
+        return Reveal::NoFile;
     }
     const QString folder = info.absolutePath();
     // Quietly: whoever shows a file also says where it is, selectable, so a desktop without a
     // file manager needs no message of its own.
     const auto openFolder = [](const QString &folder) {
-        if (!DesktopServices::current().openFolder(folder))
-            qCInfo(lcShell) << "no file manager showed" << folder;
+        if (DesktopServices::current().openFolder(folder))
+            return true;
+        qCInfo(lcShell) << "no file manager showed" << folder;
+        return false;
     };
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        openFolder(folder);
-        return true;
-    }
+    if (!bus.isConnected())
+        return openFolder(folder) ? Reveal::FolderOpened : Reveal::NotShown;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
@@ -50,5 +50,5 @@ bool GRVSystemDesktop::revealFile(const QString &path)
         }
         done->deleteLater();
     });
-    return true;
+    return Reveal::AskedFileManager;
 }

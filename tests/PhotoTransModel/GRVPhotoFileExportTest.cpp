@@ -181,9 +181,10 @@ TEST_F(ExportTest, ItemFailuresAreRecordedAndLeaveNoFiles)
         EXPECT_EQ(int(seen.named("Trans_CounterProgress").size()), (c.copyTried ? 1 : 0) + (unplugged ? 0 : 1));
         const auto errors = seen.named("Trans_Error");
         EXPECT_EQ(errors.size(), unplugged ? 1u : 0u);
-        if (unplugged)
+        if (unplugged) {
             EXPECT_TRUE(errors.at(0).object.toString().contains(QStringLiteral("disconnected after 0 of 2 items had been copied")))
                 << errors.at(0).object.toString().toStdString();
+        }
     }
 }
 

@@ -142,9 +142,11 @@ TEST_F(JunkPageDeviceTest, ScanChooseCleanAndReload)
     EXPECT_EQ(pathsOf(model()->camerarollArray()), expected);
     const auto files = deviceFiles();
     EXPECT_TRUE(files.contains(keptTrashed));
-    for (const QString &t : manifest->trashedPhotos)
-        if (t != keptTrashed)
+    for (const QString &t : manifest->trashedPhotos) {
+        if (t != keptTrashed) {
             EXPECT_FALSE(files.contains(t)) << t.toStdString();
+        }
+    }
     for (const QString &f : manifest->cacheFiles)
         EXPECT_FALSE(files.contains(f)) << f.toStdString();
 }

@@ -175,10 +175,10 @@ TEST_F(DormantControls, RowButtonsOfAColumnCellLeaveAnIdleTableAlone)
     int paints = 0;
     EventCounter counter(b.table->viewport(), QEvent::Paint, &paints);
     show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.inViewport(); }, 60000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.inViewport() && paints > 0; }, 60000));
+    QCoreApplication::sendPostedEvents();   // what the first paint asked for
     paints = 0;
-    QTest::qWait(500);
+    QTest::qWait(500);   // an idle stretch: nothing to wait for but time
     EXPECT_LE(paints, 1) << "the idle table repainted itself";
 
     EXPECT_EQ(b.placed(), b.placedFor(0, 1));

@@ -154,7 +154,9 @@ protected:
         ControlTest::SetUp();
         ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
         ASSERT_TRUE(config.isValid());
-        information = std::make_shared<GRVInformation>(GRVPhotoSource{Key, {}, {}, {}, {}, {}}, config.path());
+        GRVPhotoSource source;
+        source.uniqueKey = Key;
+        information = std::make_shared<GRVInformation>(source, config.path());
         manager.setInformation(Key, information);
         desktop = std::make_shared<RecordingDesktop>();
         DesktopServices::setCurrent(desktop);

@@ -129,8 +129,12 @@ TEST_F(CutConnectionTest, AnUnplugDuringATlsExchangeLeavesTheDeviceGone)
     const AMDResult read = readValueWhile([&] {
         // The device takes its time over the read; the cable comes out meanwhile.
         dev->controls().setThrottle(0, 2s);
-        unplug = std::thread([this] {
-            std::this_thread::sleep_for(300ms);
+        // Once the device holds the read (on this thread: no event loop to wait in).
+        unplug = std::thread([this, before = dev->controls().delayedRequests()] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShortWaitMs);
+            while (dev->controls().delayedRequests() == before && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+            EXPECT_GT(dev->controls().delayedRequests(), before) << "the read never reached the device";
             dev->detach();
         });
     });

@@ -189,3 +189,24 @@ TEST(DeviceSimPairRecordFolder, RecordsSurviveARestart)
     EXPECT_FALSE(bed.simulator().requestLog().lines().join('\n').contains("lockdownd Pair"))
         << "the saved record is trusted without pairing again";
 }
+
+// libusbmuxd's threads read the socket address from the environment whenever they connect,
+// a hot-plug listener of an earlier test among them: the test beds of a process write the
+// variable once and never change it afterwards, so no thread ever reads it while it changes.
+TEST(DeviceSimTestBedAddress, OneAddressForTheWholeProcessAndNeverTakenBack)
+{
+    QByteArray first;
+    {
+        SimulatorTestBed bed;
+        first = qgetenv("USBMUXD_SOCKET_ADDRESS");
+        EXPECT_EQ(first, bed.simulator().usbmuxdAddress().toLocal8Bit());
+        SimulatedDevice &dev = bed.addDevice();
+        EXPECT_EQ(listedUdids(), QStringList{dev.udid()});
+    }
+    EXPECT_EQ(qgetenv("USBMUXD_SOCKET_ADDRESS"), first) << "left as it was when the test bed went";
+    SimulatorTestBed bed;
+    EXPECT_EQ(qgetenv("USBMUXD_SOCKET_ADDRESS"), first);
+    EXPECT_EQ(bed.simulator().usbmuxdAddress().toLocal8Bit(), first);
+    SimulatedDevice &dev = bed.addDevice();
+    EXPECT_EQ(listedUdids(), QStringList{dev.udid()}) << "the next test bed's simulator answers at that address";
+}

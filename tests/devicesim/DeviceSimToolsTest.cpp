@@ -161,8 +161,9 @@ TEST(DeviceSimToolsTest, DemoWritesTheLibraryOnlyWhereThereIsNone)
             EXPECT_EQ(head + f.readAll(), existing);
         else
             EXPECT_TRUE(head.startsWith("SQLite format 3")) << head.toStdString();
-        if (c.media == Media::Empty)
+        if (c.media == Media::Empty) {
             EXPECT_TRUE(QDir(media + "/DCIM").exists());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "../PhotoTransModel/NotificationRecorder.h"
 #include "../support/WindowDeviceFixture.h"
 #include "ConvertWindowSupport.h"
+#include "ImportWindowSupport.h"
 
 #include <AlbumTileModel.h>
 #include <AtcServiceHost.h>
@@ -218,23 +219,6 @@ protected:
         }
         return paths;
     }
-    // The import page with three pictures chosen and the destination set; null when not.
-    GRVImportViewController *importPageWithPictures(const QString &destination)
-    {
-        if (!controller().signTwoBtn())
-            return nullptr;
-        auto *import = dynamic_cast<GRVImportViewController *>(controller().importView());
-        if (!import)
-            return nullptr;
-        QSignalSpy walked(import, &GRVImportViewController::walkFinished);
-        if (!import->chooseItems(makePictures()) || !walked.wait(60000))
-            return nullptr;
-        const int entry = controller().getPopUpButton()->indexOfTitle(destination);
-        if (entry < 0)
-            return nullptr;
-        controller().doPopUpBtn(entry);
-        return import;
-    }
     // The dated folders made in the export folder.
     QStringList exportFolders() const
     {
@@ -300,8 +284,8 @@ TEST_F(PageChoicesWindowDeviceTest, TicksStayOnTheirPageWhileTheUserLooksElsewhe
 TEST_F(PageChoicesWindowDeviceTest, BackFromTheImportListKeepsUntickedPictures)
 {
     ASSERT_TRUE(plugIn());
-    GRVImportViewController *import = importPageWithPictures(
-        StringTable::localizedString(QStringLiteral("Show_PhotoLibrary_Btn")));
+    GRVImportViewController *import = pagestest::importPageWithPictures(
+        controller(), makePictures(), StringTable::localizedString(QStringLiteral("Show_PhotoLibrary_Btn")));
     ASSERT_TRUE(import);
     import->disPlayView();
     ASSERT_TRUE(import->camerRoll());
@@ -420,7 +404,7 @@ TEST_F(PageChoicesWindowDeviceTest, PhotosASyncReplacesAreCopiedOnceAndTheResult
     page->okBtnOperation(page->operation1());
 
     // The sync replaced those photos: an import now has nothing to copy first.
-    GRVImportViewController *import = importPageWithPictures(QStringLiteral("Synced B"));
+    GRVImportViewController *import = pagestest::importPageWithPictures(controller(), makePictures(), QStringLiteral("Synced B"));
     ASSERT_TRUE(import);
     controller().selectiveMode();   // Import
     ASSERT_TRUE(import->progressController());
@@ -461,7 +445,8 @@ TEST_F(PageChoicesWindowDeviceTest, ViewTheImportedPhotosDuringTheReloadOpensThe
             page->cameraClickBtn();
         }
         ASSERT_GT(before, 0);
-        GRVImportViewController *import = importPageWithPictures(QString::fromLatin1(c.into));
+        GRVImportViewController *import = pagestest::importPageWithPictures(controller(), makePictures(),
+                                                                            QString::fromLatin1(c.into));
         ASSERT_TRUE(import);
         // The reload after the import crawls: the link is there long before it ends.
         NotificationCenter &nc = NotificationCenter::defaultCenter();

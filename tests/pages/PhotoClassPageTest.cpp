@@ -634,8 +634,9 @@ TEST_F(PhotoPageKeysTest, GridKeysMoveTheCurrentPhotoAndOnlySpaceTicksIt)
     for (const Step &step : steps) {
         SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
         key(step.key);
-        if (step.current >= 0)
+        if (step.current >= 0) {
             EXPECT_EQ(grid->currentIndex().row(), step.current);
+        }
         EXPECT_EQ(chosenNames(), QStringList{nameAt(0)}) << "keys never tick";
     }
     EXPECT_GT(grid->currentIndex().row(), 0) << "Page Down moved on";

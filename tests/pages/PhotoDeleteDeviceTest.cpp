@@ -198,8 +198,8 @@ protected:
         GRVPhotoDeleteDevice device(ipod, source, rescueFolder);
         device.setProgress(std::move(progress));
         QObject host;
-        QFuture<PhotoDelete::Report> run =
-            QtConcurrent::run([&] { return PhotoDelete::run(PhotoDelete::plan(records), device, &host); });
+        QFuture<PhotoDelete::Report> run = QtConcurrent::run(
+            [&] { return PhotoDelete::run(PhotoDelete::plan(records), device, &host).report; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return run.isFinished(); }, kRunWaitMs));
         return run.result();
     }

@@ -25,6 +25,9 @@ public:
 
     bool holdBackSync = false;
     int cameraRuns = 0;
+    bool left = false;
+    QString note;
+    GRVPhotoList putBack;
 
     std::vector<PhotoDelete::Attempt> deleteCameraPhotos(const GRVPhotoList &records) override
     {
@@ -62,7 +65,29 @@ public:
         ++syncedReads;
         return synced;
     }
+    bool hasLeft() override { return left; }
+    GRVPhotoList replacedPhotos() const override { return putBack; }
+    QString rescueNote() const override { return note; }
 };
+
+// A camera-roll photo (key 1) and a synced photo (key 2).
+GRVPhotoList cameraAndSyncedPhoto()
+{
+    return {devicePhoto(QStringLiteral("DCIM/100APPLE"), 1), devicePhoto(QStringLiteral("PhotoData/Sync/100SYNCD"), 2)};
+}
+
+// A device holding the records' files, the synced ones listed in its library.
+TableDevice holding(const GRVPhotoList &records)
+{
+    TableDevice device;
+    device.synced = QSet<int>{};
+    for (const auto &r : records) {
+        device.files.insert(r->allPath());
+        if (PhotoDelete::pathOf(*r) == PhotoDelete::Path::PhotoSync)
+            device.synced->insert(r->photoZpk());
+    }
+    return device;
+}
 
 TEST(PhotoDelete, PathByWhereTheRecordLives)
 {
@@ -154,14 +179,10 @@ TEST(PhotoDelete, AHeldBackPhotoSyncMeansNothingIsDeletedAtAll)
 {
     for (const bool heldBack : {false, true}) {
         SCOPED_TRACE(heldBack ? "held back" : "confirmed");
-        const GRVPhotoList records{devicePhoto(QStringLiteral("DCIM/100APPLE"), 1),
-                                   devicePhoto(QStringLiteral("PhotoData/Sync/100SYNCD"), 2)};
-        TableDevice device;
+        const GRVPhotoList records = cameraAndSyncedPhoto();
+        TableDevice device = holding(records);
         device.holdBackSync = heldBack;
-        for (const auto &r : records)
-            device.files.insert(r->allPath());
-        device.synced = QSet<int>{2};
-        const PhotoDelete::Report report = PhotoDelete::run(PhotoDelete::plan(records), device, nullptr);
+        const PhotoDelete::Report report = PhotoDelete::run(PhotoDelete::plan(records), device, nullptr).report;
         ASSERT_EQ(report.items.size(), 2u);
         EXPECT_EQ(device.cameraRuns, heldBack ? 0 : 1) << "the camera runs only after the photo sync went ahead";
         EXPECT_EQ(report.count(PhotoDelete::Outcome::Deleted), heldBack ? 0 : 2);
@@ -170,6 +191,30 @@ TEST(PhotoDelete, AHeldBackPhotoSyncMeansNothingIsDeletedAtAll)
             for (const auto &item : report.items)
                 EXPECT_TRUE(item.reason.contains(QStringLiteral("cancelled"))) << item.reason.toStdString();
         }
+    }
+}
+
+// Whoever runs a delete gets from the one run what it tells the user now and what it leaves for
+// the device's next page: the rescue note, the attempts to check again, whether the device went
+// before the check, and the photos the photo sync put back.
+TEST(PhotoDelete, ARunTellsWhatItDidAndWhatItCouldNotCheck)
+{
+    for (const bool unplugged : {false, true}) {
+        SCOPED_TRACE(unplugged ? "unplugged before the check" : "checked");
+        const GRVPhotoList records = cameraAndSyncedPhoto();
+        TableDevice device = holding(records);
+        device.note = QStringLiteral("2 damaged photos were saved to the computer first.");
+        device.putBack = {devicePhoto(QStringLiteral("PhotoData/Sync/100SYNCD"), 3)};
+        device.answers = !unplugged;
+        device.left = unplugged;
+        const PhotoDelete::Run run = PhotoDelete::run(PhotoDelete::plan(records), device, nullptr);
+        EXPECT_EQ(run.attempts.camera.size(), 1u);
+        EXPECT_EQ(run.attempts.photoSync.size(), 1u);
+        EXPECT_EQ(run.report.rescueNote, device.note);
+        EXPECT_TRUE(PhotoDelete::summary(run.report).contains(device.note));
+        EXPECT_EQ(run.report.count(PhotoDelete::Outcome::Deleted), unplugged ? 0 : 2);
+        EXPECT_EQ(run.deviceLeft, unplugged);
+        EXPECT_EQ(run.replaced, device.putBack);
     }
 }
 

@@ -117,14 +117,16 @@ protected:
         ADD_FAILURE() << "tiles: " << titles.join(QStringLiteral(" | ")).toStdString();
         return -1;
     }
-    // Scrolls a grid to its end until every page of it is in.
-    static void scrollToEnd(GRVPhotoCollectionViewController *grid)
+    // Scrolls a grid to its end until every page of it is in; false when they never all came.
+    [[nodiscard]] static bool scrollToEnd(GRVPhotoCollectionViewController *grid)
     {
         GRVBlankDraggableCollectionView *view = grid->collectionView();
-        QTest::qWaitFor([&] {
-            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-            return grid->model()->rowCount() == grid->model()->totalCount();
-        }, 20000);
+        return QTest::qWaitFor(
+            [&] {
+                view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+                return grid->model()->rowCount() == grid->model()->totalCount();
+            },
+            20000);
     }
 
     std::unique_ptr<AtcServiceHost> atc;
@@ -186,7 +188,7 @@ TEST_P(PhotoPageOneSetDeviceTest, CountsListsSelectsExportsAndDeletesOneSet)
     GRVPhotoList listed;
     if (auto *grid = qobject_cast<GRVPhotoCollectionViewController *>(shown)) {
         ASSERT_FALSE(c.list);
-        scrollToEnd(grid);
+        ASSERT_TRUE(scrollToEnd(grid)) << grid->model()->rowCount() << " of " << grid->model()->totalCount() << " listed";
         for (int row = 0; row < grid->model()->rowCount(); ++row)
             listed.push_back(grid->model()->index(row).data(PhotoGridModel::EntityRole).value<GRVPhotoEntityPtr>());
         // Select All, from the top bar's box.

@@ -5,6 +5,7 @@
 #include "../PhotoTransModel/TreeSnapshot.h"
 #include "../support/WindowDeviceFixture.h"
 #include "ConvertWindowSupport.h"
+#include "ImportWindowSupport.h"
 
 #include <AtcServiceHost.h>
 #include <CameraDeviceBrowser.h>
@@ -180,20 +181,6 @@ protected:
             paths << path;
         }
         return paths;
-    }
-    // The import page with the pictures chosen, its run started.
-    GRVImportViewController *startImport(const QStringList &paths)
-    {
-        if (!controller().signTwoBtn())
-            return nullptr;
-        auto *importPage = dynamic_cast<GRVImportViewController *>(controller().importView());
-        if (!importPage)
-            return nullptr;
-        QSignalSpy walked(importPage, &GRVImportViewController::walkFinished);
-        if (!importPage->chooseItems(paths) || !walked.wait(60000) || importPage->chooseImageAry() != paths)
-            return nullptr;
-        importPage->addPhoto();
-        return importPage->progressController() ? importPage : nullptr;
     }
     // The text of the notice panel of the photo page once it is shown.
     static QString noticeOf(GRVPhotoClassViewController *page)
@@ -404,8 +391,10 @@ TEST_F(PhotoPageWindowDeviceTest, AnImportedPictureUnderADeletedPhotosNameShowsI
 
     // One picture imported: it takes the deleted photo's name.
     reloaded.clear();
-    GRVImportViewController *importPage = startImport(pictures(1, colour));
+    GRVImportViewController *importPage = pagestest::importPageWithPictures(controller(), pictures(1, colour));
     ASSERT_TRUE(importPage);
+    importPage->addPhoto();
+    ASSERT_TRUE(importPage->progressController());
     QSignalSpy result(importPage->progressController(), &GRVProgressViewController::resultShown);
     ASSERT_TRUE(result.wait(120000));
     ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(120000));
@@ -438,7 +427,10 @@ TEST_P(ImportUnplugWindowDeviceTest, TheNextPageSaysHowManyPicturesArrived)
     const QStringList chosen = pictures(kPictures, std::nullopt);
     ASSERT_EQ(chosen.size(), kPictures);
     NotificationRecorder seen(NotificationCenter::defaultCenter());
-    ASSERT_TRUE(startImport(chosen));
+    GRVImportViewController *importPage = pagestest::importPageWithPictures(controller(), chosen);
+    ASSERT_TRUE(importPage);
+    importPage->addPhoto();
+    ASSERT_TRUE(importPage->progressController());
     // The first count comes as the pictures start on their way; the completion two seconds
     // before its result shows.
     const QString pullAt = midTransfer ? QStringLiteral("Trans_CounterProgress") : QStringLiteral("Trans_Complete");

@@ -49,8 +49,9 @@ TEST(PreviewRules, PathPrefersTheMetadataCopyOnlyFor100APPLE)
             return c.copyExists;
         });
         EXPECT_EQ(path, c.expected);
-        if (c.folder != "DCIM/100APPLE")
+        if (c.folder != "DCIM/100APPLE") {
             EXPECT_TRUE(asked.isEmpty());
+        }
     }
 }
 

@@ -218,3 +218,41 @@ TEST(GridScrollTest, FiftyThousandRecordsInBoundedMemory)
     EXPECT_FALSE(last.data(PhotoGridModel::ThumbnailRole).value<QPixmap>().isNull());
     ThumbnailCache::dropDevice(key);
 }
+
+// A device path may hold any character but '/': the thumbnails of a deleted or replaced
+// picture go whatever its name holds, and those of another picture stay.
+TEST(ThumbnailCacheTest, DropsExactlyThePicturesAtTheGivenPathsWhateverTheirNamesHold)
+{
+    struct Case
+    {
+        const char *dropped;
+        const char *kept;
+    };
+    const Case cases[] = {
+        {"PhotoData/Sync/100SYNCD/a|b.JPG", "PhotoData/Sync/100SYNCD/a"},
+        {"PhotoData/Sync/100SYNCD/a", "PhotoData/Sync/100SYNCD/a|b.JPG"},
+        {"DCIM/100APPLE/|IMG_0001.JPG", "DCIM/100APPLE/"},
+        {"DCIM/100APPLE/IMG|1|2.HEIC", "DCIM/100APPLE/IMG|1"},
+        {"DCIM/100APPLE/IMG_0002.JPG", "DCIM/100APPLE/IMG_0002.JPG|7|U|9"},
+    };
+    const auto record = [](const char *path, int key) {
+        auto r = std::make_shared<GRVPhotoEntity>();
+        r->setAllPath(QString::fromUtf8(path));
+        r->setPhotoZpk(key);
+        r->setPhotoUUIDString(QStringLiteral("U"));
+        r->setPhotoDateData(9);
+        return r;
+    };
+    QPixmap picture(4, 4);
+    picture.fill(Qt::red);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.dropped) + " / " + c.kept);
+        ThumbnailCache cache(1024 * 1024);
+        const GRVPhotoEntityPtr dropped = record(c.dropped, 1), kept = record(c.kept, 7);
+        cache.insert(ThumbnailLoader::cacheKey(*dropped), picture);
+        cache.insert(ThumbnailLoader::cacheKey(*kept), picture);
+        cache.dropPicturesAt({ThumbnailLoader::devicePathOf(*dropped)});
+        EXPECT_FALSE(cache.contains(ThumbnailLoader::cacheKey(*dropped)));
+        EXPECT_TRUE(cache.contains(ThumbnailLoader::cacheKey(*kept)));
+    }
+}

@@ -382,8 +382,8 @@ TEST(SystemDesktop, GoesThroughTheDesktopServiceAndOpensTheFolderWithoutAFileMan
     GRVSystemDesktop desktop;
     EXPECT_TRUE(desktop.openURL(QUrl("https://www.example.org/help")));
     EXPECT_FALSE(desktop.openURL(QUrl("file:///etc/passwd")));
-    EXPECT_FALSE(desktop.revealFile(dir.path() + "/missing.zip"));
-    EXPECT_TRUE(desktop.revealFile(dir.path() + "/bundle/LogFile.zip"));
+    EXPECT_EQ(desktop.revealFile(dir.path() + "/missing.zip"), GRVDesktop::Reveal::NoFile);
+    EXPECT_EQ(desktop.revealFile(dir.path() + "/bundle/LogFile.zip"), GRVDesktop::Reveal::FolderOpened);
 
     EXPECT_EQ(services->urls, QList<QUrl>{QUrl("https://www.example.org/help")});
     EXPECT_EQ(services->folders, QStringList{dir.path() + "/bundle"});
@@ -392,7 +392,7 @@ TEST(SystemDesktop, GoesThroughTheDesktopServiceAndOpensTheFolderWithoutAFileMan
     services->foldersOpen = false;
     QStringList notices;
     DesktopServices::setFailureNotice([&notices](const QString &message, const QString &) { notices << message; });
-    desktop.revealFile(dir.path() + "/bundle/LogFile.zip");
+    EXPECT_EQ(desktop.revealFile(dir.path() + "/bundle/LogFile.zip"), GRVDesktop::Reveal::NotShown);
     EXPECT_EQ(services->folders.size(), 2);
     EXPECT_EQ(notices, QStringList());
     DesktopServices::setFailureNotice(nullptr);

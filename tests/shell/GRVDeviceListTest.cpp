@@ -80,8 +80,9 @@ TEST_P(DeviceListTest, KeepsEntriesSelectionAndLoadOutcomes)
     for (const QString &key : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
         const auto result = list.loadResult(key);
         EXPECT_EQ(result.has_value(), c.withResult.contains(key)) << key.toStdString();
-        if (result)
+        if (result) {
             EXPECT_EQ(result->message, key) << "each key keeps its own outcome";
+        }
     }
     EXPECT_EQ(removal.wasShown, c.lastRemovalWasShown);
 }

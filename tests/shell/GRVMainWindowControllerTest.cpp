@@ -394,8 +394,9 @@ TEST_P(CloseTest, AsksOnlyWhileRunningAndStopsWorkFirst)
     EXPECT_EQ(log.contains("asked"), c.asks);
     EXPECT_EQ(accepted.size(), c.closes ? 1 : 0);
     EXPECT_EQ(log.contains("photo.teardown"), c.stopsWork);
-    if (c.stopsWork)
+    if (c.stopsWork) {
         EXPECT_LT(log.indexOf("photo.teardown"), log.indexOf("photo.waitUntilSafe"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, CloseTest,

@@ -322,8 +322,9 @@ TEST_F(MainWindowWidgetTest, WindowAndBarIconButtonsSayWhatTheyDo)
         SCOPED_TRACE(button->objectName().toStdString());
         EXPECT_FALSE(button->toolTip().isEmpty());
         EXPECT_FALSE(button->toolTip().startsWith(QStringLiteral("Tip_")));
-        if (text)
+        if (text) {
             EXPECT_EQ(button->toolTip(), QLatin1String(text));
+        }
     }
 }
 

@@ -127,7 +127,7 @@ public:
         opened << url;
         return true;
     }
-    bool revealFile(const QString &) override { return true; }
+    Reveal revealFile(const QString &) override { return Reveal::AskedFileManager; }
     QList<QUrl> opened;
 };
 

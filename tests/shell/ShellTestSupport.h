@@ -115,10 +115,10 @@ public:
         opened.append(url);
         return true;
     }
-    bool revealFile(const QString &path) override
+    Reveal revealFile(const QString &path) override
     {
         revealed.append(path);
-        return true;
+        return Reveal::AskedFileManager;
     }
     QList<QUrl> opened;
     QStringList revealed;

@@ -4,8 +4,7 @@
 // English string table. At the end the devices leave first, so that the window and the device
 // pool let them go before the simulator stops; then the pool, which outlives the window, stops
 // listening while the simulator is still there. Otherwise its subscription would outlive the
-// simulator: libusbmuxd, having lost the socket, waits for the system's usbmuxd to appear and
-// never reaches the next test's simulator (each listens on a socket of its own), and the next
+// simulator and this test: libusbmuxd's listener would go on into the next test, and the next
 // window's pool, still subscribed, would not subscribe again. So fixtures run one after another
 // in one process as well as each alone.
 #include <DeviceSimFixture.h>

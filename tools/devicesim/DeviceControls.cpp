@@ -285,6 +285,18 @@ Throttle DeviceControls::throttle() const
     return throttle_;
 }
 
+void DeviceControls::noteDelayedRequest()
+{
+    std::lock_guard lock(mutex_);
+    ++delayedRequests_;
+}
+
+int DeviceControls::delayedRequests() const
+{
+    std::lock_guard lock(mutex_);
+    return delayedRequests_;
+}
+
 void DeviceControls::setDropHandler(std::function<void()> handler)
 {
     std::lock_guard lock(mutex_);

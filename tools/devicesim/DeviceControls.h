@@ -106,6 +106,9 @@ public:
 
     // Mimics a slow link (USB 2 is about 30-35 MB/s in practice).
     void setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest = {});
+    // How many requests the throttle's delay has taken hold of so far: one the device holds
+    // now (or held) before it answers.
+    [[nodiscard]] int delayedRequests() const;
 
     // Back to a well-behaved device: trusted pairing, no refusals, limits, drops or
     // throttle. Trust already given stays.
@@ -132,6 +135,8 @@ public:
     // True when the AFC request now arriving must close its connection.
     [[nodiscard]] bool takeAfcDrop();
     [[nodiscard]] Throttle throttle() const;
+    // A request is about to wait for the throttle's delay.
+    void noteDelayedRequest();
     // Set by the device: what dropConnections() does.
     void setDropHandler(std::function<void()> handler);
     // "/a//b/./c" -> "/a/b/c"; ".." is kept (the AFC service refuses it separately).
@@ -161,6 +166,7 @@ private:
     MalformedReply malformed_ = MalformedReply::None;
     int afcDropAfter_ = -1;
     Throttle throttle_;
+    int delayedRequests_ = 0;
     std::function<void()> dropHandler_;
 };
 

@@ -185,8 +185,10 @@ bool ServiceConnection::applyThrottle(qint64 bytes, bool request)
 {
     const Throttle t = device_.controls().throttle();
     std::chrono::microseconds wait{0};
-    if (request)
+    if (request && t.latencyPerRequest.count() > 0) {
         wait += t.latencyPerRequest;
+        device_.controls().noteDelayedRequest();
+    }
     if (t.bytesPerSecond > 0 && bytes > 0)
         wait += std::chrono::microseconds(bytes * 1'000'000 / t.bytesPerSecond);
     if (wait.count() <= 0)

@@ -37,7 +37,7 @@ class QuietDesktop : public GRVDesktop
 {
 public:
     bool openURL(const QUrl &) override { return true; }
-    bool revealFile(const QString &) override { return true; }
+    Reveal revealFile(const QString &) override { return Reveal::NotShown; }
 };
 
 QuietDesktop &quietDesktop()
@@ -50,15 +50,6 @@ bool deviceShownWithRing(TourContext &t)
 {
     auto &c = t.window.controller();
     return c.windowMode() == Mode::Device && c.ring().arc.has_value() && !t.window.deviceView()->isAnimating();
-}
-
-QString keyOfDevice(TourContext &t, const QString &name)
-{
-    for (const auto &entry : t.window.controller().allDevice()) {
-        if (entry->deviceName == name)
-            return entry->uniqueKey;
-    }
-    return {};
 }
 
 std::shared_ptr<GRVUpdateInfo> newRelease()

@@ -34,7 +34,7 @@ class NoDesktop : public GRVDesktop
 {
 public:
     bool openURL(const QUrl &) override { return true; }
-    bool revealFile(const QString &) override { return true; }
+    Reveal revealFile(const QString &) override { return Reveal::NotShown; }
 };
 } // namespace
 

@@ -197,7 +197,7 @@ TEST(DesktopServicesTest, WhatCannotBeOpenedIsShownToCopy)
         EXPECT_EQ(shown->informativeText(), c.where);
         EXPECT_TRUE(shown->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         shown->close();
-        QTest::qWaitFor([&] { return !shown->isVisible(); }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }, 60000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(refusing->urls.size(), 2);

@@ -105,14 +105,16 @@ TEST(PropertyList, DatesOutOfRangeCountAsMissing)
         const QVariantMap map = PropertyList::fromData(xml).value_or(QVariant()).toMap();
         EXPECT_EQ(map.value(QStringLiteral("other")), QVariant(QStringLiteral("x")));
         EXPECT_EQ(map.contains(QStringLiteral("when")), c.expected.isValid());
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(map.value(QStringLiteral("when")).toDateTime(), c.expected);
+        }
 
         const std::optional<QVariant> single = PropertyList::fromData(binaryDate(c.seconds));
         ASSERT_TRUE(single);
         EXPECT_EQ(single->isValid(), c.expected.isValid());
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(single->toDateTime(), c.expected);
+        }
     }
 }
 

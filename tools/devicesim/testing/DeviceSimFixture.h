@@ -9,8 +9,8 @@
 namespace devicesim {
 
 // GoogleTest base for tests against the simulated device. Each test gets its own
-// simulator on a temporary socket, with USBMUXD_SOCKET_ADDRESS set for the test's
-// duration, so tests can run in parallel processes.
+// simulator, on the socket of its test process (SimulatorTestBed), with USBMUXD_SOCKET_ADDRESS
+// naming it, so tests can run in parallel processes.
 //
 //   class MyDeviceTest : public devicesim::DeviceSimFixture {};
 //   TEST_F(MyDeviceTest, ReadsTheName) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QtGlobal>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace devicesim {
@@ -19,6 +20,18 @@ QString tempTemplate()
         base = QStringLiteral("/tmp");
     return base + QStringLiteral("/devicesim-XXXXXX");
 }
+
+// The socket every test bed of this process listens on, in a folder of its own that goes when
+// the process ends.
+QString processSocketPath()
+{
+    static QTemporaryDir folder(tempTemplate());
+    if (!folder.isValid())
+        throw std::runtime_error("cannot create a temporary folder for the simulator's socket");
+    return folder.filePath(QStringLiteral("usbmuxd.sock"));
+}
+
+std::atomic<bool> bedAlive{false};
 } // namespace
 
 SimulatorTestBed::SimulatorTestBed(const Simulator::Options &options)
@@ -26,19 +39,26 @@ SimulatorTestBed::SimulatorTestBed(const Simulator::Options &options)
 {
     if (!tempDir_.isValid())
         throw std::runtime_error("cannot create a temporary folder for the simulator");
-    simulator_ = std::make_unique<Simulator>(tempDir_.filePath(QStringLiteral("usbmuxd.sock")), options);
-    if (qEnvironmentVariableIsSet(kAddressVariable))
-        previousAddress_ = qgetenv(kAddressVariable);
-    qputenv(kAddressVariable, simulator_->usbmuxdAddress().toLocal8Bit());
+    if (bedAlive.exchange(true))
+        throw std::logic_error("one simulator test bed at a time: they share the process's socket");
+    try {
+        simulator_ = std::make_unique<Simulator>(processSocketPath(), options);
+    } catch (...) {
+        bedAlive = false;
+        throw;
+    }
+    // libusbmuxd reads the variable on its own threads whenever it connects (an earlier test's
+    // hot-plug listener may still be at it): it is written only while it does not name this
+    // socket yet, in practice once per process, and never taken back.
+    const QByteArray address = simulator_->usbmuxdAddress().toLocal8Bit();
+    if (qgetenv(kAddressVariable) != address)
+        qputenv(kAddressVariable, address);
 }
 
 SimulatorTestBed::~SimulatorTestBed()
 {
     simulator_.reset();
-    if (previousAddress_)
-        qputenv(kAddressVariable, *previousAddress_);
-    else
-        qunsetenv(kAddressVariable);
+    bedAlive = false;
 }
 
 SimulatedDevice &SimulatorTestBed::addDevice(const QString &profileName, bool attach)

@@ -4,20 +4,19 @@
 #include "SimulatedDevice.h"
 #include "Simulator.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
-#include <optional>
 
 namespace devicesim {
 
-// A simulator on a socket in a fresh temporary folder, with USBMUXD_SOCKET_ADDRESS
-// pointing at it for as long as the test bed lives. Everything is undone by the
-// destructor: the simulator stops (all threads joined), the variable gets its old value
-// back and the folder is removed. Usable from GoogleTest (DeviceSimFixture) and from
-// benchmarks alike.
+// A simulator with a fresh temporary folder for its devices' media, with
+// USBMUXD_SOCKET_ADDRESS pointing at it. The destructor stops the simulator (all threads
+// joined) and removes the folder. The socket is the same for every test bed of a process, one
+// at a time, and the variable is set once and left: libusbmuxd's own threads read it at any
+// time, and the environment must not change under them. Usable from GoogleTest
+// (DeviceSimFixture) and from benchmarks alike.
 //
 //   devicesim::SimulatorTestBed bed;
 //   auto &dev = bed.addDevice("ipad-8.1.2");     // attached, media in bed.tempPath()
@@ -41,7 +40,6 @@ public:
 
 private:
     QTemporaryDir tempDir_;
-    std::optional<QByteArray> previousAddress_;
     std::unique_ptr<Simulator> simulator_;
     int mediaCount_ = 0;
 };
