@@ -372,7 +372,7 @@ TEST_F(PhotoPageWindowDeviceTest, ALongFolderPathInANoticeWrapsBetweenItsFolders
 {
     GRVPhotoClassViewController *page = plugIn();
     ASSERT_TRUE(page);
-    const QString root = exportRoot.filePath(QStringLiteral("PicturesOfTheFamilyHolidays/SummerByTheSeaAndInTheMountains"));
+    const QString root = exportRoot.filePath(QStringLiteral("PicturesOfTheFamilyHolidays/2026SummerByTheSea"));
     ASSERT_TRUE(QDir().mkpath(root));
     page->information()->setCurrentExportPath(root);
     NotificationRecorder seen(NotificationCenter::defaultCenter());
