@@ -263,6 +263,22 @@
         <source>Transfer_Converted_Failed</source>
         <translation>%1 item(s) to convert, %2 not converted. Show in folder</translation>
     </message>
+    <message id="Transfer_Export_Stopped">
+        <source>Transfer_Export_Stopped</source>
+        <translation>%1 of %2 item(s) exported before the stop. Show in folder</translation>
+    </message>
+    <message id="Transfer_Export_Stopped_Renderings">
+        <source>Transfer_Export_Stopped_Renderings</source>
+        <translation>%1 of %2 item(s) exported before the stop, and %3 smaller rendering(s) of camera photos beside them. Show in folder</translation>
+    </message>
+    <message id="Transfer_Import_Stopped">
+        <source>Transfer_Import_Stopped</source>
+        <translation>%1 of %2 item(s) imported before the stop. View the imported photos</translation>
+    </message>
+    <message id="Transfer_Converted_Stopped">
+        <source>Transfer_Converted_Stopped</source>
+        <translation>%1 of %2 item(s) converted before the stop. Show in folder</translation>
+    </message>
     <message id="Transfer_Error_complete">
         <source>Transfer_Error_complete</source>
         <translation>Transfer stopped</translation>
@@ -694,7 +710,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Delete_Report_Still_Txt">
         <source>Delete_Report_Still_Txt</source>
-        <translation>%1 item(s) are still on the device (%2).</translation>
+        <translation>%1 item(s) are still on the device.</translation>
     </message>
     <message id="Delete_Report_Unchecked_Txt">
         <source>Delete_Report_Unchecked_Txt</source>
@@ -727,6 +743,10 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Import_CleanPhotos_Btn">
         <source>Import_CleanPhotos_Btn</source>
         <translation>Clean Photos</translation>
+    </message>
+    <message id="Import_NoPictures_Txt">
+        <source>Import_NoPictures_Txt</source>
+        <translation>What you chose holds no pictures to import (JPEG, PNG, BMP, GIF, TIFF or HEIF).</translation>
     </message>
     <message id="Import_AddPhotos_Txt1">
         <source>Import_AddPhotos_Txt1</source>
@@ -867,6 +887,10 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Import_Cut_Txt">
         <source>Import_Cut_Txt</source>
         <translation>The import of %1 picture(s) was cut off. %2 of them arrived on the device: import only the others again.</translation>
+    </message>
+    <message id="Import_Cut_None_Txt">
+        <source>Import_Cut_None_Txt</source>
+        <translation>The import of %1 picture(s) was cut off before any of them arrived on the device: import them again.</translation>
     </message>
     <message id="Import_Cut_All_Txt">
         <source>Import_Cut_All_Txt</source>

@@ -605,6 +605,8 @@ GRVRunNotice GRVAirSyncGeneralImport::noticeForNextPage() const
         qCInfo(lcPhotoModel) << "of a cut import of" << total << "pictures" << *arrived << "arrived";
         if (*arrived == total)
             return {localized("Import_Cut_All_Txt").arg(total), {}, {}};
+        if (*arrived == 0)
+            return {localized("Import_Cut_None_Txt").arg(total), {}, {}};
         return {localized("Import_Cut_Txt").arg(total).arg(*arrived), {}, {}};
     };
     return notice;

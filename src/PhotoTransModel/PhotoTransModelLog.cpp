@@ -1,3 +1,3 @@
 #include "PhotoTransModelLog.h"
 
-Q_LOGGING_CATEGORY(lcPhotoModel, "corvo.PhotoTransModel")
+Q_LOGGING_CATEGORY(lcPhotoModel, "corvo.PhotoTransModel", QtInfoMsg)

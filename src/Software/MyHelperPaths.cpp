@@ -279,15 +279,19 @@ QString MyHelper::userFolder(QStandardPaths::StandardLocation location, const QS
 
 QStringList MyHelper::importPictureExtensions()
 {
-    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp")};
+    return {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("bmp"),
+            QStringLiteral("gif"), QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("heic"),
+            QStringLiteral("heif")};
 }
 
 bool MyHelper::checkFileIsPicture(const QString &path)
 {
-    // Decided by the name alone: the file is not looked at (the import walk probes it next).
+    // Decided by the name alone: the file is not looked at.
+    static const QStringList extensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                           QStringLiteral("bmp")};
     if (path.isEmpty())
         return false;
-    return importPictureExtensions().contains(QFileInfo(path).suffix().toLower());
+    return extensions.contains(QFileInfo(path).suffix().toLower());
 }
 
 bool MyHelper::checkFileIsPhoto(const QString &extension)

@@ -1,3 +1,3 @@
 #include "SoftwareLogging.h"
 
-Q_LOGGING_CATEGORY(lcSoftware, "corvo.software")
+Q_LOGGING_CATEGORY(lcSoftware, "corvo.software", QtInfoMsg)

@@ -1,3 +1,3 @@
 #include "CleanerLog.h"
 
-Q_LOGGING_CATEGORY(lcCleaner, "corvo.cleaner")
+Q_LOGGING_CATEGORY(lcCleaner, "corvo.cleaner", QtInfoMsg)

@@ -7,6 +7,7 @@
 #include "GRVWhiteView.h"
 #include "HostDialogs.h"
 #include "ModalRunRegistry.h"
+#include "TextBreaks.h"
 #include "TextMeasurer.h"
 #include "Theme.h"
 
@@ -665,21 +666,24 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
                                                  std::optional<Ladder> ladder, const QString &linkText)
 {
     // A link is the last occurrence of its text in the message; the rest stays plain text.
+    // A folder path in it wraps between its folders.
     const int at = linkText.isEmpty() ? -1 : int(message.lastIndexOf(linkText));
     if (at < 0) {
         field->setTextFormat(Qt::PlainText);
-        field->setText(message);
+        field->setText(TextBreaks::atPathSeparators(message));
     } else {
         field->setTextFormat(Qt::RichText);
         field->setText(QStringLiteral("<span style=\"white-space:pre-wrap\">%1<a href=\"link\" style=\"color:#0da5ec; "
                                       "text-decoration:none\">%2</a>%3</span>")
-                           .arg(message.left(at).toHtmlEscaped(), linkText.toHtmlEscaped(),
-                                message.mid(at + linkText.size()).toHtmlEscaped()));
+                           .arg(TextBreaks::atPathSeparators(message.left(at)).toHtmlEscaped(), linkText.toHtmlEscaped(),
+                                TextBreaks::atPathSeparators(message.mid(at + linkText.size())).toHtmlEscaped()));
     }
     Theme::setTextColour(field, Qt::black);
     QRectF frame = savedFrame;
     if (ladder && !message.isEmpty()) {
-        const double height = TextMeasurer::current().measureWrapped(message, messageFont(), MessageWidth).height();
+        const double height = TextMeasurer::current()
+                                  .measureWrapped(TextBreaks::atPathSeparators(message), messageFont(), MessageWidth)
+                                  .height();
         frame.setHeight(frame.height() + ladderRaise(*ladder, height));
     }
     // A message that would come closer than a margin to the buttons sits that margin above

@@ -13,6 +13,7 @@
 #include "NotificationCenter.h"
 #include "PhotoTransNotifications.h"
 #include "StringTable.h"
+#include "TextBreaks.h"
 #include "Theme.h"
 
 #include <QLabel>
@@ -112,7 +113,15 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(co
     else
         texts.title = text(isExport || isImport ? "Transfer_Import_complete" : "Transfer_Conversion_complete");
     texts.success = successNum == allTotalCount;
-    if (isExport && renderings > 0) {
+    if (stopped) {
+        // A stopped run says how far it got: what it did, of how many.
+        const char *format = isExport ? (renderings > 0 ? "Transfer_Export_Stopped_Renderings" : "Transfer_Export_Stopped")
+                             : isImport ? "Transfer_Import_Stopped"
+                                        : "Transfer_Converted_Stopped";
+        texts.summary = text(format).arg(successNum).arg(allTotalCount);
+        if (isExport && renderings > 0)
+            texts.summary = texts.summary.arg(renderings);
+    } else if (isExport && renderings > 0) {
         texts.summary = texts.success ? text("Transfer_Export_success_Renderings").arg(successNum).arg(renderings)
                                       : text("Transfer_Export_Failed_Renderings")
                                             .arg(allTotalCount)
@@ -153,13 +162,15 @@ QString GRVProgressViewController::summaryHtml(const QString &summary, const QSt
 {
     const int at = linkText.isEmpty() ? -1 : int(summary.indexOf(linkText));
     QString body;
+    // A folder path in it wraps between its folders.
+    const auto plain = [](const QString &text) { return TextBreaks::atPathSeparators(text).toHtmlEscaped(); };
     if (at < 0) {
-        body = summary.toHtmlEscaped();
+        body = plain(summary);
     } else {
         const QString escapedLink = linkText.toHtmlEscaped();
-        body = summary.left(at).toHtmlEscaped()
+        body = plain(summary.left(at))
                + QStringLiteral("<a href=\"%1\" style=\"color:#0da5ec; text-decoration:none\">%1</a>").arg(escapedLink)
-               + summary.mid(at + linkText.size()).toHtmlEscaped();
+               + plain(summary.mid(at + linkText.size()));
     }
     return QStringLiteral("<div align=\"center\" style=\"white-space:pre-wrap; line-height:130%\">%1</div>").arg(body);
 }
@@ -302,6 +313,10 @@ void GRVProgressViewController::addCustomObserver()
     m_tokens.append(m_nc->addObserver(GRVTransferNotification::Complete, [this](const Notification &n) {
         if (isForeign(n))
             return;
+        Dispatch::after(0, this, [this, info = n.userInfo] {
+            if (m_state == State::Progress && !m_detached)
+                m_completionInfo = info;
+        });
         Dispatch::after(ResultDelayMs, this, [this, info = n.userInfo] { transComplete(info); });
     }, this));
     m_tokens.append(m_nc->addObserver(GRVTransferNotification::Error, [this](const Notification &n) {
@@ -366,6 +381,11 @@ void GRVProgressViewController::transComplete(const QVariantMap &userInfo)
         return;
     if (userInfo.contains(GRVTransferNotification::ExportPath))
         m_exprotPath = userInfo.value(GRVTransferNotification::ExportPath).toString();
+    showResult(completionTexts(userInfo));
+}
+
+GRVProgressViewController::ResultTexts GRVProgressViewController::completionTexts(const QVariantMap &userInfo) const
+{
     ResultTexts texts = resultTexts(userInfo.value(GRVTransferNotification::Type).toString(),
                                     userInfo.value(GRVTransferNotification::SuccessNum).toInt(), m_allTotalCount,
                                     userInfo.value(GRVTransferNotification::Stopped).toBool(),
@@ -373,7 +393,17 @@ void GRVProgressViewController::transComplete(const QVariantMap &userInfo)
     // Photos the run copied to the computer before the device replaced them: said, not opened.
     if (const QString note = userInfo.value(GRVTransferNotification::RescueNote).toString(); !note.isEmpty())
         texts.summary += QStringLiteral("\n") + note;
-    showResult(texts);
+    return texts;
+}
+
+std::optional<GRVProgressViewController::Completion> GRVProgressViewController::completion() const
+{
+    if (!m_completionInfo)
+        return std::nullopt;
+    const QString type = m_completionInfo->value(GRVTransferNotification::Type).toString();
+    return Completion{completionTexts(*m_completionInfo),
+                      type == QLatin1String("export") ? m_completionInfo->value(GRVTransferNotification::ExportPath).toString()
+                                                      : QString()};
 }
 
 void GRVProgressViewController::transError(const QString &error, const QVariantMap &userInfo)

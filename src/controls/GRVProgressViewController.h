@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class GRVAnimateProgressBar;
 class GRVIPod;
@@ -99,6 +100,15 @@ public:
     QString iPodKey() const { return m_iPodKey; }
 
     State state() const { return m_state; }
+    // The result of a run that came to its end (not one cut short), from its completion on,
+    // also in the seconds before it shows; nothing before. The folder is where an export put
+    // what it copied (empty for other runs).
+    struct Completion
+    {
+        ResultTexts texts;
+        QString folder;
+    };
+    std::optional<Completion> completion() const;
     QString exprotPath() const { return m_exprotPath; }
     int allTotalCount() const { return m_allTotalCount; }
     bool isObserving() const { return !m_tokens.isEmpty(); }
@@ -125,6 +135,7 @@ private:
     void transComplete(const QVariantMap &userInfo);
     void transError(const QString &error, const QVariantMap &userInfo);
     void showResult(const ResultTexts &texts);
+    ResultTexts completionTexts(const QVariantMap &userInfo) const;
     void backView();
 
     QString m_iPodKey;
@@ -137,6 +148,7 @@ private:
     QList<quint64> m_tokens;
     std::atomic<bool> m_detached{false};   // "backView" arrived: nothing more is shown
     State m_state = State::Progress;
+    std::optional<QVariantMap> m_completionInfo;   // the run's completion, once it came
     int m_allTotalCount = 0;
     int m_lastIndex = 0;
     QString m_exprotPath;

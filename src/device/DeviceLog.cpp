@@ -1,3 +1,3 @@
 #include "DeviceLog.h"
 
-Q_LOGGING_CATEGORY(lcDevice, "corvo.device")
+Q_LOGGING_CATEGORY(lcDevice, "corvo.device", QtInfoMsg)

@@ -115,6 +115,8 @@ GRVExpressBackupViewController::GRVExpressBackupViewController(std::shared_ptr<G
     if (m_delegate)
         m_delegate->addMenuItemToPopUpBtn(2);
     loadData();
+    // Shown by the window: the keys work at once.
+    PageWidgets::whenShown(root, [this] { focusShownView(); });
 }
 
 GRVExpressBackupViewController::~GRVExpressBackupViewController()
@@ -180,6 +182,18 @@ void GRVExpressBackupViewController::setCurentView(GRVViewCode view)
 {
     if (view == kTiles || view == kOpened)
         m_curentView = view;
+    // An album opened, or the albums again: their grid or list comes up after this, and takes
+    // the keys then.
+    QMetaObject::invokeMethod(
+        this, [this] { focusShownView(); }, Qt::QueuedConnection);
+}
+
+void GRVExpressBackupViewController::focusShownView()
+{
+    if (m_closed || !m_rootView || !m_rootView->isVisible() || !m_contentView->isVisible())
+        return;
+    QWidget *photos = PageWidgets::photosKeyView(openedController());
+    PageWidgets::giveKeysTo(photos ? photos : m_rootView.data());
 }
 
 void GRVExpressBackupViewController::selectAllItem()
@@ -226,6 +240,7 @@ void GRVExpressBackupViewController::tolistView()
         m_splitLineView->hide();
         m_convertController->swicthView(true, nullptr, true);
     }
+    focusShownView();
 }
 
 void GRVExpressBackupViewController::toCollectionView()
@@ -238,6 +253,7 @@ void GRVExpressBackupViewController::toCollectionView()
         m_splitLineView->show();
         m_convertController->swicthView(false, nullptr, true);
     }
+    focusShownView();
 }
 
 GRVBaseViewController *GRVExpressBackupViewController::openedController() const
@@ -461,6 +477,7 @@ void GRVExpressBackupViewController::backView(const std::optional<QString> &)
     }
     delete m_progressController.data();
     m_contentView->show();
+    focusShownView();
 }
 
 void GRVExpressBackupViewController::okBtnOperation(GRVAlertOperationViewController *)

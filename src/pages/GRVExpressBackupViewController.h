@@ -110,6 +110,8 @@ private:
     void startRunView(const std::shared_ptr<GRVMovFileConvert> &run);
     QString exportFolder() const;
     GRVBaseViewController *openedController() const;
+    // Gives the opened album's grid or list (else the page) the keys, unless a question has them.
+    void focusShownView();
 
     std::shared_ptr<GRVIPod> m_iPod;
     std::shared_ptr<GRVInformation> m_information;

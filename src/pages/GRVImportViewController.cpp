@@ -20,9 +20,11 @@
 #include <NotificationCenter.h>
 #include <OffGuiThread.h>
 #include <StringTable.h>
+#include <UserDefaults.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
@@ -41,6 +43,8 @@ using PageWidgets::localized;
 namespace {
 
 constexpr int kPreviewSide = 200;
+// The folder the last chosen pictures came from: the chooser opens there next time.
+const QString kLastImportFolder = QStringLiteral("LastImportFolder");
 constexpr int kPhotoLibraryTag = -101;
 constexpr int kSyncedAlbumType = 7;
 
@@ -314,6 +318,9 @@ void GRVImportViewController::addPhotoBtn()
     panel->setCanChooseDirectories(true);
     panel->setAllowsMultipleSelection(true);
     panel->setAllowedFileTypes(MyHelper::importPictureExtensions(), localized("OpenPanel_ImportPictures_Filter"));
+    const QString lastFolder = UserDefaults::standardUserDefaults().stringForKey(kLastImportFolder);
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
+        panel->setDirectory(lastFolder);
     if (panel->runModal() != 1 || m_closed)
         return;
     QStringList paths;
@@ -374,6 +381,7 @@ bool GRVImportViewController::chooseItems(const QStringList &paths)
     if (m_isLoading || m_closed || paths.isEmpty())
         return false;
     setWalking(true);
+    UserDefaults::standardUserDefaults().setObject(QFileInfo(paths.first()).absolutePath(), kLastImportFolder);
     const int already = chosenCount();
     m_walkStop = std::make_shared<std::atomic_bool>(false);
     // A stopped walk's ticket is stale by the time it ends: its result is dropped.
@@ -412,6 +420,8 @@ void GRVImportViewController::finishWalk(const ImportWalk::Result &result)
     setWalking(false);
     if (result.hitLimit || taken < result.paths.size())
         showNotice(localized("Import_AddPhotos_Txt1"));
+    else if (result.paths.isEmpty() && !result.stopped)
+        showNotice(localized("Import_NoPictures_Txt"));
     m_addBtn->setVisible(m_chooseImageAry->isEmpty());
     // After a drop the pointer is over the zone: its buttons show as a hover would show them.
     if (std::exchange(m_walkFromDrop, false))

@@ -249,28 +249,15 @@ void GRVPhotoClassViewController::awakeFromNib()
 
 QWidget *GRVPhotoClassViewController::keyView() const
 {
-    GRVBaseViewController *controller = shownPhotoController();
-    if (auto *grid = qobject_cast<GRVPhotoCollectionViewController *>(controller); grid && grid->collectionView())
-        return grid->collectionView();
-    if (auto *list = qobject_cast<GRVCameraRollViewController *>(controller); list && list->itemTableView())
-        return list->itemTableView();
-    return m_rootView;
+    QWidget *photos = PageWidgets::photosKeyView(shownPhotoController());
+    return photos ? photos : m_rootView.data();
 }
 
 void GRVPhotoClassViewController::focusShownView()
 {
     if (m_closed || !m_rootView || !m_rootView->isVisible() || !m_swithView->isVisible())
         return;
-    QWidget *focus = m_rootView->window()->focusWidget();
-    const auto inDialog = [focus](const GRVAlertOperationViewController *dialog) {
-        return dialog && dialog->view()->isAncestorOf(focus);
-    };
-    // The window's own controls and the page's questions keep the focus they have.
-    const bool elsewhere = focus && focus != m_rootView && !focus->isAncestorOf(m_rootView) &&
-        (!m_rootView->isAncestorOf(focus) || inDialog(m_operation) || inDialog(m_operation1));
-    QWidget *target = keyView();
-    if (!elsewhere && target && target->isVisible() && focus != target)
-        target->setFocus(Qt::OtherFocusReason);
+    PageWidgets::giveKeysTo(keyView());
 }
 
 void GRVPhotoClassViewController::showRunNotice()
@@ -287,8 +274,33 @@ void GRVPhotoClassViewController::showRunNotices(const QList<GRVRunNotice> &noti
 {
     const PageWidgets::NoticeText notice = PageWidgets::noticeText(notices);
     m_noticeFolder = notice.folder;
+    m_unread = notices;
+    for (GRVRunNotice &unread : m_unread)
+        unread.settle = nullptr;   // what they say was settled for this page
     m_operation1->showNoSelectStatus(notice.text, localized("Confirm_Window_Ok"), notice.linkText);
     m_operation1->loadViewController(m_rootView, GRVPanelCode::NoticeIn);
+}
+
+void GRVPhotoClassViewController::showResult(const QString &text)
+{
+    m_unread = {GRVRunNotice{text, {}, {}}};
+    showNotice(m_operation1, text, localized("Confirm_Window_Ok"));
+}
+
+void GRVPhotoClassViewController::leaveUnread()
+{
+    // An export's result still on the page (or about to show) is unread too.
+    if (const auto done = m_progressController ? m_progressController->completion() : std::nullopt) {
+        QString text = done->texts.summary;
+        if (const qsizetype link = text.lastIndexOf(done->texts.linkText); link >= 0 && !done->folder.isEmpty())
+            text = QString(text.left(link) + text.mid(link + done->texts.linkText.size())).trimmed();
+        m_unread.prepend(GRVRunNotice{text, done->folder, {}});
+    }
+    const QString key = uniqueKey();
+    for (GRVRunNotice &notice : std::exchange(m_unread, {})) {
+        if (!key.isEmpty())
+            GRVRunNotices::singleton().leave(key, std::move(notice));
+    }
 }
 
 void GRVPhotoClassViewController::loadTopViewBtn()
@@ -472,6 +484,15 @@ void GRVPhotoClassViewController::changeBtnRext()
     }
 }
 
+void GRVPhotoClassViewController::setCurentView(GRVViewCode view)
+{
+    m_state.setCurentView(view);
+    // An album or a burst opened, or the albums again: their grid or list comes up after this,
+    // and takes the keys then.
+    QMetaObject::invokeMethod(
+        this, [this] { focusShownView(); }, Qt::QueuedConnection);
+}
+
 void GRVPhotoClassViewController::tolistView()
 {
     qCInfo(lcPages) << "tolistView";
@@ -505,6 +526,7 @@ void GRVPhotoClassViewController::switchListView(bool list)
         switchDevice();
         break;
     }
+    focusShownView();
 }
 
 void GRVPhotoClassViewController::backBtn()
@@ -593,6 +615,8 @@ void GRVPhotoClassViewController::releaseView()
 void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIPod> &ipod, const GRVPhotoLoadResult &load)
 {
     Q_UNUSED(load)
+    // What the user has not read yet is shown again with this load's notices.
+    leaveUnread();
     m_work.invalidate();
     releaseView();
     m_iPod = ipod;
@@ -1212,7 +1236,7 @@ void GRVPhotoClassViewController::finishDelete(const PhotoDelete::Report &report
         m_delegate->loadDeviceSize();
         m_delegate->applyBar(GRVBarRequest().withChoicesEnabled(true));
     }
-    showNotice(m_operation1, PhotoDelete::summary(report), localized("Confirm_Window_Ok"));
+    showResult(PhotoDelete::summary(report));
     raiseSignBtn();
     // A delete may touch every category: reload them all, so no list shows a photo that is gone.
     m_state.reloadAll();
@@ -1237,6 +1261,7 @@ void GRVPhotoClassViewController::closeDialogs()
 
 void GRVPhotoClassViewController::okBtnOperation(GRVAlertOperationViewController *)
 {
+    m_unread.clear();
     closeDialogs();
     m_operation->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
     m_operation1->loadViewController(m_rootView, GRVPanelCode::NoticeOut);
@@ -1247,6 +1272,7 @@ void GRVPhotoClassViewController::cancelBtnOperation(GRVAlertOperationViewContro
 {
     if (m_deleting)
         return;
+    m_unread.clear();
     closeDialogs();
     m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
     m_operation1->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
@@ -1261,6 +1287,7 @@ void GRVPhotoClassViewController::teardown()
     if (m_closed)
         return;
     m_closed = true;
+    leaveUnread();
     holdWindowWhileBusy();
     m_work.invalidate();
     if (m_progress) {

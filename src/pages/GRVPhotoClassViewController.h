@@ -101,7 +101,7 @@ public:
     void setHornBottomLines(bool on) override;
     QRect topViewFrame() const override;
     bool isListView() const override { return m_state.isListView(); }
-    void setCurentView(GRVViewCode view) override { m_state.setCurentView(view); }
+    void setCurentView(GRVViewCode view) override;
     void setQuickList(bool hidden) override;
     void removeSplitCollectionView() override;
 
@@ -210,6 +210,10 @@ private:
     void showNotice(GRVAlertOperationViewController *dialog, const QString &text, const QString &button);
     void showRunNotice();
     void showRunNotices(const QList<GRVRunNotice> &notices);
+    // Shows a run's result in the page's notice, unread until the user answers it.
+    void showResult(const QString &text);
+    // Leaves the unread results for the device's next page.
+    void leaveUnread();
     void startExportView(const std::shared_ptr<GRVPhotoFileExport> &run);
     QString exportFolder() const;
     void raiseSignBtn();
@@ -219,9 +223,8 @@ private:
     void closeDialogs();
     // The view the keys act on: the shown grid or list, else the page itself.
     QWidget *keyView() const;
-    // Gives that view the focus, unless a question of the page or a control of the window
-    // outside the page has it: the page's keys work after every rebuild, run, question and
-    // page switch.
+    // Gives that view the focus, unless a question (the page's or the window's) has it: the
+    // page's keys work after every switch of view, tab, album or page, run and question.
     void focusShownView();
 
     std::shared_ptr<GRVIPod> m_iPod;
@@ -263,6 +266,9 @@ private:
 
     QPointer<GRVAlertOperationViewController> m_operation, m_operation1;
     QString m_noticeFolder;   // the folder the shown run notice's link reveals
+    // The run results shown and not yet answered: a page that goes with its device before the
+    // user answers leaves them for the device's next page.
+    QList<GRVRunNotice> m_unread;
     std::shared_ptr<GRVPhotoFileExport> m_progress;
     GRVPhotoList m_deleteAry;
     std::shared_ptr<PhotoDelete::Device> m_deleteDevice;

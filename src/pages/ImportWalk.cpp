@@ -64,10 +64,14 @@ Probe mediaProbe()
 
 bool isAcceptedPicture(const QString &path, const Probe &probe)
 {
-    if (!MyHelper::checkFileIsPicture(path))
+    // The media probe's names of the picture formats the program reads.
+    static const QStringList formats = {QStringLiteral("JPEG"), QStringLiteral("PNG"),  QStringLiteral("BMP"),
+                                        QStringLiteral("Bitmap"), QStringLiteral("GIF"), QStringLiteral("TIFF"),
+                                        QStringLiteral("HEIF")};
+    if (!MyHelper::importPictureExtensions().contains(QFileInfo(path).suffix().toLower()))
         return false;
     const std::optional<QString> format = probe(path);
-    return format && MyHelper::checkFileIsPhoto(*format);
+    return format && (MyHelper::checkFileIsPhoto(*format) || formats.contains(*format, Qt::CaseInsensitive));
 }
 
 Result walk(const QStringList &items, int alreadyChosen, const Probe &probe, const std::atomic_bool *stop)

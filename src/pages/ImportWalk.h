@@ -34,7 +34,8 @@ struct Result
 // checked before each file.
 Result walk(const QStringList &items, int alreadyChosen, const Probe &probe, const std::atomic_bool *stop = nullptr);
 
-// Whether a file is taken: extension png/jpg/jpeg/bmp (any case) and a probed picture format.
+// Whether a file is taken: the extension (any case) and the probed content are both of a picture
+// format the program reads.
 bool isAcceptedPicture(const QString &path, const Probe &probe);
 
 } // namespace ImportWalk

@@ -1,11 +1,15 @@
 #include "PageWidgets.h"
 
 #include "GRVBaseViewController.h"
+#include "GRVBlankDraggableCollectionView.h"
+#include "GRVCameraRollViewController.h"
+#include "GRVPhotoCollectionViewController.h"
 #include "GRVPhotoRecords.h"
 
 #include <GRVInformation.h>
 #include <Dispatch.h>
 #include <GRVAbstractProgress.h>
+#include <GRVCustomHeaderTableView.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
 #include <GRVRunNotices.h>
@@ -112,6 +116,30 @@ private:
 void whenShown(QWidget *page, std::function<void()> action)
 {
     new ShownWatcher(page, std::move(action));
+}
+
+QWidget *photosKeyView(GRVBaseViewController *controller)
+{
+    if (auto *grid = qobject_cast<GRVPhotoCollectionViewController *>(controller); grid && grid->collectionView())
+        return grid->collectionView();
+    if (auto *list = qobject_cast<GRVCameraRollViewController *>(controller); list && list->itemTableView())
+        return list->itemTableView();
+    return nullptr;
+}
+
+void giveKeysTo(QWidget *target)
+{
+    if (!target || !target->isVisible())
+        return;
+    QWidget *focus = target->window()->focusWidget();
+    if (focus == target)
+        return;
+    // Each question's view carries the question's name.
+    for (const QWidget *w = focus; w; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("GRVAlertOperationViewController"))
+            return;
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name)

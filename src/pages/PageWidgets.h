@@ -41,6 +41,14 @@ void addPageKey(QWidget *page, const QKeySequence &key, std::function<void()> ac
 // Runs action each time the window shows the page (not when the window itself is restored),
 // once the showing is done.
 void whenShown(QWidget *page, std::function<void()> action);
+// The view of a page's photos that the keys act on: the grid or the list controller shows;
+// null when it shows neither.
+QWidget *photosKeyView(GRVBaseViewController *controller);
+// Gives target the keys, unless a question has them (one of the page's or one the window shows
+// over its pages): after a switch of view, tab, album or page the keys are on what the user
+// looks at, never on a control of the window (the destination pop-up took them when the view
+// the user left was hidden).
+void giveKeysTo(QWidget *target);
 // The select-all box with its three pictures, state 0, and its tool tip.
 GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name);
 

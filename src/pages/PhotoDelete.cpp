@@ -130,16 +130,9 @@ QString summary(const Report &report)
     const int still = report.count(Outcome::StillOnDevice);
     const int unchecked = report.count(Outcome::NotChecked);
     QString text = StringTable::localizedString(QStringLiteral("Delete_Report_Txt")).arg(deleted).arg(total);
-    if (still > 0) {
-        QString reason;
-        for (const ItemReport &item : report.items) {
-            if (item.outcome == Outcome::StillOnDevice) {
-                reason = item.reason;
-                break;
-            }
-        }
-        text += QLatin1Char(' ') + StringTable::localizedString(QStringLiteral("Delete_Report_Still_Txt")).arg(still).arg(reason);
-    }
+    // Why each one is still there goes to the log below, not into the sentence.
+    if (still > 0)
+        text += QLatin1Char(' ') + StringTable::localizedString(QStringLiteral("Delete_Report_Still_Txt")).arg(still);
     if (unchecked > 0)
         text += QLatin1Char(' ') + StringTable::localizedString(QStringLiteral("Delete_Report_Unchecked_Txt")).arg(unchecked);
     if (!report.rescueNote.isEmpty())

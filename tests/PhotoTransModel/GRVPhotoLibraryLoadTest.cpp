@@ -2,10 +2,14 @@
 #include "../support/TestGate.h"
 
 #include "GRVAlbumSubType.h"
+#include "GRVLogManager.h"
 #include "GRVPhotoManager.h"
 #include "GRVVirtualAlbumKey.h"
 
 #include <QFile>
+#include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <mutex>
 #include <thread>
 #include <QTimeZone>
@@ -367,6 +371,44 @@ TEST(LibraryRefresh, ReadsAFreshCopyOfTheChangedLibrary)
     want << QStringLiteral("ContinuousShooting");
     EXPECT_EQ(got, want);
     EXPECT_EQ(info.shareAlbumDic()->size(), changed->shareAlbums.size());
+}
+
+// The log of a load holds its steps; the statements it runs only when debug output is asked for.
+TEST(LibraryLoadLog, StatementsAreLoggedOnlyWhenDebugOutputIsAskedFor)
+{
+    PhotoLibraryFixture fx;
+    ASSERT_TRUE(fx.generate(QStringLiteral("9.3"), 1, 120));
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    GRVLogManager::Options options;
+    options.folder = logs.path();
+    options.console = false;
+    GRVLogManager log(options);
+    const auto restore = qScopeGuard([&] {
+        log.uninstallMessageHandler();
+        QLoggingCategory::setFilterRules({});
+    });
+    qsizetype read = 0;   // what the earlier loads wrote
+    const auto loggedLoad = [&] {
+        log.installMessageHandler();
+        GRVInformation info(fx.source(QStringLiteral("9.3")), fx.config);
+        EXPECT_TRUE(info.loadphotoData().ok());
+        log.uninstallMessageHandler();
+        QFile file(log.logFilePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray all = file.readAll();
+        const QString text = QString::fromUtf8(all.mid(read));
+        read = all.size();
+        return text;
+    };
+    const QString byDefault = loggedLoad();
+    EXPECT_TRUE(byDefault.contains(QStringLiteral("query"))) << "the load's steps";
+    EXPECT_FALSE(byDefault.contains(QStringLiteral("sql:"))) << byDefault.left(2000).toStdString();
+    EXPECT_FALSE(byDefault.contains(QStringLiteral("select "), Qt::CaseInsensitive));
+
+    QLoggingCategory::setFilterRules(QStringLiteral("corvo.*.debug=true"));
+    const QString debug = loggedLoad();
+    EXPECT_TRUE(debug.contains(QStringLiteral("sql: select "), Qt::CaseInsensitive)) << debug.left(2000).toStdString();
 }
 
 TEST(LibraryRefresh, DatabaseTimesAreSigned64BitSecondsSince2001)

@@ -86,6 +86,33 @@ TEST_F(ProgressViewRules, ResultTexts)
     }
 }
 
+TEST_F(ProgressViewRules, AStoppedRunSaysHowManyItDidOfHowMany)
+{
+    struct Case
+    {
+        const char *type;
+        int renderings;
+        const char *format;
+        const char *link;
+    };
+    const Case cases[] = {
+        {"export", 0, "Transfer_Export_Stopped", "Transfer_endBtn_success"},
+        {"export", 2, "Transfer_Export_Stopped_Renderings", "Transfer_endBtn_success"},
+        {"import", 0, "Transfer_Import_Stopped", "Transfer_Import_endBtn_success"},
+        {"Convert", 0, "Transfer_Converted_Stopped", "Transfer_endBtn_success"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.renderings);
+        const View::ResultTexts texts = View::resultTexts(QLatin1String(c.type), 3, 40, true, c.renderings);
+        QString expected = tr(c.format).arg(3).arg(40);
+        if (c.renderings > 0)
+            expected = expected.arg(c.renderings);
+        EXPECT_EQ(texts.summary, expected);
+        EXPECT_TRUE(texts.summary.startsWith(QStringLiteral("3 of 40 "))) << texts.summary.toStdString();
+        EXPECT_TRUE(texts.summary.contains(tr(c.link))) << texts.summary.toStdString();
+    }
+}
+
 TEST_F(ProgressViewRules, ErrorTexts)
 {
     const View::ResultTexts texts = View::errorTexts(QStringLiteral("MSG_SystemError_Unknown_Error"), 2, 7);
@@ -271,7 +298,7 @@ TEST_F(ProgressViewTest, CompleteShowsTheResultTwoSecondsLater)
     EXPECT_NE(label("titleStr")->text(), QStringLiteral("late"));
 }
 
-TEST_F(ProgressViewTest, AStoppedRunIsTitledAsStopped)
+TEST_F(ProgressViewTest, AStoppedRunIsTitledAsStoppedAndSaysHowManyItDid)
 {
     show();
     postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(2, 30000));
@@ -279,7 +306,7 @@ TEST_F(ProgressViewTest, AStoppedRunIsTitledAsStopped)
     EXPECT_EQ(label("completeTitleText")->text(), QStringLiteral("Transfer stopped"));
     QTextDocument summary;
     summary.setHtml(label("textView")->text());
-    EXPECT_EQ(summary.toPlainText(), tr("Transfer_Export_Failed").arg(30000).arg(29998));
+    EXPECT_EQ(summary.toPlainText(), tr("Transfer_Export_Stopped").arg(2).arg(30000));
 }
 
 TEST_F(ProgressViewTest, ErrorShowsAFailureAtOnce)

@@ -1,4 +1,5 @@
 #include "FakeMainWindow.h"
+#include "PagesTestSupport.h"
 
 #include <GRVATHSync.h>
 #include <GRVImportViewController.h>
@@ -10,6 +11,7 @@
 #include <NotificationCenter.h>
 #include <ModalRunRegistry.h>
 #include <StringTable.h>
+#include <UserDefaults.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -55,14 +57,19 @@ TEST(ImportWalk, ContentDecidesNotTheExtension)
     writePicture(dir.filePath("png-named.JPG"), "PNG");
     writePicture(dir.filePath("real.jpeg"), "JPEG");
     writeText(dir.filePath("text.jpg"));
-    writePicture(dir.filePath("picture.gif"), "PNG");
+    writePicture(dir.filePath("picture.txt"), "PNG");
+    QFile gif(dir.filePath("real.gif"));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly) && gif.write(pagestest::tinyGif()) > 0);
+    gif.close();
+    writeText(dir.filePath("text.gif"));
     const ImportWalk::Result result =
         ImportWalk::walk({dir.filePath("png-named.JPG"), dir.filePath("real.jpeg"), dir.filePath("text.jpg"),
-                          dir.filePath("picture.gif")},
+                          dir.filePath("picture.txt"), dir.filePath("real.gif"), dir.filePath("text.gif")},
                          0, ImportWalk::mediaProbe());
-    ASSERT_EQ(result.paths.size(), 2);
+    ASSERT_EQ(result.paths.size(), 3);
     EXPECT_TRUE(result.paths.at(0).endsWith("png-named.JPG"));
     EXPECT_TRUE(result.paths.at(1).endsWith("real.jpeg"));
+    EXPECT_TRUE(result.paths.at(2).endsWith("real.gif"));
     EXPECT_EQ(result.records.at(0)->photoName(), QStringLiteral("png-named.JPG"));
     EXPECT_EQ(result.records.at(0)->checkState(), 1);
     EXPECT_GT(result.records.at(0)->photoSize(), 0);
@@ -257,6 +264,7 @@ TEST_F(ImportPageTest, DropOfLocalFilesIsWalkedAndADropDuringTheWalkIsRefused)
 TEST_F(ImportPageTest, TheAddDialogOpensAtHomeSaysWhatItChoosesAndListsEveryAcceptedFormat)
 {
     ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("LastImportFolder"));   // no import yet
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page->view()));
     QString title, folder;
     QStringList filters;
@@ -277,7 +285,8 @@ TEST_F(ImportPageTest, TheAddDialogOpensAtHomeSaysWhatItChoosesAndListsEveryAcce
     QTest::mouseClick(page->view()->windowHandle(), Qt::LeftButton, {}, add->mapTo(page->view(), add->rect().center()));
     EXPECT_EQ(title, QStringLiteral("Choose pictures or folders to import"));
     EXPECT_EQ(folder, QDir::homePath());
-    EXPECT_EQ(filters, QStringList{QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp)")});
+    EXPECT_EQ(filters,
+              QStringList{QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.heic *.heif)")});
     EXPECT_TRUE(page->chooseImageAry().isEmpty());
 }
 

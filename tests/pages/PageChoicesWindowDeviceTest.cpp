@@ -6,6 +6,7 @@
 #include "../support/WindowDeviceFixture.h"
 #include "ConvertWindowSupport.h"
 #include "ImportWindowSupport.h"
+#include "PagesTestSupport.h"
 
 #include <AlbumTileModel.h>
 #include <AtcServiceHost.h>
@@ -16,12 +17,16 @@
 #include <GRVAlbumsMainViewController.h>
 #include <GRVAlbumsViewController.h>
 #include <GRVAlertOperationViewController.h>
+#include <GRVBlankDraggableCollectionView.h>
 #include <GRVCameraRollViewController.h>
+#include <GRVCustomHeaderTableView.h>
 #include <GRVExpressBackupViewController.h>
 #include <GRVImportViewController.h>
 #include <GRVMainWindow.h>
 #include <GRVMainWindowController.h>
 #include <GRVOperationDialog.h>
+#include <ModalRunRegistry.h>
+#include <GRVOpenPanel.h>
 #include <GRVPageFactory.h>
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoCollectionViewController.h>
@@ -37,7 +42,15 @@
 #include <SimulatedDevice.h>
 #include <StringTable.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
+#include <QTimer>
+#include <QScopeGuard>
+#include <QPushButton>
+#include <QListView>
+#include <QDialogButtonBox>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -67,13 +80,14 @@ public:
     QList<QUrl> opened;
 };
 
-// The texts of a dialog's shown notice.
+// The texts of a dialog's shown notice, as the user reads them (without the invisible wrap
+// points in folder paths).
 QString noticeText(GRVAlertOperationViewController *dialog)
 {
     QStringList texts;
     if (QWidget *notice = dialog ? dialog->panel(Panel::Notice) : nullptr)
         for (const QLabel *label : notice->findChildren<QLabel *>())
-            texts << label->text();
+            texts << label->text().remove(QChar(0x200B));
     return texts.join(QLatin1Char('\n'));
 }
 
@@ -477,6 +491,194 @@ TEST_F(PageChoicesWindowDeviceTest, ViewTheImportedPhotosDuringTheReloadOpensThe
         EXPECT_EQ(controller().shownPage(), page);
         page->backBtn();
     }
+}
+
+// The photos the page shows take the keys: the grid or the list, of a tab or an opened album.
+QWidget *photosOf(GRVPhotoClassViewController *page)
+{
+    GRVBaseViewController *shown = page->shownPhotoController();
+    if (auto *grid = qobject_cast<GRVPhotoCollectionViewController *>(shown))
+        return grid->collectionView();
+    if (auto *list = qobject_cast<GRVCameraRollViewController *>(shown))
+        return list->itemTableView();
+    return nullptr;
+}
+
+// After each switch of view, tab, page or album the arrow keys move through the photos; the
+// "Save to" pop-up below them keeps the folder the user chose.
+TEST_F(PageChoicesWindowDeviceTest, AfterEachSwitchTheKeysMoveThroughThePhotosNotTheDestination)
+{
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *destination = window->findChild<QComboBox *>(QStringLiteral("_popUpButton"));
+    ASSERT_TRUE(destination && destination->isVisible());
+    const QString exportPath = page->information()->currentExportPath();
+    const auto click = [&](const char *name) {
+        auto *button = page->view()->findChild<QAbstractButton *>(QLatin1String(name));
+        ASSERT_TRUE(button && button->isVisible()) << name;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"shown as a list", [&] { click("listBtn"); }},
+        {"shown as a grid", [&] { click("collectionBtn"); }},
+        {"the photo library", [&] { click("libraryBtn"); }},
+        {"the photo library as a list", [&] { click("listBtn"); }},
+        {"the camera roll", [&] { click("cameraBtn"); }},
+        {"the import page and back",
+         [&] {
+             ASSERT_TRUE(controller().signTwoBtn());
+             ASSERT_TRUE(controller().signOneBtn());
+         }},
+        {"the camera roll as a grid", [&] { click("collectionBtn"); }},
+        {"an opened album",
+         [&] {
+             click("albumsBtn");
+             GRVAlbumsMainViewController *albums = albumsPage(page);
+             ASSERT_TRUE(albums);
+             doubleClick(albums->albumViewController(), tileRow(albums->albumViewController(), QStringLiteral("Holidays")));
+             ASSERT_EQ(page->curentView(), State::kAlbum);
+         }},
+        {"the opened album as a list", [&] { click("listBtn"); }},
+        {"the convert page's videos", [&] { ASSERT_TRUE(pagestest::openConvertVideos(controller())); }},
+        {"the convert page's videos as a list",
+         [&] {
+             auto *button = controller().backUpController()->view()->findChild<QAbstractButton *>(QStringLiteral("listViewBtn"));
+             ASSERT_TRUE(button && button->isVisible());
+             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+         }},
+        {"the photo page again", [&] { ASSERT_TRUE(controller().signOneBtn()); }},
+    };
+    // The photos the shown page shows.
+    const auto shownPhotos = [&]() -> QWidget * {
+        if (controller().shownPage() == page)
+            return photosOf(page);
+        auto *convert = dynamic_cast<GRVExpressBackupViewController *>(controller().backUpController());
+        if (!convert || controller().shownPage() != convert || !convert->convertController())
+            return nullptr;
+        GRVAlbumsMainViewController *albums = convert->convertController();
+        if (albums->camerRollView() && albums->camerRollView()->isVisible())
+            return albums->camerRollView()->itemTableView();
+        return albums->photoCollection() ? albums->photoCollection()->collectionView() : nullptr;
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QWidget *photos = shownPhotos();
+        ASSERT_TRUE(photos && photos->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == photos; }, 5000))
+            << "the keys are on " << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "nothing");
+        const QString shown = destination->currentText();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        EXPECT_EQ(destination->currentText(), shown);
+        EXPECT_EQ(page->information()->currentExportPath(), exportPath);
+    }
+}
+
+// What the import chooser showed when it opened.
+struct ChooserSeen
+{
+    QString folder;
+    QStringList filters;
+};
+
+// Clicks "choose them" on the import page and, in the chooser that opens, goes to the folder
+// goTo (when given) and picks the entry named name there, as a user's clicks and Open do.
+ChooserSeen chooseInTheChooser(GRVImportViewController *import, const QString &name, const QString &goTo = {})
+{
+    ChooserSeen seen;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&ModalRunRegistry::shared(), &ModalRunRegistry::runStarted, [&, once](int) {
+        QObject::disconnect(*once);
+        QTimer::singleShot(0, [&] {
+            GRVOpenPanel *panel = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<GRVOpenPanel *>(w); p && p->isVisible())
+                    panel = p;
+            if (!panel)
+                return;
+            // A chooser that stayed open chose nothing; a failed step must not leave it waiting.
+            const auto closeIfOpen = qScopeGuard([&] {
+                if (panel->isVisible())
+                    panel->reject();
+            });
+            seen.folder = panel->directory().absolutePath();
+            seen.filters = panel->nameFilters();
+            if (!goTo.isEmpty())
+                panel->setDirectory(goTo);
+            auto *list = panel->findChild<QListView *>(QStringLiteral("listView"));
+            ASSERT_TRUE(list);
+            QModelIndex entry;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                for (int row = 0; !entry.isValid() && row < list->model()->rowCount(list->rootIndex()); ++row)
+                    if (list->model()->index(row, 0, list->rootIndex()).data().toString() == name)
+                        entry = list->model()->index(row, 0, list->rootIndex());
+                return entry.isValid();
+            }, 10000)) << name.toStdString();
+            list->selectionModel()->select(entry, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            auto *box = panel->findChild<QDialogButtonBox *>();
+            ASSERT_TRUE(box && box->button(QDialogButtonBox::Open));
+            QPushButton *open = box->button(QDialogButtonBox::Open);
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+        });
+    });
+    QWidget *add = import->addButton();
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    QObject::disconnect(*once);
+    return seen;
+}
+
+// The import chooser offers every picture format the program reads, says so when what the user
+// chose holds no pictures, and opens where the last chosen pictures came from.
+TEST_F(PageChoicesWindowDeviceTest, TheImportChooserOffersEveryPictureFormatAndOpensWhereTheLastPicturesCameFrom)
+{
+    ASSERT_TRUE(plugIn());
+    ASSERT_TRUE(controller().signTwoBtn());
+    auto *import = dynamic_cast<GRVImportViewController *>(controller().importView());
+    ASSERT_TRUE(import);
+    QSignalSpy walked(import, &GRVImportViewController::walkFinished);
+    // A folder of notes, and a trip's pictures in a folder beside it.
+    const QDir places(pictures.path());
+    ASSERT_TRUE(places.mkpath(QStringLiteral("Notes")) && places.mkpath(QStringLiteral("Photos/Trip")));
+    QFile note(places.filePath(QStringLiteral("Notes/list.txt")));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly) && note.write("milk\n") > 0);
+    note.close();
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QFile gif(places.filePath(QStringLiteral("Photos/Trip/harbour.gif")));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly) && gif.write(pagestest::tinyGif()) > 0);
+    gif.close();
+    ASSERT_TRUE(image.save(places.filePath(QStringLiteral("Photos/Trip/beach.png")), "PNG"));
+
+    // The first chooser opens at home; the notes folder holds no pictures, and the page says so.
+    const ChooserSeen first = chooseInTheChooser(import, QStringLiteral("Notes"), pictures.path());
+    EXPECT_EQ(first.folder, QDir::homePath());
+    ASSERT_EQ(first.filters.size(), 1);
+    for (const char *pattern : {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.tif", "*.tiff", "*.heic", "*.heif"})
+        EXPECT_TRUE(first.filters.front().contains(QLatin1String(pattern))) << pattern;
+    ASSERT_TRUE(walked.count() > 0 || walked.wait(60000));
+    EXPECT_TRUE(import->chooseImageAry().isEmpty());
+    const QString said = noticeText(import->operation());
+    EXPECT_TRUE(said.contains(StringTable::localizedString(QStringLiteral("Import_NoPictures_Txt")))) << said.toStdString();
+    import->okBtnOperation(import->operation());
+
+    // Chosen again: the chooser opens where the notes came from; there the trip's folder.
+    walked.clear();
+    QTest::qWait(500);   // the notice slides away
+    const ChooserSeen second = chooseInTheChooser(import, QStringLiteral("Photos"));
+    EXPECT_EQ(second.folder, pictures.path());
+    ASSERT_TRUE(walked.count() > 0 || walked.wait(60000));
+    QStringList names;
+    for (const QString &path : import->chooseImageAry())
+        names << QFileInfo(path).fileName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("beach.png"), QStringLiteral("harbour.gif")}));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <PhotoDelete.h>
 
+#include <StringTable.h>
+
 #include <gtest/gtest.h>
 
 
@@ -173,6 +175,23 @@ TEST(PhotoDelete, AnUnansweringDeviceOrLibraryLeavesRecordsUnchecked)
     report = PhotoDelete::verify({}, {{synced, true, {}}}, unread);
     EXPECT_EQ(report.items.at(0).outcome, PhotoDelete::Outcome::NotChecked);
     EXPECT_FALSE(PhotoDelete::summary(report).isEmpty());
+}
+
+TEST(PhotoDelete, TheSummarySaysWhatHappenedAndLeavesTheLibrarysWordsToTheLog)
+{
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    auto gone = devicePhoto(QStringLiteral("DCIM/100APPLE"), 1);
+    auto kept = devicePhoto(QStringLiteral("DCIM/100APPLE"), 2);
+    TableDevice device;
+    device.files = {kept->allPath()};
+    const QString why = QStringLiteral("gp_camera_file_delete failed: cancelled [-1] /store_00010001/DCIM/100APPLE");
+    const PhotoDelete::Report report = PhotoDelete::verify({{gone, true, {}}, {kept, false, why}}, {}, device);
+    ASSERT_EQ(report.count(PhotoDelete::Outcome::StillOnDevice), 1);
+    const QString text = PhotoDelete::summary(report);
+    EXPECT_TRUE(text.contains(StringTable::localizedString(QStringLiteral("Delete_Report_Still_Txt")).arg(1)))
+        << text.toStdString();
+    for (const char *detail : {"gp_camera", "cancelled", "[-1]", "/store_", "DCIM"})
+        EXPECT_FALSE(text.contains(QLatin1String(detail))) << detail << " in: " << text.toStdString();
 }
 
 TEST(PhotoDelete, AHeldBackPhotoSyncMeansNothingIsDeletedAtAll)

@@ -49,6 +49,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,15 @@ protected:
         device->detach();
         return QTest::qWaitFor([&] { return controller().windowMode() == Mode::NoDevice; }, 60000);
     }
+    // Starts an export of the whole camera roll over a slow cable (most of it still to go, in
+    // the middle of a file, when the test goes on); false when its first counts do not come.
+    bool startSlowExportOfAll(GRVPhotoClassViewController *page, const NotificationRecorder &seen)
+    {
+        page->memuChangeSelectBtnCheckState(1);
+        device->controls().setThrottle(300 * 1024, std::chrono::milliseconds(20));
+        controller().selectiveMode();   // Export
+        return QTest::qWaitFor([&] { return seen.named(QStringLiteral("Trans_CounterProgress")).size() >= 3; }, 60000);
+    }
     // The camera interface over the device's media folder: what "./dev run" passes on the
     // command line for the demo device.
     void useTheDemosCamera()
@@ -182,14 +194,15 @@ protected:
         }
         return paths;
     }
-    // The text of the notice panel of the photo page once it is shown.
+    // The text of the notice panel of the photo page once it is shown, as the user reads it
+    // (without the invisible wrap points in folder paths).
     static QString noticeOf(GRVPhotoClassViewController *page)
     {
         if (!QTest::qWaitFor([&] { return page->operation1()->isShown(Panel::Notice); }, 60000))
             return {};
         QStringList texts;
         for (const QLabel *label : page->operation1()->panel(Panel::Notice)->findChildren<QLabel *>())
-            texts << label->text();
+            texts << label->text().remove(QChar(0x200B));
         return texts.join(QLatin1Char('\n'));
     }
 
@@ -242,14 +255,10 @@ TEST_F(PhotoPageWindowDeviceTest, AnUnplugDuringAnExportIsToldOnceAndTheReturnin
     const auto restore = qScopeGuard([] { DesktopServices::setCurrent(nullptr); });
     GRVPhotoClassViewController *page = plugIn();
     ASSERT_TRUE(page);
-    page->memuChangeSelectBtnCheckState(1);
+    NotificationRecorder seen(NotificationCenter::defaultCenter());
+    ASSERT_TRUE(startSlowExportOfAll(page, seen));
     const size_t total = page->chosenRecords().size();
     ASSERT_GT(total, 20u);
-    // A slow cable, so the cable is pulled with most of the export to go, in the middle of a file.
-    device->controls().setThrottle(300 * 1024, std::chrono::milliseconds(20));
-    NotificationRecorder seen(NotificationCenter::defaultCenter());
-    controller().selectiveMode();   // Export
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.named(QStringLiteral("Trans_CounterProgress")).size() >= 3; }, 60000));
     ASSERT_TRUE(unplug());
     device->controls().setThrottle(0);
     // The run ends with one message saying how far it got; its late end changes nothing.
@@ -288,6 +297,93 @@ TEST_F(PhotoPageWindowDeviceTest, AnUnplugDuringAnExportIsToldOnceAndTheReturnin
     EXPECT_FALSE(page->progressController());
     EXPECT_TRUE(page->swithView()->isVisible());
     EXPECT_TRUE(page->chosenRecords().empty()) << "nothing chosen on a fresh page";
+}
+
+// A stopped export says how many photos it exported, of how many.
+TEST_F(PhotoPageWindowDeviceTest, AStoppedExportSaysHowManyItExported)
+{
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    NotificationRecorder seen(NotificationCenter::defaultCenter());
+    ASSERT_TRUE(startSlowExportOfAll(page, seen));
+    const int total = int(page->chosenRecords().size());
+    ASSERT_GT(total, 20);
+    GRVProgressViewController *progress = page->progressController();
+    ASSERT_TRUE(progress);
+    ASSERT_EQ(controller().signBtn()->titleStr(), StringTable::localizedString(QStringLiteral("MainButton_Stop")));
+    controller().selectiveMode();   // Stop
+    device->controls().setThrottle(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->state() == GRVProgressViewController::State::Result; }, 60000));
+    const auto completes = seen.named(QStringLiteral("Trans_Complete"));
+    ASSERT_EQ(completes.size(), 1u);
+    const int exported = completes.front().userInfo.value(QStringLiteral("successNum")).toInt();
+    ASSERT_GT(exported, 0);
+    ASSERT_LT(exported, total);
+    QStringList texts;
+    for (const QLabel *label : progress->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("%1 of %2 item(s) exported").arg(exported).arg(total)))
+        << texts.join(QLatin1Char('\n')).toStdString();
+}
+
+// Where each line of a label's wrapped text ends: the last character of the line and the first
+// of the next, for each line but the last of its paragraph.
+QList<std::pair<QChar, QChar>> lineBreaksOf(const QLabel &label)
+{
+    QTextDocument document;
+    document.setDefaultFont(label.font());
+    document.setDocumentMargin(0);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    if (label.textFormat() == Qt::PlainText)
+        document.setPlainText(label.text());
+    else
+        document.setHtml(label.text());
+    document.setTextWidth(label.contentsRect().width());
+    (void)document.size();   // lays the text out
+    QList<std::pair<QChar, QChar>> breaks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QTextLayout *layout = block.layout();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const int end = layout->lineAt(i).textStart() + layout->lineAt(i).textLength();
+            breaks.append({text.at(end - 1), text.at(end)});
+        }
+    }
+    return breaks;
+}
+
+// A notice naming a long folder wraps it between its folders, never inside a name.
+TEST_F(PhotoPageWindowDeviceTest, ALongFolderPathInANoticeWrapsBetweenItsFolders)
+{
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    const QString root = exportRoot.filePath(QStringLiteral("PicturesOfTheFamilyHolidays/2026SummerByTheSea"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    page->information()->setCurrentExportPath(root);
+    NotificationRecorder seen(NotificationCenter::defaultCenter());
+    ASSERT_TRUE(startSlowExportOfAll(page, seen));
+    ASSERT_TRUE(unplug());
+    device->controls().setThrottle(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.named(QStringLiteral("Trans_Complete")).empty(); }, 60000));
+
+    page = plugIn();
+    ASSERT_TRUE(page);
+    const QString notice = noticeOf(page);
+    ASSERT_TRUE(notice.contains(QDir::toNativeSeparators(root))) << notice.toStdString();
+    const QLabel *told = nullptr;
+    for (const QLabel *label : page->operation1()->panel(Panel::Notice)->findChildren<QLabel *>())
+        if (label->text().contains(QStringLiteral("Summer")))
+            told = label;
+    ASSERT_TRUE(told);
+    const auto breaks = lineBreaksOf(*told);
+    ASSERT_GE(breaks.size(), 2) << "the long path takes more than one line";
+    for (const auto &[last, next] : breaks) {
+        const bool inAWord = last.isLetterOrNumber() && next.isLetterOrNumber();
+        EXPECT_FALSE(inAWord) << "a line ends inside a name: ..." << QString(last).toStdString() << "|"
+                              << QString(next).toStdString() << "...";
+    }
 }
 
 TEST_F(PhotoPageWindowDeviceTest, DeleteInTheDemoRemovesThePhotoFromTheDeviceAndTheList)
@@ -446,9 +542,10 @@ TEST_P(ImportUnplugWindowDeviceTest, TheNextPageSaysHowManyPicturesArrived)
     page = plugIn();
     ASSERT_TRUE(page);
     const QString notice = noticeOf(page);
-    const QString expected = arrived == kPictures
-                                 ? StringTable::localizedString(QStringLiteral("Import_Cut_All_Txt")).arg(kPictures)
-                                 : StringTable::localizedString(QStringLiteral("Import_Cut_Txt")).arg(kPictures).arg(arrived);
+    const QString expected =
+        arrived == kPictures ? StringTable::localizedString(QStringLiteral("Import_Cut_All_Txt")).arg(kPictures)
+        : arrived == 0       ? StringTable::localizedString(QStringLiteral("Import_Cut_None_Txt")).arg(kPictures)
+                             : StringTable::localizedString(QStringLiteral("Import_Cut_Txt")).arg(kPictures).arg(arrived);
     EXPECT_TRUE(notice.contains(expected)) << notice.toStdString() << "\nexpected: " << expected.toStdString();
     EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";
 }
@@ -493,6 +590,63 @@ TEST_F(PhotoPageWindowDeviceTest, AnUnplugDuringADeleteLeavesItsResultForTheNext
     EXPECT_TRUE(notice.contains(StringTable::localizedString(QStringLiteral("Delete_Cut_Txt")))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(StringTable::localizedString(QStringLiteral("Delete_Report_Txt")).arg(12).arg(12)))
         << notice.toStdString();
+}
+
+// The cable pulled a moment after a run ended, its result on the page but not yet read: the
+// device's next page says it.
+TEST_F(PhotoPageWindowDeviceTest, ARunsResultNotYetReadWhenTheCableGoesIsToldOnTheNextPage)
+{
+    DiskCameraPortOnly diskPort;
+    ASSERT_TRUE(diskPort.isValid());
+    useTheDemosCamera();
+    struct Case
+    {
+        const char *name;
+        std::function<bool(GRVPhotoClassViewController *)> run;   // ends with the result on the page
+        std::function<QString()> expected;
+    };
+    int exported = 0;
+    const Case cases[] = {
+        {"a delete",
+         [&](GRVPhotoClassViewController *page) {
+             QSignalSpy finished(page, &GRVPhotoClassViewController::deleteFinished);
+             page->deleted();
+             page->removePhoto();
+             return finished.wait(120000) && page->lastDeleteReport().count(PhotoDelete::Outcome::Deleted) == 10
+                    && page->operation1()->isShown(Panel::Notice);
+         },
+         [] { return StringTable::localizedString(QStringLiteral("Delete_Report_Txt")).arg(10).arg(10); }},
+        {"an export",
+         [&](GRVPhotoClassViewController *page) {
+             NotificationRecorder seen(NotificationCenter::defaultCenter());
+             controller().selectiveMode();   // Export
+             GRVProgressViewController *progress = page->progressController();
+             if (!progress || !QTest::qWaitFor([&] { return progress->state() == GRVProgressViewController::State::Result; }, 60000))
+                 return false;
+             const auto completes = seen.named(QStringLiteral("Trans_Complete"));
+             exported = completes.empty() ? -1 : completes.front().userInfo.value(QStringLiteral("successNum")).toInt();
+             return exported == 10;
+         },
+         [&] { return QStringLiteral("%1 item(s) exported").arg(exported); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GRVPhotoClassViewController *page = plugIn();
+        ASSERT_TRUE(page);
+        const QString key = page->uniqueKey();
+        ASSERT_EQ(choose(page, 10).size(), 10u);
+        ASSERT_TRUE(c.run(page));
+        QTest::qWait(200);
+        ASSERT_TRUE(unplug());
+
+        page = plugIn();
+        ASSERT_TRUE(page);
+        const QString notice = noticeOf(page);
+        EXPECT_TRUE(notice.contains(c.expected())) << notice.toStdString();
+        EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";
+        page->okBtnOperation(page->operation1());
+        ASSERT_TRUE(unplug());
+    }
 }
 
 // The demo's generator with its movie clip, in a library small enough for a conversion run.

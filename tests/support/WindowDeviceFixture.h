@@ -11,6 +11,7 @@
 #include <GRVIpodPool.h>
 #include <GRVMainWindow.h>
 #include <GRVMainWindowController.h>
+#include <GRVRunNotices.h>
 #include <SimulatedDevice.h>
 #include <StringTable.h>
 
@@ -52,6 +53,10 @@ protected:
                 60000);
         window.reset();
         GRVIpodPool::singleton().stopListen();
+        // A result on a page when its device left waits for the device's next page: not for
+        // the next test's.
+        for (devicesim::SimulatedDevice *device : sim().devices())
+            (void)GRVRunNotices::singleton().take(device->value({}, QStringLiteral("SerialNumber")).value_or(QVariant()).toString());
     }
 
     QTemporaryDir home;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcJunkRing, "corvo.cleaner.ring")
+Q_LOGGING_CATEGORY(lcJunkRing, "corvo.cleaner.ring", QtInfoMsg)
 
 GRVPhotoTrashProgressView::GRVPhotoTrashProgressView(QWidget *parent)
     : QWidget(parent)

@@ -1,3 +1,3 @@
 #include "AirTrafficLogging.h"
 
-Q_LOGGING_CATEGORY(lcAirTraffic, "corvo.airtraffic")
+Q_LOGGING_CATEGORY(lcAirTraffic, "corvo.airtraffic", QtInfoMsg)

@@ -1,3 +1,3 @@
 #include "CameraLog.h"
 
-Q_LOGGING_CATEGORY(lcCamera, "corvo.camera")
+Q_LOGGING_CATEGORY(lcCamera, "corvo.camera", QtInfoMsg)

@@ -1,3 +1,3 @@
 #include "FoundationLogging.h"
 
-Q_LOGGING_CATEGORY(lcFoundation, "corvo.foundation")
+Q_LOGGING_CATEGORY(lcFoundation, "corvo.foundation", QtInfoMsg)

@@ -1,3 +1,3 @@
 #include "MobileDeviceLog.h"
 
-Q_LOGGING_CATEGORY(lcMobileDevice, "corvo.mobiledevice")
+Q_LOGGING_CATEGORY(lcMobileDevice, "corvo.mobiledevice", QtInfoMsg)
