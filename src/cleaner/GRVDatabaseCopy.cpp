@@ -193,14 +193,22 @@ GRVLibraryFileIdentity::Kind GRVDatabaseCopy::kindOf(size_t index)
     return index == 0 ? Kind::Database : index == kLog ? Kind::Log : Kind::Index;
 }
 
+std::optional<QString> GRVDatabaseCopy::databaseChange(GRVJunkDeviceFiles &files) const
+{
+    const QString database = devicePath(0);
+    if (!GRVPhotoLibraryRepair::looksUnchanged(files.repairFiles(), database, *identities_[0], kindOf(0)))
+        return QStringLiteral("%1 is not the copied one by its size, time or header (%2 at the copy, %3 now)")
+            .arg(database, describe(state_[0]), describe(files.fileInfo(database)));
+    return std::nullopt;
+}
+
 std::optional<QString> GRVDatabaseCopy::deviceChange(GRVJunkDeviceFiles &files, const std::array<bool, 3> &movedAside) const
 {
     using Repair = GRVPhotoLibraryRepair;
     const Repair::Files view = files.repairFiles();
-    const QString database = devicePath(0), log = devicePath(kLog);
-    if (!Repair::looksUnchanged(view, database, *identities_[0], kindOf(0)))
-        return QStringLiteral("%1 is not the copied one by its size, time or header (%2 at the copy, %3 now)")
-            .arg(database, describe(state_[0]), describe(files.fileInfo(database)));
+    const QString log = devicePath(kLog);
+    if (std::optional<QString> change = databaseChange(files))
+        return change;
     const std::optional<GRVLibraryFileIdentity> &copied = identities_[kLog];
     if (movedAside[kLog] && copied) {
         // A connection the phone opened before the move goes on writing to the file it holds

@@ -47,6 +47,9 @@ public:
     const std::array<std::optional<GRVLibraryFileIdentity>, 3> &identities() const { return identities_; }
     static GRVLibraryFileIdentity::Kind kindOf(size_t index);
 
+    // How the device's database differs from the copied one (size, time, header markers), in
+    // words for the log; none when it does not.
+    [[nodiscard]] std::optional<QString> databaseChange(GRVJunkDeviceFiles &files) const;
     // What changed in the device's library since copy time, in words for the log; none when
     // nothing did. The database and its log decide: the same size, time and header markers, a
     // log that was empty or absent may be absent, empty or hold no write. Those in movedAside

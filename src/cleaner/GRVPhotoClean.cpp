@@ -805,6 +805,16 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
 
 void GRVPhotoClean::Impl::putBackAside()
 {
+    // A log belongs to the one database it was written for. Where the database changed since the
+    // copy (a connection that never saw the log moved aside wrote and checkpointed, or the phone
+    // closed its library), the old log must never go back beside it: what was moved stays aside
+    // for the repair, which keeps the phone's library and a copy of that log.
+    if (!movedAside.isEmpty() && copy) {
+        if (const std::optional<QString> change = copy->databaseChange(files())) {
+            qCWarning(lcCleaner).noquote() << "photo clean: the moved-aside files stay aside:" << *change;
+            return;
+        }
+    }
     // The last moved first: the index, then the log. What a reader left at a name since is no
     // write of the phone's (a log with one is left for the repair to judge).
     while (!movedAside.isEmpty()) {
