@@ -14,6 +14,7 @@
 #include "GRVJunkItemsModel.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVPhotoTrashScan.h"
+#include "GRVRunNotices.h"
 #include "GRVScanType.h"
 #include "GRVSession.h"
 #include "MyHelper.h"
@@ -298,6 +299,35 @@ TEST_F(JunkPageDeviceTest, ACleanTellsWhatItDidWithAnEarlierCleanCutShort)
     const auto *prompt = page->view()->findChild<QLabel *>(QStringLiteral("_completePromptTextField"));
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(prompt->text().contains(report->earlierClean)) << prompt->text().toStdString();
+}
+
+// The clean ended, its result on the page, and the page goes with its device before the user
+// went back from it: the result is told on the device's next page; once read, never again.
+TEST_F(JunkPageDeviceTest, AResultNotYetReadWhenThePageGoesIsLeftForTheNextPage)
+{
+    const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
+    ASSERT_FALSE(key.isEmpty());
+    (void)GRVRunNotices::singleton().take(key);
+    ASSERT_TRUE(scan());
+    const auto report = clean();
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(report->photoCleanSucceeded) << report->photoCleanError.toStdString();
+    page->teardown();
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(key);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().text.contains(MyHelper::getFileSizeString(report->bytesFreed, 1)))
+        << notices.front().text.toStdString();
+}
+
+TEST_F(JunkPageDeviceTest, AResultReadBeforeThePageGoesIsNotToldAgain)
+{
+    const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
+    (void)GRVRunNotices::singleton().take(key);
+    ASSERT_TRUE(scan());
+    ASSERT_TRUE(clean());
+    page->controller().backView();
+    page->teardown();
+    EXPECT_FALSE(GRVRunNotices::singleton().has(key));
 }
 
 TEST_F(JunkPageDeviceTest, UnplugMidScanLeavesAUsablePage)

@@ -11,6 +11,7 @@
 #include "GRVJunkItemsModel.h"
 #include "GRVPhotoTrashProgressView.h"
 #include "GRVPopUpButton.h"
+#include "GRVRunNotices.h"
 #include "GRVTrashBtn.h"
 #include "MyHelper.h"
 #include "StringTable.h"
@@ -388,11 +389,15 @@ void GRVPhotoJunksCleanViewController::bindController()
         }
         completeTitle_->setText(localized("CleanComplete_Text_1"));
         completePrompt_->setText(completionText(report));
+        // Unread until the user goes back from it: a page that goes with its device first leaves
+        // it for the device's next page.
+        unreadCompletion_ = completeTitle_->text() + u'\n' + completePrompt_->text();
         likeLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                .arg(localized("Clean_LikeUrl").toHtmlEscaped(), localized("Clean_Like_Link").toHtmlEscaped()));
         showContent(Content::Complete);
     });
     connect(c, &GRVJunkRunController::wentBack, this, [this] {
+        unreadCompletion_.clear();
         if (delegate_)
             delegate_->applyBar(junkBar());
         delete filterController_;
@@ -557,6 +562,8 @@ void GRVPhotoJunksCleanViewController::teardown()
     closed_ = true;
     controller_->teardown();
     question_ = Question::None;
+    if (!unreadCompletion_.isEmpty() && !source_.uniqueKey.isEmpty())
+        GRVRunNotices::singleton().leave(source_.uniqueKey, GRVRunNotice{std::exchange(unreadCompletion_, {}), {}, {}});
 }
 
 bool GRVPhotoJunksCleanViewController::waitUntilSafe(int timeoutMs)

@@ -137,4 +137,6 @@ private:
     Question question_ = Question::None;
     Content content_ = Content::Tiles;
     bool closed_ = false;
+    // The clean's result while it is shown and the user has not gone back from it.
+    QString unreadCompletion_;
 };
