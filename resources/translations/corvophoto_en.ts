@@ -924,6 +924,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Junk_Why_No_Library</source>
         <translation>the device has no photo library</translation>
     </message>
+    <message id="Junk_Why_Unplugged">
+        <source>Junk_Why_Unplugged</source>
+        <translation>the device was disconnected</translation>
+    </message>
     <message id="Junk_Why_Library_Changed">
         <source>Junk_Why_Library_Changed</source>
         <translation>the device changed its photo library during the clean</translation>
@@ -958,7 +962,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Repair_LogLost">
         <source>Repair_LogLost</source>
-        <translation>The changes the device had made to its photo library just before the clean (kept in its log) are not on the device any more. A copy of that log is on this computer, in %1.</translation>
+        <translation>The changes the device had made to its photo library just before the clean (kept in its log) may no longer be on the device. A copy of that log is on this computer, in %1.</translation>
     </message>
     <message id="Repair_FilesCopied">
         <source>Repair_FilesCopied</source>
@@ -971,6 +975,14 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Repair_FilesLeft">
         <source>Repair_FilesLeft</source>
         <translation>A copy of them is in %1.</translation>
+    </message>
+    <message id="Repair_FilesKept">
+        <source>Repair_FilesKept</source>
+        <translation>Of the files the clean removes, these are still on the device: %1.</translation>
+    </message>
+    <message id="Repair_InUse">
+        <source>Repair_InUse</source>
+        <translation>The device is in use by another program.</translation>
     </message>
     <message id="Repair_Unfinished">
         <source>Repair_Unfinished</source>

@@ -70,6 +70,7 @@ GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
     f.write = [this](const QByteArray &bytes, const QString &to) { return writeData(bytes, to); };
     f.rename = [this](const QString &from, const QString &to) { return rename(from, to); };
     f.unlink = [this](const QString &path) { return unlink(path); };
+    f.unlinkFolder = [this](const QString &path) { return unlinkFolder(path); };
     return f;
 }
 

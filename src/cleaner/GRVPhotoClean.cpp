@@ -20,6 +20,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <map>
@@ -55,6 +56,8 @@ QString placeholders(qsizetype n)
 struct Failure {
     QString text;
 };
+
+const QString kUnplugged = QStringLiteral("the device was disconnected");
 
 QString notAPhotoFile(const QString &path)
 {
@@ -145,8 +148,10 @@ struct GRVPhotoClean::Impl {
 
     GRVJunkDeviceFiles &files() { return *device.files; }
     GRVCleanItemResult &item(const Work &w) { return result->items[w.index]; }
+    QString currentStep;
     void step(const QString &name)
     {
+        currentStep = name;
         qCInfo(lcCleaner).noquote() << "photo clean:" << name;
         if (options.onStep)
             options.onStep(name);
@@ -159,6 +164,15 @@ struct GRVPhotoClean::Impl {
     }
     bool pending(const Work &w) { return result->items[w.index].outcome == Outcome::NotRun; }
 
+    // Whether the device stopped answering (unplugged): asked where something on it was not as
+    // expected, so that an unplug is never told as another cause.
+    bool deviceGone() { return !files().fileInfo(GRVPhotoLibraryRepair::kFolder); }
+    // Throws the unplug when the device stopped answering.
+    void stopIfGone()
+    {
+        if (deviceGone())
+            throw Failure{kUnplugged};
+    }
     void classify(const GRVPhotoCleanRequest &request);
     void validate(SqliteDatabase &db);
     void checkSchema(SqliteDatabase &db);
@@ -204,7 +218,8 @@ struct GRVPhotoClean::Impl {
     // Writes the record on the device and beside the host backup, before the first change; files
     // named like a clean's that no record explains are first copied to the backup and removed.
     void writeRecord();
-    // Writes the record again with the identity of the database to upload.
+    // Writes the record again once the upload is on the device: its identity, what its rows
+    // say, and the file work that follows the rename.
     void recordUpload(const QString &localPath);
     void removeStrays();
     // Why an item may not be cleaned, from what the device holds on the way to each file it
@@ -523,11 +538,16 @@ void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
 
 void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 {
-    for (Work &w : work)
-        if (pending(w))
-            if (const std::optional<QString> why = refusal(w))
-                drop(w, Outcome::Refused, *why);
+    for (Work &w : work) {
+        if (!pending(w))
+            continue;
+        if (const std::optional<QString> why = refusal(w)) {
+            stopIfGone();
+            drop(w, Outcome::Refused, *why);
+        }
+    }
     refuseSharedFiles(db);
+    stopIfGone();
 }
 
 void GRVPhotoClean::Impl::stage()
@@ -537,11 +557,15 @@ void GRVPhotoClean::Impl::stage()
             continue;
         const std::optional<GRVJunkFileInfo> info = files().fileInfo(w.rendering);
         if (!info || !info->isFile() || info->size <= 0) {
+            if (!info)
+                stopIfGone();
             drop(w, Outcome::Dropped, QStringLiteral("the edited rendering is missing or empty"));
             continue;
         }
         const std::optional<QByteArray> bytes = files().readWhole(w.rendering);
         if (!bytes || PictureDecoder::decode(*bytes, kDecodeCheck).isNull()) {
+            if (!bytes)
+                stopIfGone();
             drop(w, Outcome::Dropped, QStringLiteral("the edited rendering does not decode"));
             continue;
         }
@@ -554,6 +578,7 @@ void GRVPhotoClean::Impl::stage()
         if (!copied || !check || check->size != info->size) {
             if (check)
                 (void)files().unlink(staged);
+            stopIfGone();
             drop(w, Outcome::Failed, QStringLiteral("cannot copy the edited rendering beside the photo: %1").arg(copied.error));
             continue;
         }
@@ -600,6 +625,7 @@ void GRVPhotoClean::Impl::writeRecord()
     r.database = copy->identities()[0];
     r.log = copy->identities()[1];
     r.index = copy->identities()[2];
+    r.systemVersion = device.productVersion;
     for (const Work &w : work) {
         if (!pending(w))
             continue;
@@ -622,23 +648,39 @@ void GRVPhotoClean::Impl::writeRecord()
 
 void GRVPhotoClean::Impl::recordUpload(const QString &localPath)
 {
-    record->upload = GRVLibraryFileIdentity::ofLocalFile(localPath, GRVLibraryFileIdentity::Kind::Database, 0);
-    if (!record->upload)
+    GRVPhotoLibraryRecord r = *record;
+    r.upload = GRVLibraryFileIdentity::ofLocalFile(localPath, GRVLibraryFileIdentity::Kind::Database, 0);
+    if (!r.upload)
         throw Failure{QStringLiteral("cannot read the cleaned photo database")};
+    r.uploaded = true;
     // What the upload's rows say that the old database's do not, for a repair that finds the
-    // upload in place and written by the phone since.
-    record->removedAssets.clear();
-    record->unadjustedAssets.clear();
+    // upload in place and written by the phone since; and what the file step does.
+    r.removedAssets.clear();
+    r.unadjustedAssets.clear();
+    r.fileWork.clear();
+    using FileWork = GRVPhotoLibraryRecord::FileWork;
     for (const Work &w : work) {
         if (!pending(w))
             continue;
         const bool removed = w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed;
-        (removed ? record->removedAssets : record->unadjustedAssets) << w.photo->asset();
+        (removed ? r.removedAssets : r.unadjustedAssets) << w.photo->asset();
+        FileWork f;
+        f.action = w.action == Action::RemoveWhole    ? FileWork::Action::RemoveWhole
+                   : w.action == Action::KeepOriginal ? FileWork::Action::KeepOriginal
+                   : w.action == Action::KeepEdited   ? FileWork::Action::KeepEdited
+                                                      : FileWork::Action::RemoveTrashed;
+        f.asset = w.photo->asset();
+        f.original = w.original;
+        f.rendering = w.rendering;
+        if (removed)
+            f.thumbnail = w.photo->thumbPath();
+        r.fileWork << f;
     }
-    if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), record->toBytes(),
-                                                                            GRVPhotoLibraryRecord::kPath);
+    if (const DeviceFileResult written =
+            GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), r.toBytes(), GRVPhotoLibraryRecord::kPath);
         !written)
         throw Failure{QStringLiteral("cannot write the clean's record on the device: %1").arg(written.error)};
+    record = r;
 }
 
 void GRVPhotoClean::Impl::unstage()
@@ -766,6 +808,7 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
     std::array<bool, 3> moved{};
     const auto requireUnchanged = [&] {
         if (const std::optional<QString> change = copy->deviceChange(files(), moved)) {
+            stopIfGone();
             qCWarning(lcCleaner).noquote() << "photo clean: the photo library changed on the device since the copy:" << *change;
             result->errorId = QStringLiteral("Junk_Why_Library_Changed");
             throw Failure{QStringLiteral("the device changed its photo library during the clean")};
@@ -776,8 +819,20 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
     const qint64 size = QFileInfo(localPath).size();
     const DeviceFileResult up = files().upload(localPath, fresh);
     const std::optional<GRVJunkFileInfo> check = files().fileInfo(fresh);
-    if (!up || !check || check->size != size)
+    if (!up || !check || check->size != size) {
+        stopIfGone();
         throw Failure{QStringLiteral("cannot upload the cleaned photo database: %1").arg(up.error)};
+    }
+    // On the device whole: its length and its head are the local file's. Only now does the record
+    // name it; until then no repair can take the clean for committed.
+    using Kind = GRVLibraryFileIdentity::Kind;
+    const std::optional<QByteArray> head = files().read(fresh, 0, GRVLibraryFileIdentity::headLength(Kind::Database));
+    const std::optional<GRVLibraryFileIdentity> local = GRVLibraryFileIdentity::ofLocalFile(localPath, Kind::Database, 0);
+    if (!head || !local || GRVLibraryFileIdentity::markersOf(Kind::Database, *head) != local->markers) {
+        stopIfGone();
+        throw Failure{QStringLiteral("the cleaned photo database on the device is not the one uploaded")};
+    }
+    recordUpload(localPath);
     step(QStringLiteral("swap"));
     // The companions belong to the old main file: moved aside first, so the device never pairs
     // the new file with the old log. Never written: the new main file is self-contained. The log
@@ -815,14 +870,22 @@ void GRVPhotoClean::Impl::putBackAside()
             return;
         }
     }
-    // The last moved first: the index, then the log. What a reader left at a name since is no
-    // write of the phone's (a log with one is left for the repair to judge).
-    while (!movedAside.isEmpty()) {
+    // The last moved first: the index, then the log. The index by the repair's rule; what a
+    // reader left at the log's name since is no write of the phone's (a log with one is left for
+    // the repair to judge).
+    if (!movedAside.isEmpty() && movedAside.last() == GRVDatabaseCopy::devicePath(GRVDatabaseCopy::kIndex)) {
+        if (const DeviceFileResult r = GRVPhotoLibraryRepair::putBackIndex(files().repairFiles()); !r) {
+            qCWarning(lcCleaner).noquote() << "photo clean: cannot put the index back:" << r.error;
+            return;
+        }
+        qCInfo(lcCleaner).noquote() << "photo clean: the index is back (the moved one, or the one a reader made since)";
+        movedAside.removeLast();
+    }
+    if (!movedAside.isEmpty()) {
         const QString companion = movedAside.last();
         const QString aside = GRVPhotoClean::asideName(companion);
-        const bool isLog = companion == GRVDatabaseCopy::devicePath(GRVDatabaseCopy::kLog);
         if (files().fileInfo(companion)) {
-            if (isLog && GRVPhotoLibraryRepair::logHoldsAWrite(files().repairFiles(), companion)) {
+            if (GRVPhotoLibraryRepair::logHoldsAWrite(files().repairFiles(), companion)) {
                 qCWarning(lcCleaner).noquote()
                     << "photo clean: cannot put" << aside << "back: a log with a write is in its place";
                 return;
@@ -1202,7 +1265,6 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                 if (!db.open(localPath, SqliteDatabase::Mode::ReadWrite) || !quickCheck())
                     throw Failure{QStringLiteral("the cleaned photo database does not pass quick_check")};
             }
-            x.recordUpload(localPath);
             x.swapDatabase(localPath);
             changedDevice = true;
 
@@ -1213,8 +1275,14 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             if (!x.dropAside() || !x.files().unlink(GRVPhotoLibraryRecord::kPath)) {
                 x.result->success = false;
                 x.result->interrupted = true;
-                x.result->error = QStringLiteral("the old photo database files or the clean's record could not be removed "
-                                                 "from the device");
+                if (x.deviceGone()) {
+                    qCWarning(lcCleaner).noquote() << "photo clean: the device was unplugged during the file step";
+                    x.result->error = kUnplugged;
+                    x.result->errorId = QStringLiteral("Junk_Why_Unplugged");
+                } else {
+                    x.result->error = QStringLiteral("the old photo database files or the clean's record could not be "
+                                                     "removed from the device");
+                }
             }
         } else {
             x.result->success = true;
@@ -1230,7 +1298,14 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
     } catch (const Failure &f) {
         x.result->success = false;
         x.result->error = f.text;
-        qCWarning(lcCleaner).noquote() << "photo clean failed:" << f.text;
+        // A step that failed because the device went says so, whatever it saw missing or changed.
+        if (x.device.files && (f.text == kUnplugged || x.deviceGone())) {
+            qCWarning(lcCleaner).noquote() << "photo clean: the device was unplugged during the" << x.currentStep << "step";
+            x.result->error = kUnplugged;
+            x.result->errorId = QStringLiteral("Junk_Why_Unplugged");
+        } else {
+            qCWarning(lcCleaner).noquote() << "photo clean failed:" << f.text;
+        }
         if (!changedDevice)
             x.leaveAsItWas();
     }
@@ -1251,4 +1326,126 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
     }
     GRVAbstractScanClean::postCompleteClean(x.center, request.cleanTrash ? GRVScanTypePhotoTrash : firstType, result);
     return result;
+}
+
+namespace {
+
+// The junk cleaner's device operations over the repair's: what the file work of a repair needs
+// (information, listings, reads, renames and removals); nothing is uploaded, copied or locked.
+class JunkFilesOverRepair : public GRVJunkDeviceFiles {
+public:
+    explicit JunkFilesOverRepair(const GRVPhotoLibraryRepair::Files &files) : f_(files) {}
+
+    std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override { return f_.info(path); }
+    std::optional<QList<AMFileEntity>> items(const QString &folder) override { return f_.items(folder); }
+    std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) override
+    {
+        return f_.read(path, offset, length);
+    }
+    DeviceFileResult download(const QString &devicePath, const QString &localPath) override
+    {
+        return f_.download(devicePath, localPath);
+    }
+    DeviceFileResult upload(const QString &, const QString &) override { return notHere(); }
+    DeviceFileResult writeData(const QByteArray &data, const QString &devicePath) override
+    {
+        return f_.write(data, devicePath);
+    }
+    DeviceFileResult copyOnDevice(const QString &, const QString &) override { return notHere(); }
+    DeviceFileResult rename(const QString &oldPath, const QString &newPath) override { return f_.rename(oldPath, newPath); }
+    DeviceFileResult unlink(const QString &path) override { return f_.unlink(path); }
+    DeviceFileResult unlinkFolder(const QString &path) override
+    {
+        return f_.unlinkFolder ? f_.unlinkFolder(path) : notHere();
+    }
+    DeviceFileResult lockSync(const std::atomic<bool> *) override { return notHere(); }
+    void unlockSync() override {}
+
+private:
+    static DeviceFileResult notHere()
+    {
+        return DeviceFileResult::failure(AFCStatus::PermissionDenied, QStringLiteral("not done by a repair"));
+    }
+    const GRVPhotoLibraryRepair::Files &f_;
+};
+
+} // namespace
+
+GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhotoLibraryRepair::Files &files,
+                                                                  const GRVPhotoLibraryRecord &record)
+{
+    using FileWork = GRVPhotoLibraryRecord::FileWork;
+    GRVPhotoLibraryRepair::FileWorkDone done;
+    QTemporaryDir session(QDir(MyHelper::getAppTempPath()).filePath(QStringLiteral("repair-XXXXXX")));
+    GRVJunkDevice device;
+    device.files = std::make_shared<JunkFilesOverRepair>(files);
+    device.productVersion = record.systemVersion;
+    device.sessionFolder = session.path();
+    NotificationCenter center;
+    Impl x(device, nullptr, center, {});
+    // The record comes from the device: each photo's paths are checked as the clean checks the
+    // scan's (a photo file in a photo folder, its rendering one of its own).
+    for (const FileWork &f : record.fileWork) {
+        const auto photo = std::make_shared<GRVPhotoEntity>();
+        photo->setAsset(int(f.asset));
+        photo->setThumbPath(f.thumbnail);
+        GRVCleanItemResult item;
+        item.photo = photo;
+        item.path = f.original;
+        const bool edited = f.action != FileWork::Action::RemoveTrashed;
+        const std::optional<QString> original = GRVJunkPaths::normalized(f.original);
+        const std::optional<QString> rendering = GRVJunkPaths::normalized(f.rendering);
+        if (!original || !GRVJunkPaths::isOriginalPhotoPath(*original)
+            || (edited && (!rendering || !GRVJunkPaths::renderingPaths(*original, x.major >= 8).contains(*rendering)))) {
+            done.kept << QStringLiteral("%1 (%2)").arg(f.original, QStringLiteral("not a photo file"));
+            continue;
+        }
+        item.action = f.action == FileWork::Action::RemoveWhole    ? Action::RemoveWhole
+                      : f.action == FileWork::Action::KeepOriginal ? Action::KeepOriginal
+                      : f.action == FileWork::Action::KeepEdited   ? Action::KeepEdited
+                                                                   : Action::RemoveTrashed;
+        x.result->items.push_back(item);
+        x.work.push_back({x.result->items.size() - 1, photo, item.action, *original, edited ? *rendering : QString(), {}, 0});
+    }
+    try {
+        // The library as the phone has it now: a file one of its photos reaches stays.
+        QString error;
+        const std::unique_ptr<GRVDatabaseCopy> copy =
+            GRVDatabaseCopy::make(x.files(), session.path(), QStringLiteral("repair"), &error);
+        SqliteDatabase db;
+        if (!copy || !db.open(copy->databasePath(), SqliteDatabase::Mode::ReadOnly))
+            throw Failure{QStringLiteral("the photo library could not be read (%1)").arg(copy ? db.lastError() : error)};
+        x.refuseSharedFiles(db);
+        for (Impl::Work &w : x.work) {
+            if (!x.pending(w))
+                continue;
+            if (w.action != Action::KeepEdited) {
+                x.perform(w);
+                continue;
+            }
+            // The rendering took the original's place (the repair renamed it) unless the original
+            // is not the rendering's length: then the edit is all there is of the rendering.
+            const std::optional<GRVJunkFileInfo> now = x.files().fileInfo(w.original);
+            const std::optional<GRVJunkFileInfo> rendering = x.files().fileInfo(w.rendering);
+            if (rendering && (!now || now->size != rendering->size)) {
+                x.drop(w, Outcome::Failed, QStringLiteral("the original was not replaced by its edited version"));
+                continue;
+            }
+            Impl::Removal removal;
+            x.removeEdit(w, removal);
+            x.settle(w, removal);
+        }
+    } catch (const Failure &f) {
+        for (Impl::Work &w : x.work)
+            if (x.pending(w))
+                x.drop(w, Outcome::Failed, f.text);
+    }
+    if (x.deviceGone()) {
+        done.deviceGone = true;
+        return done;
+    }
+    for (const GRVCleanItemResult &item : x.result->items)
+        if (item.outcome != Outcome::Cleaned)
+            done.kept << QStringLiteral("%1 (%2)").arg(item.path, item.reason);
+    return done;
 }

@@ -56,8 +56,9 @@ struct GRVPhotoCleanOptions {
 //   5. one transaction of bound statements; any error rolls back and stops;
 //   6. checkpoint the write-ahead log into the main file, close, quick_check again;
 //   7. stop if the device's database changed since step 2; upload the main file under a
-//      temporary name, check its length, move the device's "-wal"/"-shm" aside, rename the new
-//      file into place (on a failure the repair takes every step back and checks it did);
+//      temporary name, check its length and head, only then name it in the record (with the
+//      file work that follows), move the device's "-wal"/"-shm" aside, rename the new file into
+//      place (on a failure the repair takes every step back and checks it did);
 //   8. the file work: staged renderings over originals, adjustment folders, files of removed
 //      photos, thumbnails rewritten through temporary names; every path is checked again on
 //      the device before it is deleted, and a folder's links are removed as links; then the
@@ -76,6 +77,13 @@ public:
     // Posts "Photo_Junks_Start_Clean", progress and "Photo_Junks_Complete_Clean" (44 for the
     // edited records, 46 for the trashed photos; both pairs when both kinds are asked for).
     GRVCleanResultPtr run(const GRVPhotoCleanRequest &request);
+
+    // The file work of a clean cut after its commit, for the repair that finishes it (install it
+    // with GRVPhotoLibraryRepair::setFileWork): each photo of the record loses the files the
+    // clean removes, by the same rules (never a file a photo that stays still reaches, never a
+    // way through a link); what the device kept is listed.
+    static GRVPhotoLibraryRepair::FileWorkDone finishFileWork(const GRVPhotoLibraryRepair::Files &files,
+                                                             const GRVPhotoLibraryRecord &record);
 
     // The temporary names beside a device file.
     static QString stagedName(const QString &path) { return GRVPhotoLibraryRepair::stagedName(path); }

@@ -8,7 +8,10 @@
 
 namespace {
 
-constexpr int kFormat = 1;
+// Format 1 named the upload before it existed; format 2 names it once it is on the device
+// ("uploaded") and lists the file work.
+constexpr int kFormat = 2;
+constexpr int kFirstFormat = 1;
 constexpr qint64 kLogHeader = 32;
 
 QJsonObject toJson(const GRVLibraryFileIdentity &id)
@@ -79,6 +82,54 @@ std::optional<QStringList> listFrom(const QJsonValue &value)
     return out;
 }
 
+using FileWork = GRVPhotoLibraryRecord::FileWork;
+
+const QStringList &actionNames()
+{
+    static const QStringList names{QStringLiteral("removeTrashed"), QStringLiteral("removeWhole"),
+                                   QStringLiteral("keepOriginal"), QStringLiteral("keepEdited")};
+    return names;
+}
+
+QJsonArray toJson(const QList<FileWork> &work)
+{
+    QJsonArray out;
+    for (const FileWork &w : work)
+        out.append(QJsonObject{{QStringLiteral("action"), actionNames().at(int(w.action))},
+                               {QStringLiteral("asset"), QString::number(w.asset)},
+                               {QStringLiteral("original"), w.original},
+                               {QStringLiteral("rendering"), w.rendering},
+                               {QStringLiteral("thumbnail"), w.thumbnail}});
+    return out;
+}
+
+// Absent (a record of the first format) reads as none.
+std::optional<QList<FileWork>> workFrom(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return QList<FileWork>();
+    if (!value.isArray())
+        return std::nullopt;
+    QList<FileWork> out;
+    for (const QJsonValue &v : value.toArray()) {
+        const QJsonObject o = v.toObject();
+        const qsizetype action = actionNames().indexOf(o.value(QStringLiteral("action")).toString());
+        bool ok = false;
+        FileWork w;
+        w.asset = o.value(QStringLiteral("asset")).toString().toLongLong(&ok);
+        const QJsonValue original = o.value(QStringLiteral("original")), rendering = o.value(QStringLiteral("rendering")),
+                         thumbnail = o.value(QStringLiteral("thumbnail"));
+        if (!v.isObject() || action < 0 || !ok || !original.isString() || !rendering.isString() || !thumbnail.isString())
+            return std::nullopt;
+        w.action = FileWork::Action(action);
+        w.original = original.toString();
+        w.rendering = rendering.toString();
+        w.thumbnail = thumbnail.toString();
+        out << w;
+    }
+    return out;
+}
+
 } // namespace
 
 qint64 GRVLibraryFileIdentity::headLength(Kind kind)
@@ -143,7 +194,10 @@ QByteArray GRVPhotoLibraryRecord::toBytes() const
                         {QStringLiteral("staged"), toJson(staged)},
                         {QStringLiteral("thumbnailFolders"), toJson(thumbnailFolders)},
                         {QStringLiteral("removedAssets"), toJson(removedAssets)},
-                        {QStringLiteral("unadjustedAssets"), toJson(unadjustedAssets)}};
+                        {QStringLiteral("unadjustedAssets"), toJson(unadjustedAssets)},
+                        {QStringLiteral("uploaded"), uploaded},
+                        {QStringLiteral("systemVersion"), systemVersion},
+                        {QStringLiteral("fileWork"), toJson(fileWork)}};
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -156,7 +210,8 @@ std::optional<GRVPhotoLibraryRecord> GRVPhotoLibraryRecord::fromBytes(const QByt
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("format")).toInt() != kFormat || !o.value(QStringLiteral("serialNumber")).isString())
+    const int format = o.value(QStringLiteral("format")).toInt();
+    if ((format != kFormat && format != kFirstFormat) || !o.value(QStringLiteral("serialNumber")).isString())
         return std::nullopt;
     GRVPhotoLibraryRecord r;
     r.serialNumber = o.value(QStringLiteral("serialNumber")).toString();
@@ -176,8 +231,13 @@ std::optional<GRVPhotoLibraryRecord> GRVPhotoLibraryRecord::fromBytes(const QByt
     const std::optional<QStringList> thumbs = listFrom(o.value(QStringLiteral("thumbnailFolders")));
     const std::optional<QList<qint64>> removed = keysFrom(o.value(QStringLiteral("removedAssets")));
     const std::optional<QList<qint64>> unadjusted = keysFrom(o.value(QStringLiteral("unadjustedAssets")));
-    if (!staged || !thumbs || !removed || !unadjusted)
+    const std::optional<QList<FileWork>> work = workFrom(o.value(QStringLiteral("fileWork")));
+    if (!staged || !thumbs || !removed || !unadjusted || !work)
         return std::nullopt;
+    // A record of the first format says nothing of whether its upload was ever made.
+    r.uploaded = format == kFormat && o.value(QStringLiteral("uploaded")).toBool();
+    r.systemVersion = o.value(QStringLiteral("systemVersion")).toString();
+    r.fileWork = *work;
     r.staged = *staged;
     r.thumbnailFolders = *thumbs;
     r.removedAssets = *removed;

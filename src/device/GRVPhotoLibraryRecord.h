@@ -31,8 +31,9 @@ struct GRVLibraryFileIdentity {
 
 // The record a change of the device's photo database leaves on the device before its first step
 // (and beside its host backup): whose device it is, what each file it touches was when it was
-// read, what it will upload, and every temporary name it may leave. The repair on the next connect
-// acts only on what this record lets it prove.
+// read, every temporary name it may leave, and, written again once its upload is on the device,
+// what it uploaded and the file work that follows the rename. The repair on the next connect acts
+// only on what this record lets it prove.
 class GRVPhotoLibraryRecord {
 public:
     static inline const QString kPath = QStringLiteral("PhotoData/Photos.sqlite.corvo-record");
@@ -41,13 +42,30 @@ public:
     QString serialNumber;
     QString backupName;   // the host backup's folder name below "<backup root>/<serial>/"
     std::optional<GRVLibraryFileIdentity> database, log, index;   // at the copy; the database always
-    std::optional<GRVLibraryFileIdentity> upload;                 // the changed database, once made
+    std::optional<GRVLibraryFileIdentity> upload;                 // the changed database
+    // The record was written again once the upload was on the device, whole: the only sign that
+    // the rename into place may have been reached. A record of an earlier format named its
+    // upload before the upload existed, and never says this.
+    bool uploaded = false;
     QStringList staged;              // renderings copied beside their originals ("<original>.corvo-staged")
     QStringList thumbnailFolders;    // folders where thumbnails are rewritten through "<thumb>.corvo-new"
     // What the upload says that the database it replaces does not (the asset keys, Z_PK of
     // ZGENERICASSET): the photos it no longer holds, and those it holds without adjustments.
     QList<qint64> removedAssets;
     QList<qint64> unadjustedAssets;
+
+    // One photo's files as the change leaves them once its database is in place.
+    struct FileWork {
+        enum class Action { RemoveTrashed, RemoveWhole, KeepOriginal, KeepEdited };
+        Action action = Action::RemoveTrashed;
+        qint64 asset = 0;     // Z_PK of ZGENERICASSET
+        QString original;     // the photo's file
+        QString rendering;    // its edited rendering (edited photos)
+        QString thumbnail;    // its thumbnail file (removed photos), or empty
+        friend bool operator==(const FileWork &, const FileWork &) = default;
+    };
+    QString systemVersion;     // the device's ("9.3.2"): where its edits and thumbnails are
+    QList<FileWork> fileWork;
 
     QByteArray toBytes() const;
     // None for bytes that are not a whole record of this format.

@@ -75,6 +75,24 @@ void logOnce(const QString &serialNumber, const QStringList &names, const QStrin
     qCWarning(lcDevice).noquote() << text;
 }
 
+std::mutex &fileWorkMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+Repair::FileWork &fileWorkSlot()
+{
+    static Repair::FileWork work;
+    return work;
+}
+
+Repair::FileWork installedFileWork()
+{
+    std::lock_guard lock(fileWorkMutex());
+    return fileWorkSlot();
+}
+
 // One repair: the record, what the device holds now, and what was done.
 class RepairRun {
 public:
@@ -94,6 +112,10 @@ private:
     // The rename into place commits a clean: whether the database, though the phone wrote to it
     // since, is the one the clean put in place.
     bool committed();
+    // Before an upload the record names is removed, the record stops naming it.
+    bool withdrawUpload();
+    // The file work of the committed change (see Repair::FileWork); false when the device went.
+    bool finishFileWork();
     // Whether the database's own rows (with the phone's log beside it) are what the clean wrote:
     // the photos it removed absent, those it kept without adjustments.
     bool rowsShowTheClean();
@@ -164,13 +186,28 @@ RepairRun::Database RepairRun::database()
 
 bool RepairRun::committed()
 {
-    // The upload's name gone proves nothing alone (a clean cut before its upload began leaves
-    // none either): the rows must say it.
-    if (!record_.upload || (record_.removedAssets.isEmpty() && record_.unadjustedAssets.isEmpty()))
+    // Only a record written once the upload was on the device, with the upload's name gone since,
+    // says the rename into place was reached (a clean cut before its upload leaves no upload
+    // either, and the phone writes the same rows when it reverts an edit). The rows then confirm.
+    if (!record_.uploaded || !record_.upload || (record_.removedAssets.isEmpty() && record_.unadjustedAssets.isEmpty()))
         return false;
     if (files_.info(Repair::newName(Repair::kDatabase)))
         return false;
     return rowsShowTheClean();
+}
+
+bool RepairRun::withdrawUpload()
+{
+    if (!record_.uploaded || !files_.info(Repair::newName(Repair::kDatabase)))
+        return true;
+    GRVPhotoLibraryRecord withdrawn = record_;
+    withdrawn.uploaded = false;
+    if (const DeviceFileResult r = Repair::replaceFile(files_, withdrawn.toBytes(), GRVPhotoLibraryRecord::kPath); !r) {
+        failure_ = QStringLiteral("%1: %2").arg(GRVPhotoLibraryRecord::kPath, r.error);
+        return false;
+    }
+    record_ = withdrawn;
+    return true;
 }
 
 bool RepairRun::rowsShowTheClean()
@@ -362,30 +399,57 @@ Repair::Result RepairRun::finish(const QString &why)
             return failed(QStringLiteral("finished"));
         }
     }
+    if (!finishFileWork())
+        return failed(QStringLiteral("finished"));
     if (!removeAll(leftovers()) || !dropRecord())
         return failed(QStringLiteral("finished"));
-    return done(Repair::Outcome::Finished, qtTrId("Repair_Finished"), QStringLiteral("finished (%1)").arg(why));
+    QString text = qtTrId("Repair_Finished");
+    if (!result_.kept.isEmpty())
+        text += u' ' + qtTrId("Repair_FilesKept").arg(result_.kept.join(QStringLiteral("; ")));
+    return done(Repair::Outcome::Finished, text, QStringLiteral("finished (%1)").arg(why));
+}
+
+bool RepairRun::finishFileWork()
+{
+    if (record_.fileWork.isEmpty())
+        return true;
+    const Repair::FileWork work = installedFileWork();
+    if (!work) {
+        for (const GRVPhotoLibraryRecord::FileWork &w : record_.fileWork)
+            result_.kept << w.original;
+        qCWarning(lcDevice).noquote() << "repair: no file work is installed; the files of" << record_.fileWork.size()
+                                      << "photos the clean changed stay on the device";
+        return true;
+    }
+    const Repair::FileWorkDone worked = work(files_, record_);
+    if (worked.deviceGone) {
+        failure_ = QStringLiteral("the device stopped answering during the file work");
+        return false;
+    }
+    result_.kept << worked.kept;
+    return true;
 }
 
 Repair::Result RepairRun::undo(bool phoneWrote)
 {
     // The database is the one the clean read. Unless the phone wrote a log of its own, the moved
-    // log goes back in place of what a reader of the phone's left (an empty log). An index a
-    // reader made since stays: SQLite rebuilds it from the log, and a second index put under its
-    // name is how two connections stop seeing each other's locks. Only where none was made does
-    // the moved one go back (the file a connection still open may hold); else it goes with the rest.
-    const QString asideLog = Repair::asideName(Repair::kLog), asideIndex = Repair::asideName(Repair::kIndex);
+    // log goes back in place of what a reader of the phone's left (an empty log), and the moved
+    // index as putBackIndex has it; else they go with the rest.
+    if (!withdrawUpload())
+        return failed(QStringLiteral("undone"));
+    const QString asideLog = Repair::asideName(Repair::kLog);
     const bool logBack = !phoneWrote && exists(asideLog);
-    const bool indexBack = !phoneWrote && !files_.info(Repair::kIndex) && exists(asideIndex)
-                           && isRecorded(asideIndex, record_.index, Kind::Index);
     if (logBack && !remove(Repair::kLog))
         return failed(QStringLiteral("undone"));
-    for (const auto &[aside, live, back] : {std::tuple{asideLog, Repair::kLog, logBack},
-                                            std::tuple{asideIndex, Repair::kIndex, indexBack}}) {
-        if (!back)
-            continue;
-        if (const DeviceFileResult r = files_.rename(aside, live); !r) {
-            failure_ = QStringLiteral("%1: %2").arg(aside, r.error);
+    if (logBack) {
+        if (const DeviceFileResult r = files_.rename(asideLog, Repair::kLog); !r) {
+            failure_ = QStringLiteral("%1: %2").arg(asideLog, r.error);
+            return failed(QStringLiteral("undone"));
+        }
+    }
+    if (!phoneWrote) {
+        if (const DeviceFileResult r = Repair::putBackIndex(files_); !r) {
+            failure_ = r.error;
             return failed(QStringLiteral("undone"));
         }
     }
@@ -397,9 +461,12 @@ Repair::Result RepairRun::undo(bool phoneWrote)
 
 Repair::Result RepairRun::phoneKept(const QString &why)
 {
+    if (!withdrawUpload())
+        return failed(QStringLiteral("tidied away"));
     const QStringList ours = leftovers();
     // The log the clean moved aside does not go back over the phone's library: the writes it
-    // held (the phone's last changes before the clean) are not on the device any more.
+    // held (the phone's last changes before the clean) may be missing from it now, unless the
+    // phone's own checkpoint brought them in.
     const QString asideLog = Repair::asideName(Repair::kLog);
     const bool logLost = ours.contains(asideLog) && Repair::logHoldsAWrite(files_, asideLog);
     if (!copyToHost(ours))
@@ -461,6 +528,28 @@ Repair::Result RepairRun::run()
 
 } // namespace
 
+void GRVPhotoLibraryRepair::setFileWork(FileWork work)
+{
+    std::lock_guard lock(fileWorkMutex());
+    fileWorkSlot() = std::move(work);
+}
+
+DeviceFileResult GRVPhotoLibraryRepair::putBackIndex(const Files &files)
+{
+    const QString aside = asideName(kIndex);
+    const std::optional<FileState> moved = files.info(aside);
+    if (!moved || !moved->isFile())
+        return DeviceFileResult::success();
+    if (files.info(kIndex)) {
+        if (const DeviceFileResult r = files.unlink(aside); !r)
+            return DeviceFileResult::failure(r.status, QStringLiteral("%1: %2").arg(aside, r.error));
+        return DeviceFileResult::success();
+    }
+    if (const DeviceFileResult r = files.rename(aside, kIndex); !r)
+        return DeviceFileResult::failure(r.status, QStringLiteral("%1: %2").arg(aside, r.error));
+    return DeviceFileResult::success();
+}
+
 GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::onFileSystem(GRVFileSystem &fileSystem)
 {
     Files f;
@@ -473,6 +562,7 @@ GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::onFileSystem(GRVFileSystem &
     f.write = [&fileSystem](const QByteArray &bytes, const QString &to) { return fileSystem.copyDataToFile(bytes, to); };
     f.rename = [&fileSystem](const QString &from, const QString &to) { return fileSystem.rename(from, to); };
     f.unlink = [&fileSystem](const QString &path) { return fileSystem.unlink(path); };
+    f.unlinkFolder = [&fileSystem](const QString &path) { return fileSystem.unlinkFolder(path); };
     return f;
 }
 
@@ -608,12 +698,14 @@ GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSyst
         return names;
     }
     if (const DeviceFileResult locked = fileSystem.startSync(true); !locked) {
+        // Another holds the lock: another program, or a copy of this one whose clean is running
+        // and wrote that record. Nothing is known of a cut; the device is in use, and that is all.
         Result busy;
-        busy.outcome = Outcome::Unfinished;
-        busy.message = qtTrId("Repair_Unfinished");
-        qCWarning(lcDevice).noquote() << QStringLiteral("repair: an interrupted clean is left on the device, but its photo "
-                                                        "library is in use (%1); it is repaired on the next connect")
-                                             .arg(locked.error);
+        busy.outcome = Outcome::InUse;
+        busy.message = qtTrId("Repair_InUse");
+        qCInfo(lcDevice).noquote() << QStringLiteral("repair: a clean's record is on the device, and another holds its "
+                                                     "sync lock (%1); the record is looked at on the next connect")
+                                          .arg(locked.error);
         return busy;
     }
     const Result result = repair(files, context);

@@ -20,7 +20,8 @@ class GRVFileSystem;
 // The change (the junk clean) first writes its record (GRVPhotoLibraryRecord) to
 // "PhotoData/Photos.sqlite.corvo-record", then goes through these steps:
 //   1. renderings copied beside the originals they will replace ("IMG_0012.JPG.corvo-staged");
-//   2. the new database uploaded as "Photos.sqlite.corvo-new" (its identity in the record first);
+//   2. the new database uploaded as "Photos.sqlite.corvo-new", checked, and only then named in
+//      the record ("uploaded"), with the file work that follows;
 //   3. "Photos.sqlite-wal" moved aside to "Photos.sqlite-wal.corvo-old", then "-shm" likewise;
 //   4. "Photos.sqlite.corvo-new" renamed over "Photos.sqlite" (the one step that commits);
 //   5. the staged renderings renamed over their originals, thumbnails rewritten through
@@ -29,19 +30,22 @@ class GRVFileSystem;
 // The phone keeps using its library between those steps, so the repair decides from what the
 // record lets it prove, never from names alone:
 //   - the database is the uploaded one, unchanged: the change is finished;
-//   - the database is the uploaded one as the phone went on writing it (the record names the
-//     upload, its name is gone, and the database's rows are what the change wrote: the photos it
+//   - the database is the uploaded one as the phone went on writing it (the record says the
+//     upload was on the device, its name is gone, and the database's rows agree: the photos it
 //     removed absent, those it kept without adjustments): the change is finished, the phone's
-//     writes kept;
+//     writes kept. Rows alone prove nothing (the phone writes the same rows when it reverts an
+//     edit), and a record that never said its upload was on the device proves no rename;
 //   - the database is the one the change read, unchanged, and the phone's log beside it holds no
 //     write (none, empty, or no frame valid for its header): the change is undone, the old log
 //     goes back (the old index only where no reader made one since: SQLite rebuilds it);
 //   - the phone wrote since (the database matches neither, or its log beside the old database
 //     holds a write): the phone's library stays as the phone has it; the change's files are
 //     copied to the host backup folder and removed from the device, nothing is put back (the
-//     writes a moved-aside log held are then lost from the library, and the user is told);
+//     writes a moved-aside log held may then be missing from the library, and the user is told);
 //   - anything else (a file of the change that is not what the record says): every file stays
 //     as found, the record goes, and the user is told what was left and where the host copy is.
+// Before the repair removes an upload its record names, the record stops naming it, so that a
+// cut in the middle never leaves a record that names an upload no longer there.
 // Names of ours without a record (or with a record of another device) are left alone and logged.
 // No outcome keeps the library from being read as the phone has it.
 class GRVPhotoLibraryRepair {
@@ -73,8 +77,21 @@ public:
         std::function<DeviceFileResult(const QByteArray &bytes, const QString &devicePath)> write;
         std::function<DeviceFileResult(const QString &from, const QString &to)> rename;
         std::function<DeviceFileResult(const QString &path)> unlink;
+        // A folder with everything in it (links removed as links).
+        std::function<DeviceFileResult(const QString &path)> unlinkFolder;
     };
     static Files onFileSystem(GRVFileSystem &fileSystem);
+
+    // What finishing a committed change did with the files its record says go: the paths the
+    // device kept, each with why (a photo that stays still reaches it, the device refused).
+    struct FileWorkDone {
+        QStringList kept;
+        bool deviceGone = false;   // the device stopped answering: the work is not finished
+    };
+    // The file work of a committed change, by the rule the change itself follows (never a file a
+    // photo that stays still reaches). The junk cleaner knows that rule and installs it.
+    using FileWork = std::function<FileWorkDone(const Files &files, const GRVPhotoLibraryRecord &record)>;
+    static void setFileWork(FileWork work);
 
     // Whose device it is and where this computer keeps its copies ("<backupRoot>/<serial>/...").
     struct Context {
@@ -84,6 +101,7 @@ public:
 
     enum class Outcome {
         Nothing,      // no change was left on the device (or only names of ours without a record)
+        InUse,        // another holds the device's sync lock (another program, or another copy of this one)
         Undone,       // the library is as the phone had it before the change
         Finished,     // the changed library stays, its file work done
         PhoneKept,    // the phone wrote since: its library stays as it is, the change's files are removed
@@ -94,13 +112,18 @@ public:
     struct Result {
         Outcome outcome = Outcome::Nothing;
         QString message;        // the user's sentence (the log has the detail), empty for Nothing
-        QStringList kept;       // the change's files left on the device (Undecided, Unfinished)
+        // The change's files left on the device (Undecided, Unfinished), or those its file work
+        // kept (Finished).
+        QStringList kept;
         QString hostCopy;       // where the change's files were copied on this computer, if they were
-        // PhoneKept: the log the change had moved aside held writes of the phone's, which are
-        // not in the library any more (its copy is in hostCopy).
+        // PhoneKept: the log the change had moved aside held writes of the phone's, which may be
+        // missing from the library now (its copy is in hostCopy).
         bool logLost = false;
         // No change of ours is pending on the library any more.
-        bool whole() const { return outcome != Outcome::Unfinished && outcome != Outcome::Unknown; }
+        bool whole() const
+        {
+            return outcome != Outcome::Unfinished && outcome != Outcome::Unknown && outcome != Outcome::InUse;
+        }
         // The library is the phone's own, as it was before the change or as the phone changed it,
         // with nothing of it lost by the change.
         bool unchangedByUs() const
@@ -130,6 +153,13 @@ public:
     // Whether the log at path holds a write (at least one frame valid for its header); a log
     // that cannot be read counts as a write.
     static bool logHoldsAWrite(const Files &files, const QString &path);
+
+    // The index moved aside beside a database the phone wrote nothing to since: where a reader
+    // made an index since, that one stays (SQLite rebuilds it from the log, and a second index
+    // put under its name is how two connections stop seeing each other's locks) and the moved
+    // one goes; where none was made, the moved one goes back (the file a connection still open
+    // may hold). The index changes under every reader: its content is no evidence either way.
+    static DeviceFileResult putBackIndex(const Files &files);
 
     // Writes bytes to a device path through a temporary name, replacing what was there.
     static DeviceFileResult replaceFile(const Files &files, const QByteArray &bytes, const QString &path);

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
@@ -187,6 +189,7 @@ protected:
         record.removedAssets << kRemovedAsset;
         record.unadjustedAssets << kUnadjustedAsset;
         record.upload = *GRVLibraryFileIdentity::ofLocalFile(writeLocal("upload", cleaned.main), Kind::Database, 0);
+        record.uploaded = true;
         device.put(GRVPhotoLibraryRecord::kPath, record.toBytes());
     }
     QString writeLocal(const QString &name, const QByteArray &bytes)
@@ -354,6 +357,80 @@ TEST_F(PhotoLibraryRepair, AStagedRenderingIsNeverRenamedOverALink)
     EXPECT_EQ(repair().outcome, Outcome::Finished);
     EXPECT_FALSE(device.entries.contains(staged()));
     EXPECT_EQ(device.entries[kPhoto].type, uint32_t(AMFileEntity::SymbolicLink));
+}
+
+// The phone writes the rows a clean that keeps an edit writes (a Revert to Original) and
+// checkpoints, and the upload's name is not on the device: only a record written once the upload
+// was on the device says the rename was reached. Without one the clean is taken back, its
+// rendering never put over the original.
+TEST_F(PhotoLibraryRepair, RowsAloneNeverProveTheRename)
+{
+    struct Case {
+        const char *name;
+        std::function<QByteArray(GRVPhotoLibraryRecord)> recordBytes;
+    } cases[] = {
+        {"a record written before the upload",
+         [](GRVPhotoLibraryRecord r) {
+             r.uploaded = false;
+             r.upload.reset();
+             return r.toBytes();
+         }},
+        // An earlier version named its upload in the record before the upload existed.
+        {"a record of the first format",
+         [](GRVPhotoLibraryRecord r) {
+             QJsonObject o = QJsonDocument::fromJson(r.toBytes()).object();
+             o.insert(QStringLiteral("format"), 1);
+             for (const char *key : {"uploaded", "systemVersion", "fileWork"})
+                 o.remove(QLatin1String(key));
+             return QJsonDocument(o).toJson();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        device.put(GRVPhotoLibraryRecord::kPath, c.recordBytes(record));
+        device.put(staged(), "rendering");
+        device.put(kMain, phoneOnCleaned.main);
+        device.entries.remove(kWal);
+        const auto r = repair();
+        EXPECT_EQ(r.outcome, Outcome::PhoneKept) << r.message.toStdString();
+        EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("original"));
+        EXPECT_FALSE(device.entries.contains(staged()));
+        EXPECT_FALSE(device.entries.contains(GRVPhotoLibraryRecord::kPath));
+    }
+}
+
+// The repair removes an upload its record names (the phone wrote since) and is cut before the
+// record goes: the record no longer names the upload, and the next repair never finishes.
+TEST_F(PhotoLibraryRepair, ARecordNeverNamesAnUploadThatWasRemoved)
+{
+    cutAfterTheIndexWasMovedAside();
+    device.put(kMain, phoneOnCleaned.main);
+    device.refused.insert(GRVPhotoLibraryRecord::kPath);
+    EXPECT_EQ(repair().outcome, Outcome::Unfinished);
+    ASSERT_FALSE(device.entries.contains(fresh()));
+    const std::optional<GRVPhotoLibraryRecord> left =
+        GRVPhotoLibraryRecord::fromBytes(device.entries.value(GRVPhotoLibraryRecord::kPath).bytes);
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(left->uploaded);
+    device.refused.clear();
+    EXPECT_EQ(repair().outcome, Outcome::PhoneKept);
+    EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("original"));
+}
+
+// Records keep what they say through their bytes, the file work included.
+TEST_F(PhotoLibraryRepair, ARecordReadsBackWhole)
+{
+    record.systemVersion = QStringLiteral("9.3.2");
+    record.fileWork << GRVPhotoLibraryRecord::FileWork{GRVPhotoLibraryRecord::FileWork::Action::RemoveWhole, 3, kPhoto,
+                                                       QStringLiteral("PhotoData/Mutations/DCIM/100APPLE/IMG_0012/Adjustments/FullSizeRender.jpg"),
+                                                       QStringLiteral("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0012.JPG/5005.JPG")};
+    const std::optional<GRVPhotoLibraryRecord> back = GRVPhotoLibraryRecord::fromBytes(record.toBytes());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->uploaded);
+    EXPECT_EQ(back->systemVersion, record.systemVersion);
+    EXPECT_EQ(back->fileWork, record.fileWork);
+    EXPECT_EQ(back->upload, record.upload);
 }
 
 } // namespace

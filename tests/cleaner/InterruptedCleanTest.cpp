@@ -6,6 +6,8 @@
 
 #include "GRVEditerPhotoScan.h"
 #include "GRVInformation.h"
+#include "GRVJunkPaths.h"
+#include "GRVPhotoClean.h"
 #include "GRVIpodPool.h"
 #include "GRVPhotoTrashScan.h"
 #include "GRVRunNotices.h"
@@ -55,6 +57,8 @@ protected:
     {
         JunkDeviceFixture::SetUp();
         ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+        // As the application installs it: a repair that finishes a clean does its file work.
+        GRVPhotoLibraryRepair::setFileWork(&GRVPhotoClean::finishFileWork);
         (void)GRVRunNotices::singleton().take(serial);   // none left by an earlier test
         photolibgen::PhotoLibraryOptions o;
         o.mediaDir = media();
@@ -233,12 +237,18 @@ TEST_P(InterruptedCleanAt, TheNextConnectFinishesOrUndoesIt)
         };
         edited->setCleanOptions(options);
     }
+    const WarningLog log;
     const GRVCleanResultPtr result = clean();
     ASSERT_TRUE(result);
     // What the page is told: the clean was cut, never that the library was left as it was.
     EXPECT_FALSE(result->success);
     EXPECT_TRUE(result->interrupted);
     EXPECT_FALSE(result->libraryUnchanged);
+    // The unplug is told as an unplug, never as a cause read off the missing device.
+    EXPECT_EQ(result->errorId, QStringLiteral("Junk_Why_Unplugged")) << result->error.toStdString();
+    EXPECT_FALSE(log.matching(QStringLiteral("was unplugged")).isEmpty()) << log.lines().join(u'\n').toStdString();
+    for (const char *falseCause : {"changed its photo library", "quick_check", "rendering is missing"})
+        EXPECT_TRUE(log.matching(QLatin1String(falseCause)).isEmpty()) << log.lines().join(u'\n').toStdString();
 
     const std::shared_ptr<GRVIPod> again = reconnect();
     ASSERT_TRUE(again);
@@ -649,5 +659,205 @@ INSTANTIATE_TEST_SUITE_P(Moved, PhoneHoldsItsLibraryOpen,
                          ::testing::Values(HeldOpen{"TheLog", "PhotoData/Photos.sqlite-wal"},
                                            HeldOpen{"TheLogAndTheIndex", "PhotoData/Photos.sqlite-shm"}),
                          [](const ::testing::TestParamInfo<HeldOpen> &info) { return std::string(info.param.name); });
+
+// The user keeps one edited photo as its edited version and nothing else is cleaned.
+class OneEditKept : public InterruptedClean {
+protected:
+    void SetUp() override
+    {
+        InterruptedClean::SetUp();
+        for (const auto &p : edited->photoItems()) {
+            p->setOriCheckState(p == kept ? 1 : 0);
+            p->setEditCheckState(0);
+        }
+        staged = kept->originalFilePath() + QStringLiteral(".corvo-staged");
+    }
+    GRVCleanResultPtr cleanKept() { return edited->cleanPhoto({}, edited->photoItems(), true, false); }
+    // The library after the phone's write: whole, every photo listed with its own file, the
+    // kept photo's original in place, nothing of the clean left on the device.
+    void expectOriginalKept(const std::shared_ptr<GRVIPod> &of)
+    {
+        EXPECT_EQ(leftovers(), "");
+        expectWholeLibrary(of, rollBefore, keptOriginal);
+    }
+
+    QString staged;
+};
+
+// What the phone does while the clean works on its copy, once the record and the staged
+// rendering are written, before the upload.
+enum class PhoneWrites {
+    RevertsTheEdit,   // the kept photo back to its original: the rows a kept edit leaves
+    MakesAnAlbum,     // rows the clean does not touch
+};
+
+struct DuringTheClean {
+    const char *name;
+    PhoneWrites phone;
+};
+
+void PrintTo(const DuringTheClean &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PhoneWritesDuringTheClean : public OneEditKept, public ::testing::WithParamInterface<DuringTheClean> {};
+
+// The clean sees the change before its upload and stops; its undo never takes the phone's rows
+// for its own commit: the original stays, and the page says nothing was changed.
+TEST_P(PhoneWritesDuringTheClean, TheOriginalStays)
+{
+    PhoneLibrary phone(media());
+    bool wrote = false;
+    faulty->whenFirstDone(QStringLiteral("copy"), staged, [&] {
+        if (GetParam().phone == PhoneWrites::RevertsTheEdit)
+            phone.revertToOriginal(kept->asset());
+        else
+            phone.makeAlbum();
+        wrote = true;
+    });
+    const GRVCleanResultPtr result = cleanKept();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(wrote);
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(result->libraryUnchanged) << result->error.toStdString();
+    EXPECT_FALSE(result->interrupted);
+    EXPECT_EQ(result->errorId, QStringLiteral("Junk_Why_Library_Changed"));
+    expectOriginalKept(ipod);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, PhoneWritesDuringTheClean,
+                         ::testing::Values(DuringTheClean{"RevertsTheEdit", PhoneWrites::RevertsTheEdit},
+                                           DuringTheClean{"MakesAnAlbum", PhoneWrites::MakesAnAlbum}),
+                         [](const ::testing::TestParamInfo<DuringTheClean> &info) { return std::string(info.param.name); });
+
+// Cut at a moment between writing the record and the upload's first byte (or right after the
+// rename into place, the control), then the phone writes, then the device is plugged in again.
+struct CutThenPhone {
+    const char *name;
+    const char *operation;   // the device goes right after it ("step" : as that step begins)
+    const char *path;
+    PhoneWrites phone;
+    bool committed;
+};
+
+void PrintTo(const CutThenPhone &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PhoneWritesAfterACut : public OneEditKept, public ::testing::WithParamInterface<CutThenPhone> {};
+
+TEST_P(PhoneWritesAfterACut, OnlyARenameReachedIsFinished)
+{
+    const CutThenPhone &cut = GetParam();
+    if (QLatin1String(cut.operation) == QLatin1String("step")) {
+        GRVPhotoCleanOptions options;
+        options.onStep = [this, &cut](const QString &step) {
+            if (step == QLatin1String(cut.path))
+                faulty->unplug();
+        };
+        edited->setCleanOptions(options);
+    } else {
+        faulty->unplugAfter(QLatin1String(cut.operation), QString::fromLatin1(cut.path).replace("{staged}", staged));
+    }
+    const GRVCleanResultPtr result = cleanKept();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success);
+    PhoneLibrary phone(media());
+    if (cut.phone == PhoneWrites::RevertsTheEdit)
+        phone.revertToOriginal(kept->asset());
+    else
+        phone.makeAlbum();
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(leftovers(), "");
+    expectWholeLibrary(again, rollBefore, cut.committed ? keptRendering : keptOriginal);
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().text.startsWith(localized(cut.committed ? "Repair_Finished" : "Repair_PhoneKept")))
+        << notices.front().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, PhoneWritesAfterACut,
+    ::testing::Values(
+        CutThenPhone{"AfterTheRecord", "rename", "PhotoData/Photos.sqlite.corvo-record.corvo-new", PhoneWrites::RevertsTheEdit, false},
+        CutThenPhone{"AfterTheStagedRendering", "copy", "{staged}", PhoneWrites::RevertsTheEdit, false},
+        CutThenPhone{"AfterTheTransaction", "step", "checkpoint", PhoneWrites::RevertsTheEdit, false},
+        CutThenPhone{"AtTheUpload", "step", "upload", PhoneWrites::RevertsTheEdit, false},
+        CutThenPhone{"AfterTheRenameIntoPlaceAnAlbum", "rename", "PhotoData/Photos.sqlite.corvo-new", PhoneWrites::MakesAnAlbum, true}),
+    [](const ::testing::TestParamInfo<CutThenPhone> &info) { return std::string(info.param.name); });
+
+// Cut during the file step, the database already in place: the next connect finishes the clean,
+// its file work included. No removed photo's original or thumbnail, and no dropped edit's
+// adjustment folder, is left on the device.
+TEST_F(InterruptedClean, AFinishedCleanFinishesItsFileWork)
+{
+    const QString staged = kept->originalFilePath() + QStringLiteral(".corvo-staged");
+    faulty->unplugAfter(QStringLiteral("rename"), staged);
+    GRVPhotoList removed{whole};
+    QStringList gone;
+    for (const auto &p : trash->photoItems())
+        if (p->checkState() == 1)
+            removed.push_back(p);
+    for (const auto &p : removed) {
+        gone << p->allPath();
+        if (!p->thumbPath().isEmpty())
+            gone << p->thumbPath();
+    }
+    const auto before = deviceFiles();
+    QStringList folders;
+    for (const auto &p : {whole, kept})
+        folders << GRVJunkPaths::adjustmentFolder(p->originalFilePath()).value_or(QString());
+    for (const QString &folder : folders) {
+        ASSERT_FALSE(folder.isEmpty());
+        ASSERT_TRUE(QFileInfo(QDir(media()).filePath(folder)).isDir()) << folder.toStdString();
+    }
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->interrupted);
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(leftovers(), "");
+    QStringList held = rollBefore;
+    held.removeAll(whole->originalFilePath());
+    expectWholeLibrary(again, held, keptRendering);
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
+    const auto after = deviceFiles();
+    for (const QString &path : gone) {
+        if (before.contains(path)) {
+            EXPECT_FALSE(after.contains(path)) << "left: " << path.toStdString();
+        }
+    }
+    for (const QString &folder : folders)
+        EXPECT_FALSE(QFileInfo::exists(QDir(media()).filePath(folder))) << "left: " << folder.toStdString();
+}
+
+// A second copy of the program connects while the first one cleans: the record of that running
+// clean is on the device and the first copy holds the device's sync lock. It says only that the
+// device is in use, and touches nothing.
+TEST_F(InterruptedClean, ASecondCopyWhileACleanRunsSaysTheDeviceIsInUse)
+{
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-record.corvo-new"));
+    ASSERT_TRUE(clean());
+    ASSERT_TRUE(deviceFiles().contains(GRVPhotoLibraryRecord::kPath));
+    ASSERT_TRUE(fileSystem->startSync(true));
+    const auto before = deviceFiles();
+    GRVAMFileSystem second(AFCMediaDirectory::initWithAMDevice(*amDevice), AMNotificationProxy::initWithAMDevice(*amDevice),
+                           nullptr);
+    second.setSyncLockWait(3, std::chrono::milliseconds(20));
+    const GRVPhotoLibraryRepair::Result r =
+        GRVPhotoLibraryRepair::repairOnConnect(second, {serial, host.filePath(QStringLiteral("support/CleanBackup"))});
+    fileSystem->endSync();
+    EXPECT_EQ(r.outcome, GRVPhotoLibraryRepair::Outcome::InUse);
+    EXPECT_EQ(r.message, localized("Repair_InUse"));
+    EXPECT_FALSE(r.message.contains(QStringLiteral("cut off")));
+    expectSameFiles(deviceFiles(), before);
+}
 
 } // namespace

@@ -111,6 +111,21 @@ public:
         exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZTRASHEDSTATE = 0 WHERE Z_PK = %1").arg(asset));
         finish(db, then);
     }
+    // The user chooses Revert to Original for an edited photo: the photo loses its adjustment
+    // flag and its adjustment row (the rows a clean that keeps the edited version writes too),
+    // and the phone closes its library (its log checkpointed into the database).
+    void revertToOriginal(qint64 asset)
+    {
+        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
+        const qint64 attributes =
+            scalar(db, QStringLiteral("SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+        exec(db, "BEGIN");
+        exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZHASADJUSTMENTS = 0 WHERE Z_PK = %1").arg(asset));
+        exec(db, QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = %1").arg(attributes));
+        exec(db, QStringLiteral("UPDATE ZADDITIONALASSETATTRIBUTES SET ZUNMANAGEDADJUSTMENT = NULL WHERE Z_PK = %1").arg(attributes));
+        exec(db, "COMMIT");
+        finish(db, Then::Close);
+    }
     // The phone only reads its library, through a read-only connection (which leaves an empty
     // log and an index behind, as every such reader does).
     void read()
