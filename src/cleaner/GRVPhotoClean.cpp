@@ -676,8 +676,10 @@ void GRVPhotoClean::Impl::recordUpload(const QString &localPath)
             f.thumbnail = w.photo->thumbPath();
         r.fileWork << f;
     }
-    if (const DeviceFileResult written =
-            GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), r.toBytes(), GRVPhotoLibraryRecord::kPath);
+    const QByteArray bytes = r.toBytes();
+    if (bytes.size() > GRVPhotoLibraryRecord::kMaxBytes)
+        throw Failure{QStringLiteral("the clean's record would be too large (%1 photos): clean fewer at once").arg(r.fileWork.size())};
+    if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), bytes, GRVPhotoLibraryRecord::kPath);
         !written)
         throw Failure{QStringLiteral("cannot write the clean's record on the device: %1").arg(written.error)};
     record = r;

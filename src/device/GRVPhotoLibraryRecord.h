@@ -70,5 +70,7 @@ public:
     QByteArray toBytes() const;
     // None for bytes that are not a whole record of this format.
     static std::optional<GRVPhotoLibraryRecord> fromBytes(const QByteArray &bytes);
-    static constexpr qint64 kMaxBytes = qint64(1) << 20;
+    // Room for the file work of a clean of some hundred thousand photos; a change whose record
+    // would be larger is not made.
+    static constexpr qint64 kMaxBytes = qint64(64) << 20;
 };
