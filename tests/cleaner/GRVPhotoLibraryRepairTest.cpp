@@ -433,4 +433,63 @@ TEST_F(PhotoLibraryRepair, ARecordReadsBackWhole)
     EXPECT_EQ(back->upload, record.upload);
 }
 
+// Finishing a committed clean does its file work; what the device kept is told, and a device
+// that went during it leaves the record for the next connect.
+TEST_F(PhotoLibraryRepair, FinishingDoesTheFileWorkAndTellsWhatStays)
+{
+    struct Case {
+        const char *name;
+        GRVPhotoLibraryRepair::FileWorkDone done;
+        Outcome outcome;
+    } cases[] = {
+        {"all done", {}, Outcome::Finished},
+        {"a file kept", {{QStringLiteral("DCIM/100APPLE/IMG_0013.JPG (another photo reaches it)")}, false}, Outcome::Finished},
+        {"the device went", {{}, true}, Outcome::Unfinished},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        record.fileWork << GRVPhotoLibraryRecord::FileWork{GRVPhotoLibraryRecord::FileWork::Action::RemoveTrashed,
+                                                           kRemovedAsset, QStringLiteral("DCIM/100APPLE/IMG_0013.JPG"), {}, {}};
+        device.put(GRVPhotoLibraryRecord::kPath, record.toBytes());
+        int runs = 0;
+        GRVPhotoLibraryRepair::setFileWork([&](const GRVPhotoLibraryRepair::Files &, const GRVPhotoLibraryRecord &r) {
+            ++runs;
+            EXPECT_EQ(r.fileWork, record.fileWork);
+            return c.done;
+        });
+        cutAfterTheIndexWasMovedAside();
+        (void)device.files().rename(fresh(), kMain);
+        const auto r = repair();
+        GRVPhotoLibraryRepair::setFileWork({});
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
+        EXPECT_EQ(device.entries.contains(GRVPhotoLibraryRecord::kPath), c.outcome == Outcome::Unfinished);
+        if (c.outcome == Outcome::Finished && !c.done.kept.isEmpty()) {
+            EXPECT_TRUE(r.message.contains(c.done.kept.front())) << r.message.toStdString();
+        } else if (c.outcome == Outcome::Finished) {
+            EXPECT_EQ(r.message, StringTable::localizedString(QStringLiteral("Repair_Finished")));
+        }
+    }
+}
+
+// The index moved aside: a reader's index made since stays and the moved one goes; where none was
+// made, the moved one goes back. Its content says nothing either way.
+TEST_F(PhotoLibraryRepair, TheMovedIndexGoesBackOnlyWhereNoReaderMadeOne)
+{
+    const QByteArray readers(32768, '\1');
+    for (const bool readerMadeOne : {true, false}) {
+        SCOPED_TRACE(readerMadeOne ? "a reader made one" : "none made");
+        SetUp();
+        (void)device.files().rename(kShm, aside(kShm));
+        device.entries[aside(kShm)].bytes[0] = '\x7f';   // written through since
+        const QByteArray moved = device.entries[aside(kShm)].bytes;
+        if (readerMadeOne)
+            device.put(kShm, readers);
+        EXPECT_TRUE(GRVPhotoLibraryRepair::putBackIndex(device.files()));
+        EXPECT_FALSE(device.entries.contains(aside(kShm)));
+        EXPECT_EQ(device.entries.value(kShm).bytes, readerMadeOne ? readers : moved);
+    }
+}
+
 } // namespace
