@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <mutex>
-#include <tuple>
 
 namespace {
 
@@ -537,6 +536,12 @@ void GRVPhotoLibraryRepair::setFileWork(FileWork work)
 DeviceFileResult GRVPhotoLibraryRepair::putBackIndex(const Files &files)
 {
     const QString aside = asideName(kIndex);
+    // Never through a link where the photo folder belongs.
+    const std::optional<FileState> folder = files.info(kFolder);
+    if (!folder)
+        return DeviceFileResult::failure(AFCStatus::ConnectionLost, QStringLiteral("the device did not describe %1").arg(kFolder));
+    if (folder->type != uint32_t(AMFileEntity::Folder))
+        return DeviceFileResult::failure(AFCStatus::PermissionDenied, QStringLiteral("%1 is not a folder").arg(kFolder));
     const std::optional<FileState> moved = files.info(aside);
     if (!moved || !moved->isFile())
         return DeviceFileResult::success();
