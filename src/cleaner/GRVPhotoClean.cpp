@@ -220,7 +220,7 @@ struct GRVPhotoClean::Impl {
     void writeRecord();
     // Writes the record again once the upload is on the device: its identity, what its rows
     // say, and the file work that follows the rename.
-    void recordUpload(const QString &localPath);
+    void recordUpload(const GRVLibraryFileIdentity &upload);
     void removeStrays();
     // Why an item may not be cleaned, from what the device holds on the way to each file it
     // deletes or replaces; none when it may.
@@ -646,12 +646,10 @@ void GRVPhotoClean::Impl::writeRecord()
         qCWarning(lcCleaner).noquote() << "photo clean: cannot keep the record beside the backup in" << result->backupFolder;
 }
 
-void GRVPhotoClean::Impl::recordUpload(const QString &localPath)
+void GRVPhotoClean::Impl::recordUpload(const GRVLibraryFileIdentity &upload)
 {
     GRVPhotoLibraryRecord r = *record;
-    r.upload = GRVLibraryFileIdentity::ofLocalFile(localPath, GRVLibraryFileIdentity::Kind::Database, 0);
-    if (!r.upload)
-        throw Failure{QStringLiteral("cannot read the cleaned photo database")};
+    r.upload = upload;
     r.uploaded = true;
     // What the upload's rows say that the old database's do not, for a repair that finds the
     // upload in place and written by the phone since; and what the file step does.
@@ -816,9 +814,14 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
             throw Failure{QStringLiteral("the device changed its photo library during the clean")};
         }
     };
+    using Kind = GRVLibraryFileIdentity::Kind;
+    const std::optional<GRVLibraryFileIdentity> identity = GRVLibraryFileIdentity::ofLocalFile(localPath, Kind::Database, 0);
+    if (!identity)
+        throw Failure{QStringLiteral("cannot read the cleaned photo database")};
+    const GRVLibraryFileIdentity &local = *identity;
     requireUnchanged();
     step(QStringLiteral("upload"));
-    const qint64 size = QFileInfo(localPath).size();
+    const qint64 size = local.size;
     const DeviceFileResult up = files().upload(localPath, fresh);
     const std::optional<GRVJunkFileInfo> check = files().fileInfo(fresh);
     if (!up || !check || check->size != size) {
@@ -827,14 +830,12 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
     }
     // On the device whole: its length and its head are the local file's. Only now does the record
     // name it; until then no repair can take the clean for committed.
-    using Kind = GRVLibraryFileIdentity::Kind;
     const std::optional<QByteArray> head = files().read(fresh, 0, GRVLibraryFileIdentity::headLength(Kind::Database));
-    const std::optional<GRVLibraryFileIdentity> local = GRVLibraryFileIdentity::ofLocalFile(localPath, Kind::Database, 0);
-    if (!head || !local || GRVLibraryFileIdentity::markersOf(Kind::Database, *head) != local->markers) {
+    if (!head || GRVLibraryFileIdentity::markersOf(Kind::Database, *head) != local.markers) {
         stopIfGone();
         throw Failure{QStringLiteral("the cleaned photo database on the device is not the one uploaded")};
     }
-    recordUpload(localPath);
+    recordUpload(local);
     step(QStringLiteral("swap"));
     // The companions belong to the old main file: moved aside first, so the device never pairs
     // the new file with the old log. Never written: the new main file is self-contained. The log
