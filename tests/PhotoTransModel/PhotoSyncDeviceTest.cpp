@@ -57,6 +57,27 @@ protected:
         fileSystem = fs;
         syncDevice = std::make_shared<GRVIPodSyncDevice>(device, info, fileSystem, session.path());
     }
+    // Unplugged (where it still is) and plugged in again: new device objects, as on a replug.
+    void plugAgain()
+    {
+        syncDevice.reset();
+        fileSystem.reset();
+        info.reset();
+        device.reset();
+        dev->detach();
+        dev->attach();
+        reconnect();
+    }
+    // The device syncs a picture.
+    void expectASyncWorks()
+    {
+        GRVResultSingleton log;
+        GRVAirSyncGeneralImport run(syncDevice, pictures(1), std::make_shared<GRVPhotoEntity>());
+        run.setTransResult(&log);
+        run.startProgress();
+        ASSERT_TRUE(run.waitUntilFinished(60000));
+        EXPECT_EQ(int(log.mediaSuccessCount()), 1) << run.failureReason().toStdString();
+    }
     void TearDown() override
     {
         syncDevice.reset();
@@ -202,22 +223,11 @@ TEST_F(PhotoSyncDeviceTest, AFreezeDuringTheSyncEndsTheRunWithinSeconds)
 
         // Plugged in again, the device syncs.
         dev->controls().clearFaults();
-        syncDevice.reset();
-        fileSystem.reset();
-        info.reset();
-        device.reset();
-        dev->detach();
-        dev->attach();
-        reconnect();
+        plugAgain();
         if (HasFatalFailure())
             return;
     }
-    GRVResultSingleton log;
-    GRVAirSyncGeneralImport run(syncDevice, pictures(1), std::make_shared<GRVPhotoEntity>());
-    run.setTransResult(&log);
-    run.startProgress();
-    ASSERT_TRUE(run.waitUntilFinished(60000));
-    EXPECT_EQ(int(log.mediaSuccessCount()), 1) << run.failureReason().toStdString();
+    expectASyncWorks();
 }
 
 // A device unplugged during the sync has left; it did not stop answering. The run's failure and
@@ -268,19 +278,9 @@ TEST_F(PhotoSyncDeviceTest, AnUnplugDuringTheSyncIsToldAsOne)
         EXPECT_FALSE(warnings.matching(QStringLiteral("disconnected")).isEmpty()) << warnings.lines().join('\n').toStdString();
 
         // Plugged in again, the device syncs.
-        syncDevice.reset();
-        fileSystem.reset();
-        info.reset();
-        device.reset();
-        dev->attach();
-        reconnect();
+        plugAgain();
         if (HasFatalFailure())
             return;
     }
-    GRVResultSingleton log;
-    GRVAirSyncGeneralImport run(syncDevice, pictures(1), std::make_shared<GRVPhotoEntity>());
-    run.setTransResult(&log);
-    run.startProgress();
-    ASSERT_TRUE(run.waitUntilFinished(60000));
-    EXPECT_EQ(int(log.mediaSuccessCount()), 1) << run.failureReason().toStdString();
+    expectASyncWorks();
 }
