@@ -15,6 +15,7 @@
 #include "GRVCreatePhotoSyncPlist.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPodSyncDevice.h"
+#include "GRVLogManager.h"
 #include "GRVPhotoEntity.h"
 #include "GRVResultSingleton.h"
 #include "NotificationCenter.h"
@@ -258,6 +259,8 @@ TEST_F(PhotoSyncDeviceTest, AnUnplugDuringTheSyncIsToldAsOne)
         };
         center.addObserver(GRVTransferNotification::CurrentMessage, unplug);
         center.addObserver(GRVTransferNotification::CounterProgress, unplug);
+        // The program's log takes the message handler over when it is first used: before this.
+        (void)GRVLogManager::singleton();
         const WarningLog warnings;
         QString reason;
         {
