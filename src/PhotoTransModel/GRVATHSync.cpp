@@ -107,9 +107,14 @@ QString GRVATHSync::lastError() const
 
 void GRVATHSync::fail(const QString &message)
 {
-    qCWarning(lcPhotoModel).noquote() << message;
+    // However the step failed (a closed connection, a failed read), a device that was unplugged
+    // meanwhile is told as one.
+    const QString told = device_ && device_->hasLeft() && !message.contains(QLatin1String("disconnected"))
+        ? QStringLiteral("the device was disconnected: %1").arg(message)
+        : message;
+    qCWarning(lcPhotoModel).noquote() << told;
     std::lock_guard lock(mutex_);
-    lastError_ = message;
+    lastError_ = told;
 }
 
 void GRVATHSync::closeConnection()
@@ -150,7 +155,9 @@ bool GRVATHSync::stillAnswers(QDeadlineTimer &heard, const QString &step)
     if (device_ && !device_->answers()) {
         closeConnection();
         syncfailed_ = true;
-        fail(QStringLiteral("the device stopped answering (%1)").arg(step));
+        // A device that left is not a silent one.
+        fail(device_->hasLeft() ? QStringLiteral("the device was disconnected (%1)").arg(step)
+                                : QStringLiteral("the device stopped answering (%1)").arg(step));
         return false;
     }
     heard.setRemainingTime(timeouts_.silenceMs);

@@ -100,11 +100,9 @@ GRVPhotoSource GRVInformation::photoSourceOf(const std::shared_ptr<GRVIPod> &ipo
     source.diskUsage = [weak] {
         GRVDiskUsage usage;
         if (const auto device = weak.lock()) {
-            GRVDeviceBaseInfo &info = device->deviceInfo();
-            info.inOneSession([&] {
-                usage.totalDiskCapacity = info.totalDiskCapacity();
-                usage.totalDataAvailable = info.totalDataAvailable();
-            });
+            const GRVDeviceBaseInfo::DiskFigures figures = device->deviceInfo().diskFigures();
+            usage.totalDiskCapacity = figures.totalDiskCapacity;
+            usage.totalDataAvailable = figures.totalDataAvailable;
         }
         return usage;
     };

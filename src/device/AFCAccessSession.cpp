@@ -13,8 +13,30 @@ AFCAccessSession::AFCAccessSession(std::shared_ptr<AFCConnection> connection, co
 
 std::shared_ptr<AFCConnection> AFCAccessSession::connection() const
 {
+    std::shared_ptr<AFCConnection> current;
+    std::function<std::shared_ptr<AFCConnection>()> reopen;
+    {
+        std::lock_guard lock(mutex_);
+        current = connection_;
+        reopen = reopen_;
+    }
+    if (!current || !current->wasCut() || current->responsiveness()->isUnresponsive() || !reopen)
+        return current;
+    // A slow answer cut the connection off; the device answered on a fresh one since. Opened
+    // without the lock: it takes the device's bracket, which a caller of this may hold.
+    std::shared_ptr<AFCConnection> fresh = reopen();
     std::lock_guard lock(mutex_);
+    if (fresh && connection_ == current) {
+        qCInfo(lcDevice) << "a connection cut off on a device that still answers was opened again";
+        connection_ = std::move(fresh);
+    }
     return connection_;
+}
+
+void AFCAccessSession::setReopen(std::function<std::shared_ptr<AFCConnection>()> reopen)
+{
+    std::lock_guard lock(mutex_);
+    reopen_ = std::move(reopen);
 }
 
 std::shared_ptr<AFCConnection> AFCAccessSession::take()

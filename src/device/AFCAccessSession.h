@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,8 +43,11 @@ public:
     // owner: the AFCDirectoryAccess, the sender of its copy notifications.
     AFCAccessSession(std::shared_ptr<AFCConnection> connection, const void *owner);
 
-    // Null once closed.
+    // Null once closed. A connection cut off on a device that still answers is replaced by a
+    // fresh one first, when the session can open one (see setReopen).
     std::shared_ptr<AFCConnection> connection() const;
+    // How to open a fresh connection to the same service (starting it on the device).
+    void setReopen(std::function<std::shared_ptr<AFCConnection>()> reopen);
     // Drops the connection; the previous one (null when already closed).
     std::shared_ptr<AFCConnection> take();
 
@@ -58,7 +62,9 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::shared_ptr<AFCConnection> connection_;
+    // Replaced from connection() const, which every part calls.
+    mutable std::shared_ptr<AFCConnection> connection_;
+    std::function<std::shared_ptr<AFCConnection>()> reopen_;
     QString deviceKey_;
     NotificationCenter *center_ = nullptr;
     const void *owner_ = nullptr;

@@ -14,6 +14,10 @@ public:
     static std::unique_ptr<AFCCrashLogDirectory> initWithAMDevice(AMDevice &device)
     {
         auto connection = openServiceConnection(device, kServiceName);
-        return connection ? std::make_unique<AFCCrashLogDirectory>(std::move(connection)) : nullptr;
+        if (!connection)
+            return nullptr;
+        auto crashLogs = std::make_unique<AFCCrashLogDirectory>(std::move(connection));
+        crashLogs->reopensOn(device, kServiceName);
+        return crashLogs;
     }
 };

@@ -149,6 +149,14 @@ std::shared_ptr<AFCConnection> AFCDirectoryAccess::openServiceConnection(AMDevic
     return r.value;
 }
 
+void AFCDirectoryAccess::reopensOn(AMDevice &device, const QString &serviceName)
+{
+    roles_->session.setReopen([weak = device.weak_from_this(), serviceName]() -> std::shared_ptr<AFCConnection> {
+        const std::shared_ptr<AMDevice> d = weak.lock();
+        return d ? openServiceConnection(*d, serviceName) : nullptr;
+    });
+}
+
 // ---------------------------------------------------------------- information and listings
 
 std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)

@@ -127,6 +127,9 @@ public:
     // Starts a file service on the device (inside its connect and session
     // bracket) and opens a connection on it; null when the device refused.
     static std::shared_ptr<AFCConnection> openServiceConnection(AMDevice &device, const QString &serviceName);
+    // Once a slow answer cut the connection off on a device that still answers, the next
+    // operation opens a fresh one to this service of `device`, while the device object lives.
+    void reopensOn(AMDevice &device, const QString &serviceName);
 
     // A request on this service waited for the device and got no answer: the device is marked
     // as not answering until it is connected again.

@@ -20,6 +20,7 @@ public:
             return nullptr;
         auto media = std::make_unique<AFCMediaDirectory>(std::move(connection));
         media->setDeviceKey(device.udid());
+        media->reopensOn(device, kServiceName);
         (void)media->removeCutUploads();
         return media;
     }

@@ -381,13 +381,14 @@ QVariantMap AMDevice::valuesForKeys(const QString &domain, const QStringList &ke
     return values;
 }
 
-std::optional<QVariant> AMDevice::deviceValueForKey(const QString &key, const QString &domain)
+std::optional<QVariant> AMDevice::deviceValueForKey(const QString &key, const QString &domain,
+                                                    std::chrono::seconds limit)
 {
     Bracket bracket(*this);
     if (!bracket.ok())
         return std::nullopt;
     AMDResult result;
-    std::optional<QVariant> value = AMDeviceCopyValue(currentRef(), domain, key, &result);
+    std::optional<QVariant> value = AMDeviceCopyValue(currentRef(), domain, key, &result, limit);
     if (!result.ok() && result.status != kAMDMissingValueError)
         qCDebug(lcDevice).noquote() << result.errorText() << "key" << key << "domain" << domain << m_refUdid;
     return value;
@@ -456,10 +457,20 @@ bool AMDevice::withSession(const std::function<void(const AMDeviceRef &)> &work)
     return true;
 }
 
-void AMDevice::inOneSession(const std::function<void()> &work)
+void AMDevice::inOneSessionOrWithout(const std::function<void()> &work)
 {
     if (!withSession([&work](const AMDeviceRef &) { work(); }))
         work();
+}
+
+bool AMDevice::hasStoppedAnswering() const
+{
+    return AMDeviceHasStoppedAnswering(currentRef());
+}
+
+void AMDevice::whenStopsAnswering(std::function<void()> callback)
+{
+    AMDeviceWhenStopsAnswering(currentRef(), std::move(callback));
 }
 
 bool AMDevice::isDevice(const AMDeviceRef &device) const

@@ -23,7 +23,7 @@ class AMNotificationProxy;
 //
 // Connect and session brackets are serialised by one lock per device, held for the whole
 // bracket; a caller that cannot get it within bracketWait() fails instead of waiting on.
-class AMDevice
+class AMDevice : public std::enable_shared_from_this<AMDevice>
 {
 public:
     // Runs the connect sequence on the calling thread (it blocks on the device; never call it
@@ -53,8 +53,10 @@ public:
     bool checkStatus(const AMDResult &result);
 
     // A lockdown value (an empty domain is the global one), inside a bracket that opens only
-    // what is not open yet. Nothing when the device does not give it.
-    std::optional<QVariant> deviceValueForKey(const QString &key, const QString &domain = {});
+    // what is not open yet. Nothing when the device does not give it. The device answers within
+    // `limit` (a value it calculates may be given longer).
+    std::optional<QVariant> deviceValueForKey(const QString &key, const QString &domain = {},
+                                              std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer);
     std::optional<QVariant> allDeviceValuesForDomain(const QString &domain);
     // The given keys of a domain that the device has, read in one request where it can.
     QVariantMap valuesForKeys(const QString &domain, const QStringList &keys);
@@ -69,14 +71,19 @@ public:
     // false when the bracket could not be opened. For clients that start their service there.
     bool withSession(const std::function<void(const AMDeviceRef &)> &work);
     // Runs `work`, several value reads or service starts, in one bracket: each session costs the
-    // device a TLS handshake. When the bracket cannot be opened, `work` runs by itself and each of
-    // its calls opens what it needs (and reports its own failure).
-    void inOneSession(const std::function<void()> &work);
+    // device a TLS handshake. When the bracket cannot be opened, `work` runs all the same, without
+    // it: each of its calls opens what it needs (and reports its own failure).
+    void inOneSessionOrWithout(const std::function<void()> &work);
 
     // A fresh connection to a service of this device; null when the device refused it.
     std::unique_ptr<AFCMediaDirectory> newAFCMediaDirectory();
     std::unique_ptr<AFCCrashLogDirectory> newAFCCrashLogDirectory();
     std::unique_ptr<AMNotificationProxy> newAMNotificationProxy();
+
+    // The device left calls unanswered and did not answer a quick question since: every call
+    // on it fails at once until it is plugged in again (see AMDeviceHasStoppedAnswering).
+    bool hasStoppedAnswering() const;
+    void whenStopsAnswering(std::function<void()> callback);
 
     bool isDevice(const AMDeviceRef &device) const;
     bool isDevice(const QString &udid) const;

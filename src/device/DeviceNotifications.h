@@ -14,11 +14,14 @@
 //   "ipod_load_complete"    IPodUniqueKey: the key of the loaded device
 //   "Device_DisConnected"   object: the serial number of the device that went
 //   "Device_Pwd_Protected"  object: the UDID of a device that is locked with a passcode
+//   "Device_Stopped_Answering"  object: the serial number of a loaded device that stopped
+//                           answering (it counts as silent until it is plugged in again)
 namespace DeviceNotification {
 inline const QString DeviceConnected = QStringLiteral("Device_Connected");
 inline const QString LoadComplete = QStringLiteral("ipod_load_complete");
 inline const QString DeviceDisConnected = QStringLiteral("Device_DisConnected");
 inline const QString DevicePwdProtected = QStringLiteral("Device_Pwd_Protected");
+inline const QString DeviceStoppedAnswering = QStringLiteral("Device_Stopped_Answering");
 
 inline const QString DeviceInfo = QStringLiteral("DeviceInfo");
 inline const QString IPodUniqueKey = QStringLiteral("IPodUniqueKey");

@@ -234,21 +234,33 @@ int GRVDeviceBaseInfo::iOSVersionNumber(const QString &productVersion)
     return value;
 }
 
-qint64 GRVDeviceBaseInfo::readDiskValue(const QString &key, std::atomic<qint64> &store)
+qint64 GRVDeviceBaseInfo::readDiskValue(const QString &key, std::atomic<qint64> &store, bool refresh)
 {
     qint64 value = 0;
-    inOneSession([&] {
-        (void)refreshDiskUsage();
+    inOneSessionOrWithout([&] {
+        if (refresh)
+            (void)refreshDiskUsage();
         value = m_device ? AMDevice::numberValue(m_device->deviceValueForKey(key, kDiskUsageDomain)) : 0;
     });
     store.store(value);
     return value;
 }
 
-void GRVDeviceBaseInfo::inOneSession(const std::function<void()> &work)
+GRVDeviceBaseInfo::DiskFigures GRVDeviceBaseInfo::diskFigures()
+{
+    DiskFigures figures;
+    inOneSessionOrWithout([&] {
+        (void)refreshDiskUsage();
+        figures.totalDiskCapacity = readDiskValue(QStringLiteral("TotalDiskCapacity"), m_totalDiskCapacity, false);
+        figures.totalDataAvailable = readDiskValue(QStringLiteral("TotalDataAvailable"), m_totalDataAvailable, false);
+    });
+    return figures;
+}
+
+void GRVDeviceBaseInfo::inOneSessionOrWithout(const std::function<void()> &work)
 {
     if (m_device)
-        m_device->inOneSession(work);
+        m_device->inOneSessionOrWithout(work);
     else
         work();
 }
@@ -257,7 +269,8 @@ bool GRVDeviceBaseInfo::refreshDiskUsage()
 {
     if (!m_device)
         return false;
-    return AMDevice::textValue(m_device->deviceValueForKey(QStringLiteral("CalculateDiskUsage"), kDiskUsageDomain))
+    return AMDevice::textValue(m_device->deviceValueForKey(QStringLiteral("CalculateDiskUsage"), kDiskUsageDomain,
+                                                           kDiskCalculationLimit))
         == QLatin1String("OkilyDokily");
 }
 

@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -61,9 +62,20 @@ public:
     // "TotalDataAvailable" less 10 MiB held back; can be below zero.
     qint64 availableFreeSpace();
     qint64 availableFreeSpaceWithOutRefresh() const { return m_availableFreeSpace.load(); }
+    // Asks the device to calculate its disk figures afresh; true when it did. On a full phone
+    // that takes seconds: the device is given kDiskCalculationLimit for it.
     bool refreshDiskUsage();
-    // Runs `work`, reads of the figures above, in one session of the device (see AMDevice).
-    void inOneSession(const std::function<void()> &work);
+    static constexpr std::chrono::seconds kDiskCalculationLimit{20};
+    // The capacity and the free space, calculated once, in one bracket.
+    struct DiskFigures
+    {
+        qint64 totalDiskCapacity = 0;
+        qint64 totalDataAvailable = 0;
+    };
+    DiskFigures diskFigures();
+    // Runs `work`, reads of the figures above, in one session of the device, or without one when
+    // it cannot be opened (see AMDevice).
+    void inOneSessionOrWithout(const std::function<void()> &work);
 
     bool isBarreyCharging();
     qint32 currentCapacity();
@@ -97,7 +109,8 @@ public:
     static constexpr qint64 kFreeSpaceReserve = 10485760;   // 10 MiB
 
 private:
-    qint64 readDiskValue(const QString &key, std::atomic<qint64> &store);
+    // One figure, calculated afresh unless `refresh` is false.
+    qint64 readDiskValue(const QString &key, std::atomic<qint64> &store, bool refresh = true);
     void fillFrom(const QVariantMap &info);
 
     std::shared_ptr<AMDevice> m_device;

@@ -29,7 +29,7 @@ std::shared_ptr<GRVIPod> GRVIPod::initWithDevice(const std::shared_ptr<AMDevice>
         fileSystem = std::make_unique<GRVAMFileSystem>(device->newAFCMediaDirectory(), device->newAMNotificationProxy(),
                                                        device->newAFCCrashLogDirectory());
     };
-    device->inOneSession(build);
+    device->inOneSessionOrWithout(build);
     auto session = std::make_unique<GRVSession>(info->serialNumber(), appSupportPath);
     return std::make_shared<GRVIPod>(device, std::move(info), std::move(session), std::move(fileSystem));
 }

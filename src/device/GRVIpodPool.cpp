@@ -31,6 +31,7 @@ GRVIpodPool &GRVIpodPool::singleton()
 GRVIpodPool::GRVIpodPool(MobileDeviceAccess &watcher, NotificationCenter &center, const QString &appSupportPath)
     : watcher_(watcher), center_(center), appSupportPath_(appSupportPath)
 {
+    silenceReports_->center = &center_;
 }
 
 GRVIpodPool::~GRVIpodPool()
@@ -38,6 +39,8 @@ GRVIpodPool::~GRVIpodPool()
     if (listening_)
         stopListen();   // the watcher must not call a pool that is gone
     queue_.waitUntilAllOperationsAreFinished();
+    const std::lock_guard lock(silenceReports_->mutex);
+    silenceReports_->center = nullptr;
 }
 
 void GRVIpodPool::startListen()
@@ -107,6 +110,11 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
         qCInfo(lcDevice) << "device" << key << "left while it was loaded; dropped";
         return;
     }
+    device->whenStopsAnswering([reports = silenceReports_, key] {
+        const std::lock_guard lock(reports->mutex);
+        if (reports->center)
+            reports->center->postNotification(DeviceNotification::DeviceStoppedAnswering, key);
+    });
     center_.postNotification(DeviceNotification::LoadComplete, QVariant(), {{DeviceNotification::IPodUniqueKey, key}});
 }
 

@@ -24,7 +24,8 @@ class NotificationCenter;
 // (GRVPhotoLibraryRepair) and posts "ipod_load_complete" (user info
 // "IPodUniqueKey") from there; for every
 // device that goes it removes the session folder and the object and posts
-// "Device_DisConnected" (object: the serial number).
+// "Device_DisConnected" (object: the serial number). A loaded device that stops answering is
+// told with "Device_Stopped_Answering" (object: the serial number).
 class GRVIpodPool : public MobileDeviceAccessListener {
 public:
     static GRVIpodPool &singleton();
@@ -63,6 +64,13 @@ private:
 
     MobileDeviceAccess &watcher_;
     NotificationCenter &center_;
+    // The centre as the devices' silence reports reach it, which may come after the pool went.
+    struct SilenceReports
+    {
+        std::mutex mutex;
+        NotificationCenter *center = nullptr;
+    };
+    std::shared_ptr<SilenceReports> silenceReports_ = std::make_shared<SilenceReports>();
     QString appSupportPath_;
     bool listening_ = false;
 

@@ -58,10 +58,9 @@ QList<GRVDeviceData> MyHelperDevice::getConDeviceBaseInfo(GRVIPod &ipod)
     GRVDeviceBaseInfo &info = ipod.deviceInfo();
     GRVDeviceData data;
     data.deviceName = info.deviceName();
-    info.inOneSession([&] {
-        data.totalCapacity = info.totalDiskCapacity();
-        data.availableCapacity = info.totalDataAvailable();
-    });
+    const GRVDeviceBaseInfo::DiskFigures figures = info.diskFigures();
+    data.totalCapacity = figures.totalDiskCapacity;
+    data.availableCapacity = figures.totalDataAvailable;
     return {data};
 }
 

@@ -127,6 +127,7 @@ void GRVMainWindowController::awakeFromNib()
     observe(DeviceNotification::DeviceConnected, &GRVMainWindowController::deviceConnected);
     observe(DeviceNotification::DeviceDisConnected, &GRVMainWindowController::deviceDisconnected);
     observe(DeviceNotification::DevicePwdProtected, &GRVMainWindowController::devicePwdProtected);
+    observe(DeviceNotification::DeviceStoppedAnswering, &GRVMainWindowController::deviceStoppedAnswering);
     observe(DeviceNotification::LoadComplete, &GRVMainWindowController::ipodCreateComplete);
     observe(GRVTransferNotification::Complete, &GRVMainWindowController::transComplete);
     // Observers first: the pool may report devices already plugged in at once.
@@ -245,6 +246,7 @@ void GRVMainWindowController::presentShownDevice()
         if (key == shownKey())
             loadDeviceSize();
     });
+    tellIfStoppedAnswering(key);
 }
 
 void GRVMainWindowController::deviceDisconnected(const Notification &note)
@@ -253,6 +255,7 @@ void GRVMainWindowController::deviceDisconnected(const Notification &note)
     onMain([this, key] {
         closeChooser();
         const bool anyListed = !m_deviceList.isEmpty();
+        m_silentKeys.remove(key);
         const GRVDeviceList::Removal removal = m_deviceList.remove(key);
         if (!anyListed)
             return;
@@ -309,6 +312,26 @@ void GRVMainWindowController::devicePwdProtected(const Notification &note)
                 self->alertDidEnd(udid);
         });
     });
+}
+
+void GRVMainWindowController::deviceStoppedAnswering(const Notification &note)
+{
+    const QString key = note.object.toString();
+    onMain([this, key] {
+        if (key.isEmpty() || !m_deviceList.entryFor(key))
+            return;
+        m_silentKeys.insert(key);
+        if (m_windowMode == WindowMode::Device && key == shownKey())
+            tellIfStoppedAnswering(key);
+    });
+}
+
+void GRVMainWindowController::tellIfStoppedAnswering(const QString &key)
+{
+    const auto entry = m_deviceList.entryFor(key);
+    if (!entry || !m_silentKeys.contains(key))
+        return;
+    showWarningAlert(localized("Device_Stopped_Answering_Text").arg(entry->deviceName));
 }
 
 void GRVMainWindowController::alertDidEnd(const QString &udid)
@@ -476,6 +499,7 @@ void GRVMainWindowController::showPhotoPageOfNewDevice()
     addMenuItemToPopUpBtn(0);
     setShownPage(m_photoViewController.get());
     m_signBtn.raise();
+    tellIfStoppedAnswering(key);
 }
 
 void GRVMainWindowController::bringBackNoDeviceView()

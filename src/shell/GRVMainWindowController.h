@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -75,6 +76,9 @@ public:
     void ipodCreateComplete(const Notification &note);
     void deviceDisconnected(const Notification &note);
     void devicePwdProtected(const Notification &note);
+    // A loaded device stopped answering: its page asks the user to plug it in again, now when
+    // it is shown, else whenever it is shown next while the device stays connected.
+    void deviceStoppedAnswering(const Notification &note);
     // The unlock alert of a device ended with "Continue".
     void alertDidEnd(const QString &udid);
     // The device button: opens (or closes) the device chooser, unless refused.
@@ -266,6 +270,9 @@ private:
     bool m_chooseBtnHidden = true;
     bool m_quickListLabelHidden = false;
     bool m_ejectQuestionUp = false;
+    // Connected devices that stopped answering, by key: their page says so whenever it is shown.
+    QSet<QString> m_silentKeys;
+    void tellIfStoppedAnswering(const QString &key);
 
     GRVPageCode m_swicthView = GRVPageCode::Photo;
     GRVPageState m_toMacPageState = GRVPageState::Idle;

@@ -15,11 +15,13 @@
 #include "GRVCreatePhotoSyncPlist.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPodSyncDevice.h"
+#include "GRVLogManager.h"
 #include "GRVPhotoEntity.h"
 #include "GRVResultSingleton.h"
 #include "NotificationCenter.h"
 #include "SimulatedDevice.h"
 #include "StringTable.h"
+#include "../support/WarningLog.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -55,6 +57,27 @@ protected:
         fs->setSyncLockWait(3, std::chrono::milliseconds(100));
         fileSystem = fs;
         syncDevice = std::make_shared<GRVIPodSyncDevice>(device, info, fileSystem, session.path());
+    }
+    // Unplugged (where it still is) and plugged in again: new device objects, as on a replug.
+    void plugAgain()
+    {
+        syncDevice.reset();
+        fileSystem.reset();
+        info.reset();
+        device.reset();
+        dev->detach();
+        dev->attach();
+        reconnect();
+    }
+    // The device syncs a picture.
+    void expectASyncWorks()
+    {
+        GRVResultSingleton log;
+        GRVAirSyncGeneralImport run(syncDevice, pictures(1), std::make_shared<GRVPhotoEntity>());
+        run.setTransResult(&log);
+        run.startProgress();
+        ASSERT_TRUE(run.waitUntilFinished(60000));
+        EXPECT_EQ(int(log.mediaSuccessCount()), 1) << run.failureReason().toStdString();
     }
     void TearDown() override
     {
@@ -201,20 +224,66 @@ TEST_F(PhotoSyncDeviceTest, AFreezeDuringTheSyncEndsTheRunWithinSeconds)
 
         // Plugged in again, the device syncs.
         dev->controls().clearFaults();
-        syncDevice.reset();
-        fileSystem.reset();
-        info.reset();
-        device.reset();
-        dev->detach();
-        dev->attach();
-        reconnect();
+        plugAgain();
         if (HasFatalFailure())
             return;
     }
-    GRVResultSingleton log;
-    GRVAirSyncGeneralImport run(syncDevice, pictures(1), std::make_shared<GRVPhotoEntity>());
-    run.setTransResult(&log);
-    run.startProgress();
-    ASSERT_TRUE(run.waitUntilFinished(60000));
-    EXPECT_EQ(int(log.mediaSuccessCount()), 1) << run.failureReason().toStdString();
+    expectASyncWorks();
+}
+
+// A device unplugged during the sync has left; it did not stop answering. The run's failure and
+// the log say so, whatever step the sync was at.
+TEST_F(PhotoSyncDeviceTest, AnUnplugDuringTheSyncIsToldAsOne)
+{
+    const struct {
+        const char *name;
+        std::function<bool(const Notification &)> unplugsOn;
+    } cases[] = {
+        {"while the device lists the assets it wants",
+         [](const Notification &n) { return n.name == GRVTransferNotification::CounterProgress && n.object.isNull(); }},
+        {"while the second picture goes over",
+         [](const Notification &n) {
+             return n.name == GRVTransferNotification::CounterProgress
+                 && n.userInfo.value(GRVTransferNotification::CurItemIndex).toInt() == 2;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationCenter center;
+        bool unplugged = false;
+        const auto unplug = [&](const Notification &n) {
+            if (!unplugged && c.unplugsOn(n)) {
+                unplugged = true;
+                dev->detach();
+            }
+        };
+        center.addObserver(GRVTransferNotification::CurrentMessage, unplug);
+        center.addObserver(GRVTransferNotification::CounterProgress, unplug);
+        // The program's log takes the message handler over when it is first used: before this.
+        (void)GRVLogManager::singleton();
+        const WarningLog warnings;
+        QString reason;
+        {
+            GRVResultSingleton log;
+            GRVAirSyncGeneralImport run(syncDevice, pictures(3), std::make_shared<GRVPhotoEntity>());
+            run.setNotificationCenter(&center);
+            run.setTransResult(&log);
+            run.startProgress();
+            ASSERT_TRUE(run.waitUntilFinished(120000));
+            ASSERT_TRUE(unplugged);
+            reason = run.failureReason();
+        }
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_FALSE(reason.contains(QStringLiteral("stopped answering"))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QStringLiteral("disconnected"))) << reason.toStdString();
+        EXPECT_TRUE(warnings.matching(QStringLiteral("stopped answering")).isEmpty())
+            << warnings.lines().join('\n').toStdString();
+        EXPECT_FALSE(warnings.matching(QStringLiteral("disconnected")).isEmpty()) << warnings.lines().join('\n').toStdString();
+
+        // Plugged in again, the device syncs.
+        plugAgain();
+        if (HasFatalFailure())
+            return;
+    }
+    expectASyncWorks();
 }

@@ -84,9 +84,9 @@ TEST_F(PlugSessionsTest, APlugToTheAlbumListCostsThreeSessions)
     ASSERT_TRUE(information->loadphotoData().ok());
     EXPECT_TRUE(information->myAlbumsArray() && !information->myAlbumsArray()->empty());
     EXPECT_GT(information->totalSize(), 0);
-    // The library's disk figures, each calculated afresh, in one session.
+    // The library's disk figures, calculated once, in one session.
     EXPECT_EQ(sessions(), 1) << sim().requestLog().lines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(sim().requestLog().lines().filter(QStringLiteral("CalculateDiskUsage")).size(), 2);
+    EXPECT_EQ(sim().requestLog().lines().filter(QStringLiteral("CalculateDiskUsage")).size(), 1);
 
     // A figure read by itself: one session for the calculation and the value.
     sim().requestLog().clear();

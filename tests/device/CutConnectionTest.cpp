@@ -6,9 +6,11 @@
 
 #include "DeviceControls.h"
 #include "DeviceNotifications.h"
+#include "GRVDeviceBaseInfo.h"
 #include "MobileDevice.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +172,67 @@ TEST_F(CutConnectionTest, AFreezeDuringAFileCopyCostsOneShortWait)
     EXPECT_TRUE(copy.error.contains(QStringLiteral("stopped answering"))) << copy.error.toStdString();
     EXPECT_TRUE(QDir(host.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     expectSilentUntilPluggedAgain();
+}
+
+// A phone can be slow without being frozen: a big folder's listing, a value it calculates, a read
+// while it frees space, a session right after it woke. One answer held past the limit costs that
+// call; the device, which answers a quick question on a fresh connection, is used again at once.
+TEST_F(CutConnectionTest, ASlowAnswerDoesNotSilenceADeviceThatAnswersAgain)
+{
+    writeMediaFile(*dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+    const QTemporaryDir host;
+    const auto readFile = [&] {
+        const QString target = host.filePath(QStringLiteral("a.JPG"));
+        QFile::remove(target);
+        return media->copyRemoteFile(QStringLiteral("/DCIM/a.JPG"), target).ok();
+    };
+    const struct {
+        const char *name;
+        const char *heldRequest;   // as the device names it
+        std::chrono::milliseconds hold;
+        std::function<bool()> call;   // true when it succeeded
+    } cases[] = {
+        {"a folder listing", "READ_DIR /DCIM", 9s, [&] { return media->directoryContents(QStringLiteral("/DCIM")).has_value(); }},
+        {"a value read", "GetValue ProductVersion", 6s,
+         [&] { return device->deviceValueForKey(QStringLiteral("ProductVersion")).has_value(); }},
+        {"a file read", "READ /DCIM/a.JPG", 6s, readFile},
+        {"a session start", "StartSession", 6s,
+         [&] { return device->deviceValueForKey(QStringLiteral("ProductVersion")).has_value(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->controls().holdAnswer(QLatin1String(c.heldRequest), c.hold);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(c.call());
+        EXPECT_LT(timer.elapsed(), kFreezeCostMs);
+        EXPECT_FALSE(sim().requestLog().lines().filter(QStringLiteral("holding the answer")).isEmpty());
+        sim().requestLog().clear();
+
+        // The device answers again at its usual speed: every kind of call works.
+        EXPECT_FALSE(media->hasStoppedAnswering());
+        const std::optional<QStringList> names = media->directoryContents(QStringLiteral("/DCIM"));
+        EXPECT_TRUE(names && names->contains(QStringLiteral("a.JPG"))) << media->lasterror().toStdString();
+        EXPECT_EQ(AMDevice::textValue(device->deviceValueForKey(QStringLiteral("ProductVersion"))),
+                  QStringLiteral("9.3.5"))
+            << device->lasterror().toStdString();
+        EXPECT_TRUE(readFile()) << media->lasterror().toStdString();
+        EXPECT_FALSE(media->hasStoppedAnswering());
+    }
+}
+
+// A full phone takes seconds to calculate its disk figures: the calculation is given the time it
+// needs, asked once per reading, and the figures come back.
+TEST_F(CutConnectionTest, AFullPhoneCalculatesItsDiskFiguresInItsOwnTime)
+{
+    GRVDeviceBaseInfo info(device);
+    sim().requestLog().clear();
+    dev->controls().holdAnswer(QStringLiteral("GetValue CalculateDiskUsage"), 8s);
+    EXPECT_GT(info.totalDiskCapacity(), 0);
+    EXPECT_FALSE(media->hasStoppedAnswering());
+    EXPECT_EQ(sim().requestLog().lines().filter(QStringLiteral("GetValue com.apple.disk_usage CalculateDiskUsage")).size(), 1)
+        << sim().requestLog().lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
 }
 
 }   // namespace

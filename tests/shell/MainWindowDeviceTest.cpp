@@ -2,7 +2,10 @@
 #include "ShellFakes.h"
 #include "../support/WindowDeviceFixture.h"
 
+#include "AMDevice.h"
 #include "DeviceSimFixture.h"
+#include "GRVIPod.h"
+#include "GRVIpodPool.h"
 #include "GRVMainWindow.h"
 #include "GRVSelecedDeviceBtn.h"
 #include "PhotoLibraryGenerator.h"
@@ -11,6 +14,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -74,6 +79,41 @@ TEST_F(MainWindowDeviceTest, LockedDeviceAsksToUnlockThenLoadsOnceTrusted)
     questions.unlockAlerts.back().onContinue();
     ASSERT_TRUE(shownWithRing());
     EXPECT_EQ(window->deviceBtn()->titleStr(), QStringLiteral("Corvo iPhone"));
+}
+
+// A device that stops answering stays listed; its page asks the user to plug it in again, and the
+// device plugged in again is read afresh without asking.
+TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
+{
+    auto &device = demoDevice();
+    openWindow();
+    device.attach();
+    ASSERT_TRUE(shownWithRing());
+    const QString key = window->controller().shownKey();
+    const std::shared_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(key);
+    ASSERT_TRUE(ipod);
+    const QString asked = StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text"))
+                              .arg(QStringLiteral("Corvo iPhone"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("plug it in again"))) << asked.toStdString();
+    EXPECT_FALSE(questions.warnings.contains(asked));
+
+    // The device freezes under a value read (off the GUI thread, as the pages read).
+    device.controls().setFrozen(true);
+    std::thread read([ipod] { (void)ipod->deviceHandle()->deviceValueForKey(QStringLiteral("DeviceName")); });
+    const bool told = QTest::qWaitFor([&] { return questions.warnings.contains(asked); }, 60000);
+    read.join();
+    EXPECT_TRUE(told) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->controller().windowMode(), Mode::Device);
+
+    // Unplugged and plugged in again, it is read afresh and nothing more is asked.
+    questions.warnings.clear();
+    device.controls().clearFaults();
+    device.detach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000));
+    device.attach();
+    ASSERT_TRUE(shownWithRing());
+    EXPECT_TRUE(window->controller().loadResult(window->controller().shownKey())->ok());
+    EXPECT_TRUE(questions.warnings.isEmpty()) << questions.warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

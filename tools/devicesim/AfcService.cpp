@@ -179,6 +179,8 @@ private:
     MediaRoot::Resolved path(const QString &afcPath, bool followFinal) const;
     bool handle(quint64 op, const QByteArray &args);
     OpenFile *file(quint64 handle);
+    // The request as DeviceControls::holdAnswer names it: the operation and its path.
+    QString describe(quint64 op, const QByteArray &args);
 
     bool readDirectory(const QString &afcPath);
     bool fileInfo(const QString &afcPath);
@@ -272,9 +274,47 @@ void AfcSession::run()
         }
         if (!c_.applyThrottle(op == OpFileWrite ? args.size() : 0, true))
             return;
+        if (!c_.holdIfAsked(describe(op, args)))
+            return;
         if (!handle(op, args))
             return;
     }
+}
+
+QString AfcSession::describe(quint64 op, const QByteArray &args)
+{
+    qsizetype offset = 0;
+    QString path;
+    switch (op) {
+    case OpReadDir:
+    case OpGetFileInfo:
+    case OpMakeDir:
+    case OpRemovePath:
+    case OpRemovePathAndContents:
+    case OpRenamePath:
+        path = readString(args, offset);
+        break;
+    case OpFileOpen:
+    case OpSetFileModTime:
+    case OpTruncate:
+        offset = 8;
+        path = args.size() > 8 ? readString(args, offset) : QString();
+        break;
+    case OpFileRead:
+    case OpFileWrite:
+    case OpFileSeek:
+    case OpFileTell:
+    case OpFileSetSize:
+    case OpFileClose:
+    case OpFileLock:
+        if (const OpenFile *f = args.size() >= 8 ? file(readU64(args, 0)) : nullptr)
+            path = f->devicePath;
+        break;
+    default:
+        break;
+    }
+    const QString name = QLatin1String(opName(op));
+    return path.isEmpty() ? name : name + QLatin1Char(' ') + path;
 }
 
 bool AfcSession::handle(quint64 op, const QByteArray &args)

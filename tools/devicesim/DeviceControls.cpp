@@ -99,6 +99,21 @@ void DeviceControls::setSessionTls(bool on)
     sessionTls_ = on;
 }
 
+void DeviceControls::setServiceTls(const QString &service, bool on)
+{
+    std::lock_guard lock(mutex_);
+    if (on)
+        tlsServices_.insert(service);
+    else
+        tlsServices_.remove(service);
+}
+
+bool DeviceControls::serviceTls(const QString &service) const
+{
+    std::lock_guard lock(mutex_);
+    return tlsServices_.contains(service);
+}
+
 bool DeviceControls::sessionTls() const
 {
     std::lock_guard lock(mutex_);
@@ -169,6 +184,7 @@ void DeviceControls::clearFaults()
     malformed_ = MalformedReply::None;
     afcDropAfter_ = -1;
     throttle_ = {};
+    holdRequest_.clear();
 }
 
 std::optional<QString> DeviceControls::takePairingError()
@@ -295,6 +311,23 @@ int DeviceControls::delayedRequests() const
 {
     std::lock_guard lock(mutex_);
     return delayedRequests_;
+}
+
+void DeviceControls::holdAnswer(const QString &request, std::chrono::milliseconds hold)
+{
+    std::lock_guard lock(mutex_);
+    holdRequest_ = request;
+    hold_ = hold;
+}
+
+std::optional<std::chrono::milliseconds> DeviceControls::takeHold(const QString &request)
+{
+    std::lock_guard lock(mutex_);
+    if (holdRequest_.isEmpty() || holdRequest_ != request)
+        return std::nullopt;
+    holdRequest_.clear();
+    ++delayedRequests_;
+    return hold_;
 }
 
 void DeviceControls::setDropHandler(std::function<void()> handler)

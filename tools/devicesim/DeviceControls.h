@@ -100,6 +100,11 @@ public:
     // device starts TLS with the certificate of the host's pair record), as on every real
     // device; on by default. Off, a session stays plain text. Not a fault: clearFaults() keeps it.
     void setSessionTls(bool on);
+    // Whether this service, started from now on, runs over TLS of its own (StartService answers
+    // EnableServiceSSL and the device starts TLS on the service's connection), as some services
+    // of a real device do; off by default. A device frozen by freezeAfterAnswering("StartService")
+    // freezes at that handshake. clearFaults() keeps it.
+    void setServiceTls(const QString &service, bool on);
 
     // File locks (the sync lock) answer AFC_E_OP_NOT_SUPPORTED, as on a device without them.
     void setFileLocksUnsupported(bool unsupported);
@@ -109,6 +114,12 @@ public:
     // How many requests the throttle's delay has taken hold of so far: one the device holds
     // now (or held) before it answers.
     [[nodiscard]] int delayedRequests() const;
+    // The device holds its answer to the next request of this description for `hold`, then
+    // answers it and every later one at its usual speed: a busy phone, not a frozen one. Its
+    // other connections answer meanwhile. A lockdown request by its name, with the key of a
+    // value ("StartSession", "GetValue ProductVersion", "StartService com.apple.afc"); a
+    // file-service operation with its path ("READ_DIR /DCIM", "READ /DCIM/a.JPG").
+    void holdAnswer(const QString &request, std::chrono::milliseconds hold);
 
     // Back to a well-behaved device: trusted pairing, no refusals, limits, drops or
     // throttle. Trust already given stays.
@@ -131,12 +142,15 @@ public:
     // True, and the device frozen from now on, when it is to freeze after answering this request.
     [[nodiscard]] bool takeFreezeAfter(const QString &lockdownRequest);
     [[nodiscard]] bool sessionTls() const;
+    [[nodiscard]] bool serviceTls(const QString &service) const;
     [[nodiscard]] MalformedReply malformedReplies() const;
     // True when the AFC request now arriving must close its connection.
     [[nodiscard]] bool takeAfcDrop();
     [[nodiscard]] Throttle throttle() const;
     // A request is about to wait for the throttle's delay.
     void noteDelayedRequest();
+    // How long to hold the answer to the request now arriving (see holdAnswer), once.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> takeHold(const QString &request);
     // Set by the device: what dropConnections() does.
     void setDropHandler(std::function<void()> handler);
     // "/a//b/./c" -> "/a/b/c"; ".." is kept (the AFC service refuses it separately).
@@ -163,10 +177,13 @@ private:
     bool frozen_ = false;
     QString freezeAfter_;
     bool sessionTls_ = true;
+    QSet<QString> tlsServices_;
     MalformedReply malformed_ = MalformedReply::None;
     int afcDropAfter_ = -1;
     Throttle throttle_;
     int delayedRequests_ = 0;
+    QString holdRequest_;
+    std::chrono::milliseconds hold_{0};
     std::function<void()> dropHandler_;
 };
 

@@ -124,13 +124,14 @@ void handleStartService(ServiceConnection &c, const Session &session, plist_t re
         return;
     }
     PlistValue::setUInt(reply, "Port", port);
-    PlistValue::setBool(reply, "EnableServiceSSL", false);
-    c.log(QStringLiteral("StartService %1 -> port %2").arg(service).arg(port));
+    const bool tls = c.device().controls().serviceTls(service);
+    PlistValue::setBool(reply, "EnableServiceSSL", tls);
+    c.log(QStringLiteral("StartService %1 -> port %2%3").arg(service).arg(port).arg(tls ? QStringLiteral(" (TLS)") : QString()));
 }
 
-// The device's side of the session's TLS, with the certificate the host's pair record holds
-// for it. False when there is none or the handshake failed: the connection then closes.
-bool startSessionTls(ServiceConnection &c)
+} // namespace
+
+bool LockdownService::startTls(ServiceConnection &c, const QString &what)
 {
     const std::shared_ptr<const DeviceKey> key = c.device().deviceKey();
     const std::optional<QByteArray> record = c.simulator().pairRecord(c.device().udid());
@@ -138,17 +139,15 @@ bool startSessionTls(ServiceConnection &c)
     const SslContextPtr context =
         key && recordPlist ? PairingCertificates::sessionContext(recordPlist.get(), *key) : SslContextPtr();
     if (!context) {
-        c.log(QStringLiteral("no pair record with certificates for the session, closing"));
+        c.log(QStringLiteral("no pair record with certificates for the %1, closing").arg(what));
         return false;
     }
     if (!c.startTls(context.get())) {
-        c.log(QStringLiteral("session TLS handshake failed, closing"));
+        c.log(QStringLiteral("%1 TLS handshake failed, closing").arg(what));
         return false;
     }
     return true;
 }
-
-} // namespace
 
 void LockdownService::serve(ServiceConnection &c)
 {
@@ -169,6 +168,13 @@ void LockdownService::serve(ServiceConnection &c)
             continue;
         }
         PlistValue::setString(reply.get(), "Request", *name);
+        QString described = *name;
+        if (*name == QLatin1String("GetValue") || *name == QLatin1String("SetValue"))
+            described += QLatin1Char(' ') + PlistValue::string(request.get(), "Key").value_or(QString());
+        else if (*name == QLatin1String("StartService"))
+            described += QLatin1Char(' ') + PlistValue::string(request.get(), "Service").value_or(QString());
+        if (!c.holdIfAsked(described.trimmed()))
+            return;
         bool goodbye = false;
         bool tlsAfterReply = false;
         bool plainAfterReply = false;
@@ -231,7 +237,7 @@ void LockdownService::serve(ServiceConnection &c)
             return;
         }
         // A frozen device answered nothing, so the host starts no TLS either.
-        if (tlsAfterReply && !frozen && !startSessionTls(c))
+        if (tlsAfterReply && !frozen && !startTls(c, QStringLiteral("session")))
             return;
         if (plainAfterReply)
             c.endTls();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace devicesim {
 
 class ServiceConnection;
@@ -15,6 +17,10 @@ class LockdownService
 {
 public:
     static void serve(ServiceConnection &connection);
+    // Turns a connection to TLS as the device, with the certificate the host's pair record holds
+    // for it (a session, or a service that asks for TLS); false, with a log line, when there is
+    // none or the handshake failed: the connection then closes.
+    [[nodiscard]] static bool startTls(ServiceConnection &connection, const QString &what);
 };
 
 } // namespace devicesim

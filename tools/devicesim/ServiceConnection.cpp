@@ -196,6 +196,15 @@ bool ServiceConnection::applyThrottle(qint64 bytes, bool request)
     return simulator_.pause(wait);
 }
 
+bool ServiceConnection::holdIfAsked(const QString &request)
+{
+    const std::optional<std::chrono::milliseconds> hold = device_.controls().takeHold(request);
+    if (!hold)
+        return !simulator_.isStopping();
+    log(QStringLiteral("holding the answer to %1 for %2 ms").arg(request).arg(hold->count()));
+    return simulator_.pause(*hold);
+}
+
 bool ServiceConnection::isLogging() const
 {
     return simulator_.requestLog().isEnabled();

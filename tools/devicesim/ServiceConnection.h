@@ -58,6 +58,9 @@ public:
     // The device throttle: the per-request latency when `request`, plus the time
     // `bytes` take at the throttled rate. False when the simulator is stopping.
     [[nodiscard]] bool applyThrottle(qint64 bytes, bool request);
+    // Holds the answer to this request when the device was told to (DeviceControls::holdAnswer).
+    // False when the simulator is stopping.
+    [[nodiscard]] bool holdIfAsked(const QString &request);
 
     // One request-log line, prefixed with the device and the service.
     void log(const QString &text);

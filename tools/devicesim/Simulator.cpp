@@ -417,9 +417,20 @@ void Simulator::serveTunnel(Connection *c, quint32 tag, quint64 deviceId, quint1
     ServiceConnection connection(*this, *target, c->fd, service);
     if (port == kLockdownPort) {
         LockdownService::serve(connection);
-    } else if (ServiceHandler handler = services_.find(service)) {
-        handler(connection);
+        return;
     }
+    if (target->controls().serviceTls(service)) {
+        // A device frozen once it answered StartService: the host's handshake goes unanswered.
+        if (target->controls().isFrozen()) {
+            connection.log(QStringLiteral("frozen at the service's TLS handshake"));
+            connection.takeInUntilClosed();
+            return;
+        }
+        if (!LockdownService::startTls(connection, QStringLiteral("service")))
+            return;
+    }
+    if (ServiceHandler handler = services_.find(service))
+        handler(connection);
 }
 
 void Simulator::broadcast(const QByteArray &xml)

@@ -55,16 +55,13 @@ AFCConnection::AFCConnection(std::shared_ptr<AFCClient> client, DeviceResponsive
 template <typename Call>
 int AFCConnection::guarded(Call &&call)
 {
-    const std::lock_guard lock(client_->calls);
-    return responsiveness_->call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call), afcErrorIsNoAnswer);
+    return client_->guarded(*responsiveness_, std::forward<Call>(call));
 }
 
 template <typename Call>
 int AFCConnection::quick(Call &&call)
 {
-    const std::lock_guard lock(client_->calls);
-    return responsiveness_->quickCall(client_->socket, AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call),
-                                      afcErrorIsNoAnswer);
+    return client_->quick(*responsiveness_, std::forward<Call>(call));
 }
 
 AFCConnection::~AFCConnection() = default;
@@ -91,7 +88,12 @@ AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t devi
                                                                   std::shared_ptr<AMServiceRef> keepAlive)
 {
     afc_client_t raw = nullptr;
-    const afc_error_t err = afc_client_new(device, service, &raw);
+    // A service with TLS of its own: the client connects in plain text and its handshake runs
+    // here, watched as a lockdown session's is (the library's own polls and has no limit).
+    lockdownd_service_descriptor plain = service ? *service : lockdownd_service_descriptor{};
+    const bool tls = service && service->ssl_enabled;
+    plain.ssl_enabled = 0;
+    const afc_error_t err = afc_client_new(device, service ? &plain : nullptr, &raw);
     auto client = std::make_shared<AFCClient>();
     // The started service (and its device handle) lives until the client is freed.
     client->library.reset(raw, [keepAlive](afc_client_t c) {
@@ -105,8 +107,21 @@ AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t devi
             status == AFCStatus::Success ? AFCStatus::Internal : status, err);
     }
     client->socket = afcClientSocket(raw, device);
+    const DeviceResponsivenessPtr responsiveness = keepAlive ? keepAlive->responsiveness() : nullptr;
+    if (tls) {
+        // Without the proven connection the client cannot start its TLS: the service is lost.
+        idevice_connection_t connection = afcClientConnection(raw, device);
+        const idevice_error_t ssl =
+            connection ? startServiceTls(connection, responsiveness.get()) : IDEVICE_E_UNKNOWN_ERROR;
+        if (ssl != IDEVICE_E_SUCCESS) {
+            qCWarning(lcMobileDevice) << "the file service's TLS did not start:" << ssl;
+            return AFCResult<std::shared_ptr<AFCConnection>>::failure(
+                ssl == IDEVICE_E_TIMEOUT ? AFCStatus::TimedOut : AFCStatus::ConnectionLost,
+                ssl == IDEVICE_E_TIMEOUT ? AFC_E_OP_TIMEOUT : AFC_E_MUX_ERROR);
+        }
+    }
     return AFCResult<std::shared_ptr<AFCConnection>>::success(
-        std::shared_ptr<AFCConnection>(new AFCConnection(std::move(client), keepAlive ? keepAlive->responsiveness() : nullptr)));
+        std::shared_ptr<AFCConnection>(new AFCConnection(std::move(client), responsiveness)));
 }
 
 AFCResult<AFCKeyValues> AFCConnection::AFCDeviceInfoOpen()

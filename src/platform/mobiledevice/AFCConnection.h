@@ -57,10 +57,13 @@ public:
 
     // Whether the device still answers (shared with its other services).
     const DeviceResponsivenessPtr &responsiveness() const { return responsiveness_; }
+    // A call on this connection went unanswered: the connection is of no use any more, though
+    // the device may still answer on a fresh one.
+    bool wasCut() const { return client_->unanswered.load(); }
 
 private:
     AFCConnection(std::shared_ptr<AFCClient> client, DeviceResponsivenessPtr responsiveness);
-    // A call that may work long, and one that should answer at once.
+    // A call that may work long, and one that should answer at once (see AFCClient).
     template <typename Call>
     int guarded(Call &&call);
     template <typename Call>

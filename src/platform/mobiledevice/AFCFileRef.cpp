@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+static_assert(AFCClient::kTimedOut == AFC_E_OP_TIMEOUT);
+
 namespace {
 AFCResult<void> voidResult(afc_error_t err)
 {
@@ -27,21 +29,16 @@ AFCFileRef::AFCFileRef(std::shared_ptr<AFCClient> client, uint64_t handle,
 {
 }
 
-// One library call on a device that may have stopped answering: one that may work long, and
-// one that should answer at once.
 template <typename Call>
 int AFCFileRef::guarded(Call &&call)
 {
-    const std::lock_guard lock(client_->calls);
-    return responsiveness_->call(AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call), afcErrorIsNoAnswer);
+    return client_->guarded(*responsiveness_, std::forward<Call>(call));
 }
 
 template <typename Call>
 int AFCFileRef::quick(Call &&call)
 {
-    const std::lock_guard lock(client_->calls);
-    return responsiveness_->quickCall(client_->socket, AFC_E_SUCCESS, AFC_E_OP_TIMEOUT, std::forward<Call>(call),
-                                      afcErrorIsNoAnswer);
+    return client_->quick(*responsiveness_, std::forward<Call>(call));
 }
 
 AFCFileRef::~AFCFileRef()

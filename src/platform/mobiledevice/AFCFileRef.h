@@ -3,6 +3,7 @@
 #include "AFCStatus.h"
 #include "DeviceResponsiveness.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,34 @@ struct AFCClient {
     std::shared_ptr<afc_client_private> library;
     int socket = -1;
     std::mutex calls;
+    // A call on the client went unanswered (or its socket was shut just after it answered): the
+    // connection under the client is of no use any more.
+    std::atomic<bool> unanswered{false};
+
+    // One library call on a device that may have stopped answering: one that may work long, and
+    // one that should answer at once.
+    template <typename Call>
+    int guarded(DeviceResponsiveness &device, Call &&call)
+    {
+        const std::lock_guard lock(calls);
+        bool cut = false;
+        const int error = device.call(0, kTimedOut, std::forward<Call>(call), afcErrorIsNoAnswer, &cut);
+        if (cut)
+            unanswered.store(true);
+        return error;
+    }
+    template <typename Call>
+    int quick(DeviceResponsiveness &device, Call &&call)
+    {
+        const std::lock_guard lock(calls);
+        bool cut = false;
+        const int error = device.quickCall(socket, 0, kTimedOut, std::forward<Call>(call), afcErrorIsNoAnswer, &cut);
+        if (cut)
+            unanswered.store(true);
+        return error;
+    }
+
+    static constexpr int kTimedOut = 12;   // AFC_E_OP_TIMEOUT
 };
 
 // One open file of the device's file service. Move-only; closes itself when it

@@ -36,15 +36,31 @@ public:
         return ticket;
     }
 
-    bool disarm(std::uint64_t ticket)
+    CallWatchdog::Outcome disarm(std::uint64_t ticket, bool answered)
     {
         const std::lock_guard lock(m_mutex);
         const auto it = m_watches.find(ticket);
         if (it == m_watches.end())
-            return false;
+            return {};
         const bool fired = it->second.fired;
         m_watches.erase(it);
-        return fired;
+        // A call that brought its answer back finished first, whenever the shutdown came.
+        return {fired && !answered, fired};
+    }
+
+    void fireNow(std::uint64_t ticket)
+    {
+        std::unique_lock lock(m_mutex);
+        const auto it = m_watches.find(ticket);
+        if (it == m_watches.end())
+            return;
+        it->second.deadline = std::chrono::steady_clock::time_point::min();
+        m_sleepsUntil = it->second.deadline;
+        m_changed.notify_one();
+        m_fired.wait(lock, [&] {
+            const auto w = m_watches.find(ticket);
+            return w == m_watches.end() || w->second.fired;
+        });
     }
 
 private:
@@ -85,11 +101,13 @@ private:
             else
                 qCWarning(lcMobileDevice) << "no answer in time: connection" << next->socket << "closed";
             next->fired = true;
+            m_fired.notify_all();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    std::condition_variable m_fired;   // a watch fired
     std::map<std::uint64_t, Watch> m_watches;
     std::uint64_t m_lastTicket = 0;
     // The deadline the watching thread sleeps toward; max() while it waits for a first watch.
@@ -103,7 +121,12 @@ std::uint64_t CallWatchdog::arm(int socket, std::chrono::steady_clock::time_poin
     return Watchdog::instance().arm(socket, deadline);
 }
 
-bool CallWatchdog::disarm(std::uint64_t ticket)
+CallWatchdog::Outcome CallWatchdog::disarm(std::uint64_t ticket, bool answered)
 {
-    return Watchdog::instance().disarm(ticket);
+    return Watchdog::instance().disarm(ticket, answered);
+}
+
+void CallWatchdog::fireNow(std::uint64_t ticket)
+{
+    Watchdog::instance().fireNow(ticket);
 }

@@ -1,5 +1,6 @@
 #include "LibraryClientSocket.h"
 
+#include "DeviceResponsiveness.h"
 #include "MobileDeviceLog.h"
 
 #include <QByteArray>
@@ -171,6 +172,14 @@ int afcClientSocket(afc_client_t client, idevice_t device)
     return provenSocket(followFirstMembers(client, 2), device, logged, "file service");
 }
 
+idevice_connection_t afcClientConnection(afc_client_t client, idevice_t device)
+{
+    const void *connection = followFirstMembers(client, 2);
+    if (afcClientSocket(client, device) < 0)
+        return nullptr;
+    return static_cast<idevice_connection_t>(const_cast<void *>(connection));
+}
+
 int lockdownClientSocket(lockdownd_client_t client, idevice_t device)
 {
     static std::atomic<bool> logged{false};
@@ -183,7 +192,7 @@ BlockingSocketScope::BlockingSocketScope(int socket)
     if (flags < 0 || !(flags & O_NONBLOCK))
         return;
     if (::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        qCInfo(lcMobileDevice) << "cannot make the lockdown socket block:" << std::strerror(errno);
+        qCInfo(lcMobileDevice) << "cannot make a device socket block:" << std::strerror(errno);
         return;
     }
     m_socket = socket;
@@ -193,5 +202,19 @@ BlockingSocketScope::BlockingSocketScope(int socket)
 BlockingSocketScope::~BlockingSocketScope()
 {
     if (m_socket >= 0 && ::fcntl(m_socket, F_SETFL, m_flags) != 0)
-        qCInfo(lcMobileDevice) << "cannot give the lockdown socket back its flags:" << std::strerror(errno);
+        qCInfo(lcMobileDevice) << "cannot give a device socket back its flags:" << std::strerror(errno);
+}
+
+idevice_error_t startServiceTls(idevice_connection_t connection, DeviceResponsiveness *responsiveness)
+{
+    int socket = -1;
+    if (idevice_connection_get_fd(connection, &socket) != IDEVICE_E_SUCCESS || !isUsbmuxdConnection(socket))
+        socket = -1;
+    DeviceResponsiveness unshared;
+    DeviceResponsiveness &device = responsiveness ? *responsiveness : unshared;
+    const BlockingSocketScope blocking(socket);
+    // Any failure of a handshake says nothing came back; one that fails at once is no silence.
+    return device.quickCall(
+        socket, IDEVICE_E_SUCCESS, IDEVICE_E_TIMEOUT, [connection] { return idevice_connection_enable_ssl(connection); },
+        [](idevice_error_t) { return true; });
 }

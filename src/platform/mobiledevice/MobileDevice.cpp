@@ -16,9 +16,40 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/socket.h>
+
 
 namespace {
 const char kLockdownLabel[] = "CorvoPhoto";
+
+// The quick question a device that left one call unanswered is asked: lockdownd's type, on a
+// fresh connection, within DeviceResponsiveness::kQuestionLimit. A working phone answers it in
+// milliseconds, however busy its other services are. Without a proven socket it cannot be
+// bounded and is not asked.
+bool answersQuickQuestion(const QString &udid)
+{
+    idevice_t raw = nullptr;
+    if (idevice_new_with_options(&raw, udid.toUtf8().constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS || !raw)
+        return false;
+    const IdeviceShared handle = makeIdeviceShared(raw);
+    lockdownd_client_t client = nullptr;
+    if (lockdownd_client_new(handle.get(), &client, kLockdownLabel) != LOCKDOWN_E_SUCCESS || !client)
+        return false;
+    LockdowndClientPtr lockdown(client);
+    const int socket = lockdownClientSocket(client, handle.get());
+    if (socket < 0)
+        return false;
+    bool answered = false;
+    (void)CallWatchdog::run(socket, DeviceResponsiveness::kQuestionLimit, [&] {
+        char *type = nullptr;
+        answered = lockdownd_query_type(client, &type) == LOCKDOWN_E_SUCCESS;
+        CStringPtr owned(type);
+        return answered;
+    });
+    // The library says goodbye when the client is freed and waits for the answer: no wait here.
+    ::shutdown(socket, SHUT_RDWR);
+    return answered;
+}
 }
 
 // ---------------------------------------------------------------------------------------
@@ -54,7 +85,7 @@ struct AMDeviceRef::State {
     int lockdownSocket = -1;       // under `lockdown`, when known
     CStringPtr sessionId;          // while in session
     // Shared with every service started on the device; a device attached again gets a new state.
-    DeviceResponsivenessPtr responsiveness = std::make_shared<DeviceResponsiveness>();
+    DeviceResponsivenessPtr responsiveness;
 };
 
 AMDeviceRef::AMDeviceRef(const QString &udid, AMDInterfaceType interfaceType)
@@ -62,6 +93,7 @@ AMDeviceRef::AMDeviceRef(const QString &udid, AMDInterfaceType interfaceType)
 {
     m_state->udid = udid;
     m_state->interfaceType = interfaceType;
+    m_state->responsiveness = std::make_shared<DeviceResponsiveness>([udid] { return answersQuickQuestion(udid); });
 }
 
 QString AMDeviceRef::udid() const
@@ -219,30 +251,37 @@ int productMajorVersionLocked(AMDeviceRef::State &s)
 }
 
 // Runs a lockdown exchange on a device that may have stopped answering: at once a timeout
-// when it no longer answers; a failure after waiting DeviceResponsiveness::kNoAnswer marks it.
-// With the connection's socket, an exchange that should answer at once is ended after that
-// wait as well (instead of the library's 30 s).
+// when it no longer answers; an exchange that failed after waiting DeviceResponsiveness::kNoAnswer
+// went unanswered (the device is then asked a quick question, see there). With the connection's
+// socket, an exchange that should answer at once is ended after that wait as well (instead of the
+// library's 30 s).
 template <typename Exchange>
-AMDResult answered(AMDeviceRef::State &s, const QString &call, Exchange exchange, int quickSocket = -1)
+AMDResult answered(AMDeviceRef::State &s, const QString &call, Exchange exchange, int quickSocket = -1,
+                   std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer)
 {
     const AMDResult timedOut = AMDResult::failure(kAMDTimeoutError, call, s.udid);
     if (s.responsiveness->isUnresponsive())
         return timedOut;
+    // Only a failure that says nothing came back counts: a refusal is an answer, however long a
+    // busy host took to see it.
+    const auto noAnswer = [](const AMDResult &r) {
+        return r.status == kAMDTimeoutError || r.status == kAMDDeviceGoneError || r.status == kAMDSslError
+            || r.status == kAMDProtocolError || r.status == kAMDUndefinedError;
+    };
     const auto started = std::chrono::steady_clock::now();
     AMDResult result;
-    if (CallWatchdog::run(quickSocket, DeviceResponsiveness::kNoAnswer, [&] { result = exchange(); })) {
-        qCWarning(lcMobileDevice).noquote() << "device" << s.udid << "stopped answering (" << call << ")";
-        s.responsiveness->markUnresponsive();
-        return timedOut;
-    }
-    // Only a failure that says nothing came back marks the device: a refusal is an answer,
-    // however long a busy host took to see it.
-    const bool noAnswer = result.status == kAMDTimeoutError || result.status == kAMDDeviceGoneError
-        || result.status == kAMDSslError || result.status == kAMDProtocolError || result.status == kAMDUndefinedError;
-    if (result.ok() || !noAnswer || std::chrono::steady_clock::now() - started < DeviceResponsiveness::kNoAnswer)
+    const CallWatchdog::Outcome watched = CallWatchdog::run(quickSocket, limit, [&] {
+        result = exchange();
+        return result.ok() || !noAnswer(result);
+    });
+    if (!watched.cut && (result.ok() || !noAnswer(result))) {
+        s.responsiveness->noteAnswered();
         return result;
-    qCWarning(lcMobileDevice).noquote() << "device" << s.udid << "stopped answering (" << result.errorText() << ")";
-    s.responsiveness->markUnresponsive();
+    }
+    if (!watched.cut && std::chrono::steady_clock::now() - started < DeviceResponsiveness::kNoAnswer)
+        return result;
+    qCWarning(lcMobileDevice).noquote() << "device" << s.udid << "did not answer (" << (watched.cut ? call : result.errorText()) << ")";
+    (void)s.responsiveness->noteUnanswered(started);
     return timedOut;
 }
 
@@ -280,6 +319,18 @@ bool AMDeviceIsAttached(const AMDeviceRef &device)
     // 1 when found, 0 when not, negative when usbmuxd cannot be asked.
     const int rc = usbmuxd_get_device(device.udid().toUtf8().constData(), &info, DEVICE_LOOKUP_USBMUX);
     return rc > 0;
+}
+
+bool AMDeviceHasStoppedAnswering(const AMDeviceRef &device)
+{
+    const AMDeviceRef::State *s = device.state();
+    return s && s->responsiveness->isUnresponsive();
+}
+
+void AMDeviceWhenStopsAnswering(const AMDeviceRef &device, std::function<void()> callback)
+{
+    if (AMDeviceRef::State *s = device.state())
+        s->responsiveness->whenSilent(std::move(callback));
 }
 
 QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device)
@@ -405,7 +456,7 @@ AMDResult AMDeviceStopSession(const AMDeviceRef &device)
 }
 
 std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QString &domain, const QString &key,
-                                          AMDResult *result)
+                                          AMDResult *result, std::chrono::seconds limit)
 {
     const QString call = QStringLiteral("AMDeviceCopyValue");
     AMDeviceRef::State *s = device.state();
@@ -436,7 +487,7 @@ std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QStri
                 if (err != LOCKDOWN_E_SUCCESS)
                     return AMDResult::failure(AMDErrorMapping::statusFromLockdownError(err), call, s->udid, err);
                 return AMDResult::failure(kAMDMissingValueError, call, s->udid);
-            }, s->lockdownSocket);
+            }, s->lockdownSocket, limit);
         }
     }
     if (result)

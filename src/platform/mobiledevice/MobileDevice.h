@@ -4,7 +4,8 @@
 // serialised. A device is reached by its UDID through the usbmuxd daemon (or whatever
 // USBMUXD_SOCKET_ADDRESS names). Every library wait is bounded: a lockdown reply comes within
 // 30 s, a value read or written within DeviceResponsiveness::kNoAnswer, or the call fails with
-// kAMDTimeoutError and the device counts as no longer answering.
+// kAMDTimeoutError and the device is asked a quick question; one that does not answer it counts
+// as no longer answering.
 #include "AMDResult.h"
 #include "AMDStatus.h"
 #include "AMDeviceNotification.h"
@@ -15,6 +16,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 // Subscribes to device notifications. The callback is called on the thread of `context`
@@ -32,6 +35,14 @@ AMDResult AMDeviceNotificationUnsubscribe(AMDeviceNotificationRef &subscription)
 // True while usbmuxd lists the device on USB. Asked after a failed call to tell a device
 // that went away (kAMDDeviceGoneError) from one that refused.
 [[nodiscard]] bool AMDeviceIsAttached(const AMDeviceRef &device);
+
+// True once the device counts as silent: it left calls unanswered and did not answer a quick
+// question since (see DeviceResponsiveness). Every call on it fails at once until it is
+// connected again.
+[[nodiscard]] bool AMDeviceHasStoppedAnswering(const AMDeviceRef &device);
+// Calls `callback` once, on the thread of the call that found it, when the device comes to count
+// as silent.
+void AMDeviceWhenStopsAnswering(const AMDeviceRef &device, std::function<void()> callback);
 
 // The device's UDID.
 [[nodiscard]] QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device);
@@ -59,9 +70,11 @@ AMDResult AMDeviceStopSession(const AMDeviceRef &device);
 // Reads a lockdown value (needs a connection; most keys need a session). An empty domain
 // is the global domain; an empty key gives the whole domain as a QVariantMap. Nothing when
 // the device does not give the value; `result`, when given, receives the status. The value
-// is the device's: callers must not assume its type, length or content.
+// is the device's: callers must not assume its type, length or content. The device answers
+// within `limit` (a value it calculates may be given longer).
 [[nodiscard]] std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QString &domain,
-                                                        const QString &key, AMDResult *result = nullptr);
+                                                        const QString &key, AMDResult *result = nullptr,
+                                                        std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer);
 // Writes a lockdown value (needs a session).
 AMDResult AMDeviceSetValue(const AMDeviceRef &device, const QString &domain, const QString &key,
                            const QVariant &value);

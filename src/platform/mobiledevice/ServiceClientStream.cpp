@@ -3,6 +3,7 @@
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
 
+#include "LibraryClientSocket.h"
 #include "MobileDeviceLog.h"
 
 #include <cerrno>
@@ -26,7 +27,8 @@ ServiceClientStream::ServiceClientStream(idevice_connection_t connection, int ti
 
 AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(idevice_t device,
                                                                           lockdownd_service_descriptor_t service,
-                                                                          int receiveTimeoutMs)
+                                                                          int receiveTimeoutMs,
+                                                                          DeviceResponsiveness *responsiveness)
 {
     using Result = AFCResult<std::unique_ptr<ServiceClientStream>>;
     if (!device || !service)
@@ -39,7 +41,7 @@ AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(idevic
     }
     std::unique_ptr<ServiceClientStream> stream(new ServiceClientStream(raw, receiveTimeoutMs));
     if (service->ssl_enabled) {
-        err = idevice_connection_enable_ssl(raw);
+        err = startServiceTls(raw, responsiveness);
         if (err != IDEVICE_E_SUCCESS) {
             qCWarning(lcMobileDevice) << "idevice_connection_enable_ssl failed:" << err;
             return Result::failure(AFCStatus::ConnectionLost, err);
@@ -53,7 +55,7 @@ AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(AMServ
     if (!service.isValid())
         return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(AFCStatus::ConnectionLost,
                                                                          static_cast<int>(service.result().status));
-    auto r = open(service.device(), service.descriptor(), receiveTimeoutMs);
+    auto r = open(service.device(), service.descriptor(), receiveTimeoutMs, service.responsiveness().get());
     if (r)
         r.value->service_ = std::make_unique<AMServiceRef>(std::move(service));
     return r;

@@ -52,7 +52,10 @@ Outcome watched(const Link &link, Clock::duration limit)
 {
     Outcome out;
     const auto started = Clock::now();
-    out.cut = CallWatchdog::run(link.near, limit, [&] { out.answered = link.awaitAnswer(); });
+    out.cut = CallWatchdog::run(link.near, limit, [&] {
+                  out.answered = link.awaitAnswer();
+                  return out.answered;
+              }).cut;
     out.took = Clock::now() - started;
     return out;
 }
@@ -115,6 +118,28 @@ TEST(CallWatchdogTest, ACallAfterAQuietSpellIsWatched)
     const Outcome out = watched(link, 200ms);
     EXPECT_TRUE(out.cut);
     EXPECT_LT(out.took, 2s);
+}
+
+// The limit may pass between a call's return and the end of its watch: the socket is shut down
+// then, but the call brought its answer and is not counted cut (its connection is of no use any
+// more, which the outcome says).
+TEST(CallWatchdogTest, ACallThatAnsweredRightAtItsLimitIsNotCut)
+{
+    const Link link;
+    ASSERT_GE(link.near, 0);
+    link.answer();
+    CallWatchdog::setBeforeDisarm([](std::uint64_t ticket) { CallWatchdog::fireNow(ticket); });
+    bool answered = false;
+    const CallWatchdog::Outcome out = CallWatchdog::run(link.near, 5s, [&] {
+        answered = link.awaitAnswer();
+        return answered;
+    });
+    CallWatchdog::setBeforeDisarm(nullptr);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(out.cut);
+    EXPECT_TRUE(out.socketShut);
+    // The shutdown did happen: the connection takes nothing more.
+    EXPECT_FALSE(link.awaitAnswer());
 }
 
 }   // namespace
