@@ -610,7 +610,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Clean_Cut_Text">
         <source>Clean_Cut_Text</source>
-        <translation>The clean was cut off: %1. The next time the device is connected, its photo library is brought to one whole state: the clean is finished if the new photo database was already in place, otherwise undone.</translation>
+        <translation>The clean was cut off: %1. Whenever the device connects, a clean it was left in the middle of is brought to one whole state: finished if the new photo database was already in place, otherwise undone.</translation>
     </message>
     <message id="Clean_Failed_Unchecked">
         <source>Clean_Failed_Unchecked</source>
