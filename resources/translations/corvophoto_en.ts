@@ -614,7 +614,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Clean_Cut_Text">
         <source>Clean_Cut_Text</source>
-        <translation>The clean was cut off: %1. The next time the device is connected, its photo library is brought to one whole state: the clean is finished if the new photo database was already in place, otherwise undone.</translation>
+        <translation>The clean was cut off: %1. Whenever the device connects, a clean it was left in the middle of is brought to one whole state: finished if the new photo database was already in place, otherwise undone.</translation>
     </message>
     <message id="Clean_Failed_Unchecked">
         <source>Clean_Failed_Unchecked</source>
@@ -907,6 +907,34 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Delete_Cut_Txt">
         <source>Delete_Cut_Txt</source>
         <translation>The device was disconnected during the delete.</translation>
+    </message>
+    <message id="Export_Cut_Disconnected_Txt">
+        <source>Export_Cut_Disconnected_Txt</source>
+        <translation>The device was disconnected after %1 of %2 items had been copied; nothing more was copied.</translation>
+    </message>
+    <message id="Export_Cut_Unanswered_Txt">
+        <source>Export_Cut_Unanswered_Txt</source>
+        <translation>The device stopped answering after %1 of %2 items had been copied; nothing more was copied.</translation>
+    </message>
+    <message id="Export_Cut_Folder_Txt">
+        <source>Export_Cut_Folder_Txt</source>
+        <translation>They are in %1.</translation>
+    </message>
+    <message id="Export_Cut_Again_Txt">
+        <source>Export_Cut_Again_Txt</source>
+        <translation>Start the export again for the rest.</translation>
+    </message>
+    <message id="Convert_Cut_Again_Txt">
+        <source>Convert_Cut_Again_Txt</source>
+        <translation>Start the conversion again for the rest.</translation>
+    </message>
+    <message id="Export_Cut_Replug_Txt">
+        <source>Export_Cut_Replug_Txt</source>
+        <translation>Start the export again for the rest; if the device still does not answer, unplug it and plug it in again first.</translation>
+    </message>
+    <message id="Convert_Cut_Replug_Txt">
+        <source>Convert_Cut_Replug_Txt</source>
+        <translation>Start the conversion again for the rest; if the device still does not answer, unplug it and plug it in again first.</translation>
     </message>
     <message id="Clean_View_Not_Scanned">
         <source>Clean_View_Not_Scanned</source>

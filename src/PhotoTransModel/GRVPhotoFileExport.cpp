@@ -61,6 +61,7 @@ GRVPhotoFileExport::GRVPhotoFileExport(Lost, const QString &iPodKey, const GRVEx
     , m_exportDic(tracks)
     , m_exportPath(exportFolder)
     , m_progressCounter(&GRVProgressCounter::singleton())
+    , m_rescue(true)
 {
     // The rescue copy runs inside another run: it keeps that run's counters and result log.
 }
@@ -316,23 +317,30 @@ void GRVPhotoFileExport::reportDeviceGone(bool left)
     // Only the items copied whole count: the one under way when the device went left nothing.
     const int copied = m_successCount;
     const QString folder = m_exportFolderPath.isEmpty() ? m_exportPath : m_exportFolderPath;
-    const QString what = left ? QStringLiteral("was disconnected") : QStringLiteral("stopped answering");
-    QString reason = QStringLiteral("The device %1 after %2 of %3 items had been copied; nothing more was copied.")
-                         .arg(what)
-                         .arg(copied)
-                         .arg(m_totalItemCount);
+    const auto text = [](const char *key) { return StringTable::localizedString(QString::fromLatin1(key)); };
+    QStringList reason{
+        text(left ? "Export_Cut_Disconnected_Txt" : "Export_Cut_Unanswered_Txt").arg(copied).arg(m_totalItemCount)};
     if (copied > 0 && !folder.isEmpty())
-        reason += QStringLiteral(" They are in %1.").arg(QDir::toNativeSeparators(folder));
-    reason += QStringLiteral(" Connect it again and start again for the rest.");
-    qCWarning(lcPhotoModel).noquote() << logName() << reason;
+        reason << text("Export_Cut_Folder_Txt").arg(QDir::toNativeSeparators(folder));
+    // What to do now, where the user reads it: an unplugged device's next page is shown once it
+    // is back, so it only needs the run started again; a device that stopped answering is still
+    // there, and may need plugging in again first. A rescue copy is part of another run, whose
+    // own notice says what to do.
+    if (!m_rescue) {
+        const bool isExport = runType() == QLatin1String("export");
+        reason << (left ? text(isExport ? "Export_Cut_Again_Txt" : "Convert_Cut_Again_Txt")
+                        : text(isExport ? "Export_Cut_Replug_Txt" : "Convert_Cut_Replug_Txt"));
+    }
+    const QString said = reason.join(QLatin1Char(' '));
+    qCWarning(lcPhotoModel).noquote() << logName() << said;
     // The page that shows this run goes with its device: the next page of that device says it.
     if (left)
-        GRVRunNotices::singleton().leave(iPodKey(), {reason, copied > 0 ? folder : QString(), {}});
+        GRVRunNotices::singleton().leave(iPodKey(), {said, copied > 0 ? folder : QString(), {}});
     using namespace GRVTransferNotification;
     QVariantMap info{{CurItemIndex, copied}, {TotalItemCount, int(m_totalItemCount)}};
     if (copied > 0 && !folder.isEmpty())
         info.insert(ExportPath, folder);
-    post(Error, reason, info);
+    post(Error, said, info);
 }
 
 QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool flat) const

@@ -92,6 +92,7 @@ protected:
     QString m_exportPath;
     QString m_exportFolderPath;
     GRVProgressCounter *m_progressCounter = nullptr;
+    bool m_rescue = false;   // the lost form
     bool m_deviceStoppedAnswering = false;
     int m_renderingCount = 0;   // the smaller renderings copied beside their originals
     int m_failuresSeen = 0;

@@ -8,6 +8,7 @@
 #include "GRVIPod.h"
 #include "GRVInformation.h"
 #include "GRVInformationManager.h"
+#include "GRVRunNotices.h"
 #include "GRVWhiteView.h"
 #include "ImageStore.h"
 #include "NotificationCenter.h"
@@ -404,6 +405,15 @@ std::optional<GRVProgressViewController::Completion> GRVProgressViewController::
     return Completion{completionTexts(*m_completionInfo),
                       type == QLatin1String("export") ? m_completionInfo->value(GRVTransferNotification::ExportPath).toString()
                                                       : QString()};
+}
+
+GRVRunNotice GRVProgressViewController::Completion::notice() const
+{
+    GRVRunNotice notice{texts.summary, folder, {}};
+    // The summary is one translated text with the link's words inside it, anywhere: nothing is
+    // cut out of it. When it lacks those words, the shown result had no link and the page adds one.
+    notice.linkInText = !folder.isEmpty() && !texts.linkText.isEmpty() && texts.summary.contains(texts.linkText);
+    return notice;
 }
 
 void GRVProgressViewController::transError(const QString &error, const QVariantMap &userInfo)

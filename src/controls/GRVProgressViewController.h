@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+struct GRVRunNotice;
 class GRVAnimateProgressBar;
 class GRVIPod;
 class GRVInformationManager;
@@ -107,6 +108,10 @@ public:
     {
         ResultTexts texts;
         QString folder;
+
+        // The result as a notice for a page that shows it later: the summary whole, as it was
+        // shown, and the folder its link reveals (the link where the summary has it).
+        GRVRunNotice notice() const;
     };
     std::optional<Completion> completion() const;
     QString exprotPath() const { return m_exprotPath; }

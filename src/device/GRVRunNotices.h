@@ -25,6 +25,10 @@ struct GRVRunNotice
     // it off the GUI thread with its own device object and shows the notice it returns in place
     // of this one (which stays the answer when the device cannot be asked).
     std::function<GRVRunNotice(const std::shared_ptr<GRVIPod> &device)> settle;
+    // The text already holds the words of the folder's link, where its translation put them (a
+    // run's result kept as it was shown): the page makes them the link instead of adding
+    // "Show in folder" after the text.
+    bool linkInText = false;
 };
 
 class GRVRunNotices

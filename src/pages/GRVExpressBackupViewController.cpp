@@ -190,10 +190,9 @@ void GRVExpressBackupViewController::setCurentView(GRVViewCode view)
 
 void GRVExpressBackupViewController::focusShownView()
 {
-    if (m_closed || !m_rootView || !m_rootView->isVisible() || !m_contentView->isVisible())
+    if (m_closed || !m_rootView || !m_rootView->isVisible())
         return;
-    QWidget *photos = PageWidgets::photosKeyView(openedController());
-    PageWidgets::giveKeysTo(photos ? photos : m_rootView.data());
+    PageWidgets::giveKeysTo(PageWidgets::keyView(m_rootView, m_contentView, m_progressController, openedController()));
 }
 
 void GRVExpressBackupViewController::selectAllItem()
@@ -459,6 +458,7 @@ void GRVExpressBackupViewController::startRunView(const std::shared_ptr<GRVMovFi
         m_delegate->setConvertPageState(GRVPageState::Running);
     m_contentView->hide();
     m_progressController->show();
+    focusShownView();
 }
 
 void GRVExpressBackupViewController::stopbtn()

@@ -249,13 +249,12 @@ void GRVPhotoClassViewController::awakeFromNib()
 
 QWidget *GRVPhotoClassViewController::keyView() const
 {
-    QWidget *photos = PageWidgets::photosKeyView(shownPhotoController());
-    return photos ? photos : m_rootView.data();
+    return PageWidgets::keyView(m_rootView, m_swithView, m_progressController, shownPhotoController());
 }
 
 void GRVPhotoClassViewController::focusShownView()
 {
-    if (m_closed || !m_rootView || !m_rootView->isVisible() || !m_swithView->isVisible())
+    if (m_closed || !m_rootView || !m_rootView->isVisible())
         return;
     PageWidgets::giveKeysTo(keyView());
 }
@@ -290,12 +289,8 @@ void GRVPhotoClassViewController::showResult(const QString &text)
 void GRVPhotoClassViewController::leaveUnread()
 {
     // An export's result still on the page (or about to show) is unread too.
-    if (const auto done = m_progressController ? m_progressController->completion() : std::nullopt) {
-        QString text = done->texts.summary;
-        if (const qsizetype link = text.lastIndexOf(done->texts.linkText); link >= 0 && !done->folder.isEmpty())
-            text = QString(text.left(link) + text.mid(link + done->texts.linkText.size())).trimmed();
-        m_unread.prepend(GRVRunNotice{text, done->folder, {}});
-    }
+    if (const auto done = m_progressController ? m_progressController->completion() : std::nullopt)
+        m_unread.prepend(done->notice());
     const QString key = uniqueKey();
     for (GRVRunNotice &notice : std::exchange(m_unread, {})) {
         if (!key.isEmpty())
@@ -1113,6 +1108,7 @@ void GRVPhotoClassViewController::startExportView(const std::shared_ptr<GRVPhoto
         m_delegate->setToMacPageState(GRVPageState::Running);
     m_swithView->hide();
     m_progressController->show();
+    focusShownView();
 }
 
 void GRVPhotoClassViewController::stopbtn()

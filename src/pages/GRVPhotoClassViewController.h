@@ -221,7 +221,8 @@ private:
     void setBusy(bool busy);
     void finishDelete(const PhotoDelete::Report &report, const GRVPhotoList &replaced);
     void closeDialogs();
-    // The view the keys act on: the shown grid or list, else the page itself.
+    // The view the keys act on: the export's page while it is shown, else the shown grid or
+    // list, else the page itself.
     QWidget *keyView() const;
     // Gives that view the focus, unless a question (the page's or the window's) has it: the
     // page's keys work after every switch of view, tab, album or page, run and question.

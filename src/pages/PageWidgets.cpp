@@ -15,6 +15,7 @@
 #include <GRVRunNotices.h>
 #include <GRVSelectedAllBtn.h>
 #include <GRVSignOutButton.h>
+#include <HostDialogs.h>
 #include <ImageStore.h>
 #include <OffGuiThread.h>
 #include <StringTable.h>
@@ -127,18 +128,23 @@ QWidget *photosKeyView(GRVBaseViewController *controller)
     return nullptr;
 }
 
+QWidget *keyView(QWidget *page, const QWidget *content, QWidget *runPage, GRVBaseViewController *controller)
+{
+    // Hiding the content leaves the keys on its photos when nothing else in the window takes
+    // them: Return would open a photo nobody sees.
+    if (runPage && content && content->isHidden())
+        return runPage;
+    QWidget *photos = photosKeyView(controller);
+    return photos ? photos : page;
+}
+
 void giveKeysTo(QWidget *target)
 {
     if (!target || !target->isVisible())
         return;
     QWidget *focus = target->window()->focusWidget();
-    if (focus == target)
+    if (focus == target || HostDialogs::inDialogView(focus))
         return;
-    // Each question's view carries the question's name.
-    for (const QWidget *w = focus; w; w = w->parentWidget()) {
-        if (w->objectName() == QLatin1String("GRVAlertOperationViewController"))
-            return;
-    }
     target->setFocus(Qt::OtherFocusReason);
 }
 
@@ -222,15 +228,19 @@ NoticeText noticeText(const QList<GRVRunNotice> &notices)
 {
     NoticeText result;
     QStringList texts;
+    bool linkInText = false;
     for (const GRVRunNotice &notice : notices) {
         texts << notice.text;
-        if (result.folder.isEmpty())
+        if (result.folder.isEmpty() && !notice.folder.isEmpty()) {
             result.folder = notice.folder;
+            linkInText = notice.linkInText;
+        }
     }
     result.text = texts.join(QStringLiteral("\n\n"));
     if (!result.folder.isEmpty()) {
         result.linkText = localized("Transfer_endBtn_success");
-        result.text += QLatin1Char(' ') + result.linkText;
+        if (!linkInText)
+            result.text += QLatin1Char(' ') + result.linkText;
     }
     return result;
 }

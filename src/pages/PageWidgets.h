@@ -44,10 +44,14 @@ void whenShown(QWidget *page, std::function<void()> action);
 // The view of a page's photos that the keys act on: the grid or the list controller shows;
 // null when it shows neither.
 QWidget *photosKeyView(GRVBaseViewController *controller);
+// The view of a page that the keys act on: its run's page while that is shown in place of the
+// page's content (the photos behind it take no keys then), else the photos the controller
+// shows, else the page itself.
+QWidget *keyView(QWidget *page, const QWidget *content, QWidget *runPage, GRVBaseViewController *controller);
 // Gives target the keys, unless a question has them (one of the page's or one the window shows
-// over its pages): after a switch of view, tab, album or page the keys are on what the user
-// looks at, never on a control of the window (the destination pop-up took them when the view
-// the user left was hidden).
+// over its pages): after a switch of view, tab, album or page, and when a run's page comes, the
+// keys are on what the user looks at, never on a control of the window (the destination pop-up
+// took them when the view the user left was hidden) nor on a view hidden behind a run's page.
 void giveKeysTo(QWidget *target);
 // The select-all box with its three pictures, state 0, and its tool tip.
 GRVSelectedAllBtn *selectAllBox(QWidget *parent, const QRect &frame, const char *name);
@@ -81,7 +85,8 @@ void release(std::shared_ptr<GRVAbstractProgress> run);
 void takeRunNotices(QObject *page, const WorkGeneration &work, const std::shared_ptr<GRVIPod> &ipod,
                     const QString &iPodKey, std::function<void(const QList<GRVRunNotice> &)> show);
 // One notice panel's text for them: their texts one after another, ending in "Show in folder"
-// (the link) when one names a folder (the first such folder is the link's).
+// (the link) when one names a folder (the first such folder is the link's), unless that one's
+// text holds the link's words itself.
 struct NoticeText
 {
     QString text;

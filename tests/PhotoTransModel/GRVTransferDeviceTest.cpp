@@ -15,9 +15,10 @@
 #include "GRVResultSingleton.h"
 #include "MyHelper.h"
 #include "NotificationRecorder.h"
+#include "StringTable.h"
 #include "TreeSnapshot.h"
 
-#include <PhotoLibraryGenerator.h>
+#include "../support/GeneratedLibrary.h"
 
 #include <QDate>
 #include <QImage>
@@ -57,6 +58,7 @@ protected:
     {
         DeviceSimFixture::SetUp();
         ASSERT_TRUE(out.isValid());
+        ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
         dev = &addDevice("iphone-9.3.5");
         files = connect();
         ASSERT_TRUE(files);
@@ -246,6 +248,8 @@ TEST_F(TransferDeviceTest, UnplugMidExportEndsTheRunWithOneMessage)
     const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(dev->udid());
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.front().text, message);
+    // Told on the device's next page, once it is back: the export is to be started again.
+    EXPECT_TRUE(message.endsWith(StringTable::localizedString(QStringLiteral("Export_Cut_Again_Txt")))) << message.toStdString();
     for (auto it = tree.cbegin(); it != tree.cend(); ++it)
         EXPECT_EQ(it.value().size(), 2 * 1024 * 1024) << it.key().toStdString();
 }
@@ -269,6 +273,10 @@ TEST_F(TransferDeviceTest, ADeviceThatStopsAnsweringEndsTheExportWithOneMessage)
     EXPECT_TRUE(errors.at(0).object.toString().contains("stopped answering")) << errors.at(0).object.toString().toStdString();
     // The file under way when it froze is not counted: one was copied whole.
     EXPECT_TRUE(errors.at(0).object.toString().contains("after 1 of 5 items had been copied"))
+        << errors.at(0).object.toString().toStdString();
+    // Told on the page of a device that is still there: start again, and plug it in again if it
+    // still does not answer.
+    EXPECT_TRUE(errors.at(0).object.toString().endsWith(StringTable::localizedString(QStringLiteral("Export_Cut_Replug_Txt"))))
         << errors.at(0).object.toString().toStdString();
     const QVariantMap done = recorder.named("Trans_Complete").at(0).userInfo;
     EXPECT_EQ(done.value("successNum").toInt(), 1);
@@ -341,19 +349,13 @@ namespace {
 // the naming rules give, byte for byte.
 TEST_F(TransferDeviceTest, ExportsASelectionOfAGeneratedLibrary)
 {
-    photolibgen::PhotoLibraryOptions options;
-    options.mediaDir = dev->mediaPath();
-    options.iosVersion = QStringLiteral("9.3");
-    options.assets = 60;
-    options.seed = 5;
-    options.useFfmpeg = false;
-    QString error;
-    ASSERT_TRUE(photolibgen::PhotoLibraryGenerator::generate(options, &error)) << error.toStdString();
+    const GeneratedLibrary library{.iosVersion = QStringLiteral("9.3"), .assets = 60, .seed = 5};
+    ASSERT_TRUE(generateLibrary(*dev, library));
 
     QTemporaryDir work;
     GRVPhotoSource source;
     source.uniqueKey = dev->udid();
-    source.productVersion = options.iosVersion;
+    source.productVersion = library.iosVersion;
     source.sessionFolderPath = work.filePath("session");
     source.files = std::make_shared<GRVFolderFileAccess>(dev->mediaPath());
     GRVInformation info(source, work.filePath("config"));

@@ -9,7 +9,7 @@
 #include "MobileDeviceAccess.h"
 #include "NotificationCenter.h"
 
-#include <PhotoLibraryGenerator.h>
+#include "../support/GeneratedLibrary.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,14 +30,8 @@ protected:
         DeviceSimFixture::SetUp();
         ASSERT_TRUE(support.isValid());
         dev = &addDevice(QStringLiteral("iphone-9.3.5"), false);
-        photolibgen::PhotoLibraryOptions options;
-        options.mediaDir = dev->mediaPath();
-        options.iosVersion = QStringLiteral("9.3.5");
-        options.assets = 200;
-        options.seed = 7;
-        options.writeFiles = false;
-        QString error;
-        ASSERT_TRUE(photolibgen::PhotoLibraryGenerator::generate(options, &error)) << error.toStdString();
+        ASSERT_TRUE(
+            generateLibrary(*dev, {.iosVersion = QStringLiteral("9.3.5"), .assets = 200, .seed = 7, .writeFiles = false}));
         // Trusted once, plugged in many times: the pairing is not what a plug costs.
         sim().presetPairing(dev->udid());
         token = center.addObserver(QStringLiteral("ipod_load_complete"), [this](const Notification &) { ++loaded; });

@@ -1,3 +1,4 @@
+#include "../support/OverridingTranslator.h"
 #include "ControlTestSupport.h"
 #include "DesktopServices.h"
 #include "GRVAnimateProgressBar.h"
@@ -12,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
-#include <QTranslator>
 
 #include <thread>
 
@@ -386,18 +386,6 @@ TEST_F(ProgressViewTest, ImportLinkAsksTheDelegate)
     lone->textViewClickedOnLink(tr("Transfer_Import_endBtn_success"));
     EXPECT_EQ(delegate.jumps.size(), 2);
 }
-
-// Puts texts of its own in front of the loaded table.
-class OverridingTranslator : public QTranslator
-{
-public:
-    QHash<QString, QString> texts;
-    QString translate(const char *, const char *source, const char *, int) const override
-    {
-        return texts.value(QString::fromUtf8(source));
-    }
-    bool isEmpty() const override { return false; }
-};
 
 TEST_F(ProgressViewTest, WebAddressBecomesABrowserLink)
 {

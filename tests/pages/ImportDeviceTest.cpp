@@ -13,7 +13,7 @@
 #include <GRVInformationManager.h>
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoCollectionViewController.h>
-#include <PhotoLibraryGenerator.h>
+#include "../support/GeneratedLibrary.h"
 #include <SimulatedDevice.h>
 #include <StringTable.h>
 #include <UserDefaults.h>
@@ -53,14 +53,8 @@ protected:
         atc = std::make_unique<AtcServiceHost>(sim());
         dev = &addDevice(QStringLiteral("iphone-9.3.5"));
         sim().presetPairing(dev->udid());
-        photolibgen::PhotoLibraryOptions options;
-        options.mediaDir = dev->mediaPath();
-        options.iosVersion = QStringLiteral("9.3");
-        options.assets = 60;
-        options.seed = 29;
-        options.useFfmpeg = false;
+        ASSERT_TRUE(generateLibrary(*dev, {.iosVersion = QStringLiteral("9.3"), .assets = 60, .seed = 29}));
         QString error;
-        ASSERT_TRUE(photolibgen::PhotoLibraryGenerator::generate(options, &error)) << error.toStdString();
         AtcScenario scenario;
         scenario.grappa = kToken;
         atc->serviceFor(*dev).setScenario(scenario);

@@ -31,6 +31,7 @@
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoCollectionViewController.h>
 #include <GRVPhotoRecords.h>
+#include <GRVPhotosPreviewWindowController.h>
 #include <GRVProgressViewController.h>
 #include <GRVRunOperationDialog.h>
 #include <GRVSignOutButton.h>
@@ -43,6 +44,7 @@
 #include <StringTable.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QTimer>
@@ -581,6 +583,92 @@ TEST_F(PageChoicesWindowDeviceTest, AfterEachSwitchTheKeysMoveThroughThePhotosNo
     }
 }
 
+// The preview window shown over the main window; null when none is.
+GRVPhotosPreviewWindowController *shownPreview()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *preview = qobject_cast<GRVPhotosPreviewWindowController *>(w); preview && preview->isVisible())
+            return preview;
+    return nullptr;
+}
+
+// While an export's page is shown in place of the photos, running or with its result, the
+// photos behind it take no keys: Return opens no preview of a hidden photo, Space and Ctrl+A
+// tick nothing, the arrows move nothing, Delete asks nothing. Back on the photos, the keys are
+// theirs again.
+TEST_F(PageChoicesWindowDeviceTest, ARunsPageTakesTheKeysAndThePhotosBehindItTakeNone)
+{
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *photos = qobject_cast<QAbstractItemView *>(photosOf(page));
+    ASSERT_TRUE(photos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == photos; }, 5000));
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
+    };
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    const int current = photos->currentIndex().row();
+    ASSERT_GE(current, 0) << "a current photo for Return to open";
+    press(Qt::Key_A, Qt::ControlModifier);
+    const GRVPhotoList chosen = page->chosenRecords();
+    ASSERT_GT(chosen.size(), 20u);
+
+    // Over a slow cable the export is still running when the keys come.
+    device->controls().setThrottle(300 * 1024, std::chrono::milliseconds(20));
+    QWidget *action = window->signBtnView();
+    QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
+    QPointer<GRVProgressViewController> progress = page->progressController();
+    ASSERT_TRUE(progress && progress->isVisible());
+    ASSERT_FALSE(photos->isVisible());
+
+    const auto keysReachNothingBehind = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (const auto &[key, modifiers] : {std::pair<int, Qt::KeyboardModifiers>{Qt::Key_Return, {}},
+                                             {Qt::Key_Enter, Qt::KeypadModifier},
+                                             {Qt::Key_Space, {}},
+                                             {Qt::Key_Right, {}},
+                                             {Qt::Key_End, {}},
+                                             {Qt::Key_A, Qt::ControlModifier},
+                                             {Qt::Key_Delete, {}}}) {
+            SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+            press(key, modifiers);
+            GRVPhotosPreviewWindowController *preview = shownPreview();
+            EXPECT_FALSE(preview) << "a preview of a hidden photo opened: "
+                                  << (preview ? preview->windowTitle().toStdString() : "");
+            if (preview)
+                preview->close();
+            EXPECT_EQ(photos->currentIndex().row(), current) << "the hidden photos' cursor moved";
+            EXPECT_TRUE(page->chosenRecords() == chosen)
+                << "the hidden photos' ticks changed: " << page->chosenRecords().size() << " of " << chosen.size();
+            EXPECT_FALSE(page->operation()->isShown(Panel::Confirmation)) << "a delete was asked";
+        }
+        QWidget *focus = window->focusWidget();
+        EXPECT_TRUE(focus && focus->isVisible())
+            << "the keys are on a hidden " << (focus ? focus->objectName().toStdString() : "nothing");
+    };
+    keysReachNothingBehind("while the export runs");
+    ASSERT_EQ(progress->state(), GRVProgressViewController::State::Progress) << "the keys came too late";
+
+    device->controls().setThrottle(0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return progress && progress->state() == GRVProgressViewController::State::Result; }, kRunWaitMs));
+    keysReachNothingBehind("with the export's result");
+
+    // Back: the photos take the keys again, Return opens the current one.
+    ASSERT_EQ(controller().signBtn()->titleStr(), StringTable::localizedString(QStringLiteral("MainButton_Back")));
+    QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
+    ASSERT_TRUE(photos->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == photos; }, 5000));
+    press(Qt::Key_Return);
+    GRVPhotosPreviewWindowController *preview = shownPreview();
+    EXPECT_TRUE(preview) << "Return on the shown photos opens the current one";
+    if (preview)
+        preview->close();
+}
+
 // What the import chooser showed when it opened.
 struct ChooserSeen
 {
@@ -670,7 +758,7 @@ TEST_F(PageChoicesWindowDeviceTest, TheImportChooserOffersEveryPictureFormatAndO
 
     // Chosen again: the chooser opens where the notes came from; there the trip's folder.
     walked.clear();
-    QTest::qWait(500);   // the notice slides away
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !import->operation()->view()->isVisible(); }, 5000)) << "the notice slides away";
     const ChooserSeen second = chooseInTheChooser(import, QStringLiteral("Photos"));
     EXPECT_EQ(second.folder, pictures.path());
     ASSERT_TRUE(walked.count() > 0 || walked.wait(60000));

@@ -1,7 +1,9 @@
 #include "../PhotoTransModel/NotificationRecorder.h"
+#include "../support/OverridingTranslator.h"
 #include "FakeMainWindow.h"
 #include "PagesTestSupport.h"
 
+#include <DeviceNotifications.h>
 #include <GRVAlbumsMainViewController.h>
 #include <GRVAlbumsViewController.h>
 #include <GRVAnimateProgressBar.h>
@@ -10,9 +12,12 @@
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoCollectionViewController.h>
 #include <GRVPhotoSplitView.h>
+#include <GRVProgressViewController.h>
+#include <GRVRunNotices.h>
 #include <GRVSelectedAllBtn.h>
 #include <GRVSignOutButton.h>
 #include <GRVToolBarButton.h>
+#include <NotificationCenter.h>
 #include <StringTable.h>
 
 #include <GRVBlankDraggableCollectionView.h>
@@ -25,12 +30,16 @@
 #include <PhotoTableModel.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSplitterHandle>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QWindow>
 
@@ -357,6 +366,73 @@ TEST_F(PhotoClassPageTest, TeardownDetachesTheDialogsAndStopsTheExport)
     EXPECT_TRUE(categorised.front()->threadBreak());
     EXPECT_TRUE(categorised.front()->isCloseView());
     EXPECT_EQ(page->operation()->delegate(), nullptr);
+}
+
+// An export's result still unread when the page goes is told on the device's next page as the
+// result showed it: its whole summary, with the words the translation made the folder's link as
+// that link, wherever the translation put them.
+TEST_F(PhotoClassPageTest, AnUnreadExportResultIsToldWholeOnTheNextPageInEveryTranslation)
+{
+    using namespace GRVTransferNotification;
+    struct Case
+    {
+        const char *name;
+        QString link;   // empty: the shipped table
+        QString summary;
+    };
+    const Case cases[] = {
+        {"the shipped table", {}, {}},
+        {"the link's words first", QStringLiteral("Im Ordner zeigen"),
+         QStringLiteral("Im Ordner zeigen: %1 Objekt(e) exportiert.")},
+        {"the link's words inside", QStringLiteral("Open the folder"),
+         QStringLiteral("%1 item(s) exported. Open the folder to see them.")},
+    };
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OverridingTranslator translator;
+        if (!c.link.isEmpty()) {
+            translator.texts.insert(QStringLiteral("Transfer_endBtn_success"), c.link);
+            translator.texts.insert(QStringLiteral("Transfer_Export_success"), c.summary);
+        }
+        QCoreApplication::installTranslator(&translator);
+        const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&translator); });
+
+        auto page = makePage();
+        const std::shared_ptr<GRVInformation> information = page->information();
+        const QString key = page->uniqueKey();
+        page->memuChangeSelectBtnCheckState(1);
+        page->exportToMac();
+        ASSERT_TRUE(page->progressController());
+        NotificationCenter &nc = NotificationCenter::defaultCenter();
+        nc.postNotification(CounterProgress, {}, {{CurItemIndex, 12}, {TotalItemCount, 12}, {IPodUniqueKey, key}});
+        nc.postNotification(
+            Complete, {},
+            {{SuccessNum, 12}, {Type, QStringLiteral("export")}, {ExportPath, folder.path()}, {IPodUniqueKey, key}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->progressController()->completion().has_value(); }, 5000));
+        const GRVProgressViewController::ResultTexts shown = GRVProgressViewController::resultTexts(QStringLiteral("export"), 12,
+                                                                                                    12);
+        ASSERT_TRUE(shown.summary.contains(shown.linkText));
+        page.reset();   // the device went before the user read the result
+
+        Page next(nullptr, information, &window);
+        next.view()->show();
+        ASSERT_TRUE(next.operation1()->isShown(GRVAlertOperationViewController::Panel::Notice));
+        QString html;
+        for (const QLabel *label :
+             next.operation1()->panel(GRVAlertOperationViewController::Panel::Notice)->findChildren<QLabel *>())
+            if (label->text().contains(QLatin1String("<a ")))
+                html = label->text();
+        ASSERT_FALSE(html.isEmpty()) << "a link in the notice";
+        QTextDocument read;
+        read.setHtml(html);
+        EXPECT_EQ(read.toPlainText().remove(QChar(0x200B)).toStdString(), shown.summary.toStdString()) << "told as it was shown";
+        EXPECT_EQ(html.count(QLatin1String("<a ")), 1);
+        EXPECT_TRUE(html.contains(QStringLiteral(">%1</a>").arg(shown.linkText.toHtmlEscaped()))) << html.toStdString();
+        EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";
+    }
 }
 
 // Deletes the chosen photos of the shown category and waits for the page to settle.

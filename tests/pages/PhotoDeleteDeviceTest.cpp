@@ -22,7 +22,7 @@
 #include <GRVPhotoDeleteDevice.h>
 #include <GRVSession.h>
 #include <PhotoDelete.h>
-#include <PhotoLibraryGenerator.h>
+#include "../support/GeneratedLibrary.h"
 #include <SimulatedDevice.h>
 #include <UserDefaults.h>
 
@@ -76,15 +76,9 @@ protected:
         dev = &addDevice(QStringLiteral("iphone-9.3.5"));
         sim().presetPairing(dev->udid());
 
-        photolibgen::PhotoLibraryOptions options;
-        options.mediaDir = dev->mediaPath();
-        options.iosVersion = QStringLiteral("9.3");
-        options.assets = 150;
-        options.seed = 11;
-        options.useFfmpeg = false;
+        const auto manifest = generateLibrary(*dev, {.iosVersion = QStringLiteral("9.3"), .assets = 150, .seed = 11});
+        ASSERT_TRUE(manifest);
         QString error;
-        const auto manifest = photolibgen::PhotoLibraryGenerator::generate(options, &error);
-        ASSERT_TRUE(manifest) << error.toStdString();
         AtcScenario scenario;
         scenario.grappa = "test-token";
         atc->serviceFor(*dev).setScenario(scenario);

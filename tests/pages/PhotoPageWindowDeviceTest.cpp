@@ -285,6 +285,10 @@ TEST_F(PhotoPageWindowDeviceTest, AnUnplugDuringAnExportIsToldOnceAndTheReturnin
         if (label->isVisible() && label->text().contains(message.left(40)))
             told = label;
     ASSERT_TRUE(told);
+    // The device is back: what to do now is to start the export again, not to connect it.
+    const QString again = StringTable::localizedString(QStringLiteral("Export_Cut_Again_Txt"));
+    EXPECT_TRUE(told->text().contains(again.toHtmlEscaped())) << told->text().toStdString();
+    EXPECT_FALSE(told->text().contains(QStringLiteral("Connect it again"))) << told->text().toStdString();
     // Its "Show in folder" reveals the export folder.
     const QString link = StringTable::localizedString(QStringLiteral("Transfer_endBtn_success"));
     EXPECT_TRUE(told->text().contains(QStringLiteral(">%1</a>").arg(link))) << told->text().toStdString();

@@ -10,6 +10,7 @@
 #include "GRVMainWindow.h"
 #include "GRVMainWindowDialogs.h"
 #include "GRVPhotoClassViewController.h"
+#include "GRVPhotoCollectionViewController.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVPhotoTrashProgressView.h"
 #include "GRVPopoverViewController.h"
@@ -99,6 +100,42 @@ GRVProgressViewController *startSlowExport(TourContext &t, GRVPhotoClassViewCont
     return progress;
 }
 
+// Unplugs phone (the shown device, key) and plugs it in again, and shoots its photo page's
+// notice of what its runs left for it.
+void shootNoticeAfterReplug(TourContext &t, devicesim::SimulatedDevice &phone, const QString &key, const QString &name)
+{
+    phone.detach();
+    phone.controls().setThrottle(0);
+    if (!t.waitUntil([&] { return t.window.controller().shownKey() != key; }, 60000))
+        return t.fail(QStringLiteral("the window kept the unplugged device"));
+    phone.attach();
+    const auto loaded = [&] {
+        for (const auto &entry : t.window.controller().allDevice())
+            if (entry->uniqueKey == key)
+                return entry->isLoadingCompleted;
+        return false;
+    };
+    if (!t.waitUntil(loaded, 60000))
+        return t.fail(QStringLiteral("the device did not come back"));
+    // The chooser refuses a click while the shown page is busy (still loading its library,
+    // say), as it would the user's: click again until the device is shown.
+    const bool chosen = t.waitUntil([&] {
+        if (t.window.controller().shownKey() != key)
+            t.window.controller().onItemClicked(key);
+        return t.window.controller().shownKey() == key;
+    }, 60000);
+    if (!chosen)
+        return t.fail(QStringLiteral("the device that came back could not be chosen"));
+    GRVPhotoClassViewController *page = shownPhotoPage(t);
+    if (!page || !t.waitUntil([&] { return page->operation1()->isShown(GRVAlertOperationViewController::Panel::Notice); }, 60000))
+        return t.fail(QStringLiteral("the run's end was not told when the device came back"));
+    t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 60000);
+    t.settle(300);
+    t.shoot(name);
+    page->okBtnOperation(page->operation1());
+    t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 60000);
+}
+
 void addExportEndSteps(Tour &tour)
 {
     tour.step(QStringLiteral("21m-export-stopped"), [](TourContext &t) {
@@ -127,36 +164,27 @@ void addExportEndSteps(Tour &tour)
         const QString key = t.window.controller().shownKey();
         if (!startSlowExport(t, page, phone.controls()))
             return t.fail(QStringLiteral("the export did not start counting"));
-        phone.detach();
-        phone.controls().setThrottle(0);
-        if (!t.waitUntil([&] { return t.window.controller().shownKey() != key; }, 60000))
-            return t.fail(QStringLiteral("the window kept the unplugged device"));
-        phone.attach();
-        const auto loaded = [&] {
-            for (const auto &entry : t.window.controller().allDevice())
-                if (entry->uniqueKey == key)
-                    return entry->isLoadingCompleted;
-            return false;
-        };
-        if (!t.waitUntil(loaded, 60000))
-            return t.fail(QStringLiteral("the device did not come back"));
-        // The chooser refuses a click while the shown page is busy (still loading its library,
-        // say), as it would the user's: click again until the device is shown.
-        const bool chosen = t.waitUntil([&] {
-            if (t.window.controller().shownKey() != key)
-                t.window.controller().onItemClicked(key);
-            return t.window.controller().shownKey() == key;
-        }, 60000);
-        if (!chosen)
-            return t.fail(QStringLiteral("the device that came back could not be chosen"));
-        page = shownPhotoPage(t);
-        if (!page || !t.waitUntil([&] { return page->operation1()->isShown(GRVAlertOperationViewController::Panel::Notice); }, 60000))
-            return t.fail(QStringLiteral("the export's end was not told when the device came back"));
-        t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 60000);
-        t.settle(300);
-        t.shoot(QStringLiteral("21n-export-unplugged-message"));
-        page->okBtnOperation(page->operation1());
-        t.waitUntil([&] { return !page->operation1()->isAnimating(); }, 60000);
+        shootNoticeAfterReplug(t, phone, key, QStringLiteral("21n-export-unplugged-message"));
+    });
+
+    tour.step(QStringLiteral("21o-export-result-unread"), [](TourContext &t) {
+        GRVPhotoClassViewController *page = shownPhotoPage(t);
+        if (!page)
+            return t.fail(QStringLiteral("the photo page is not in the window"));
+        devicesim::SimulatedDevice &phone = t.device(QStringLiteral("iphone-9.3.5"));
+        const QString key = t.window.controller().shownKey();
+        page->cameraClickBtn();
+        GRVPhotoCollectionViewController *grid = page->cameraCollectionView();
+        if (!grid)
+            return t.fail(QStringLiteral("the camera roll is not shown"));
+        for (int row = 0; row < 4; ++row)
+            grid->thumbnailClicked(row);
+        t.window.controller().selectiveMode();   // Export
+        GRVProgressViewController *progress = page->progressController();
+        if (!progress || !t.waitUntil([&] { return progress->completion().has_value(); }, 60000))
+            return t.fail(QStringLiteral("the export did not end"));
+        // Unplugged before the result was read: the device's next page tells it.
+        shootNoticeAfterReplug(t, phone, key, QStringLiteral("21o-export-result-unread"));
     });
 }
 
