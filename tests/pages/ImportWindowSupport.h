@@ -3,6 +3,8 @@
 #include <GRVImportViewController.h>
 #include <GRVMainWindowBar.h>
 #include <GRVMainWindowController.h>
+#include <GRVPhotoClassViewController.h>
+#include <GRVProgressViewController.h>
 
 #include <QImage>
 #include <QSignalSpy>
@@ -31,6 +33,22 @@ inline GRVImportViewController *importPageWithPictures(GRVMainWindowController &
         controller.doPopUpBtn(entry);
     }
     return import;
+}
+
+// Imports what the import page holds, waits for the run's result and for the device's photo
+// page to reload (reloaded watches it), then shows that page's photo library. False when a step
+// did not come about in time.
+inline bool importIntoTheLibrary(GRVMainWindowController &controller, GRVImportViewController *import,
+                                 GRVPhotoClassViewController *photos, QSignalSpy &reloaded)
+{
+    import->addPhoto();
+    if (!import->progressController())
+        return false;
+    QSignalSpy result(import->progressController(), &GRVProgressViewController::resultShown);
+    if (!result.wait(120000) || !(reloaded.count() > 0 || reloaded.wait(120000)) || !controller.signOneBtn())
+        return false;
+    photos->photoLibraryBtn();
+    return true;
 }
 
 // A GIF of the picture in up to 256 colours (Qt reads GIFs but does not write them). Its codes

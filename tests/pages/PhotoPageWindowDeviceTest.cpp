@@ -495,13 +495,7 @@ TEST_F(PhotoPageWindowDeviceTest, AnImportedPictureUnderADeletedPhotosNameShowsI
     reloaded.clear();
     GRVImportViewController *importPage = pagestest::importPageWithPictures(controller(), pictures(1, colour));
     ASSERT_TRUE(importPage);
-    importPage->addPhoto();
-    ASSERT_TRUE(importPage->progressController());
-    QSignalSpy result(importPage->progressController(), &GRVProgressViewController::resultShown);
-    ASSERT_TRUE(result.wait(120000));
-    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(120000));
-    ASSERT_TRUE(controller().signOneBtn());
-    page->photoLibraryBtn();
+    ASSERT_TRUE(pagestest::importIntoTheLibrary(controller(), importPage, page, reloaded));
     const auto [newRow, added] = lastSynced();
     ASSERT_TRUE(added);
     ASSERT_EQ(added->photoName(), deleted->photoName()) << "the sync reused the name";
@@ -646,13 +640,7 @@ TEST_F(ImportFormatsWindowDeviceTest, EachOfferedFormatArrivesAsWhatItIsWithItsT
     ASSERT_TRUE(importPage->chooseItems(chosen));
     ASSERT_TRUE(walked.wait(60000));
     EXPECT_EQ(importPage->chooseImageAry(), taken);
-    importPage->addPhoto();
-    ASSERT_TRUE(importPage->progressController());
-    QSignalSpy result(importPage->progressController(), &GRVProgressViewController::resultShown);
-    ASSERT_TRUE(result.wait(120000));
-    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(120000));
-    ASSERT_TRUE(controller().signOneBtn());
-    page->photoLibraryBtn();
+    ASSERT_TRUE(pagestest::importIntoTheLibrary(controller(), importPage, page, reloaded));
     GRVPhotoCollectionViewController *grid = page->libCollectionView();
     ASSERT_TRUE(grid);
 
