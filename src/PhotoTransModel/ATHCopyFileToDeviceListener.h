@@ -15,4 +15,6 @@ public:
     [[nodiscard]] virtual bool copyDataFromSrcPath(const QByteArray &data, const QString &desPath,
                                                    const GRVSyncPhotoData &track, const QString &assetID) = 0;
     virtual void completedCopyTrack(const GRVSyncPhotoData &track) {}
+    // The record's picture was not delivered because no thumbnail file could be made of it.
+    virtual void failedCopyTrack(const GRVSyncPhotoData &track, const QString &reason) {}
 };

@@ -436,7 +436,8 @@ bool GRVATHSync::addTracks(const QList<GRVSyncPhotoData> &tracks, const QVariant
         const GRVSyncPhotoData &track = *it;
         const std::optional<QByteArray> bytes = maker.createImageDataByTract(track, false);
         if (!bytes) {
-            qCWarning(lcPhotoModel).noquote() << "no thumbnail file for" << track.photoName;
+            qCWarning(lcPhotoModel).noquote() << "no thumbnail file for" << track.photoName << maker.failureReason();
+            listener_->failedCopyTrack(track, maker.failureReason());
             sendFileErrorWithAssetID(assetID, kPhoto);
             continue;
         }

@@ -563,6 +563,11 @@ void GRVAirSyncGeneralImport::completedCopyTrack(const GRVSyncPhotoData &track)
     qCDebug(lcPhotoModel).noquote() << "delivered" << track.photoUUID << "(AirSyncFileImport)";
 }
 
+void GRVAirSyncGeneralImport::failedCopyTrack(const GRVSyncPhotoData &track, const QString &reason)
+{
+    notDeliveredWhy_.insert(track.photoUUID, reason);
+}
+
 void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed)
 {
     for (const GRVSyncPhotoData &r : records) {
@@ -580,8 +585,9 @@ void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> 
             transResult().addMediaFaildCount();
             ++m_faildCount;
             const QString reason = written ? QStringLiteral("the device did not confirm the sync: %1").arg(failureReason_)
-                                           : (failureReason_.isEmpty() ? QStringLiteral("the device did not take the picture")
-                                                                       : failureReason_);
+                                   : notDeliveredWhy_.contains(r.photoUUID) ? notDeliveredWhy_.value(r.photoUUID)
+                                   : failureReason_.isEmpty()               ? QStringLiteral("the device did not take the picture")
+                                                                            : failureReason_;
             transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage, reason);
         }
     }

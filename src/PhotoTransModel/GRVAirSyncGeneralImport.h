@@ -7,6 +7,7 @@
 #include "GRVRunNotices.h"
 #include "GRVSyncPhotoData.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -84,6 +85,7 @@ public:
     bool copyDataFromSrcPath(const QByteArray &data, const QString &desPath, const GRVSyncPhotoData &track,
                              const QString &assetID) override;
     void completedCopyTrack(const GRVSyncPhotoData &track) override;
+    void failedCopyTrack(const GRVSyncPhotoData &track, const QString &reason) override;
 
     // Steps, for tests.
     QList<GRVSyncPhotoData> prepareAllTrack();
@@ -127,6 +129,7 @@ private:
     bool heldBack_ = false;
     std::optional<QString> photoPlistPath_;
     QStringList succeedTracks_;
+    QHash<QString, QString> notDeliveredWhy_;   // by UUID: the pictures no thumbnail file was made of
     mutable std::mutex sentMutex_;
     QSet<QString> sentUuids_;   // of the pictures the sync list names, once it is made
     bool airlockReady_ = false;

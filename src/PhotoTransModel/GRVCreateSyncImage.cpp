@@ -1,7 +1,9 @@
 #include "GRVCreateSyncImage.h"
 
-#include "PhotoTransModelLog.h"
+#include "ImportPictureFormats.h"
 #include "MyHelper.h"
+#include "PhotoTransModelLog.h"
+#include "PictureDecoder.h"
 
 #include <QFile>
 #include <QPainter>
@@ -26,19 +28,23 @@ struct Maker {
 
 std::optional<QByteArray> makeThumbnail(const QByteArray &bytes, const Maker &m)
 {
-    const std::optional<QImage> picture = MyHelper::imageFromData(bytes);
-    if (!picture || picture->isNull()) {
+    // Decoded only as large as the thumbnail needs: a big camera picture decodes at a fraction
+    // of its size, well within the decoder's limits.
+    PictureDecoder::Request request;
+    request.coverSide = std::max(m.width, m.height);
+    const QImage picture = PictureDecoder::decode(bytes, request);
+    if (picture.isNull()) {
         qCWarning(lcPhotoModel) << "Original image is nil";
         return std::nullopt;
     }
     QImage scaled;
-    if (picture->height() > m.cropHeight || picture->width() > m.cropWidth) {
-        const QImage crop = GRVCreateSyncImage::cutOriginalImage(*picture, m.line);
+    if (picture.height() > m.cropHeight || picture.width() > m.cropWidth) {
+        const QImage crop = GRVCreateSyncImage::cutOriginalImage(picture, m.line);
         if (crop.isNull())
             return std::nullopt;
         scaled = GRVCreateSyncImage::suchAsScalingImage(crop, m.width, m.height, m.fill);
     } else {
-        const QImage stretched = GRVCreateSyncImage::suchAsScalingSmallImage(*picture, m.width, m.height);
+        const QImage stretched = GRVCreateSyncImage::suchAsScalingSmallImage(picture, m.width, m.height);
         scaled = GRVCreateSyncImage::suchAsScalingImage(stretched, m.width, m.height, m.fill);
     }
     if (scaled.isNull())
@@ -92,10 +98,22 @@ std::optional<QByteArray> GRVCreateSyncImage::createImageDataByTract(const GRVSy
 
 std::optional<QByteArray> GRVCreateSyncImage::createImageData(const GRVSyncPhotoData &record)
 {
-    const std::optional<QByteArray> picture = readFileDataMtoD(record.photoName);
-    if (!picture)
+    failureReason_.clear();
+    const std::optional<QByteArray> file = readFileDataMtoD(record.photoName);
+    if (!file) {
+        failureReason_ = QStringLiteral("the picture file could not be read");
         return std::nullopt;
-    return usesSmallDeviceForm() ? writeiPod3Image(record, *picture) : writeImage(record, *picture);
+    }
+    // The device keeps what it is given, named after what it is: a format its library does not
+    // show goes converted.
+    QString why;
+    const std::optional<ImportPictureFormats::Stored> stored = ImportPictureFormats::storedForm(*file, &why);
+    if (!stored) {
+        qCWarning(lcPhotoModel).noquote() << "not delivered:" << record.photoName << why;
+        failureReason_ = why;
+        return std::nullopt;
+    }
+    return usesSmallDeviceForm() ? writeiPod3Image(record, stored->bytes) : writeImage(record, stored->bytes);
 }
 
 std::optional<QByteArray> GRVCreateSyncImage::readFileDataMtoD(const QString &path)
@@ -125,8 +143,10 @@ std::optional<QByteArray> GRVCreateSyncImage::readFileDataMtoD(const QString &pa
 std::optional<QByteArray> GRVCreateSyncImage::writeImage(const GRVSyncPhotoData &record, const QByteArray &picture)
 {
     const std::optional<QByteArray> uuid = uuidBytes(record.photoUUID);
-    if (!uuid)
+    if (!uuid) {
+        failureReason_ = QStringLiteral("the picture's sync record has no UUID");
         return std::nullopt;
+    }
     QByteArray t3041, t3141, t4040, t4031, t4032;
     {
         // Decoded pictures live only inside this scope.
@@ -141,6 +161,9 @@ std::optional<QByteArray> GRVCreateSyncImage::writeImage(const GRVSyncPhotoData 
             t4032 = createThumb32_32Image(picture).value_or(QByteArray());
         }
     }
+    // A picture the device gets without its thumbnails shows as a blank in its library.
+    if (t4040.isEmpty() || (!onlyLargeThumbnail() && (t3041.isEmpty() || t3141.isEmpty() || t4031.isEmpty() || t4032.isEmpty())))
+        return noThumbnails();
     // The picture size in the trailer is the size of the bytes placed here, so it always
     // agrees with the offsets.
     const qint64 size = picture.size();
@@ -176,13 +199,17 @@ std::optional<QByteArray> GRVCreateSyncImage::writeImage(const GRVSyncPhotoData 
 std::optional<QByteArray> GRVCreateSyncImage::writeiPod3Image(const GRVSyncPhotoData &record, const QByteArray &picture)
 {
     const std::optional<QByteArray> uuid = uuidBytes(record.photoUUID);
-    if (!uuid)
+    if (!uuid) {
+        failureReason_ = QStringLiteral("the picture's sync record has no UUID");
         return std::nullopt;
+    }
     QByteArray t3041, t4031;
     {
         t3041 = createiPod3Thumb78_78Image(picture).value_or(QByteArray());
         t4031 = createThumb120_120Image(picture).value_or(QByteArray());
     }
+    if (t3041.isEmpty() || t4031.isEmpty())
+        return noThumbnails();
     const qint64 size = picture.size();
     const qint64 off3041 = size;
     const qint64 off4031 = off3041 + t3041.size();
@@ -201,6 +228,13 @@ std::optional<QByteArray> GRVCreateSyncImage::writeiPod3Image(const GRVSyncPhoto
     out += "imth";
     fileTatolSize_ += out.size();
     return out;
+}
+
+std::optional<QByteArray> GRVCreateSyncImage::noThumbnails()
+{
+    failureReason_ = QStringLiteral("no thumbnails could be made of the picture (damaged, or too large)");
+    qCWarning(lcPhotoModel).noquote() << failureReason_;
+    return std::nullopt;
 }
 
 std::optional<QByteArray> GRVCreateSyncImage::createThumb78_78Image(const QByteArray &p)

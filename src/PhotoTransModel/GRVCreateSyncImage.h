@@ -22,9 +22,10 @@ public:
     // initWithImage: the target device's system version and family code.
     GRVCreateSyncImage(const QString &productVersion, int familyCode);
 
-    // The whole file for a picture on the host (fromDevice false); nothing when the picture
-    // file can't be read or the record's UUID is not a UUID. The device-to-device form is
-    // not built.
+    // The whole file for a picture on the host (fromDevice false); nothing (failureReason says
+    // why) when the picture file can't be read, is of no format an import brings, or gives no
+    // thumbnails, or the record's UUID is not a UUID. The picture goes as the import formats
+    // store it: as it is, or converted. The device-to-device form is not built.
     std::optional<QByteArray> createImageDataByTract(const GRVSyncPhotoData &record, bool fromDevice);
     std::optional<QByteArray> createImageData(const GRVSyncPhotoData &record);
 
@@ -48,11 +49,16 @@ public:
     static std::optional<QByteArray> readFileDataMtoD(const QString &path);
 
     qint64 fileTatolSize() const { return fileTatolSize_; }
+    // Why the last file was not built.
+    QString failureReason() const { return failureReason_; }
     bool usesSmallDeviceForm() const;
     bool onlyLargeThumbnail() const;
 
 private:
+    std::optional<QByteArray> noThumbnails();
+
     QString productVersion_;
+    QString failureReason_;
     int familyCode_ = 0;
     std::atomic<qint64> fileTatolSize_{0};
 };

@@ -75,9 +75,6 @@ public:
     // when the desktop names none or names the home folder itself.
     static QString userFolder(QStandardPaths::StandardLocation location, const QString &fallbackName);
 
-    // The file name extensions (lower case) of the pictures an import accepts: every picture
-    // format the program reads (JPEG, PNG, BMP, GIF, TIFF, HEIF).
-    static QStringList importPictureExtensions();
     // Path exists and its extension (any case) is png, jpg, bmp or jpeg.
     static bool checkFileIsPicture(const QString &path);
     // The extension is exactly one of png/jpg/bmp/jpeg in all-lower or all-upper case.

@@ -277,13 +277,6 @@ QString MyHelper::userFolder(QStandardPaths::StandardLocation location, const QS
     return named;
 }
 
-QStringList MyHelper::importPictureExtensions()
-{
-    return {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("bmp"),
-            QStringLiteral("gif"), QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("heic"),
-            QStringLiteral("heif")};
-}
-
 bool MyHelper::checkFileIsPicture(const QString &path)
 {
     // Decided by the name alone: the file is not looked at.

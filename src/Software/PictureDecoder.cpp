@@ -218,6 +218,11 @@ qint64 pixelsOf(QSize size)
 
 } // namespace
 
+bool PictureDecoder::reads(Format format)
+{
+    return qtCanRead(format);
+}
+
 std::optional<PictureDecoder::Format> PictureDecoder::formatOf(const QByteArray &data)
 {
     std::optional<Format> format;

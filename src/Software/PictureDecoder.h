@@ -7,7 +7,7 @@
 #include <optional>
 
 // The one place pictures from a device or an import are decoded. Only photo formats are
-// decoded (JPEG, PNG, GIF, TIFF, BMP, and HEIF where Qt has a plug-in for it), recognised by
+// decoded (JPEG, PNG, GIF, BMP, and TIFF and HEIF where Qt has a plug-in for them), recognised by
 // their first bytes: never a vector or document format, whatever a file's name or Qt's own
 // content guess says. The size a picture declares is checked against a pixel limit and a
 // memory limit before anything is decoded, Qt's allocation limit is set, JPEGs decode scaled where a smaller
@@ -39,8 +39,10 @@ public:
         bool autoTransform = true;
     };
 
-    // The format the data holds, by its first bytes; nothing for anything else (or for HEIF
-    // without a plug-in).
+    // Whether this installation decodes the format: TIFF and HEIF need Qt plug-ins.
+    static bool reads(Format format);
+    // The format the data holds, by its first bytes; nothing for anything else (or for a
+    // format without its plug-in).
     static std::optional<Format> formatOf(const QByteArray &data);
     // The size the picture declares (before any EXIF turn); invalid when it is no photo format.
     static QSize declaredSize(const QByteArray &data);

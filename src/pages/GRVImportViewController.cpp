@@ -16,16 +16,17 @@
 #include <GRVSignOutButton.h>
 #include <GRVWhiteView.h>
 #include <ImageStore.h>
-#include <MyHelper.h>
+#include <ImportPictureFormats.h>
 #include <NotificationCenter.h>
 #include <OffGuiThread.h>
+#include <PictureDecoder.h>
 #include <StringTable.h>
 #include <UserDefaults.h>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -53,12 +54,16 @@ constexpr int kSyncedAlbumType = 7;
 // A picture fitted into a square, read and scaled on a worker.
 QImage scaledPreview(const QString &path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio).expandedTo({1, 1}));
-    return reader.read();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    PictureDecoder::Request request;
+    request.coverSide = kPreviewSide;
+    const QImage image = PictureDecoder::decode(file.readAll(), request);
+    if (image.isNull())
+        return image;
+    const QSize fitted = image.size().scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio).expandedTo({1, 1});
+    return image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -317,7 +322,7 @@ void GRVImportViewController::addPhotoBtn()
     panel->setCanChooseFiles(true);
     panel->setCanChooseDirectories(true);
     panel->setAllowsMultipleSelection(true);
-    panel->setAllowedFileTypes(MyHelper::importPictureExtensions(), localized("OpenPanel_ImportPictures_Filter"));
+    panel->setAllowedFileTypes(ImportPictureFormats::offeredExtensions(), localized("OpenPanel_ImportPictures_Filter"));
     const QString lastFolder = UserDefaults::standardUserDefaults().stringForKey(kLastImportFolder);
     if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
         panel->setDirectory(lastFolder);

@@ -145,7 +145,7 @@ private:
     std::shared_ptr<GRVIPod> m_iPod;
     std::shared_ptr<GRVInformation> m_information;
     GRVMainWindowDelegate *m_delegate = nullptr;
-    ImportWalk::Probe m_probe = ImportWalk::mediaProbe();
+    ImportWalk::Probe m_probe = ImportWalk::contentProbe();
     RunStarter m_startRun;
     WorkGeneration m_previews;   // of the preview pictures
     WorkGeneration m_walks;      // a stopped walk's result is dropped

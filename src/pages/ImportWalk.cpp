@@ -1,6 +1,5 @@
 #include "ImportWalk.h"
 
-#include <GRVMediaInfo.h>
 #include <MyHelper.h>
 
 #include <QDir>
@@ -57,21 +56,14 @@ bool visitFiles(const QString &folder, const std::function<bool(const QFileInfo 
 
 } // namespace
 
-Probe mediaProbe()
+Probe contentProbe()
 {
-    return [](const QString &path) { return GRVMediaInfo::probeFormat(path); };
+    return [](const QString &path) { return ImportPictureFormats::recogniseFile(path); };
 }
 
 bool isAcceptedPicture(const QString &path, const Probe &probe)
 {
-    // The media probe's names of the picture formats the program reads.
-    static const QStringList formats = {QStringLiteral("JPEG"), QStringLiteral("PNG"),  QStringLiteral("BMP"),
-                                        QStringLiteral("Bitmap"), QStringLiteral("GIF"), QStringLiteral("TIFF"),
-                                        QStringLiteral("HEIF")};
-    if (!MyHelper::importPictureExtensions().contains(QFileInfo(path).suffix().toLower()))
-        return false;
-    const std::optional<QString> format = probe(path);
-    return format && (MyHelper::checkFileIsPhoto(*format) || formats.contains(*format, Qt::CaseInsensitive));
+    return ImportPictureFormats::hasOfferedExtension(path) && probe(path).has_value();
 }
 
 Result walk(const QStringList &items, int alreadyChosen, const Probe &probe, const std::atomic_bool *stop)

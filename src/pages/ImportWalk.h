@@ -1,5 +1,6 @@
 #pragma once
 #include <GRVPhotoEntity.h>
+#include <ImportPictureFormats.h>
 
 #include <QStringList>
 
@@ -13,10 +14,10 @@ namespace ImportWalk {
 
 constexpr int kLimit = 2000;
 
-// The picture format a file's content reports ("JPEG", "PNG", ...); nullopt when unreadable.
-using Probe = std::function<std::optional<QString>(const QString &path)>;
-// The media probe of the application.
-Probe mediaProbe();
+// The import format a file's content shows; nullopt for anything else and when unreadable.
+using Probe = std::function<std::optional<ImportPictureFormats::Format>(const QString &path)>;
+// The probe of the application: the file's first bytes.
+Probe contentProbe();
 
 struct Result
 {
@@ -34,8 +35,9 @@ struct Result
 // checked before each file.
 Result walk(const QStringList &items, int alreadyChosen, const Probe &probe, const std::atomic_bool *stop = nullptr);
 
-// Whether a file is taken: the extension (any case) and the probed content are both of a picture
-// format the program reads.
+// Whether a file is taken: its extension (any case) is one the chooser offers, and its content
+// is of a format the import brings to a device (which need not be the one its name says: the
+// device is given what the content is).
 bool isAcceptedPicture(const QString &path, const Probe &probe);
 
 } // namespace ImportWalk

@@ -10,6 +10,10 @@
 #include "PropertyList.h"
 #include "StringTable.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -155,6 +159,42 @@ TEST(GRVAirSyncGeneralImport, FailuresEndWithATruthfulResult)
         EXPECT_EQ(sim.device->lockTaken, sim.device->lockReleased);
         EXPECT_EQ(AtcSyncLibrary(sim.root.path(), "9.3").syncedAssetUUIDs().size(), 2);
     }
+}
+
+// A picture whose first bytes say PNG but whose data is torn passes the chooser; no thumbnails
+// can be made of it, so the device is not given it, and its result says why. The others go on.
+TEST(GRVAirSyncGeneralImport, APictureNoThumbnailsCanBeMadeOfIsNotSentAndItsResultSaysWhy)
+{
+    SimulatedSyncDevice sim;
+    sim.setScenario({});
+    QStringList files = sim.makePictures(2);
+    const QString torn = sim.pictures.filePath(QStringLiteral("torn.png"));
+    {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+        QFile file(torn);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png.left(60));
+    }
+    files.insert(1, torn);
+    ImportRun import(sim, files, albumRecord("Holiday"));
+    import.runToEnd();
+    EXPECT_EQ(import.complete["successNum"].toInt(), 2);
+    EXPECT_EQ(int(import.log.mediaFaildCount()), 1);
+    for (const GRVTransResultEntry &e : import.log.mediaResultInfoArray()) {
+        SCOPED_TRACE(e.itemName().toStdString());
+        EXPECT_EQ(e.resultState(), e.itemName() == QLatin1String("torn.png") ? GRVTransResultStateFailed : GRVTransResultStateSuccess);
+        if (e.itemName() == QLatin1String("torn.png")) {
+            EXPECT_TRUE(e.reason().contains(QLatin1String("thumbnails"))) << e.reason().toStdString();
+        }
+    }
+    ASSERT_TRUE(sim.service->waitUntilIdle(60000));
+    EXPECT_TRUE(sim.service->record().violations.isEmpty()) << sim.service->record().violations.join("; ").toStdString();
+    EXPECT_EQ(AtcSyncLibrary(sim.root.path(), "9.3").syncedAssetUUIDs().size(), 2 + 2);
 }
 
 TEST(GRVAirSyncGeneralImport, StopEndsTheRunAndCountsPicturesAsIgnored)

@@ -177,9 +177,18 @@ TEST(GRVCreateSyncImage, UnusableInputGivesNoFile)
     record.photoName = text;
     record.photoUUID = "not-a-uuid";
     EXPECT_FALSE(maker.createImageData(record));
-    // An undecodable picture still travels, without thumbnails.
+    // No picture, or one of which no thumbnails can be made, does not travel: the device would
+    // keep a file its library cannot show.
     record.photoUUID = kUUID;
-    const std::optional<QByteArray> file = maker.createImageData(record);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(), 13 + 124);
+    EXPECT_FALSE(maker.createImageData(record));
+    EXPECT_FALSE(maker.failureReason().isEmpty());
+    const QString damaged = dir.filePath("damaged.png");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(encode(solid(400, 300, Qt::red)).left(60));
+    }
+    record.photoName = damaged;
+    EXPECT_FALSE(maker.createImageData(record));
+    EXPECT_TRUE(maker.failureReason().contains(QLatin1String("thumbnails"))) << maker.failureReason().toStdString();
 }

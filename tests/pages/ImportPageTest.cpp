@@ -8,6 +8,7 @@
 #include <GRVSignOutButton.h>
 #include <PageWidgets.h>
 #include <ImportWalk.h>
+#include <PictureDecoder.h>
 #include <NotificationCenter.h>
 #include <ModalRunRegistry.h>
 #include <StringTable.h>
@@ -65,7 +66,7 @@ TEST(ImportWalk, ContentDecidesNotTheExtension)
     const ImportWalk::Result result =
         ImportWalk::walk({dir.filePath("png-named.JPG"), dir.filePath("real.jpeg"), dir.filePath("text.jpg"),
                           dir.filePath("picture.txt"), dir.filePath("real.gif"), dir.filePath("text.gif")},
-                         0, ImportWalk::mediaProbe());
+                         0, ImportWalk::contentProbe());
     ASSERT_EQ(result.paths.size(), 3);
     EXPECT_TRUE(result.paths.at(0).endsWith("png-named.JPG"));
     EXPECT_TRUE(result.paths.at(1).endsWith("real.jpeg"));
@@ -79,8 +80,9 @@ TEST(ImportWalk, ContentDecidesNotTheExtension)
 // A probe that answers from the name, for large trees.
 ImportWalk::Probe nameProbe()
 {
-    return [](const QString &path) -> std::optional<QString> {
-        return path.endsWith(QLatin1String(".txt.jpg")) ? std::nullopt : std::optional<QString>(QStringLiteral("JPEG"));
+    return [](const QString &path) -> std::optional<PictureDecoder::Format> {
+        return path.endsWith(QLatin1String(".txt.jpg")) ? std::nullopt
+                                                        : std::optional<PictureDecoder::Format>(PictureDecoder::Format::Jpeg);
     };
 }
 
@@ -110,9 +112,9 @@ TEST(ImportWalk, StopsAtTheLimit)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     std::atomic<int> probes{0};
-    const ImportWalk::Probe counting = [&probes](const QString &) -> std::optional<QString> {
+    const ImportWalk::Probe counting = [&probes](const QString &) -> std::optional<PictureDecoder::Format> {
         ++probes;
-        return QStringLiteral("JPEG");
+        return PictureDecoder::Format::Jpeg;
     };
     const ImportWalk::Result first = ImportWalk::walk({root}, 0, counting);
     EXPECT_EQ(first.paths.size(), ImportWalk::kLimit);
@@ -133,10 +135,10 @@ class GatedProbe
 public:
     ImportWalk::Probe probe() const
     {
-        return [asked = m_asked, gate = m_gate](const QString &) -> std::optional<QString> {
+        return [asked = m_asked, gate = m_gate](const QString &) -> std::optional<PictureDecoder::Format> {
             ++*asked;
             gate.wait();
-            return QStringLiteral("JPEG");
+            return PictureDecoder::Format::Jpeg;
         };
     }
     int asked() const { return m_asked->load(); }
@@ -285,8 +287,9 @@ TEST_F(ImportPageTest, TheAddDialogOpensAtHomeSaysWhatItChoosesAndListsEveryAcce
     QTest::mouseClick(page->view()->windowHandle(), Qt::LeftButton, {}, add->mapTo(page->view(), add->rect().center()));
     EXPECT_EQ(title, QStringLiteral("Choose pictures or folders to import"));
     EXPECT_EQ(folder, QDir::homePath());
-    EXPECT_EQ(filters,
-              QStringList{QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.heic *.heif)")});
+    // HEIF only where Qt has a plug-in to make its thumbnails.
+    const QString heif = PictureDecoder::reads(PictureDecoder::Format::Heif) ? QStringLiteral(" *.heic *.heif") : QString();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif%1 *.tif *.tiff *.bmp)").arg(heif)});
     EXPECT_TRUE(page->chooseImageAry().isEmpty());
 }
 
@@ -438,7 +441,7 @@ TEST_F(ImportPageTest, BackDuringAWalkKeepsItsFilesAndThePageWorking)
     EXPECT_EQ(page->chooseImageAry(), pictures() + more);
     EXPECT_EQ(page->itemAry().size(), 5u);
 
-    page->setProbe(ImportWalk::mediaProbe());
+    page->setProbe(ImportWalk::contentProbe());
     ASSERT_TRUE(drop({QUrl::fromLocalFile(dir.filePath("p0.jpg"))})) << "drops are taken again";
     ASSERT_TRUE(finished.wait(60000));
     page->addPhoto();

@@ -748,7 +748,7 @@ TEST_F(PageChoicesWindowDeviceTest, TheImportChooserOffersEveryPictureFormatAndO
     const ChooserSeen first = chooseInTheChooser(import, QStringLiteral("Notes"), pictures.path());
     EXPECT_EQ(first.folder, QDir::homePath());
     ASSERT_EQ(first.filters.size(), 1);
-    for (const char *pattern : {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.tif", "*.tiff", "*.heic", "*.heif"})
+    for (const char *pattern : {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.tif", "*.tiff"})
         EXPECT_TRUE(first.filters.front().contains(QLatin1String(pattern))) << pattern;
     ASSERT_TRUE(walked.count() > 0 || walked.wait(60000));
     EXPECT_TRUE(import->chooseImageAry().isEmpty());

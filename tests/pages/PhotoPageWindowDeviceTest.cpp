@@ -31,13 +31,16 @@
 #include <GRVPageFactory.h>
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoCollectionViewController.h>
+#include <GRVPhotoType.h>
 #include <GRVProgressViewController.h>
 #include <NotificationCenter.h>
 #include <PhotoLibraryGenerator.h>
+#include <PictureDecoder.h>
 #include <SimulatedDevice.h>
 #include <StringTable.h>
 #include <UserDefaults.h>
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
@@ -438,6 +441,17 @@ bool middleIs(const QPixmap &thumbnail, QColor colour)
            && std::abs(middle.blue() - colour.blue()) < 40;
 }
 
+// The thumbnail a grid shows in a row once it is loaded; null while it shows the placeholder.
+QPixmap shownThumbnail(GRVPhotoCollectionViewController *grid, int row)
+{
+    while (row >= grid->model()->rowCount() && grid->model()->loadItem()) {
+    }
+    grid->model()->requestThumbnail(row);
+    const QModelIndex index = grid->model()->index(row);
+    (void)QTest::qWaitFor([&] { return !index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>().isNull(); }, 60000);
+    return index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>();
+}
+
 // The photo sync names a new picture after the highest number its folder holds: after a
 // delete of the last synced photo, the next imported picture gets that photo's name. The grid
 // shows the new picture, not the thumbnail it kept of the deleted one.
@@ -462,15 +476,7 @@ TEST_F(PhotoPageWindowDeviceTest, AnImportedPictureUnderADeletedPhotosNameShowsI
         }
         return last;
     };
-    const auto thumbnailOf = [&](int row) {
-        GRVPhotoCollectionViewController *g = page->libCollectionView();
-        while (row >= g->model()->rowCount() && g->model()->loadItem()) {
-        }
-        g->model()->requestThumbnail(row);
-        const QModelIndex index = g->model()->index(row);
-        (void)QTest::qWaitFor([&] { return !index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>().isNull(); }, 60000);
-        return index.data(PhotoGridModel::ThumbnailRole).value<QPixmap>();
-    };
+    const auto thumbnailOf = [&](int row) { return shownThumbnail(page->libCollectionView(), row); };
     const auto [row, deleted] = lastSynced();
     ASSERT_TRUE(deleted);
     const QPixmap before = thumbnailOf(row);
@@ -493,13 +499,7 @@ TEST_F(PhotoPageWindowDeviceTest, AnImportedPictureUnderADeletedPhotosNameShowsI
     reloaded.clear();
     GRVImportViewController *importPage = pagestest::importPageWithPictures(controller(), pictures(1, colour));
     ASSERT_TRUE(importPage);
-    importPage->addPhoto();
-    ASSERT_TRUE(importPage->progressController());
-    QSignalSpy result(importPage->progressController(), &GRVProgressViewController::resultShown);
-    ASSERT_TRUE(result.wait(120000));
-    ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(120000));
-    ASSERT_TRUE(controller().signOneBtn());
-    page->photoLibraryBtn();
+    ASSERT_TRUE(pagestest::importIntoTheLibrary(controller(), importPage, page, reloaded));
     const auto [newRow, added] = lastSynced();
     ASSERT_TRUE(added);
     ASSERT_EQ(added->photoName(), deleted->photoName()) << "the sync reused the name";
@@ -558,6 +558,144 @@ INSTANTIATE_TEST_SUITE_P(Cable, ImportUnplugWindowDeviceTest, ::testing::Values(
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return std::string(info.param ? "PulledMidTransfer" : "PulledBeforeTheResultShows");
                          });
+
+// An import brings every picture the chooser offers to the device in a form the phone's library
+// shows (TIFF and BMP converted), in a file whose name says what its bytes are, with its
+// thumbnail, and the library's grid shows it. What is no picture of an offered format is not
+// taken, whatever its name says; a picture named after another format goes as what it is.
+class ImportFormatsWindowDeviceTest : public PhotoPageWindowDeviceTest
+{
+protected:
+    struct Case
+    {
+        const char *file;
+        QSize size;
+        QColor colour;
+        bool seeThrough;                 // the left quarter is see-through
+        std::function<QByteArray(const QImage &)> make;
+        const char *stored;              // Qt's name of the format the device keeps; none: not taken
+    };
+    // The case's picture: its colour, with a see-through left quarter where it has one.
+    static QImage pictureOf(const Case &c)
+    {
+        QImage image(c.size, c.seeThrough ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        image.fill(c.colour);
+        for (int y = 0; c.seeThrough && y < image.height(); ++y)
+            for (int x = 0; x < image.width() / 4; ++x)
+                image.setPixelColor(x, y, Qt::transparent);
+        return image;
+    }
+    static std::function<QByteArray(const QImage &)> as(const char *format)
+    {
+        return [format](const QImage &image) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            EXPECT_TRUE(image.save(&buffer, format)) << format;
+            return bytes;
+        };
+    }
+    static std::function<QByteArray(const QImage &)> just(const QByteArray &bytes)
+    {
+        return [bytes](const QImage &) { return bytes; };
+    }
+};
+
+TEST_F(ImportFormatsWindowDeviceTest, EachOfferedFormatArrivesAsWhatItIsWithItsThumbnail)
+{
+    ASSERT_TRUE(PictureDecoder::reads(PictureDecoder::Format::Tiff)) << "the setup installs Qt's TIFF plug-in";
+    std::vector<Case> cases = {
+        {"beach.jpg", {64, 48}, QColor(200, 40, 40), false, as("jpeg"), "jpeg"},
+        {"sketch.png", {40, 60}, QColor(40, 160, 40), true, as("png"), "png"},
+        {"harbour.gif", {56, 42}, QColor(40, 40, 200), false, &pagestest::plainGif, "gif"},
+        {"a4.tiff", {72, 50}, QColor(200, 200, 40), false, as("tiff"), "jpeg"},
+        {"logo.tif", {50, 52}, QColor(160, 40, 160), true, as("tiff"), "png"},
+        {"paint.bmp", {66, 44}, QColor(40, 160, 160), false, as("bmp"), "jpeg"},
+        {"screenshot.jpg", {48, 64}, QColor(240, 140, 20), false, as("png"), "png"},   // a PNG in a JPEG's name
+        {"notes.jpg", {}, {}, false, just("not a picture at all\n"), nullptr},
+    };
+    // Without Qt's HEIF plug-in no thumbnail can be made of one: the chooser does not offer it.
+    if (!PictureDecoder::reads(PictureDecoder::Format::Heif))
+        cases.push_back({"photo.heic", {}, {}, false,
+                         just(QByteArray("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24) + QByteArray(64, '\0')), nullptr});
+    QStringList chosen, taken;
+    QHash<QString, QByteArray> bytesOf;
+    for (const Case &c : cases) {
+        const QString path = picturesDir.filePath(QString::fromLatin1(c.file));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        bytesOf[c.file] = c.make(pictureOf(c));
+        ASSERT_EQ(file.write(bytesOf[c.file]), bytesOf[c.file].size());
+        chosen << path;
+        if (c.stored)
+            taken << path;
+    }
+    allowPhotoSync();
+    GRVPhotoClassViewController *page = plugIn();
+    ASSERT_TRUE(page);
+    QSignalSpy reloaded(page, &GRVPhotoClassViewController::reloaded);
+    const QDir synced(mediaFile(*device, QStringLiteral("PhotoData/Sync/100SYNCD")));
+    const QStringList before = synced.entryList(QDir::Files);
+
+    ASSERT_TRUE(controller().signTwoBtn());
+    auto *importPage = dynamic_cast<GRVImportViewController *>(controller().importView());
+    ASSERT_TRUE(importPage);
+    QSignalSpy walked(importPage, &GRVImportViewController::walkFinished);
+    ASSERT_TRUE(importPage->chooseItems(chosen));
+    ASSERT_TRUE(walked.wait(60000));
+    EXPECT_EQ(importPage->chooseImageAry(), taken);
+    ASSERT_TRUE(pagestest::importIntoTheLibrary(controller(), importPage, page, reloaded));
+    GRVPhotoCollectionViewController *grid = page->libCollectionView();
+    ASSERT_TRUE(grid);
+
+    QStringList added = synced.entryList(QDir::Files);
+    for (const QString &name : before)
+        added.removeOne(name);
+    ASSERT_EQ(added.size(), taken.size()) << added.join(", ").toStdString();
+    const QHash<QByteArray, QString> extensionOf{{"jpeg", "JPG"}, {"png", "PNG"}, {"gif", "GIF"}};
+    QSet<QString> seen;
+    for (const QString &name : std::as_const(added)) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = readMediaFile(*device, QStringLiteral("PhotoData/Sync/100SYNCD/") + name);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QByteArray format = QImageReader::imageFormat(&buffer);
+        EXPECT_EQ(QFileInfo(name).suffix().toStdString(), extensionOf.value(format, QStringLiteral("?")).toStdString())
+            << "the name says what the bytes are (" << format.toStdString() << ")";
+        const QImage stored = QImage::fromData(bytes);
+        ASSERT_FALSE(stored.isNull());
+        const QColor middle = stored.pixelColor(stored.width() / 2, stored.height() / 2);
+        const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case &k) {
+            return k.stored && std::abs(middle.red() - k.colour.red()) < 40 && std::abs(middle.green() - k.colour.green()) < 40
+                   && std::abs(middle.blue() - k.colour.blue()) < 40;
+        });
+        ASSERT_NE(c, cases.end()) << middle.name().toStdString();
+        SCOPED_TRACE(c->file);
+        seen.insert(QString::fromLatin1(c->file));
+        EXPECT_EQ(format.toStdString(), c->stored) << "a form the phone shows";
+        EXPECT_EQ(stored.size(), c->size);
+        if (QByteArray(c->stored) == QImageReader::imageFormat(picturesDir.filePath(QString::fromLatin1(c->file)))) {
+            EXPECT_EQ(bytes, bytesOf[c->file]) << "a format the phone shows goes as it is";
+        }
+        EXPECT_EQ(stored.pixelColor(0, stored.height() / 2).alpha() == 0, c->seeThrough) << "see-through pixels stay so";
+        EXPECT_TRUE(QFileInfo::exists(mediaFile(
+            *device, QStringLiteral("PhotoData/Thumbnails/V2/PhotoData/Sync/100SYNCD/%1/5005.JPG").arg(name))))
+            << "the device made its thumbnail";
+
+        // The library's row: the file as it is, and its thumbnail in the grid.
+        int row = -1;
+        for (int i = 0; i < int(grid->model()->items().size()); ++i)
+            if (grid->model()->items()[size_t(i)]->photoName() == name)
+                row = i;
+        ASSERT_GE(row, 0) << "in the library grid";
+        const GRVPhotoEntityPtr record = grid->model()->items()[size_t(row)];
+        EXPECT_EQ(record->photoType(), GRVPhotoType::Photo);
+        EXPECT_EQ(QSize(record->photoWidth(), record->photoHeight()), c->size);
+        EXPECT_TRUE(middleIs(shownThumbnail(grid, row), c->colour)) << "its thumbnail, not the placeholder";
+    }
+    EXPECT_EQ(seen.size(), taken.size()) << "each picture once";
+}
 
 // The cable pulled while a delete checks what it deleted: the next page of the device checks
 // again and says how many are gone.
