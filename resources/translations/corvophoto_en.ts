@@ -912,6 +912,14 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_View_Not_Scanned_Why</source>
         <translation>Not scanned: %1</translation>
     </message>
+    <message id="Clean_View_Nothing_Ticked">
+        <source>Clean_View_Nothing_Ticked</source>
+        <translation>Nothing is ticked to clean. Open a category to tick what goes, or go back and scan again.</translation>
+    </message>
+    <message id="Clean_Caches_Left">
+        <source>Clean_Caches_Left</source>
+        <translation>The ticked cache files were left on the device: the clean stopped before their turn.</translation>
+    </message>
     <message id="Junk_Why_Library_Changing">
         <source>Junk_Why_Library_Changing</source>
         <translation>the device kept changing its photo library while it was read; try again in a moment</translation>
