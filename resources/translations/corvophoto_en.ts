@@ -588,6 +588,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_Like_Link</source>
         <translation>Tips for keeping your photo library tidy</translation>
     </message>
+    <message id="Clean_Confirm_Title">
+        <source>Clean_Confirm_Title</source>
+        <translation>Clean what is ticked from the device?</translation>
+    </message>
     <message id="Clean_Confirm_Files">
         <source>Clean_Confirm_Files</source>
         <translation>Delete %1 file(s).</translation>

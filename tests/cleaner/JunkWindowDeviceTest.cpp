@@ -14,6 +14,7 @@
 #include <GRVPhotoLibraryRecord.h>
 #include <GRVRunNotices.h>
 #include <GRVRunOperationDialog.h>
+#include <GRVSignOutButton.h>
 #include <PhotoLibraryGenerator.h>
 #include <SimulatedDevice.h>
 #include <SqliteDatabase.h>
@@ -188,6 +189,10 @@ TEST_F(JunkWindowDeviceTest, AStoppedScanWithNothingTickedLeadsBackToScan)
     page->backBtn();
     ASSERT_EQ(page->getCheckSize(), 0);
 
+    // The window's button itself follows.
+    auto *drawn = window->findChild<GRVSignOutButton *>(QStringLiteral("signBtn"));
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !drawn->isEnabled(); }, kWaitMs));
     auto *back = page->view()->findChild<QAbstractButton *>(QStringLiteral("_backToScanBtn"));
     for (const char *when : {"after the unticking", "after a switch to the photo page and back"}) {
         SCOPED_TRACE(when);
@@ -207,6 +212,7 @@ TEST_F(JunkWindowDeviceTest, AStoppedScanWithNothingTickedLeadsBackToScan)
     EXPECT_EQ(c.signBtn()->titleStr(), localized("MainButton_Scan"));
     EXPECT_TRUE(c.signBtn()->isEnabled());
     EXPECT_FALSE(back->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn->isEnabled(); }, kWaitMs));
 
     // Scan again, to its end: every row scanned, something ticked, no Back.
     c.selectiveMode();

@@ -396,7 +396,8 @@ void GRVPhotoJunksCleanViewController::bindController()
         operation_->loadViewController(rootView_, GRVPanelCode::ConfirmationOut);
     });
     connect(c, &GRVJunkRunController::cleanQuestion, this, [this](const GRVJunkCleanPlan &plan) {
-        askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"));
+        askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"),
+                    localized("Clean_Confirm_Title"));
     });
     connect(c, &GRVJunkRunController::cleanStarted, this, [this] {
         if (isContentView())
@@ -502,11 +503,14 @@ void GRVPhotoJunksCleanViewController::showTiles(qint64 total, qint64 checked)
 }
 
 void GRVPhotoJunksCleanViewController::askQuestion(Question question, const QString &text, const QString &cancel,
-                                                   const QString &confirm)
+                                                   const QString &confirm, const QString &title)
 {
     question_ = question;
     operation_->loadViewController(rootView_, GRVPanelCode::ConfirmationIn);
-    operation_->showCleanBeforeStatus(text, cancel, confirm);
+    if (title.isEmpty())
+        operation_->showCleanBeforeStatus(text, cancel, confirm);
+    else
+        operation_->showCleanBeforeStatus(title, text.split(QLatin1Char('\n')), cancel, confirm);
 }
 
 void GRVPhotoJunksCleanViewController::cancelBtnOperation()

@@ -82,7 +82,7 @@ public:
     GRVPhotoTrashProgressView *ring(int category) const { return rings_[category]; }
     QLabel *sizeLabel(int category) const { return sizeLabels_[category]; }
     GRVTrashBtn *tileButton(int category) const { return tileButtons_[category]; }
-    // The text of the clean question for a plan.
+    // The text of the clean question for a plan: one paragraph a line, under "Clean_Confirm_Title".
     static QString cleanQuestionText(const GRVJunkCleanPlan &plan);
     // The completion texts for a report.
     static QString completionText(const GRVJunkCleanReport &report);
@@ -110,7 +110,9 @@ private:
     void showTiles(qint64 total, qint64 checked);
     void choicesChanged();
     void showBackToScan();
-    void askQuestion(Question question, const QString &text, const QString &cancel, const QString &confirm);
+    // A title makes the text's lines paragraphs under it.
+    void askQuestion(Question question, const QString &text, const QString &cancel, const QString &confirm,
+                     const QString &title = {});
     QWidget *detailHost();
     // GRVPhotoJunkScanResults
     qint64 checkFileSize(Scan scan) const override;
