@@ -1,8 +1,10 @@
 // Photo Junk in the real main window over the simulated demo device, set up as the demo runs it
 // (its photo-sync service opens the photo library whenever the host reads it): Scan finds the
-// edited and the trashed photos, Clean removes the ticked ones.
+// edited and the trashed photos, Clean removes the ticked ones; a stopped scan with nothing
+// ticked leads back to Scan; a clean whose page went with the cable is told on the next page.
 #include "../support/WindowDeviceFixture.h"
 
+#include "PhotoDatabaseIntegrity.h"
 #include "TreeSnapshot.h"
 #include <AtcServiceHost.h>
 #include <GRVAbstractScanClean.h>
@@ -17,7 +19,6 @@
 #include <GRVSignOutButton.h>
 #include <PhotoLibraryGenerator.h>
 #include <SimulatedDevice.h>
-#include <SqliteDatabase.h>
 #include <StringTable.h>
 
 #include <QAbstractButton>
@@ -103,14 +104,7 @@ protected:
     QString serial() const { return device->value({}, QStringLiteral("SerialNumber")).value_or(QVariant()).toString(); }
     QString integrity() const
     {
-        SqliteDatabase db;
-        if (!db.open(QDir(device->mediaPath()).filePath("PhotoData/Photos.sqlite"), SqliteDatabase::Mode::ReadOnly))
-            return db.lastError();
-        SqliteStatement *s = db.prepare(QStringLiteral("PRAGMA integrity_check"));
-        const QString answer = s && s->step() ? s->text(s->columnName(0)) : db.lastError();
-        if (s)
-            s->reset();
-        return answer;
+        return photoDatabaseIntegrity(QDir(device->mediaPath()).filePath("PhotoData/Photos.sqlite"));
     }
 
     std::unique_ptr<AtcServiceHost> photoService;
