@@ -592,6 +592,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_Like_Link</source>
         <translation>Tips for keeping your photo library tidy</translation>
     </message>
+    <message id="Clean_Confirm_Title">
+        <source>Clean_Confirm_Title</source>
+        <translation>Clean what is ticked from the device?</translation>
+    </message>
     <message id="Clean_Confirm_Files">
         <source>Clean_Confirm_Files</source>
         <translation>Delete %1 file(s).</translation>
@@ -943,6 +947,14 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Clean_View_Not_Scanned_Why">
         <source>Clean_View_Not_Scanned_Why</source>
         <translation>Not scanned: %1</translation>
+    </message>
+    <message id="Clean_View_Nothing_Ticked">
+        <source>Clean_View_Nothing_Ticked</source>
+        <translation>Nothing is ticked to clean. Open a category to tick what goes, or go back and scan again.</translation>
+    </message>
+    <message id="Clean_Caches_Left">
+        <source>Clean_Caches_Left</source>
+        <translation>The ticked cache files were left on the device: the clean stopped before their turn.</translation>
     </message>
     <message id="Junk_Why_Library_Changing">
         <source>Junk_Why_Library_Changing</source>

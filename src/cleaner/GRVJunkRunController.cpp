@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <mutex>
 
 using namespace GRVCleanerNotifications;
 
@@ -92,6 +93,36 @@ struct GRVJunkRunController::Run {
     std::array<Ended, kJunkCategoryCount> ended;
     std::array<bool, kJunkCategoryCount> done{};
     std::array<qint64, kJunkCategoryCount> cleanChecked{};
+
+    // The clean's report on its way to the page. Whichever comes last, the clean's end or the
+    // page's, hands it to the unshown-report handler when the page never showed it.
+    GRVJunkRunController::UnshownReportHandler unshownReport;   // set before the clean starts
+    // The worker's: false when the page went first (the caller hands the report on).
+    bool leaveReport(const GRVJunkCleanReport &report)
+    {
+        std::lock_guard lock(reportMutex);
+        if (pageGone)
+            return false;
+        report_ = report;
+        return true;
+    }
+    // The report left for the page, once; pageGoes: the page goes now (later reports are not left).
+    std::optional<GRVJunkCleanReport> takeReport(bool pageGoes)
+    {
+        std::lock_guard lock(reportMutex);
+        pageGone = pageGone || pageGoes;
+        return std::exchange(report_, std::nullopt);
+    }
+    void handOn(const GRVJunkCleanReport &report) const
+    {
+        if (unshownReport)
+            unshownReport(report);
+    }
+
+private:
+    std::mutex reportMutex;
+    std::optional<GRVJunkCleanReport> report_;
+    bool pageGone = false;
 };
 
 template <typename Fn> void GRVJunkRunController::toGui(int runId, Fn fn)
@@ -308,6 +339,7 @@ void GRVJunkRunController::doAllScanComplete(int runId)
     const qint64 checked = getCheckSize();
     if (total > 0) {
         setPageState(GRVPageState::Listed);
+        // Clean waits for a tick; till then the page offers Back to Scan.
         setAction(QStringLiteral("MainButton_Clean"), checked > 0);
     } else {
         setPageState(GRVPageState::Finished);
@@ -447,6 +479,21 @@ void GRVJunkRunController::postStatisticsSize() const
                             {{GRVStatisticsNotification::TotalSize, QVariant::fromValue<qint64>(getCheckSize())}});
 }
 
+void GRVJunkRunController::checksChanged()
+{
+    recountEdited();
+    recountTrash();
+    recountCaches();
+    postStatisticsSize();
+    followChecks();
+}
+
+void GRVJunkRunController::followChecks()
+{
+    if (!closed_ && pageState_ == GRVPageState::Listed && !cleanQuestion_)
+        setAction(QStringLiteral("MainButton_Clean"), getCheckSize() > 0);
+}
+
 GRVJunkCleanPlan GRVJunkRunController::cleanPlan() const
 {
     GRVJunkCleanPlan plan;
@@ -509,6 +556,7 @@ void GRVJunkRunController::confirmClean()
     auto run = run_;
     for (int i = 0; i < kJunkCategoryCount; ++i)
         run->cleanChecked[i] = checkedSize(GRVJunkCategory(i));
+    run->unshownReport = unshownReport_;
     run->cleaning = true;
     setPageState(GRVPageState::Running);
     setAction(QStringLiteral("MainButton_Clean"), false);
@@ -517,7 +565,22 @@ void GRVJunkRunController::confirmClean()
     pool_.start([this, run, plan] {
         const GRVJunkCleanReport report = runClean(run, plan);
         run->cleaning = false;
-        toGui(run->id, [this, id = run->id, report] { doAllCleanComplete(id, report); });
+        if (!run->leaveReport(report)) {
+            run->handOn(report);
+        } else {
+            QMetaObject::invokeMethod(
+                this,
+                [this, run] {
+                    const std::optional<GRVJunkCleanReport> left = run->takeReport(false);
+                    if (!left)
+                        return;   // the page's teardown handed it on
+                    if (closed_ || run_ != run)
+                        run->handOn(*left);
+                    else
+                        doAllCleanComplete(run->id, *left);
+                },
+                Qt::QueuedConnection);
+        }
         // A page that went while its clean ran still lowers the busy flag it raised.
         QMetaObject::invokeMethod(this, [this] { setBusy(false); }, Qt::QueuedConnection);
         qCInfo(lcCleaner) << "PhotoJunks cleanPhotoTrash end";
@@ -589,6 +652,8 @@ GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &ru
         report.cacheCleanRan = true;
         collect(report, engine_->cleanCaches(*run->scanners[2]));
         rest(*run);
+    } else if (run->cleanChecked[2] > 0) {
+        report.cacheCleanSkipped = true;
     }
     return report;
 }
@@ -603,9 +668,17 @@ void GRVJunkRunController::doAllCleanComplete(int runId, const GRVJunkCleanRepor
 
 // --- back and teardown --------------------------------------------------------------------
 
+bool GRVJunkRunController::canGoBack() const
+{
+    if (closed_)
+        return false;
+    return pageState_ == GRVPageState::Finished
+           || (pageState_ == GRVPageState::Listed && !cleanQuestion_ && getCheckSize() == 0);
+}
+
 void GRVJunkRunController::backView()
 {
-    if (closed_ || pageState_ != GRVPageState::Finished)
+    if (!canGoBack())
         return;
     qCInfo(lcCleaner) << "PhotoJunks backView";
     run_.reset();
@@ -624,6 +697,9 @@ void GRVJunkRunController::teardown()
         run_->control->stopScan();
         run_->control->resumeScan();
         run_->cleanControl->stopScan();
+        // A clean that ended while its report was on its way here: nobody shows it now.
+        if (const std::optional<GRVJunkCleanReport> left = run_->takeReport(true))
+            run_->handOn(*left);
     }
 }
 

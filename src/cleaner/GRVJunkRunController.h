@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -98,6 +99,8 @@ struct GRVJunkCleanReport {
     // On a failure: the device went away mid-change; its next connect finishes or undoes it.
     bool photoCleanInterrupted = false;
     bool cacheCleanRan = false;
+    // Cache files were ticked, and the clean stopped before their turn (its page went).
+    bool cacheCleanSkipped = false;
     qint64 bytesFreed = 0;             // measured by the engine
     int itemsCleaned = 0;
     QList<Failure> failures;           // items not cleaned, with why
@@ -111,7 +114,8 @@ struct GRVJunkCleanReport {
 // Each run gets its own control object and its own notification centre, made on the GUI thread
 // when the scan starts: a stop right after Scan is never lost, and the observers of a run see
 // only that run. Everything the worker reports comes back queued and is dropped once the page
-// was torn down or a newer run began.
+// was torn down or a newer run began; only a clean's report, which the page never showed, goes
+// to the unshown-report handler instead.
 class GRVJunkRunController : public QObject {
     Q_OBJECT
 public:
@@ -142,7 +146,15 @@ public:
     void cleanPhotoTrash();
     void confirmClean();
     void cancelClean();
+    // Back to Scan: from the finished state, and from the found state while nothing is ticked.
     void backView();
+    bool canGoBack() const;
+
+    // Where the report of a clean goes when its page went before showing it (torn down while the
+    // clean ran): called once per such clean, on the worker's thread or in teardown(). Set it
+    // before the first clean.
+    using UnshownReportHandler = std::function<void(const GRVJunkCleanReport &)>;
+    void setUnshownReportHandler(UnshownReportHandler handler) { unshownReport_ = std::move(handler); }
 
     GRVPageState pageState() const { return pageState_; }
     QString actionTitleKey() const { return actionKey_; }
@@ -176,6 +188,11 @@ public:
     void recountCaches();
     // Posts "Statistics_Size" with the checked total.
     void postStatisticsSize() const;
+    // The user ticked or unticked something: the three checked sizes are counted again, the
+    // total posted, and followChecks().
+    void checksChanged();
+    // In the found state, Clean can be pressed exactly while something is ticked.
+    void followChecks();
 
     // The page goes: stop the run at its next safe point, drop everything it reports later.
     void teardown();
@@ -242,6 +259,7 @@ private:
     bool stopQuestion_ = false;
     bool cleanQuestion_ = false;
     GRVJunkCleanPlan askedPlan_;
+    UnshownReportHandler unshownReport_;
     std::atomic<bool> closed_{false};
     QThreadPool pool_;
 };

@@ -663,12 +663,26 @@ void GRVAlertOperationViewController::flashResult(GRVPanelCode code)
 // ---- filling -------------------------------------------------------------------------------
 
 void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &savedFrame, const QString &message,
-                                                 std::optional<Ladder> ladder, const QString &linkText)
+                                                 std::optional<Ladder> ladder, const QString &linkText,
+                                                 const QString &title)
 {
+    // A titled message is left-aligned; the field's own alignment comes back with the next one.
+    static const char *const kOwnAlignment = "corvoOwnAlignment";
+    if (!field->property(kOwnAlignment).isValid())
+        field->setProperty(kOwnAlignment, int(field->alignment()));
+    field->setAlignment(title.isEmpty() ? Qt::Alignment(field->property(kOwnAlignment).toInt())
+                                        : Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
     // A link is the last occurrence of its text in the message; the rest stays plain text.
     // A folder path in it wraps between its folders.
     const int at = linkText.isEmpty() ? -1 : int(message.lastIndexOf(linkText));
-    if (at < 0) {
+    if (!title.isEmpty()) {
+        QString html = QStringLiteral("<p style=\"margin-bottom:6px\"><b>%1</b></p>").arg(title.toHtmlEscaped());
+        for (const QString &paragraph : message.split(QLatin1Char('\n')))
+            html += QStringLiteral("<p style=\"margin-top:0px; margin-bottom:4px\">%1</p>")
+                        .arg(TextBreaks::atPathSeparators(paragraph).toHtmlEscaped());
+        field->setTextFormat(Qt::RichText);
+        field->setText(html);
+    } else if (at < 0) {
         field->setTextFormat(Qt::PlainText);
         field->setText(TextBreaks::atPathSeparators(message));
     } else {
@@ -681,8 +695,9 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
     Theme::setTextColour(field, Qt::black);
     QRectF frame = savedFrame;
     if (ladder && !message.isEmpty()) {
+        const QString measured = title.isEmpty() ? message : title + QLatin1Char('\n') + message;
         const double height = TextMeasurer::current()
-                                  .measureWrapped(TextBreaks::atPathSeparators(message), messageFont(), MessageWidth)
+                                  .measureWrapped(TextBreaks::atPathSeparators(measured), messageFont(), MessageWidth)
                                   .height();
         frame.setHeight(frame.height() + ladderRaise(*ladder, height));
     }
@@ -775,10 +790,10 @@ void GRVAlertOperationViewController::fillNotice(const QString &message, const Q
 
 void GRVAlertOperationViewController::fillConfirmation(const QString &message, const QString &cancelTitle,
                                                        const QString &cleanTitle, Action confirm, Ladder ladder,
-                                                       Action cancel)
+                                                       Action cancel, const QString &title)
 {
     Ui &u = ui();
-    setMessage(u.beforeTextField, u.savedFrames.value(u.beforeTextField), message, ladder);
+    setMessage(u.beforeTextField, u.savedFrames.value(u.beforeTextField), message, ladder, {}, title);
     setButton(u.cleanBtn, cleanTitle, true, confirm);
     setButton(u.cancelBtn, cancelTitle, false, cancel);
     layoutButtons({u.cleanBtn, u.cancelBtn}, {cancelTitle, cleanTitle}, 76, u.panels[Panel::Confirmation].size.width());
@@ -794,6 +809,13 @@ void GRVAlertOperationViewController::showCleanBeforeStatus(const QString &messa
                                                             const QString &cleanTitle)
 {
     fillConfirmation(message, cancelTitle, cleanTitle, Action::Clean, Ladder::Two, Action::Cancel);
+}
+
+void GRVAlertOperationViewController::showCleanBeforeStatus(const QString &title, const QStringList &paragraphs,
+                                                            const QString &cancelTitle, const QString &cleanTitle)
+{
+    fillConfirmation(paragraphs.join(QLatin1Char('\n')), cancelTitle, cleanTitle, Action::Clean, Ladder::Two,
+                     Action::Cancel, title);
 }
 
 void GRVAlertOperationViewController::showCleanBeforeStatus1(const QString &message, const QString &cancelTitle,

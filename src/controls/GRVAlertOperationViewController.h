@@ -142,6 +142,10 @@ public:
     // noticeLinkActivated().
     void showNoSelectStatus(const QString &message, const QString &okTitle, const QString &linkText = {});
     void showCleanBeforeStatus(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
+    // As above for a question that says several things: its title in bold on a line of its own,
+    // then each of the paragraphs, left-aligned.
+    void showCleanBeforeStatus(const QString &title, const QStringList &paragraphs, const QString &cancelTitle,
+                               const QString &cleanTitle);
     // As showCleanBeforeStatus; confirm sends reinstallBtnOperation, removePhoto or uninstOneApp.
     void showCleanBeforeStatus1(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
     void showCleanBeforeStatus2(const QString &message, const QString &cancelTitle, const QString &cleanTitle);
@@ -255,15 +259,16 @@ private:
     void run(GRVPanelCode code);
     void slide(const QList<Panel> &panels, bool shown, GRVPanelCode code, std::function<void()> end);
     void flashResult(GRVPanelCode code);
+    // A title makes the message its left-aligned paragraphs under that title (one per line).
     void setMessage(QLabel *field, const QRectF &savedFrame, const QString &message, std::optional<Ladder> ladder,
-                    const QString &linkText = {});
+                    const QString &linkText = {}, const QString &title = {});
     void setPanelExtraHeight(QWidget *panelView, double extra);
     double panelBaseHeight(QWidget *panelView) const;
     void setButton(GRVGeneralButton *button, const QString &title, bool blue, Action action);
     void layoutButtons(const QList<GRVGeneralButton *> &rightToLeft, const QStringList &titles, double threshold,
                        double referenceWidth);
     void fillConfirmation(const QString &message, const QString &cancelTitle, const QString &cleanTitle,
-                          Action confirm, Ladder ladder, Action cancel);
+                          Action confirm, Ladder ladder, Action cancel, const QString &title = {});
     void fillNotice(const QString &message, const QString &okTitle, double threshold, Action ok,
                     const QString &linkText = {});
     // The keyboard (see above).

@@ -404,6 +404,35 @@ TEST_F(JunkPageTest, AStopQuestionTheScanOutranIsTakenAway)
     EXPECT_FALSE(engine->made[0]->control()->isPause());
 }
 
+// The clean question says several things: under its title, each of them is a left-aligned
+// paragraph, whole within the panel; the next plain question is centred again.
+TEST_F(JunkPageTest, TheCleanQuestionHasATitleAndLeftAlignedParagraphs)
+{
+    using Panel = GRVAlertOperationViewController::Panel;
+    scan();
+    page->cleanPhotoTrash();
+    QWidget *panel = page->dialog()->panel(Panel::Confirmation);
+    ASSERT_NE(panel, nullptr);
+    auto *field = panel->findChild<QLabel *>(QStringLiteral("beforeTextField"));
+    ASSERT_NE(field, nullptr);
+    const QString shown = field->text().remove(QChar(0x200B));
+    EXPECT_TRUE(shown.contains(QStringLiteral("<b>%1</b>").arg(StringTable::localizedString("Clean_Confirm_Title").toHtmlEscaped())))
+        << shown.toStdString();
+    const QStringList paragraphs =
+        GRVPhotoJunksCleanViewController::cleanQuestionText(page->controller().cleanPlan()).split(QLatin1Char('\n'));
+    ASSERT_GE(paragraphs.size(), 3);
+    for (const QString &paragraph : paragraphs)
+        EXPECT_TRUE(shown.contains(QStringLiteral(">%1</p>").arg(paragraph.toHtmlEscaped()))) << paragraph.toStdString();
+    EXPECT_EQ(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_LE(field->heightForWidth(field->width()), field->height());
+    EXPECT_LE(field->geometry().bottom(), panel->height());
+    page->cancelBtnOperation();
+
+    page->dialog()->showCleanBeforeStatus(QStringLiteral("Stop the scan?"), QStringLiteral("No"), QStringLiteral("Yes"));
+    EXPECT_EQ(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(field->text(), QStringLiteral("Stop the scan?"));
+}
+
 TEST(JunkPageTexts, CleanQuestionNamesWhatHappens)
 {
     GRVJunkCleanPlan plan;

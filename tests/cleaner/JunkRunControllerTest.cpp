@@ -497,6 +497,90 @@ TEST_F(JunkRunControllerTest, CleanIsNotCutByTeardown)
     EXPECT_EQ(engine->photoCleans.size(), 1u);
 }
 
+// The page goes while its clean runs: the report the page never showed goes to the handler,
+// exactly once, whichever comes first, the clean's end or the page's.
+TEST_F(JunkRunControllerTest, AReportThePageNeverShowedIsHandedOn)
+{
+    enum class PageGoes { BeforeTheCleanEnds, AfterTheCleanEndedUnseen, Never };
+    for (const PageGoes when : {PageGoes::BeforeTheCleanEnds, PageGoes::AfterTheCleanEndedUnseen, PageGoes::Never}) {
+        SCOPED_TRACE(int(when));
+        engine = std::make_shared<ScriptedEngine>();
+        engine->photoFreed = 1234;
+        std::binary_semaphore inClean{0}, letGo{0};
+        engine->duringClean = [&] {
+            inClean.release();
+            letGo.acquire();
+        };
+        auto &c = make();
+        std::atomic<int> handedOn{0};
+        std::atomic<qint64> freed{0};
+        std::atomic<bool> cachesLeft{false};
+        c.setUnshownReportHandler([&](const GRVJunkCleanReport &report) {
+            ++handedOn;
+            freed = report.bytesFreed;
+            cachesLeft = report.cacheCleanSkipped;
+        });
+        scanToEnd(c);
+        QSignalSpy shown(&c, &GRVJunkRunController::cleanFinished);
+        c.cleanPhotoTrash();
+        c.confirmClean();
+        ASSERT_TRUE(inClean.try_acquire_for(std::chrono::seconds(30)));
+        if (when == PageGoes::BeforeTheCleanEnds)
+            c.teardown();
+        letGo.release();
+        // The worker has ended: its report waits for the GUI thread.
+        ASSERT_TRUE(c.waitUntilSafe(60000));
+        if (when == PageGoes::AfterTheCleanEndedUnseen)
+            c.teardown();
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown.count(), when == PageGoes::Never ? 1 : 0);
+        EXPECT_EQ(handedOn, when == PageGoes::Never ? 0 : 1);
+        // A page gone before the caches' turn leaves them; the report says so.
+        if (when == PageGoes::BeforeTheCleanEnds) {
+            EXPECT_EQ(freed, 1234);
+            EXPECT_TRUE(cachesLeft);
+        } else if (when == PageGoes::AfterTheCleanEndedUnseen) {
+            EXPECT_EQ(freed, 1234 + 199);
+            EXPECT_FALSE(cachesLeft);
+        }
+        c.teardown();
+        EXPECT_EQ(handedOn, when == PageGoes::Never ? 0 : 1) << "a shown report is the page's own";
+        controller.reset();
+    }
+}
+
+// Junk found and nothing ticked (a stopped scan, or everything unticked): Clean waits for a
+// tick and Back leads to Scan; once something is ticked Back has nothing to do.
+TEST_F(JunkRunControllerTest, NothingTickedLeadsBackToScan)
+{
+    auto &c = make();
+    scanToEnd(c);
+    ASSERT_EQ(c.pageState(), GRVPageState::Listed);
+    EXPECT_FALSE(c.canGoBack());
+    c.backView();
+    EXPECT_EQ(c.pageState(), GRVPageState::Listed) << "something is ticked";
+    for (const auto &photo : c.getFilterPhotoScan()->photoItems())
+        photo->setOriCheckState(0);
+    for (const auto &photo : c.getPhotoTrashScan()->photoItems())
+        photo->setCheckState(0);
+    for (const auto &file : c.getPhotoCachesScan()->getScanResult().scanItems)
+        file->checkState = 0;
+    c.checksChanged();
+    EXPECT_EQ(c.getCheckSize(), 0);
+    EXPECT_EQ(c.actionTitleKey(), "MainButton_Clean");
+    EXPECT_FALSE(c.actionEnabled());
+    EXPECT_TRUE(c.canGoBack());
+    c.cleanPhotoTrash();
+    EXPECT_TRUE(engine->photoCleans.empty());
+    QSignalSpy back(&c, &GRVJunkRunController::wentBack);
+    c.backView();
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_EQ(c.pageState(), GRVPageState::Idle);
+    EXPECT_EQ(c.actionTitleKey(), "MainButton_Scan");
+    EXPECT_TRUE(c.actionEnabled());
+}
+
 TEST_F(JunkRunControllerTest, StatisticsSizePostsTheCheckedTotal)
 {
     auto &c = make();

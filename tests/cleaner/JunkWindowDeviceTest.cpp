@@ -1,8 +1,10 @@
 // Photo Junk in the real main window over the simulated demo device, set up as the demo runs it
 // (its photo-sync service opens the photo library whenever the host reads it): Scan finds the
-// edited and the trashed photos, Clean removes the ticked ones.
+// edited and the trashed photos, Clean removes the ticked ones; a stopped scan with nothing
+// ticked leads back to Scan; a clean whose page went with the cable is told on the next page.
 #include "../support/WindowDeviceFixture.h"
 
+#include "PhotoDatabaseIntegrity.h"
 #include "TreeSnapshot.h"
 #include <AtcServiceHost.h>
 #include <GRVAbstractScanClean.h>
@@ -11,10 +13,17 @@
 #include <GRVPageFactory.h>
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoJunksCleanViewController.h>
+#include <GRVPhotoLibraryRecord.h>
+#include <GRVRunNotices.h>
 #include <GRVRunOperationDialog.h>
+#include <GRVSignOutButton.h>
 #include <PhotoLibraryGenerator.h>
 #include <SimulatedDevice.h>
+#include <StringTable.h>
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,7 +32,13 @@
 namespace {
 
 using Mode = GRVMainWindowController::WindowMode;
+using Panel = GRVAlertOperationViewController::Panel;
 constexpr int kWaitMs = 120000;
+
+QString localized(const char *id)
+{
+    return StringTable::localizedString(QLatin1String(id));
+}
 
 class JunkWindowDeviceTest : public WindowDeviceFixture
 {
@@ -53,6 +68,43 @@ protected:
         GRVPageFactory::shared().setPhotoJunkPageMaker({});
         GRVOperationDialog::setMaker({});
         DeviceSimFixture::TearDown();
+    }
+
+    GRVMainWindowController &controller() { return window->controller(); }
+    // Plugs the device in and waits for its photo page.
+    GRVPhotoClassViewController *plugIn()
+    {
+        device->attach();
+        if (!QTest::qWaitFor([&] { return controller().windowMode() == Mode::Device; }, kWaitMs))
+            return nullptr;
+        return dynamic_cast<GRVPhotoClassViewController *>(controller().photoViewController());
+    }
+    bool unplug()
+    {
+        device->detach();
+        return QTest::qWaitFor([&] { return controller().windowMode() == Mode::NoDevice; }, kWaitMs);
+    }
+    // The device plugged in and its Photo Junk page opened.
+    GRVPhotoJunksCleanViewController *openJunkPage()
+    {
+        if (!plugIn() || !controller().signFourBtn())
+            return nullptr;
+        return dynamic_cast<GRVPhotoJunksCleanViewController *>(controller().photoCleanController());
+    }
+    // The text of the photo page's notice once it is shown.
+    static QString noticeOf(GRVPhotoClassViewController *page)
+    {
+        if (!QTest::qWaitFor([&] { return page->operation1()->isShown(Panel::Notice); }, kWaitMs))
+            return {};
+        QStringList texts;
+        for (const QLabel *label : page->operation1()->panel(Panel::Notice)->findChildren<QLabel *>())
+            texts << label->text().remove(QChar(0x200B));
+        return texts.join(QLatin1Char('\n'));
+    }
+    QString serial() const { return device->value({}, QStringLiteral("SerialNumber")).value_or(QVariant()).toString(); }
+    QString integrity() const
+    {
+        return photoDatabaseIntegrity(QDir(device->mediaPath()).filePath("PhotoData/Photos.sqlite"));
     }
 
     std::unique_ptr<AtcServiceHost> photoService;
@@ -101,5 +153,175 @@ TEST_F(JunkWindowDeviceTest, ScanFindsTheEditedAndTrashedPhotosAndCleanRemovesTh
     for (const QString &path : files.keys())
         EXPECT_FALSE(path.contains(QLatin1String(".corvo-"))) << "left on the device: " << path.toStdString();
 }
+
+// Scan, Stop as the trashed photos' scan starts, Yes: the edited photos are found, the other
+// rows not scanned. While nothing is ticked, Clean cannot be pressed and the page offers its
+// Back, which leads to Scan again; switching pages keeps both.
+TEST_F(JunkWindowDeviceTest, AStoppedScanWithNothingTickedLeadsBackToScan)
+{
+    GRVPhotoJunksCleanViewController *page = openJunkPage();
+    ASSERT_NE(page, nullptr);
+    GRVMainWindowController &c = controller();
+    GRVJunkRunController &run = page->controller();
+    bool stop = true;
+    QObject::connect(&run, &GRVJunkRunController::ringStarted, page, [&](int category) {
+        if (!stop || category != int(GRVJunkCategory::Trash))
+            return;
+        stop = false;
+        c.selectiveMode();           // Stop
+        page->cleanBtnOperation();   // Yes
+    });
+    c.selectiveMode();   // Scan
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.cleanPageState() == GRVPageState::Listed; }, kWaitMs));
+    ASSERT_FALSE(stop) << "the scan was not stopped";
+    EXPECT_TRUE(run.categoryScanned(GRVJunkCategory::Edited));
+    EXPECT_FALSE(run.categoryScanned(GRVJunkCategory::Trash));
+    EXPECT_FALSE(run.categoryScanned(GRVJunkCategory::Cache));
+    // Nothing ticked: the user unticks what the scan ticked.
+    page->enteredFilterDetails();
+    page->pupoBtn(QStringLiteral("Deselect All"));
+    page->backBtn();
+    ASSERT_EQ(page->getCheckSize(), 0);
+
+    // The window's button itself follows.
+    auto *drawn = window->findChild<GRVSignOutButton *>(QStringLiteral("signBtn"));
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !drawn->isEnabled(); }, kWaitMs));
+    auto *back = page->view()->findChild<QAbstractButton *>(QStringLiteral("_backToScanBtn"));
+    for (const char *when : {"after the unticking", "after a switch to the photo page and back"}) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(c.signBtn()->titleStr(), localized("MainButton_Clean"));
+        EXPECT_FALSE(c.signBtn()->isEnabled());
+        EXPECT_TRUE(back && back->isVisible());
+        ASSERT_TRUE(c.signOneBtn());
+        ASSERT_TRUE(c.signFourBtn());
+    }
+    QSignalSpy asked(&run, &GRVJunkRunController::cleanQuestion);
+    c.selectiveMode();   // a press on the disabled Clean does nothing
+    EXPECT_EQ(asked.count(), 0);
+    ASSERT_NE(back, nullptr);
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(c.cleanPageState(), GRVPageState::Idle);
+    EXPECT_EQ(c.signBtn()->titleStr(), localized("MainButton_Scan"));
+    EXPECT_TRUE(c.signBtn()->isEnabled());
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn->isEnabled(); }, kWaitMs));
+
+    // Scan again, to its end: every row scanned, something ticked, no Back.
+    c.selectiveMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.cleanPageState() == GRVPageState::Listed; }, kWaitMs));
+    for (int i = 0; i < kJunkCategoryCount; ++i)
+        EXPECT_TRUE(run.categoryScanned(GRVJunkCategory(i))) << i;
+    ASSERT_GT(page->getCheckSize(), 0);
+    EXPECT_TRUE(c.signBtn()->isEnabled());
+    EXPECT_FALSE(back->isVisible());
+}
+
+// Where the clean is when the cable goes, after the user confirmed it and before its result
+// showed. cutClean: the cable cuts the photo clean's file work after its rename into place (the
+// repair on connect finishes it and says so).
+struct CleanUnplug {
+    const char *name;
+    bool cutClean;
+};
+
+void PrintTo(const CleanUnplug &cut, std::ostream *os)
+{
+    *os << cut.name;
+}
+
+class CleanUnplugWindowDeviceTest : public JunkWindowDeviceTest, public ::testing::WithParamInterface<CleanUnplug>
+{
+};
+
+// The cable pulled while the page still says "Cleaning": after the replug the device's next
+// page says how the clean ended, once, and what the repair on connect tells is not told twice.
+TEST_P(CleanUnplugWindowDeviceTest, TheCleansEndIsToldOnTheNextPage)
+{
+    const CleanUnplug &cut = GetParam();
+    GRVPhotoJunksCleanViewController *page = openJunkPage();
+    ASSERT_NE(page, nullptr);
+    GRVMainWindowController &c = controller();
+    GRVJunkRunController &run = page->controller();
+    const QString key = serial();
+    ASSERT_FALSE(key.isEmpty());
+    (void)GRVRunNotices::singleton().take(key);
+    c.selectiveMode();   // Scan
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.cleanPageState() == GRVPageState::Listed; }, kWaitMs));
+    ASSERT_GT(run.checkedSize(GRVJunkCategory::Trash), 0);
+    ASSERT_GT(run.checkedSize(GRVJunkCategory::Cache), 0);
+    QStringList trashed;
+    for (const auto &photo : run.getPhotoTrashScan()->photoItems())
+        trashed << photo->allPath();
+    ASSERT_FALSE(trashed.isEmpty());
+
+    std::set<int> done;
+    QObject::connect(&run, &GRVJunkRunController::cleanCategoryDone, page, [&](int category) { done.insert(category); });
+    const QDir media(device->mediaPath());
+    const auto recordLeft = [&] { return media.exists(GRVPhotoLibraryRecord::kPath); };
+    const auto someTrashedGone = [&] {
+        return std::any_of(trashed.cbegin(), trashed.cend(), [&](const QString &p) { return !media.exists(p); });
+    };
+    std::function<bool()> reached;
+    const QString moment = QLatin1String(cut.name);
+    if (moment == QLatin1String("FileWorkAfterTheCommit")) {
+        // A slow cable: the file work after the rename into place is under way when it goes.
+        device->controls().setThrottle(2'000'000, std::chrono::milliseconds(40));
+        reached = [&] { return recordLeft() && someTrashedGone(); };
+    } else if (moment == QLatin1String("RestingAfterThePhotoClean")) {
+        reached = [&] { return done.count(int(GRVJunkCategory::Trash)) && !recordLeft(); };
+    } else {
+        reached = [&] { return done.count(int(GRVJunkCategory::Cache)) > 0; };
+    }
+    c.selectiveMode();           // Clean: the question
+    page->cleanBtnOperation();   // its answer
+    ASSERT_EQ(c.cleanPageState(), GRVPageState::Running);
+    ASSERT_TRUE(QTest::qWaitFor(reached, kWaitMs));
+    ASSERT_EQ(c.cleanPageState(), GRVPageState::Running) << "the result showed before the cable went";
+    ASSERT_TRUE(unplug());
+    device->controls().setThrottle(0);
+    if (!cut.cutClean) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GRVRunNotices::singleton().has(key); }, kWaitMs));
+    }
+
+    GRVPhotoClassViewController *next = plugIn();
+    ASSERT_NE(next, nullptr);
+    const QString notice = noticeOf(next);
+    const QString freed = localized("TransComplete_Text_1").section(QStringLiteral("%1"), 1);
+    const QString finishedByTheRepair = localized("Repair_Finished").section(QLatin1Char('.'), 0, 0);
+    const QString cutOff = localized("Clean_Cut_Text").section(QStringLiteral("%1"), 0, 0);
+    if (cut.cutClean) {
+        EXPECT_EQ(notice.count(finishedByTheRepair), 1) << notice.toStdString();
+        EXPECT_FALSE(notice.contains(cutOff)) << "told twice: " << notice.toStdString();
+    } else {
+        EXPECT_TRUE(notice.contains(localized("CleanComplete_Text_1"))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(freed)) << notice.toStdString();
+        EXPECT_EQ(notice.contains(localized("Clean_Caches_Left")), moment == QLatin1String("RestingAfterThePhotoClean"))
+            << notice.toStdString();
+    }
+    EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";
+
+    // The device holds one whole library, each photo the page lists with its file; a clean that
+    // ended before the cable went removed what it was asked to.
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    if (!cut.cutClean) {
+        for (const QString &path : trashed)
+            EXPECT_FALSE(media.exists(path)) << "still on the device: " << path.toStdString();
+    }
+    for (const QString &path : QDir(device->mediaPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        EXPECT_FALSE(path.contains(QLatin1String(".corvo-"))) << "left on the device: " << path.toStdString();
+    const auto roll = next->information()->camerarollArray();
+    ASSERT_TRUE(roll);
+    EXPECT_FALSE(roll->empty());
+    for (const auto &photo : *roll)
+        EXPECT_TRUE(media.exists(photo->allPath())) << "listed without its file: " << photo->allPath().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CleanUnplugWindowDeviceTest,
+                         ::testing::Values(CleanUnplug{"RestingAfterThePhotoClean", false},
+                                           CleanUnplug{"RestingAfterTheCaches", false},
+                                           CleanUnplug{"FileWorkAfterTheCommit", true}),
+                         [](const ::testing::TestParamInfo<CleanUnplug> &info) { return std::string(info.param.name); });
 
 }   // namespace

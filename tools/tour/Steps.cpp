@@ -288,6 +288,42 @@ void addAllSteps(Tour &tour)
         t.window.controller().signOneBtn();
     });
 
+    // A scan stopped as the trashed photos' turn came: the edited photos found, the rest not
+    // scanned; with nothing ticked, Clean waits and the page offers Back to Scan.
+    tour.step(QStringLiteral("10-photo-junk-stopped"), [](TourContext &t) {
+        GRVMainWindowController &c = t.window.controller();
+        c.signFourBtn();
+        auto *page = dynamic_cast<GRVPhotoJunksCleanViewController *>(c.photoCleanController());
+        if (!page)
+            return t.fail(QStringLiteral("no photo-junk page"));
+        bool stopped = false;
+        const QMetaObject::Connection stopper =
+            QObject::connect(&page->controller(), &GRVJunkRunController::ringStarted, page, [&](int category) {
+                if (stopped || category != int(GRVJunkCategory::Trash))
+                    return;
+                stopped = true;
+                c.selectiveMode();           // Stop
+                page->cleanBtnOperation();   // Yes
+            });
+        c.selectiveMode();   // Scan
+        const bool listed = t.waitUntil([&] { return c.cleanPageState() == GRVPageState::Listed; }, 60000);
+        QObject::disconnect(stopper);
+        if (!listed || !stopped)
+            return t.fail(QStringLiteral("the stopped scan did not list the edited photos"));
+        t.waitUntil([&] { return !page->dialog()->isAnimating(); }, 60000);
+        t.settle(300);
+        t.shoot(QStringLiteral("10-photo-junk-stopped-scan"));
+        page->enteredFilterDetails();
+        page->pupoBtn(QStringLiteral("Deselect All"));
+        page->backBtn();
+        t.settle(300);
+        t.shoot(QStringLiteral("10-photo-junk-stopped-nothing-ticked"));
+        if (!page->backToScanButton() || !page->backToScanButton()->isVisible())
+            return t.fail(QStringLiteral("no way back to Scan with nothing ticked"));
+        page->backToScanButton()->click();
+        c.signOneBtn();
+    });
+
     tour.step(QStringLiteral("10-photo-junk-run"), [](TourContext &t) {
         GRVMainWindowController &c = t.window.controller();
         c.signFourBtn();

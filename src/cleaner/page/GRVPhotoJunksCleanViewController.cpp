@@ -7,6 +7,7 @@
 #include "GRVCameraRollViewController.h"
 #include "GRVCustomHeaderTableView.h"
 #include "GRVEditedPhotoCollectionViewController.h"
+#include "GRVGeneralButton.h"
 #include "GRVInformation.h"
 #include "GRVJunkItemsModel.h"
 #include "GRVPhotoTrashProgressView.h"
@@ -240,6 +241,42 @@ void GRVPhotoJunksCleanViewController::buildView()
     nl->addWidget(label(QStringLiteral("cleaningNoticeText"), localized("Clean_View_Txt17"), 12, Theme::blue(), cleaningNotice_));
     outer->addWidget(cleaningNotice_);
     cleaningNotice_->setVisible(false);
+
+    // Found, nothing ticked (a stopped scan, or everything unticked): Clean waits for a tick, and
+    // the finished state's Back leads to Scan from here too.
+    nothingTicked_ = new QWidget(root);
+    nothingTicked_->setObjectName(QStringLiteral("_nothingTickedView"));
+    auto *tl = new QVBoxLayout(nothingTicked_);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(line(nothingTicked_));
+    auto *row = new QHBoxLayout;
+    auto *text = label(QStringLiteral("nothingTickedText"), localized("Clean_View_Nothing_Ticked"), 12, kGrey, nothingTicked_);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    const QString backTitle = localized("MainButton_Back");
+    auto *back = new GRVGeneralButton(QRect(0, 0, 80, 26), QStringLiteral("btn_small"), backTitle, nothingTicked_);
+    back->setObjectName(QStringLiteral("_backToScanBtn"));
+    back->setFixedSize(std::max(80, QFontMetrics(Theme::helveticaNeue(14)).horizontalAdvance(backTitle) + 24), 26);
+    back->setAttributedTitle(backTitle, Theme::helveticaNeue(14), Qt::black);
+    connect(back, &QAbstractButton::clicked, this, [this] { controller_->backView(); });
+    backToScan_ = back;
+    row->addWidget(back);
+    tl->addLayout(row);
+    outer->addWidget(nothingTicked_);
+    nothingTicked_->setVisible(false);
+}
+
+void GRVPhotoJunksCleanViewController::setPhotoSource(GRVPhotoSource source)
+{
+    source_ = std::move(source);
+    // A clean that outlives this page (it went with its device while the clean ran) leaves its
+    // result for the device's next page.
+    controller_->setUnshownReportHandler([key = source_.uniqueKey](const GRVJunkCleanReport &report) {
+        if (key.isEmpty())
+            return;
+        if (const std::optional<QString> notice = resultNotice(report))
+            GRVRunNotices::singleton().leave(key, GRVRunNotice{*notice, {}, {}});
+    });
 }
 
 QWidget *GRVPhotoJunksCleanViewController::buildTiles()
@@ -306,6 +343,7 @@ void GRVPhotoJunksCleanViewController::bindController()
     connect(c, &GRVJunkRunController::pageStateChanged, this, [this](int state) {
         if (!closed_ && delegate_)
             delegate_->setCleanPageState(static_cast<GRVPageState>(state));
+        showBackToScan();
     });
     connect(c, &GRVJunkRunController::busyChanged, this, [this](bool busy) {
         if (!closed_ && delegate_)
@@ -358,7 +396,8 @@ void GRVPhotoJunksCleanViewController::bindController()
         operation_->loadViewController(rootView_, GRVPanelCode::ConfirmationOut);
     });
     connect(c, &GRVJunkRunController::cleanQuestion, this, [this](const GRVJunkCleanPlan &plan) {
-        askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"));
+        askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"),
+                    localized("Clean_Confirm_Title"));
     });
     connect(c, &GRVJunkRunController::cleanStarted, this, [this] {
         if (isContentView())
@@ -391,7 +430,7 @@ void GRVPhotoJunksCleanViewController::bindController()
         completePrompt_->setText(completionText(report));
         // Unread until the user goes back from it: a page that goes with its device first leaves
         // it for the device's next page.
-        unreadCompletion_ = completeTitle_->text() + u'\n' + completePrompt_->text();
+        unreadCompletion_ = resultNotice(report).value_or(QString());
         likeLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                .arg(localized("Clean_LikeUrl").toHtmlEscaped(), localized("Clean_Like_Link").toHtmlEscaped()));
         showContent(Content::Complete);
@@ -411,7 +450,15 @@ void GRVPhotoJunksCleanViewController::bindController()
                 tileButtons_[i]->deleteLater();
         }
         showContent(Content::Tiles);
+        showBackToScan();
     });
+}
+
+void GRVPhotoJunksCleanViewController::showBackToScan()
+{
+    const bool shown = !closed_ && content_ == Content::Tiles && controller_->pageState() == GRVPageState::Listed
+                       && controller_->canGoBack();
+    nothingTicked_->setVisible(shown);
 }
 
 void GRVPhotoJunksCleanViewController::applyAction()
@@ -452,14 +499,18 @@ void GRVPhotoJunksCleanViewController::showTiles(qint64 total, qint64 checked)
     if (total > 0 && delegate_ && !closed_)
         delegate_->applyBar(
             GRVBarRequest().withSizeSummary(sizeText(checked) + localized("Clean_View_Txt15")).withSizeSummaryHidden(false));
+    showBackToScan();
 }
 
 void GRVPhotoJunksCleanViewController::askQuestion(Question question, const QString &text, const QString &cancel,
-                                                   const QString &confirm)
+                                                   const QString &confirm, const QString &title)
 {
     question_ = question;
     operation_->loadViewController(rootView_, GRVPanelCode::ConfirmationIn);
-    operation_->showCleanBeforeStatus(text, cancel, confirm);
+    if (title.isEmpty())
+        operation_->showCleanBeforeStatus(text, cancel, confirm);
+    else
+        operation_->showCleanBeforeStatus(title, text.split(QLatin1Char('\n')), cancel, confirm);
 }
 
 void GRVPhotoJunksCleanViewController::cancelBtnOperation()
@@ -514,6 +565,8 @@ QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanRepor
                                                               : "Clean_Failed_Unchecked")
                      .arg(report.photoCleanErrorId.isEmpty() ? report.photoCleanError
                                                              : StringTable::localizedString(report.photoCleanErrorId));
+    if (report.cacheCleanSkipped)
+        lines << localized("Clean_Caches_Left");
     if (!report.failures.isEmpty()) {
         lines << localized("Clean_Items_Failed").arg(report.failures.size());
         constexpr int kShown = 8;
@@ -523,6 +576,16 @@ QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanRepor
             lines << QStringLiteral("  \u2026");
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> GRVPhotoJunksCleanViewController::resultNotice(const GRVJunkCleanReport &report)
+{
+    if (!report.photoCleanInterrupted)
+        return localized("CleanComplete_Text_1") + u'\n' + completionText(report);
+    // What the photo clean did is the repair's to tell; only the cache files are this clean's.
+    if (report.cacheCleanSkipped)
+        return localized("Clean_Caches_Left");
+    return std::nullopt;
 }
 
 // --- action button ------------------------------------------------------------------------
@@ -599,6 +662,7 @@ void GRVPhotoJunksCleanViewController::showContent(Content content)
         stack_->setCurrentWidget(completeView_);
         break;
     }
+    showBackToScan();
 }
 
 void GRVPhotoJunksCleanViewController::enteredFilterDetails()
@@ -681,14 +745,15 @@ void GRVPhotoJunksCleanViewController::setCheckFileSize(Scan scan, qint64 bytes)
 {
     // Only the trashed photos' list writes its figure; the other categories keep their own.
     GRVAbstractScanClean *scanner = scan == PhotoTrashScan ? controller_->getPhotoTrashScan() : nullptr;
-    if (scanner)
-        scanner->getScanResult().checkFileSize = bytes;
+    if (!scanner)
+        return;
+    scanner->getScanResult().checkFileSize = bytes;
+    controller_->followChecks();
+    showBackToScan();
 }
 
 void GRVPhotoJunksCleanViewController::choicesChanged()
 {
-    controller_->recountEdited();
-    controller_->recountTrash();
-    controller_->recountCaches();
-    controller_->postStatisticsSize();
+    controller_->checksChanged();
+    showBackToScan();
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class GRVAlertOperationViewController;
 class GRVCameraRollViewController;
@@ -19,6 +20,7 @@ class GRVJunkItemsModel;
 class GRVPhotoTrashProgressView;
 class GRVPopUpButton;
 #include "GRVTrashBtn.h"
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -45,8 +47,9 @@ public:
     static std::shared_ptr<GRVPhotoJunksCleanViewController> initWithIpod(const std::shared_ptr<GRVIPod> &ipod,
                                                                          GRVMainWindowDelegate *delegate);
 
-    // The device the trashed photos' thumbnails are read from (a page without one shows placeholders).
-    void setPhotoSource(GRVPhotoSource source) { source_ = std::move(source); }
+    // The device the trashed photos' thumbnails are read from (a page without one shows
+    // placeholders), and whose next page is told a clean's result this page could not show.
+    void setPhotoSource(GRVPhotoSource source);
 
     // GRVPage
     QWidget *view() override;
@@ -79,10 +82,16 @@ public:
     GRVPhotoTrashProgressView *ring(int category) const { return rings_[category]; }
     QLabel *sizeLabel(int category) const { return sizeLabels_[category]; }
     GRVTrashBtn *tileButton(int category) const { return tileButtons_[category]; }
-    // The text of the clean question for a plan.
+    // The text of the clean question for a plan: one paragraph a line, under "Clean_Confirm_Title".
     static QString cleanQuestionText(const GRVJunkCleanPlan &plan);
     // The completion texts for a report.
     static QString completionText(const GRVJunkCleanReport &report);
+    // What the device's next page says of a clean whose result this page did not show or the
+    // user did not go back from; none where the repair on connect tells it (a clean the device
+    // cut off is finished or undone there, and says so).
+    static std::optional<QString> resultNotice(const GRVJunkCleanReport &report);
+    // The found state's way back to Scan while nothing is ticked.
+    QAbstractButton *backToScanButton() const { return backToScan_; }
 
 public:
     // The dialog's buttons, wired to its operations.
@@ -100,7 +109,10 @@ private:
     void setCategoryText(int category, const QString &text);
     void showTiles(qint64 total, qint64 checked);
     void choicesChanged();
-    void askQuestion(Question question, const QString &text, const QString &cancel, const QString &confirm);
+    void showBackToScan();
+    // A title makes the text's lines paragraphs under it.
+    void askQuestion(Question question, const QString &text, const QString &cancel, const QString &confirm,
+                     const QString &title = {});
     QWidget *detailHost();
     // GRVPhotoJunkScanResults
     qint64 checkFileSize(Scan scan) const override;
@@ -129,6 +141,8 @@ private:
     QLabel *completePrompt_ = nullptr;
     QLabel *likeLink_ = nullptr;
     QWidget *cleaningNotice_ = nullptr;
+    QWidget *nothingTicked_ = nullptr;
+    QAbstractButton *backToScan_ = nullptr;
     std::array<GRVPhotoTrashProgressView *, kJunkCategoryCount> rings_{};
     std::array<QLabel *, kJunkCategoryCount> sizeLabels_{};
     std::array<QPointer<GRVTrashBtn>, kJunkCategoryCount> tileButtons_{};
