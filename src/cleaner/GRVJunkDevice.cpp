@@ -1,6 +1,7 @@
 #include "GRVJunkDevice.h"
 
 #include "AFCDirectoryAccess.h"
+#include "AFCMediaDirectory.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
 #include "GRVIPod.h"
@@ -60,6 +61,88 @@ GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t exp
     return check;
 }
 
+namespace {
+
+// Questions asked one after another through the single calls of the device files.
+class QuestionsInTurn : public GRVJunkQuestions {
+public:
+    explicit QuestionsInTurn(GRVJunkDeviceFiles &files) : files_(files) {}
+
+    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
+    {
+        std::vector<GRVJunkAnswer> answers;
+        answers.reserve(size_t(paths.size()));
+        for (const QString &path : paths) {
+            GRVJunkAnswer a;
+            const std::optional<GRVJunkFileInfo> info = files_.fileInfo(path);
+            a.state = info ? GRVJunkAnswer::State::There : GRVJunkAnswer::State::NotThere;
+            a.info = info.value_or(GRVJunkFileInfo{});
+            answers.push_back(a);
+        }
+        return answers;
+    }
+    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
+    {
+        std::vector<GRVJunkAnswer> answers;
+        answers.reserve(size_t(folders.size()));
+        for (const QString &folder : folders) {
+            GRVJunkAnswer a;
+            if (const std::optional<QList<AMFileEntity>> items = files_.items(folder)) {
+                a.state = GRVJunkAnswer::State::There;
+                for (const AMFileEntity &e : *items)
+                    a.names << e.Name;
+            }
+            answers.push_back(a);
+        }
+        return answers;
+    }
+
+private:
+    GRVJunkDeviceFiles &files_;
+};
+
+// Questions on the media area's connections side by side (AFCLanes).
+class QuestionsOnLanes : public GRVJunkQuestions {
+public:
+    explicit QuestionsOnLanes(std::unique_ptr<AFCLanes> lanes) : lanes_(std::move(lanes)) {}
+
+    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
+    {
+        return answersOf(lanes_ ? lanes_->fileInfos(paths) : std::vector<AFCLanes::Answer>(size_t(paths.size())), false);
+    }
+    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
+    {
+        return answersOf(lanes_ ? lanes_->folderNames(folders) : std::vector<AFCLanes::Answer>(size_t(folders.size())), true);
+    }
+
+private:
+    static std::vector<GRVJunkAnswer> answersOf(const std::vector<AFCLanes::Answer> &raw, bool listing)
+    {
+        std::vector<GRVJunkAnswer> answers(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i) {
+            GRVJunkAnswer &a = answers[i];
+            const AFCLanes::Answer &r = raw[i];
+            if (r.ok()) {
+                a.state = GRVJunkAnswer::State::There;
+                a.info = listing ? GRVJunkFileInfo{} : DeviceFileState::fromInfo(r.info);
+                a.names = r.names;
+            } else if (r.status == AFCStatus::NotFound || (listing && r.status == AFCStatus::NotADirectory)) {
+                a.state = GRVJunkAnswer::State::NotThere;
+            }
+        }
+        return answers;
+    }
+
+    std::unique_ptr<AFCLanes> lanes_;
+};
+
+} // namespace
+
+std::unique_ptr<GRVJunkQuestions> GRVJunkDeviceFiles::questions()
+{
+    return std::make_unique<QuestionsInTurn>(*this);
+}
+
 GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
 {
     GRVPhotoLibraryRepair::Files f;
@@ -78,7 +161,8 @@ GRVJunkDevice GRVJunkDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)
     GRVJunkDevice d;
     if (!ipod)
         return d;
-    d.files = std::make_shared<GRVJunkDeviceOnFileSystem>(ipod->fileSystem(), ipod);
+    d.files = std::make_shared<GRVJunkDeviceOnFileSystem>(
+        ipod->fileSystem(), ipod, AFCLanes::openerFor(ipod->deviceHandle(), AFCMediaDirectory::kServiceName));
     d.serialNumber = ipod->uniqueKey();
     d.productVersion = ipod->deviceInfo().productVersion();
     d.sessionFolder = ipod->session().sessionFolderPath().value_or(QString());
@@ -86,10 +170,18 @@ GRVJunkDevice GRVJunkDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)
     return d;
 }
 
-GRVJunkDeviceOnFileSystem::GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, std::shared_ptr<void> owner)
+GRVJunkDeviceOnFileSystem::GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, std::shared_ptr<void> owner,
+                                                     AFCLanes::Opener moreConnections)
     : fs_(fileSystem)
     , owner_(std::move(owner))
+    , moreConnections_(std::move(moreConnections))
 {
+}
+
+std::unique_ptr<GRVJunkQuestions> GRVJunkDeviceOnFileSystem::questions()
+{
+    AFCDirectoryAccess *media = fs_.afcMediaDirectory();
+    return std::make_unique<QuestionsOnLanes>(media ? media->lanes(moreConnections_) : nullptr);
 }
 
 std::optional<GRVJunkFileInfo> GRVJunkDeviceOnFileSystem::fileInfo(const QString &path)

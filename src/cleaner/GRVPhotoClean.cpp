@@ -487,10 +487,14 @@ std::vector<GRVPhotoClean::Impl::LibraryRow> GRVPhotoClean::Impl::libraryRows(Sq
 
 GRVSharedFiles GRVPhotoClean::Impl::reachedFiles(const std::vector<LibraryRow> &rows)
 {
-    GRVReachedFiles reach(files());
-    GRVSharedFiles shared;
+    QStringList paths;
     for (const LibraryRow &row : rows)
-        shared.add(row.key, reach.fileOf(row.path));
+        paths << row.path;
+    GRVReachedFiles reach(files());
+    const std::vector<GRVReachedFiles::Reach> reached = reach.filesOf(paths);
+    GRVSharedFiles shared;
+    for (size_t i = 0; i < rows.size(); ++i)
+        shared.add(rows[i].key, reached[i]);
     return shared;
 }
 
