@@ -5,7 +5,8 @@
 // renamed into place, the old log and index removed, then each file the clean removed removed).
 // The device is put back as it was between the rounds (not timed).
 //
-//   photo_clean [--assets N] [--rounds R]
+//   photo_clean [--assets N] [--rounds R] [--steps]
+// --steps prints how long each step of the first (untimed) clean took.
 #include "AFCConnection.h"
 #include "AFCMediaDirectory.h"
 #include "AMDevice.h"
@@ -187,7 +188,8 @@ int main(int argc, char **argv)
     media->setNotificationCenter(&quiet);
     GRVAMFileSystem fileSystem(std::move(media), nullptr, nullptr);
     GRVJunkDevice junk;
-    junk.files = std::make_shared<GRVJunkDeviceOnFileSystem>(fileSystem);
+    junk.files = std::make_shared<GRVJunkDeviceOnFileSystem>(
+        fileSystem, nullptr, AFCLanes::openerFor(device, AFCMediaDirectory::kServiceName));
     junk.serialNumber = QStringLiteral("BENCHSERIAL");
     junk.productVersion = options.iosVersion;
     junk.sessionFolder = work.filePath(QStringLiteral("session"));
@@ -200,18 +202,33 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The clean of every trashed photo the scan finds; the number cleaned, -1 on a failure.
-    const auto clean = [&]() -> qsizetype {
+    // The clean of every trashed photo the scan finds (the scan untimed); the number cleaned, -1
+    // on a failure. seconds: how long the clean took; steps: print how long each of its steps took.
+    const auto clean = [&](double *seconds, bool steps = false) -> qsizetype {
         const auto control = GRVScanControl::create();
         GRVPhotoTrashScan scan(junk, control, &quiet);
         scan.startScanWithPathArray();
         GRVPhotoCleanRequest request;
         request.trashed = scan.photoItems();
         request.cleanTrash = true;
+        GRVPhotoCleanOptions stepTimes;
+        QString step;
+        QElapsedTimer stepTimer;
+        stepTimer.start();
+        if (steps)
+            stepTimes.onStep = [&](const QString &next) {
+                if (!step.isEmpty())
+                    std::printf("  step %-12s %8.2f s\n", qPrintable(step), stepTimer.nsecsElapsed() / 1e9);
+                step = next;
+                stepTimer.restart();
+            };
         QElapsedTimer timer;
         timer.start();
-        GRVPhotoClean run(junk, control, quiet);
+        GRVPhotoClean run(junk, control, quiet, stepTimes);
         const GRVCleanResultPtr result = run.run(request);
+        *seconds = timer.nsecsElapsed() / 1e9;
+        if (steps)
+            std::printf("  step %-12s %8.2f s\n", qPrintable(step), stepTimer.nsecsElapsed() / 1e9);
         if (!result->success) {
             std::fprintf(stderr, "the clean failed: %s\n", qPrintable(result->error));
             return -1;
@@ -223,7 +240,8 @@ int main(int argc, char **argv)
 
     dev.controls().setThrottle(35'000'000, std::chrono::milliseconds(1));
     // A first clean, untimed, tells which files a clean removes.
-    const qsizetype cleaned = clean();
+    double first = 0;
+    const qsizetype cleaned = clean(&first, args.contains(QLatin1String("--steps")));
     const QStringList removed = snapshot.restore();
     if (cleaned <= 0 || removed.isEmpty()) {
         std::fprintf(stderr, "the first clean cleaned %lld photos and removed %lld files\n", qint64(cleaned),
@@ -235,12 +253,11 @@ int main(int argc, char **argv)
 
     PairedRounds timings;
     for (int r = 0; r < rounds; ++r) {
+        double subject = 0;
+        const qsizetype again = clean(&subject);
+        const QStringList subjectRemoved = snapshot.restore();
         QElapsedTimer timer;
         timer.start();
-        const qsizetype again = clean();
-        const double subject = timer.nsecsElapsed() / 1e9;
-        const QStringList subjectRemoved = snapshot.restore();
-        timer.restart();
         const bool plain = baselineClean(client, baselineWork, removed);
         const double base = timer.nsecsElapsed() / 1e9;
         const QStringList baselineRemoved = snapshot.restore();

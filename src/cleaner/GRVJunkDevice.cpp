@@ -10,6 +10,7 @@
 #include "MyHelper.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QDir>
 
 int GRVJunkDevice::majorVersion() const
@@ -28,7 +29,8 @@ std::optional<QByteArray> GRVJunkDeviceFiles::readWhole(const QString &path, qin
     return bytes;
 }
 
-GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t expectedType, QSet<QString> *knownFolders)
+GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t expectedType, QSet<QString> *knownFolders,
+                                               GRVJunkQuestions *asking)
 {
     GRVJunkPathCheck check;
     const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
@@ -37,11 +39,26 @@ GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t exp
         check.reason = QStringLiteral("%1 is not a safe path").arg(path);
         return check;
     }
+    const auto known = [&](qsizetype n, const QString &prefix) {
+        return n < parts->size() && knownFolders && knownFolders->contains(prefix);
+    };
+    // Asked all at once, the answers are read in order all the same: what lies below a link or
+    // a missing folder is never looked at.
+    QHash<QString, std::optional<GRVJunkFileInfo>> answered;
+    if (asking) {
+        QStringList prefixes;
+        for (qsizetype n = 1; n <= parts->size(); ++n)
+            if (const QString prefix = parts->mid(0, n).join(u'/'); !known(n, prefix))
+                prefixes << prefix;
+        const std::vector<GRVJunkAnswer> answers = asking->fileInfos(prefixes);
+        for (qsizetype k = 0; k < prefixes.size(); ++k)
+            answered.insert(prefixes[k], answers[size_t(k)].there() ? std::optional(answers[size_t(k)].info) : std::nullopt);
+    }
     for (qsizetype n = 1; n <= parts->size(); ++n) {
         const QString prefix = parts->mid(0, n).join(u'/');
-        if (n < parts->size() && knownFolders && knownFolders->contains(prefix))
+        if (known(n, prefix))
             continue;
-        const std::optional<GRVJunkFileInfo> info = fileInfo(prefix);
+        const std::optional<GRVJunkFileInfo> info = asking ? answered.value(prefix) : fileInfo(prefix);
         if (!info)
             return check;   // Missing
         const uint32_t wanted = n < parts->size() ? uint32_t(AMFileEntity::Folder) : expectedType;

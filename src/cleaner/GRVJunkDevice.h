@@ -87,8 +87,9 @@ public:
     // (AMFileEntity::File or Folder). An unsafe path text is refused. knownFolders, when given,
     // holds the folders one piece of work found to be folders already (and learns new ones): a
     // clean asks the device about "DCIM" once, not once per photo.
+    // asking, when given, asks about the components all at once (one round trip, not one each).
     [[nodiscard]] GRVJunkPathCheck checkPath(const QString &path, uint32_t expectedType,
-                                             QSet<QString> *knownFolders = nullptr);
+                                             QSet<QString> *knownFolders = nullptr, GRVJunkQuestions *asking = nullptr);
 
     // The whole file when it is a regular file of at most maxBytes; none otherwise.
     [[nodiscard]] std::optional<QByteArray> readWhole(const QString &path, qint64 maxBytes = kMaxWholeRead);

@@ -61,7 +61,7 @@ std::vector<std::shared_ptr<AFCConnection>> AFCLanes::lanesFor(qsizetype questio
     std::lock_guard lock(mutex_);
     if (lanes_.empty())
         return {};
-    const qsizetype wanted = std::clamp<qsizetype>(questions / kQuestionsPerLane, 1, width_);
+    const qsizetype wanted = std::clamp<qsizetype>(questions, 1, width_);
     if (qsizetype(lanes_.size()) < wanted && open_ && !refused_) {
         const int more = int(wanted - qsizetype(lanes_.size()));
         std::vector<std::shared_ptr<AFCConnection>> opened = open_(more);

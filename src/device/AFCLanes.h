@@ -15,8 +15,8 @@ class AMDevice;
 // Many small questions to a device's file service, asked side by side. One connection answers
 // one request after another, each costing a round trip of the link however little the device
 // does for it; each lane is one connection taking its share, so that the round trips of several
-// lanes overlap. The first lane is the connection given; the others are opened when a batch is
-// large enough to gain from them, kept for the next batches and closed with this object.
+// lanes overlap. The first lane is the connection given; the others are opened when a batch has
+// more questions than there are lanes, kept for the next batches and closed with this object.
 //
 // A lane whose connection stops answering takes no more questions; the one it could not answer
 // is asked again on the first lane.
@@ -27,8 +27,6 @@ public:
 
     // Lanes at most, the first included.
     static constexpr int kWidth = 8;
-    // Questions a batch has per lane before one more lane is opened for it.
-    static constexpr int kQuestionsPerLane = 32;
 
     AFCLanes(std::shared_ptr<AFCConnection> first, Opener open, int width = kWidth);
     // Connections to a service of the device, started in one session; none once the device
