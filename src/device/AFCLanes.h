@@ -26,7 +26,7 @@ public:
     using Opener = std::function<std::vector<std::shared_ptr<AFCConnection>>(int n)>;
 
     // Lanes at most, the first included.
-    static constexpr int kWidth = 8;
+    static constexpr int kWidth = 16;
 
     AFCLanes(std::shared_ptr<AFCConnection> first, Opener open, int width = kWidth);
     // Connections to a service of the device, started in one session; none once the device
