@@ -15,6 +15,7 @@
 #include <plist/plist.h>
 #include <usbmuxd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -70,6 +71,24 @@ public:
         }
         afc_file_close(afc_, handle);
         return total;
+    }
+
+    // Create (or empty) a file and write data to it in pieces of chunk bytes, close. False when
+    // the file cannot be opened or a write fails.
+    bool writeFile(const QByteArray &path, const QByteArray &data, qsizetype chunk = 1 << 20)
+    {
+        uint64_t handle = 0;
+        if (!afc_ || afc_file_open(afc_, path.constData(), AFC_FOPEN_WRONLY, &handle) != AFC_E_SUCCESS)
+            return false;
+        bool ok = true;
+        for (qsizetype at = 0; ok && at < data.size();) {
+            const uint32_t piece = uint32_t(std::min<qsizetype>(chunk, data.size() - at));
+            uint32_t written = 0;
+            ok = afc_file_write(afc_, handle, data.constData() + at, piece, &written) == AFC_E_SUCCESS && written > 0;
+            at += written;
+        }
+        afc_file_close(afc_, handle);
+        return ok;
     }
 
 private:

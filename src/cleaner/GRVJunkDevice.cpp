@@ -1,6 +1,7 @@
 #include "GRVJunkDevice.h"
 
 #include "AFCDirectoryAccess.h"
+#include "AFCMediaDirectory.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
 #include "GRVIPod.h"
@@ -9,6 +10,7 @@
 #include "MyHelper.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QDir>
 
 int GRVJunkDevice::majorVersion() const
@@ -27,7 +29,8 @@ std::optional<QByteArray> GRVJunkDeviceFiles::readWhole(const QString &path, qin
     return bytes;
 }
 
-GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t expectedType, QSet<QString> *knownFolders)
+GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t expectedType, QSet<QString> *knownFolders,
+                                               GRVJunkQuestions *asking)
 {
     GRVJunkPathCheck check;
     const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
@@ -36,11 +39,26 @@ GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t exp
         check.reason = QStringLiteral("%1 is not a safe path").arg(path);
         return check;
     }
+    const auto known = [&](qsizetype n, const QString &prefix) {
+        return n < parts->size() && knownFolders && knownFolders->contains(prefix);
+    };
+    // Asked all at once, the answers are read in order all the same: what lies below a link or
+    // a missing folder is never looked at.
+    QHash<QString, std::optional<GRVJunkFileInfo>> answered;
+    if (asking) {
+        QStringList prefixes;
+        for (qsizetype n = 1; n <= parts->size(); ++n)
+            if (const QString prefix = parts->mid(0, n).join(u'/'); !known(n, prefix))
+                prefixes << prefix;
+        const std::vector<GRVJunkAnswer> answers = asking->fileInfos(prefixes);
+        for (qsizetype k = 0; k < prefixes.size(); ++k)
+            answered.insert(prefixes[k], answers[size_t(k)].there() ? std::optional(answers[size_t(k)].info) : std::nullopt);
+    }
     for (qsizetype n = 1; n <= parts->size(); ++n) {
         const QString prefix = parts->mid(0, n).join(u'/');
-        if (n < parts->size() && knownFolders && knownFolders->contains(prefix))
+        if (known(n, prefix))
             continue;
-        const std::optional<GRVJunkFileInfo> info = fileInfo(prefix);
+        const std::optional<GRVJunkFileInfo> info = asking ? answered.value(prefix) : fileInfo(prefix);
         if (!info)
             return check;   // Missing
         const uint32_t wanted = n < parts->size() ? uint32_t(AMFileEntity::Folder) : expectedType;
@@ -58,6 +76,88 @@ GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t exp
     }
     check.state = GRVJunkPathCheck::State::Present;
     return check;
+}
+
+namespace {
+
+// Questions asked one after another through the single calls of the device files.
+class QuestionsInTurn : public GRVJunkQuestions {
+public:
+    explicit QuestionsInTurn(GRVJunkDeviceFiles &files) : files_(files) {}
+
+    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
+    {
+        std::vector<GRVJunkAnswer> answers;
+        answers.reserve(size_t(paths.size()));
+        for (const QString &path : paths) {
+            GRVJunkAnswer a;
+            const std::optional<GRVJunkFileInfo> info = files_.fileInfo(path);
+            a.state = info ? GRVJunkAnswer::State::There : GRVJunkAnswer::State::NotThere;
+            a.info = info.value_or(GRVJunkFileInfo{});
+            answers.push_back(a);
+        }
+        return answers;
+    }
+    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
+    {
+        std::vector<GRVJunkAnswer> answers;
+        answers.reserve(size_t(folders.size()));
+        for (const QString &folder : folders) {
+            GRVJunkAnswer a;
+            if (const std::optional<QList<AMFileEntity>> items = files_.items(folder)) {
+                a.state = GRVJunkAnswer::State::There;
+                for (const AMFileEntity &e : *items)
+                    a.names << e.Name;
+            }
+            answers.push_back(a);
+        }
+        return answers;
+    }
+
+private:
+    GRVJunkDeviceFiles &files_;
+};
+
+// Questions on the media area's connections side by side (AFCLanes).
+class QuestionsOnLanes : public GRVJunkQuestions {
+public:
+    explicit QuestionsOnLanes(std::unique_ptr<AFCLanes> lanes) : lanes_(std::move(lanes)) {}
+
+    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
+    {
+        return answersOf(lanes_ ? lanes_->fileInfos(paths) : std::vector<AFCLanes::Answer>(size_t(paths.size())), false);
+    }
+    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
+    {
+        return answersOf(lanes_ ? lanes_->folderNames(folders) : std::vector<AFCLanes::Answer>(size_t(folders.size())), true);
+    }
+
+private:
+    static std::vector<GRVJunkAnswer> answersOf(const std::vector<AFCLanes::Answer> &raw, bool listing)
+    {
+        std::vector<GRVJunkAnswer> answers(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i) {
+            GRVJunkAnswer &a = answers[i];
+            const AFCLanes::Answer &r = raw[i];
+            if (r.ok()) {
+                a.state = GRVJunkAnswer::State::There;
+                a.info = listing ? GRVJunkFileInfo{} : DeviceFileState::fromInfo(r.info);
+                a.names = r.names;
+            } else if (r.status == AFCStatus::NotFound || (listing && r.status == AFCStatus::NotADirectory)) {
+                a.state = GRVJunkAnswer::State::NotThere;
+            }
+        }
+        return answers;
+    }
+
+    std::unique_ptr<AFCLanes> lanes_;
+};
+
+} // namespace
+
+std::unique_ptr<GRVJunkQuestions> GRVJunkDeviceFiles::questions()
+{
+    return std::make_unique<QuestionsInTurn>(*this);
 }
 
 GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
@@ -79,7 +179,8 @@ GRVJunkDevice GRVJunkDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)
     GRVJunkDevice d;
     if (!ipod)
         return d;
-    d.files = std::make_shared<GRVJunkDeviceOnFileSystem>(ipod->fileSystem(), ipod);
+    d.files = std::make_shared<GRVJunkDeviceOnFileSystem>(
+        ipod->fileSystem(), ipod, AFCLanes::openerFor(ipod->deviceHandle(), AFCMediaDirectory::kServiceName));
     d.serialNumber = ipod->uniqueKey();
     d.productVersion = ipod->deviceInfo().productVersion();
     d.sessionFolder = ipod->session().sessionFolderPath().value_or(QString());
@@ -87,10 +188,18 @@ GRVJunkDevice GRVJunkDevice::fromIPod(const std::shared_ptr<GRVIPod> &ipod)
     return d;
 }
 
-GRVJunkDeviceOnFileSystem::GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, std::shared_ptr<void> owner)
+GRVJunkDeviceOnFileSystem::GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, std::shared_ptr<void> owner,
+                                                     AFCLanes::Opener moreConnections)
     : fs_(fileSystem)
     , owner_(std::move(owner))
+    , moreConnections_(std::move(moreConnections))
 {
+}
+
+std::unique_ptr<GRVJunkQuestions> GRVJunkDeviceOnFileSystem::questions()
+{
+    AFCDirectoryAccess *media = fs_.afcMediaDirectory();
+    return std::make_unique<QuestionsOnLanes>(media ? media->lanes(moreConnections_) : nullptr);
 }
 
 std::optional<GRVJunkFileInfo> GRVJunkDeviceOnFileSystem::fileInfo(const QString &path)

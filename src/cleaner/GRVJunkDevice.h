@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AFCLanes.h"
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
 #include "GRVPhotoLibraryRepair.h"
@@ -7,10 +8,12 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class GRVFileSystem;
 class GRVIPod;
@@ -34,6 +37,31 @@ struct GRVJunkPathCheck {
     bool refused() const { return state == State::Refused; }
 };
 
+// What the device answered about one path asked in a batch (GRVJunkQuestions).
+struct GRVJunkAnswer {
+    enum class State {
+        There,      // the path is there: its information, or a folder's names
+        NotThere,   // the device says it is not there (or, for a listing, not a folder)
+        NoAnswer,   // the device refused to say, or could not be asked
+    };
+    State state = State::NoAnswer;
+    GRVJunkFileInfo info;   // fileInfos, There: the path's own information (a link's own)
+    QStringList names;      // folderNames, There: the folder's entries as the device spells them
+
+    bool there() const { return state == State::There; }
+};
+
+// Many questions to the device at once, asked side by side where the device allows it; what
+// makes that possible (more connections) is held until this object goes.
+class GRVJunkQuestions {
+public:
+    virtual ~GRVJunkQuestions() = default;
+    // One answer per path, in order: each path's information without following a link.
+    [[nodiscard]] virtual std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) = 0;
+    // One answer per folder, in order: the names of its entries (links listed as links).
+    [[nodiscard]] virtual std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) = 0;
+};
+
 // The device file operations of the junk cleaner, on paths relative to the media area. Every
 // change reports its outcome; copies succeed only when every byte went through. The cleaner's
 // one seam: GRVJunkDeviceOnFileSystem carries it out on a connected device, tests wrap it to
@@ -49,14 +77,19 @@ public:
     [[nodiscard]] virtual std::optional<QList<AMFileEntity>> items(const QString &folder) = 0;
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] virtual std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) = 0;
+    // Questions in batches. By default one after another through fileInfo and items, which
+    // cannot tell a path that is not there from one the device would not describe: an
+    // information that did not come is NotThere, a listing that did not come NoAnswer.
+    [[nodiscard]] virtual std::unique_ptr<GRVJunkQuestions> questions();
 
     // The path checked from the media root down: each folder on the way must be a folder (not
     // a link, which the device would follow) and the path itself of expectedType
     // (AMFileEntity::File or Folder). An unsafe path text is refused. knownFolders, when given,
     // holds the folders one piece of work found to be folders already (and learns new ones): a
     // clean asks the device about "DCIM" once, not once per photo.
+    // asking, when given, asks about the components all at once (one round trip, not one each).
     [[nodiscard]] GRVJunkPathCheck checkPath(const QString &path, uint32_t expectedType,
-                                             QSet<QString> *knownFolders = nullptr);
+                                             QSet<QString> *knownFolders = nullptr, GRVJunkQuestions *asking = nullptr);
 
     // The whole file when it is a regular file of at most maxBytes; none otherwise.
     [[nodiscard]] std::optional<QByteArray> readWhole(const QString &path, qint64 maxBytes = kMaxWholeRead);
@@ -103,11 +136,15 @@ struct GRVJunkDevice {
 class GRVJunkDeviceOnFileSystem : public GRVJunkDeviceFiles {
 public:
     // owner keeps the file system alive (the device object), and may be null when the caller does.
-    GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, std::shared_ptr<void> owner = nullptr);
+    // moreConnections opens more connections to the media area for questions in batches (none:
+    // they are asked on the file system's own connection).
+    GRVJunkDeviceOnFileSystem(GRVFileSystem &fileSystem, std::shared_ptr<void> owner = nullptr,
+                              AFCLanes::Opener moreConnections = {});
 
     std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override;
     std::optional<QList<AMFileEntity>> items(const QString &folder) override;
     std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) override;
+    std::unique_ptr<GRVJunkQuestions> questions() override;
     DeviceFileResult download(const QString &devicePath, const QString &localPath) override;
     DeviceFileResult upload(const QString &localPath, const QString &devicePath) override;
     DeviceFileResult writeData(const QByteArray &data, const QString &devicePath) override;
@@ -121,4 +158,5 @@ public:
 private:
     GRVFileSystem &fs_;
     std::shared_ptr<void> owner_;
+    AFCLanes::Opener moreConnections_;
 };

@@ -208,9 +208,18 @@ struct GRVPhotoClean::Impl {
     QSet<QString> knownFolders;
     GRVJunkPathCheck checkWhileChoosing(const QString &path, uint32_t type)
     {
-        return files().checkPath(path, type, &knownFolders);
+        return files().checkPath(path, type, &knownFolders, questions());
     }
-    GRVJunkPathCheck check(const QString &path, uint32_t type) { return files().checkPath(path, type); }
+    GRVJunkPathCheck check(const QString &path, uint32_t type) { return files().checkPath(path, type, nullptr, questions()); }
+    // The checks ask about a path's components side by side, on connections held until the
+    // clean ends.
+    std::unique_ptr<GRVJunkQuestions> asking;
+    GRVJunkQuestions *questions()
+    {
+        if (!asking)
+            asking = files().questions();
+        return asking.get();
+    }
 
     // The record of this change on the device, once written (see GRVPhotoLibraryRecord).
     std::optional<GRVPhotoLibraryRecord> record;
@@ -502,10 +511,14 @@ std::vector<GRVPhotoClean::Impl::LibraryRow> GRVPhotoClean::Impl::libraryRows(Sq
 
 GRVSharedFiles GRVPhotoClean::Impl::reachedFiles(const std::vector<LibraryRow> &rows)
 {
-    GRVReachedFiles reach(files());
-    GRVSharedFiles shared;
+    QStringList paths;
     for (const LibraryRow &row : rows)
-        shared.add(row.key, reach.fileOf(row.path));
+        paths << row.path;
+    GRVReachedFiles reach(files());
+    const std::vector<GRVReachedFiles::Reach> reached = reach.filesOf(paths);
+    GRVSharedFiles shared;
+    for (size_t i = 0; i < rows.size(); ++i)
+        shared.add(rows[i].key, reached[i]);
     return shared;
 }
 
@@ -1315,6 +1328,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
     if (x.locked)
         x.files().unlockSync();
     x.copy.reset();
+    x.asking.reset();
     // Nothing of this clean is pending on the device any more: its backup is settled (kept and
     // bounded with the others, or let go when the clean changed nothing).
     if (!x.result->backupFolder.isEmpty() && (x.result->success || x.result->libraryUnchanged)

@@ -1,14 +1,13 @@
 #include "GRVReachedFiles.h"
 
-#include "GRVJunkDevice.h"
 #include "GRVJunkPaths.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
-
-// Links followed on one way before it counts as one that cannot be followed (a loop).
-constexpr int kMaxHops = 16;
 
 // The device's own paths of the media folder, as the device writes them into link targets.
 const QStringList &mediaFolders()
@@ -51,101 +50,169 @@ QString lastName(const QStringList &way)
 
 } // namespace
 
+struct GRVReachedFiles::Walk {
+    QString path;
+    QStringList rest;   // still to walk
+    QStringList at;     // the way as followed so far, as the device spells it
+    int hops = 0;
+    QStringList ends;   // the last names of the ways each link met led on to
+    std::optional<Reach> reach;
+
+    // Where the way is not there before any link: the rest spelt as written.
+    std::nullopt_t speltAsWritten()
+    {
+        reach = Reach{GRVJunkPaths::lexicalComponents((at + rest).join(u'/')).join(u'/'), {}};
+        return std::nullopt;
+    }
+    // The way could end at any name it met: the path's own last name, the last name of what each
+    // link led on to, and of what is left where it stopped.
+    std::nullopt_t cannotFollow()
+    {
+        Reach r;
+        for (const QString &name : QStringList{lastName(QStringList{path}), lastName(rest)} + ends)
+            if (!name.isEmpty() && !r.names.contains(name))
+                r.names << name;
+        reach = r;
+        return std::nullopt;
+    }
+};
+
+GRVReachedFiles::GRVReachedFiles(GRVJunkDeviceFiles &files) : files_(files) {}
+
+GRVReachedFiles::~GRVReachedFiles() = default;
+
 QString GRVReachedFiles::folded(const QString &name)
 {
     return name.normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
-std::optional<GRVReachedFiles::Entry> GRVReachedFiles::entry(const QStringList &folder, const QString &name)
+std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
 {
-    const QString key = folder.join(u'/');
-    auto listing = listings_.find(key);
-    if (listing == listings_.end()) {
-        std::optional<QMultiHash<QString, Entry>> entries;
-        if (const auto items = files_.items(key.isEmpty() ? QStringLiteral("/") : key)) {
-            entries.emplace();
-            for (const AMFileEntity &e : *items)
-                entries->insert(folded(e.Name), {e.FileType, e.Name});
+    using State = GRVJunkAnswer::State;
+    while (!w.rest.isEmpty()) {
+        const QString c = w.rest.first();
+        if (isSkipped(c)) {
+            w.rest.removeFirst();
+            continue;
         }
-        listing = listings_.insert(key, entries);
+        if (c == QLatin1String("..")) {
+            w.rest.removeFirst();
+            if (!w.at.isEmpty())
+                w.at.removeLast();
+            else if (w.hops > 0)
+                return w.cannotFollow();   // above the media folder
+            continue;
+        }
+        const QStringList after = w.rest.mid(1);
+        const bool last = std::all_of(after.begin(), after.end(), isSkipped);
+        const QString folder = w.at.join(u'/');
+        const auto listing = listings_.constFind(folder);
+        if (listing == listings_.cend())
+            return Question{true, folder};
+        std::optional<QString> name;   // as the device spells it
+        if (listing->state == State::There) {
+            // Where a folder holds names that differ only as the device would not tell them
+            // apart, the one spelt as asked.
+            const QStringList found = listing->byFolded.values(folded(c));
+            if (!found.isEmpty())
+                name = found.contains(c) ? c : found.first();
+        } else if (listing->state == State::NoAnswer) {
+            name = c;   // a folder the device does not list: ask about the one entry
+        }
+        std::optional<GRVJunkFileInfo> entry;
+        if (name) {
+            const QString key = (w.at + QStringList{*name}).join(u'/');
+            const auto info = infos_.constFind(key);
+            if (info == infos_.cend())
+                return Question{false, key};
+            // What the device will not describe may be a link to anywhere.
+            if (info->state == State::NoAnswer)
+                return w.cannotFollow();
+            if (info->there())
+                entry = info->info;
+        }
+        if (entry && entry->type == AMFileEntity::SymbolicLink) {
+            const QString &target = entry->linkTarget;
+            if (!target.isEmpty())
+                w.ends << lastName(QStringList{target} + after);
+            if (target.isEmpty() || ++w.hops > kMaxLinks)
+                return w.cannotFollow();
+            if (target.startsWith(u'/')) {
+                const std::optional<QStringList> below = belowMediaFolder(target);
+                if (!below)
+                    return w.cannotFollow();
+                w.at.clear();
+                w.rest = *below + after;
+            } else {
+                w.rest = target.split(u'/') + after;
+            }
+            continue;
+        }
+        if (!entry || (!last && entry->type != AMFileEntity::Folder))
+            return w.hops > 0 ? w.cannotFollow() : w.speltAsWritten();
+        w.at << *name;
+        w.rest = after;
     }
-    if (*listing) {
-        // Where a folder holds names that differ only as the device would not tell them apart,
-        // the one spelt as asked.
-        const QList<Entry> found = (*listing)->values(folded(name));
-        if (found.isEmpty())
-            return std::nullopt;
-        const auto same = std::find_if(found.begin(), found.end(), [&](const Entry &e) { return e.name == name; });
-        return same != found.end() ? *same : found.first();
-    }
-    // A folder the device does not list: ask about the one entry.
-    const std::optional<GRVJunkFileInfo> info = files_.fileInfo((folder + QStringList{name}).join(u'/'));
-    if (!info)
-        return std::nullopt;
-    return Entry{info->type, name};
-}
-
-std::optional<QString> GRVReachedFiles::targetOf(const QStringList &link)
-{
-    const QString key = link.join(u'/');
-    if (const auto it = targets_.constFind(key); it != targets_.constEnd())
-        return *it;
-    std::optional<QString> target;
-    const std::optional<GRVJunkFileInfo> info = files_.fileInfo(key);
-    if (info && info->type == AMFileEntity::SymbolicLink && !info->linkTarget.isEmpty())
-        target = info->linkTarget;
-    targets_.insert(key, target);
-    return target;
+    w.reach = w.at.isEmpty() ? Reach{} : Reach{w.at.join(u'/'), {}};
+    return std::nullopt;
 }
 
 GRVReachedFiles::Reach GRVReachedFiles::fileOf(const QString &path)
 {
-    QStringList rest = path.split(u'/');
-    QStringList at;   // the way as followed so far, as the device spells it
-    int hops = 0;
-    const auto cannotFollow = [&](const QString &unwalked) {
-        Reach r;
-        for (const QString &name : {lastName(QStringList{path}), lastName(QStringList{unwalked} + rest)})
-            if (!name.isEmpty() && !r.names.contains(name))
-                r.names << name;
-        return r;
-    };
-    const auto speltAsWritten = [&](const QString &unwalked) {
-        return Reach{GRVJunkPaths::lexicalComponents((at + QStringList{unwalked} + rest).join(u'/')).join(u'/'), {}};
-    };
-    while (!rest.isEmpty()) {
-        const QString c = rest.takeFirst();
-        if (isSkipped(c))
-            continue;
-        if (c == QLatin1String("..")) {
-            if (!at.isEmpty())
-                at.removeLast();
-            else if (hops > 0)
-                return cannotFollow(QString());   // above the media folder
-            continue;
-        }
-        const bool last = std::all_of(rest.begin(), rest.end(), isSkipped);
-        const std::optional<Entry> e = entry(at, c);
-        if (e && e->type == AMFileEntity::SymbolicLink) {
-            const std::optional<QString> target = targetOf(at + QStringList{e->name});
-            if (!target || ++hops > kMaxHops)
-                return cannotFollow(c);
-            if (target->startsWith(u'/')) {
-                const std::optional<QStringList> below = belowMediaFolder(*target);
-                if (!below)
-                    return cannotFollow(*target);
-                at.clear();
-                rest = *below + rest;
-            } else {
-                rest = target->split(u'/') + rest;
-            }
-            continue;
-        }
-        if (!e || (!last && e->type != AMFileEntity::Folder))
-            return hops > 0 ? cannotFollow(c) : speltAsWritten(c);
-        at << e->name;
+    return filesOf(QStringList{path}).front();
+}
+
+std::vector<GRVReachedFiles::Reach> GRVReachedFiles::filesOf(const QStringList &paths)
+{
+    std::vector<Walk> walks(size_t(paths.size()));
+    std::vector<size_t> open;
+    for (size_t i = 0; i < walks.size(); ++i) {
+        walks[i].path = paths[qsizetype(i)];
+        walks[i].rest = walks[i].path.split(u'/');
+        open.push_back(i);
     }
-    if (at.isEmpty())
-        return {};
-    return Reach{at.join(u'/'), {}};
+    // Every walk goes as far as it can; what they wait for is asked in one batch; again.
+    std::unique_ptr<GRVJunkQuestions> device;
+    while (!open.empty()) {
+        QStringList folders, entries;
+        QSet<QString> asked[2];
+        std::vector<size_t> waiting;
+        for (const size_t i : open) {
+            const std::optional<Question> q = advance(walks[i]);
+            if (!q)
+                continue;
+            waiting.push_back(i);
+            if (!asked[q->listing].contains(q->key)) {
+                asked[q->listing].insert(q->key);
+                (q->listing ? folders : entries) << q->key;
+            }
+        }
+        if (waiting.empty())
+            break;
+        if (!device)
+            device = files_.questions();
+        if (!folders.isEmpty()) {
+            QStringList asPaths = folders;
+            std::replace(asPaths.begin(), asPaths.end(), QString(), QStringLiteral("/"));
+            const std::vector<GRVJunkAnswer> answers = device->folderNames(asPaths);
+            for (qsizetype k = 0; k < folders.size(); ++k) {
+                Listing l;
+                l.state = answers[size_t(k)].state;
+                for (const QString &n : answers[size_t(k)].names)
+                    l.byFolded.insert(folded(n), n);
+                listings_.insert(folders[k], l);
+            }
+        }
+        if (!entries.isEmpty()) {
+            const std::vector<GRVJunkAnswer> answers = device->fileInfos(entries);
+            for (qsizetype k = 0; k < entries.size(); ++k)
+                infos_.insert(entries[k], answers[size_t(k)]);
+        }
+        open = std::move(waiting);
+    }
+    std::vector<Reach> reaches;
+    reaches.reserve(walks.size());
+    for (Walk &w : walks)
+        reaches.push_back(w.reach.value_or(Reach{}));
+    return reaches;
 }

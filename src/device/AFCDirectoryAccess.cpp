@@ -159,6 +159,14 @@ void AFCDirectoryAccess::reopensOn(AMDevice &device, const QString &serviceName)
 
 // ---------------------------------------------------------------- information and listings
 
+std::unique_ptr<AFCLanes> AFCDirectoryAccess::lanes(AFCLanes::Opener open, int width) const
+{
+    std::shared_ptr<AFCConnection> c = connection();
+    if (!c)
+        return nullptr;
+    return std::make_unique<AFCLanes>(std::move(c), std::move(open), width);
+}
+
 std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)
 {
     return remember(roles_->verbs.getFileInfo(path));

@@ -2,6 +2,7 @@
 
 #include "AFCConnection.h"
 #include "AFCFileReference.h"
+#include "AFCLanes.h"
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
 #include "FolderWalkOptions.h"
@@ -75,6 +76,10 @@ public:
     [[nodiscard]] std::optional<QList<AMFileEntity>> recursiveDirectoryContents(const QString &path);
     [[nodiscard]] std::optional<QList<AMFileEntity>> recursiveDirectoryContentsDics(const QString &path);
     [[nodiscard]] qint64 getFolderSize(const QString &path);
+
+    // Many questions at once, side by side: on this connection and on more that open makes
+    // (see AFCLanes). Null when the connection is closed.
+    [[nodiscard]] std::unique_ptr<AFCLanes> lanes(AFCLanes::Opener open, int width = AFCLanes::kWidth) const;
 
     // --- changes
     DeviceFileResult mkdir(const QString &path);

@@ -88,6 +88,8 @@ public:
     {
         return gone("read", path) ? std::nullopt : inner_->read(path, offset, length);
     }
+    // The device's batches, with the same faults as its single questions ("info", "items").
+    std::unique_ptr<GRVJunkQuestions> questions() override { return std::make_unique<Questions>(*this, inner_->questions()); }
     DeviceFileResult download(const QString &d, const QString &l) override
     {
         return after("download", d, gone("download", d) ? fail() : inner_->download(d, l));
@@ -123,6 +125,46 @@ public:
     void unlockSync() override { inner_->unlockSync(); }
 
 private:
+    class Questions : public GRVJunkQuestions {
+    public:
+        Questions(FaultyJunkDevice &device, std::unique_ptr<GRVJunkQuestions> inner)
+            : device_(device), inner_(std::move(inner))
+        {
+        }
+        std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
+        {
+            return ask("info", paths, [this](const QStringList &p) { return inner_->fileInfos(p); });
+        }
+        std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
+        {
+            return ask("items", folders, [this](const QStringList &f) { return inner_->folderNames(f); });
+        }
+
+    private:
+        // A refused or unplugged path gets no answer; the others go to the device in one batch.
+        template <typename Ask>
+        std::vector<GRVJunkAnswer> ask(const char *operation, const QStringList &paths, Ask inner)
+        {
+            std::vector<GRVJunkAnswer> answers(size_t(paths.size()));
+            QStringList passed;
+            std::vector<size_t> at;
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                if (device_.gone(operation, paths[i]))
+                    continue;
+                passed << paths[i];
+                at.push_back(size_t(i));
+            }
+            if (!passed.isEmpty()) {
+                const std::vector<GRVJunkAnswer> got = inner(passed);
+                for (size_t k = 0; k < at.size(); ++k)
+                    answers[at[k]] = got[k];
+            }
+            return answers;
+        }
+        FaultyJunkDevice &device_;
+        std::unique_ptr<GRVJunkQuestions> inner_;
+    };
+
     static std::string key(const QString &operation, const QString &path)
     {
         QString p = path;
@@ -182,7 +224,9 @@ public:
         fileSystem = std::make_unique<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*amDevice),
                                                        AMNotificationProxy::initWithAMDevice(*amDevice), nullptr);
         fileSystem->setSyncLockWait(3, std::chrono::milliseconds(20));
-        faulty = std::make_shared<FaultyJunkDevice>(std::make_shared<GRVJunkDeviceOnFileSystem>(*fileSystem));
+        // Batches of questions go over more connections, as on the app's own device object.
+        faulty = std::make_shared<FaultyJunkDevice>(std::make_shared<GRVJunkDeviceOnFileSystem>(
+            *fileSystem, nullptr, AFCLanes::openerFor(amDevice, AFCMediaDirectory::kServiceName)));
     }
     void TearDown() override
     {

@@ -393,6 +393,10 @@ struct Spelling {
     bool accented = false;   // the photo's file has an accented name, which the staying row spells decomposed
     bool throughLink = false;   // the link cannot be followed: the file's name is kept in every folder
     const char *refused = nullptr;   // a path the device will not describe
+    // A chain of this many file links in the folder of directory, the first named by the staying
+    // row, each to the next, the last to the photo's file (or to chainEnd).
+    int chain = 0;
+    const char *chainEnd = nullptr;
 };
 
 void PrintTo(const Spelling &spelling, std::ostream *os)
@@ -427,11 +431,19 @@ TEST_P(PhotoCleanSpelling, AFileAStayingPhotoReachesIsNeverDeleted)
     }
     if (spelling.link)
         link(spelt(spelling.linkAt), spelt(spelling.link));
+    const auto chained = [](int n) { return QStringLiteral("LINK_%1.JPG").arg(n); };
+    for (int n = 1; n <= spelling.chain; ++n)
+        link(spelt(spelling.directory) + u'/' + chained(n),
+             n < spelling.chain      ? chained(n + 1)
+             : spelling.chainEnd     ? spelt(spelling.chainEnd)
+                                     : QStringLiteral("../%1/%2").arg(sub, name));
     if (spelling.refused)
         dev->controls().refusePath(spelt(spelling.refused));
     // The row of the photo that stays is the one with the other spelling.
-    const QString stayingName = spelling.accented ? name.normalized(QString::NormalizationForm_D) : name;
-    ASSERT_NE(stayingName == name, spelling.accented);
+    const QString stayingName = spelling.chain ? chained(1)
+                                : spelling.accented ? name.normalized(QString::NormalizationForm_D)
+                                                    : name;
+    ASSERT_NE(stayingName == name, spelling.accented || spelling.chain > 0);
     exec(QStringLiteral("UPDATE ZGENERICASSET SET ZDIRECTORY = '%1', ZFILENAME = '%4' WHERE Z_PK = (SELECT Z_PK FROM "
                         "ZGENERICASSET WHERE ZDIRECTORY = '%2' AND ZFILENAME = '%3' AND IFNULL(ZTRASHEDSTATE, 0) = 0)")
              .arg(spelt(spelling.directory), folder, name, stayingName));
@@ -476,7 +488,26 @@ INSTANTIATE_TEST_SUITE_P(
                       // The photo's own file is a link into the folder of the trashed row.
                       Spelling{.name = "FileLinkInAnotherFolder", .directory = "{top}/198APPLE", .link = "../{sub}/{name}",
                                .linkAt = "{top}/198APPLE/{name}"},
-                      Spelling{.name = "DecomposedName", .directory = "{dir}", .accented = true}),
+                      Spelling{.name = "DecomposedName", .directory = "{dir}", .accented = true},
+                      // A device follows up to 32 links on one way; where it stops, the way could
+                      // end at any name it met, the target of the link it stopped at included.
+                      Spelling{.name = "AChainOf17Links", .directory = "{top}/198APPLE", .made = "{top}/198APPLE",
+                               .chain = 17},
+                      Spelling{.name = "AChainOf32Links", .directory = "{top}/198APPLE", .made = "{top}/198APPLE",
+                               .chain = 32},
+                      Spelling{.name = "AChainOf33Links", .directory = "{top}/198APPLE", .made = "{top}/198APPLE",
+                               .throughLink = true, .chain = 33},
+                      // A loop through a link named like the photo's file.
+                      Spelling{.name = "ALoopOfLinks", .directory = "{top}/198APPLE", .link = "LINK_1.JPG",
+                               .linkAt = "{top}/198APPLE/{name}", .made = "{top}/198APPLE", .throughLink = true,
+                               .chain = 1, .chainEnd = "{name}"},
+                      // Before any link, a way the device will not answer about cannot be followed
+                      // either: it may be a link.
+                      Spelling{.name = "ALinkTheDeviceWillNotDescribe", .directory = "{top}/199APPLE", .link = "{sub}",
+                               .throughLink = true, .refused = "/{top}/199APPLE"},
+                      Spelling{.name = "AFolderTheDeviceWillNotList", .directory = "{top}/196APPLE/199APPLE",
+                               .link = "../{sub}", .linkAt = "{top}/196APPLE/199APPLE", .made = "{top}/196APPLE",
+                               .throughLink = true, .refused = "/{top}/196APPLE"}),
     [](const ::testing::TestParamInfo<Spelling> &info) { return std::string(info.param.name); });
 
 // A trashed photo whose thumbnail folder is a link (to another photo's) shows no thumbnail

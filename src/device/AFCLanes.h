@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AFCConnection.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class AMDevice;
+
+// Many small questions to a device's file service, asked side by side. One connection answers
+// one request after another, each costing a round trip of the link however little the device
+// does for it; each lane is one connection taking its share, so that the round trips of several
+// lanes overlap. The first lane is the connection given; the others are opened when a batch has
+// more questions than there are lanes, kept for the next batches and closed with this object.
+//
+// A lane whose connection stops answering takes no more questions; the one it could not answer
+// is asked again on the first lane.
+class AFCLanes {
+public:
+    // Up to n more connections to the same service; fewer, or none, when the device refuses.
+    using Opener = std::function<std::vector<std::shared_ptr<AFCConnection>>(int n)>;
+
+    // Lanes at most, the first included.
+    static constexpr int kWidth = 16;
+
+    AFCLanes(std::shared_ptr<AFCConnection> first, Opener open, int width = kWidth);
+    // Connections to a service of the device, started in one session; none once the device
+    // object is gone.
+    static Opener openerFor(std::weak_ptr<AMDevice> device, const QString &serviceName);
+    ~AFCLanes();
+    AFCLanes(const AFCLanes &) = delete;
+    AFCLanes &operator=(const AFCLanes &) = delete;
+
+    struct Answer {
+        AFCStatus status = AFCStatus::ConnectionLost;
+        QVariantMap info;    // fileInfos: the path's information, a link's own (AFCDirectoryAccess::fileInfoFrom)
+        QStringList names;   // folderNames: the folder's entries ("." and ".." and this program's
+                             // files in transit left out)
+        bool ok() const { return status == AFCStatus::Success; }
+    };
+
+    // One answer per path, in the order asked.
+    std::vector<Answer> fileInfos(const QStringList &paths);
+    std::vector<Answer> folderNames(const QStringList &folders);
+
+    // The lanes open now, the first included.
+    int width() const;
+
+private:
+    using Ask = std::function<Answer(AFCConnection &, const QString &)>;
+    std::vector<Answer> spread(const QStringList &paths, const Ask &ask);
+    std::vector<std::shared_ptr<AFCConnection>> lanesFor(qsizetype questions);
+
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<AFCConnection>> lanes_;   // the first is the connection given
+    Opener open_;
+    int width_ = kWidth;
+    bool refused_ = false;   // the device opened fewer lanes than asked: no more are asked for
+};
