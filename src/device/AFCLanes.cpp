@@ -38,7 +38,7 @@ AFCLanes::Opener AFCLanes::openerFor(std::weak_ptr<AMDevice> device, const QStri
         if (!d)
             return opened;
         // Each session costs the device a handshake: the services are started in one.
-        d->inOneSession([&] {
+        d->inOneSessionOrWithout([&] {
             for (int i = 0; i < n; ++i) {
                 std::shared_ptr<AFCConnection> c = AFCDirectoryAccess::openServiceConnection(*d, serviceName);
                 if (!c)
