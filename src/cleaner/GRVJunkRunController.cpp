@@ -637,10 +637,9 @@ GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &ru
             report.photoCleanSucceeded = result && result->success;
             report.photoCleanError = !result ? QStringLiteral("the clean did not run")
                                      : result->success ? QString()
-                                     : result->repairMessage.isEmpty()
-                                         ? result->error
-                                         : QStringLiteral("%1. %2").arg(result->error, result->repairMessage);
+                                                       : result->error;
             report.photoCleanErrorId = result && !result->success ? result->errorId : QString();
+            report.photoCleanRepair = result && !result->success ? result->repairMessage : QString();
             report.earlierClean = result ? result->earlierClean : QString();
             report.photoLibraryUnchanged = result && result->libraryUnchanged;
             report.photoCleanInterrupted = result && result->interrupted;

@@ -91,6 +91,9 @@ struct GRVJunkCleanReport {
     QString photoCleanError;
     // The same in the user's words, a text id (empty where there are none).
     QString photoCleanErrorId;
+    // On a failure: what taking the clean back did, in the user's words (for example that the
+    // phone's last changes may no longer be on the device); empty when there is nothing to add.
+    QString photoCleanRepair;
     // What the clean's own first step did with an earlier clean the device was left in the
     // middle of, as after a connect; empty when there was none.
     QString earlierClean;

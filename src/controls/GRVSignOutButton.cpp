@@ -6,6 +6,10 @@
 
 #include <QPainter>
 
+namespace {
+constexpr qreal kDisabledOpacity = 0.4;
+}
+
 GRVSignOutButton::Face GRVSignOutButton::faceFor(bool enabled, bool isleftBtn, bool isPhoto, bool isDown,
                                                  int buttonType)
 {
@@ -104,6 +108,9 @@ void GRVSignOutButton::paintEvent(QPaintEvent *)
     const QRectF bounds = rect();
     if (m_backGroudCol)
         painter.fillRect(bounds, *m_backGroudCol);
+    // An action that cannot be taken keeps its picture, faded, so it never looks pressable.
+    if (!isEnabled() && !m_isleftBtn)
+        painter.setOpacity(kDisabledOpacity);
 
     const QPixmap image = currentImage();
     if (!image.isNull()) {

@@ -4,6 +4,7 @@
 #include "GRVRunNotices.h"
 #include "GRVTransResultState.h"
 #include "NotificationRecorder.h"
+#include "StringTable.h"
 #include "TreeSnapshot.h"
 
 #include <QDate>
@@ -20,6 +21,8 @@ class ExportTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // A cut run's notice is read in the user's words.
+        ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
         ASSERT_TRUE(device.isValid());
         ASSERT_TRUE(host.isValid());
         files = std::make_shared<FolderTransferFiles>(device.path());

@@ -450,6 +450,16 @@ TEST(JunkPageTexts, CleanQuestionNamesWhatHappens)
     failed.photoCleanSucceeded = false;
     failed.photoCleanError = QStringLiteral("no lock");
     EXPECT_TRUE(GRVPhotoJunksCleanViewController::completionText(failed).contains(QStringLiteral("no lock")));
+
+    // A cause in the user's words keeps what taking the clean back told beside it.
+    GRVJunkCleanReport changed;
+    changed.photoCleanSucceeded = false;
+    changed.photoLibraryUnchanged = true;
+    changed.photoCleanErrorId = QStringLiteral("Junk_Why_Library_Changed");
+    changed.photoCleanRepair = StringTable::localizedString("Repair_LogLost").arg(QStringLiteral("/backup/log"));
+    const QString changedText = GRVPhotoJunksCleanViewController::completionText(changed);
+    EXPECT_TRUE(changedText.contains(StringTable::localizedString("Junk_Why_Library_Changed"))) << changedText.toStdString();
+    EXPECT_TRUE(changedText.contains(changed.photoCleanRepair)) << changedText.toStdString();
 }
 
 // Before the clean: deleting is permanent, where the database copy is kept (when the database

@@ -103,6 +103,20 @@ TEST_F(GRVSignOutButtonTest, DisabledKeepsItsNormalImageAndSendsNothing)
     EXPECT_EQ(spy.count(), 0);
 }
 
+TEST_F(GRVSignOutButtonTest, ADisabledActionLooksFaded)
+{
+    const QImage enabled = button->grab().toImage();
+    button->setEnabled(false);
+    const QImage disabled = button->grab().toImage();
+    // The picture's own grey, away from the title, shows through less.
+    const QPoint corner(4, 20);
+    EXPECT_EQ(enabled.pixelColor(corner), QColor(Qt::gray));
+    EXPECT_NE(disabled.pixelColor(corner), QColor(Qt::gray));
+
+    button->setIsleftBtn(true);
+    EXPECT_EQ(button->grab().toImage().pixelColor(corner), QColor(Qt::gray)) << "a column button is never faded";
+}
+
 TEST_F(GRVSignOutButtonTest, HoverFollowsTheMouse)
 {
     QTest::mouseMove(button, button->rect().center());

@@ -565,6 +565,8 @@ QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanRepor
                                                               : "Clean_Failed_Unchecked")
                      .arg(report.photoCleanErrorId.isEmpty() ? report.photoCleanError
                                                              : StringTable::localizedString(report.photoCleanErrorId));
+    if (!report.photoCleanSucceeded && !report.photoCleanRepair.isEmpty())
+        lines << report.photoCleanRepair;
     if (report.cacheCleanSkipped)
         lines << localized("Clean_Caches_Left");
     if (!report.failures.isEmpty()) {
