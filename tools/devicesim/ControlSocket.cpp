@@ -107,9 +107,27 @@ QString ControlSocket::execute(const QString &command)
 {
     const QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString verb = words.value(0);
+    // "hold MS REQUEST": every device holds its answer to the next such request (which may hold
+    // spaces: "READ_DIR /DCIM") for MS milliseconds, then answers at its usual speed.
+    if (verb == QLatin1String("hold")) {
+        bool isNumber = false;
+        const int ms = words.value(1).toInt(&isNumber);
+        if (!isNumber || ms < 0 || words.size() < 3)
+            return QStringLiteral("error: hold takes milliseconds and a request, as in: hold 6000 READ_DIR /DCIM");
+        const QString request = words.mid(2).join(QLatin1Char(' '));
+        int count = 0;
+        for (SimulatedDevice *device : m_simulator.devices()) {
+            device->controls().holdAnswer(request, std::chrono::milliseconds(ms));
+            ++count;
+        }
+        return QStringLiteral("ok %1").arg(count);
+    }
     const QString udid = words.value(1);
-    if (words.size() > 2 || (verb != QLatin1String("plug") && verb != QLatin1String("unplug") && verb != QLatin1String("list")))
-        return QStringLiteral("error: commands are plug [UDID], unplug [UDID] and list");
+    const QStringList verbs{QStringLiteral("plug"), QStringLiteral("unplug"), QStringLiteral("list"), QStringLiteral("freeze"),
+                            QStringLiteral("thaw")};
+    if (words.size() > 2 || !verbs.contains(verb))
+        return QStringLiteral("error: commands are plug [UDID], unplug [UDID], freeze [UDID], thaw [UDID], "
+                              "hold MS REQUEST and list");
     QStringList lines;
     int count = 0;
     for (SimulatedDevice *device : m_simulator.devices()) {
@@ -123,6 +141,9 @@ QString ControlSocket::execute(const QString &command)
             ++count;
         } else if (verb == QLatin1String("unplug") && device->isAttached()) {
             device->detach();
+            ++count;
+        } else if (verb == QLatin1String("freeze") || verb == QLatin1String("thaw")) {
+            device->controls().setFrozen(verb == QLatin1String("freeze"));
             ++count;
         }
     }
