@@ -227,9 +227,10 @@ void LockdownService::serve(ServiceConnection &c)
             fail(reply.get(), QStringLiteral("InvalidRequest"));
         }
         const bool frozen = c.device().controls().isFrozen();
-        if (!c.sendPlist(reply.get()) || goodbye)
+        // Frozen before the answer leaves: the host may be on the service it asked for at once.
+        const bool freezesNow = !frozen && !goodbye && c.device().controls().takeFreezeAfter(*name);
+        if (!(freezesNow ? c.sendPlistThroughFreeze(reply.get()) : c.sendPlist(reply.get())) || goodbye)
             return;
-        const bool freezesNow = !frozen && c.device().controls().takeFreezeAfter(*name);
         if (tlsAfterReply && freezesNow) {
             // Answered, then frozen: the host's handshake records go unanswered.
             c.log(QStringLiteral("frozen at the session's TLS handshake"));

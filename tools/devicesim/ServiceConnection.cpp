@@ -107,6 +107,14 @@ void giveWrongTypes(plist_t node)
 
 } // namespace
 
+bool ServiceConnection::sendPlistThroughFreeze(plist_t node)
+{
+    throughFreeze_ = true;
+    const bool sent = sendPlist(node);
+    throughFreeze_ = false;
+    return sent;
+}
+
 bool ServiceConnection::sendPlist(plist_t node)
 {
     const MalformedReply malformed =
@@ -141,7 +149,7 @@ bool ServiceConnection::readExact(void *buffer, std::size_t length)
 bool ServiceConnection::writeAll(const void *buffer, std::size_t length)
 {
     // A frozen device takes in everything and answers nothing.
-    if (device_.controls().isFrozen())
+    if (device_.controls().isFrozen() && !throughFreeze_)
         return true;
     return tls_ ? tls_->writeAll(buffer, length) : io::writeAll(socket_, buffer, length);
 }

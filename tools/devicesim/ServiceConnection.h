@@ -36,6 +36,9 @@ public:
     [[nodiscard]] bool receivePlist(PlistPtr &plist, quint32 maxLength = 16u << 20);
     // Sends node as an XML plist with the same framing.
     [[nodiscard]] bool sendPlist(plist_t node);
+    // The reply that freezes the device still goes out: the device froze as it answered, so that
+    // a host hurrying on to the service it asked for already meets a frozen device.
+    [[nodiscard]] bool sendPlistThroughFreeze(plist_t node);
 
     // Random bytes that never start a well-formed reply (for malformed-reply faults).
     [[nodiscard]] static QByteArray randomBytes(qsizetype size);
@@ -74,6 +77,7 @@ private:
     QString serviceName_;
     QString logPrefix_;
     std::unique_ptr<TlsChannel> tls_;
+    bool throughFreeze_ = false;
 };
 
 } // namespace devicesim
