@@ -28,6 +28,7 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
+#include "BenchSetup.h"
 #include "PairedRounds.h"
 #include "RawAfcClient.h"
 
@@ -214,30 +215,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("corvo.*.info=false\ncorvo.*.debug=false"));
-    int assets = 50000, rounds = 5;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--assets") && i + 1 < args.size())
-            assets = std::max(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
-            rounds = std::max(1, args[++i].toInt());
-    }
+    const auto [assets, rounds] = benchsupport::BenchArguments::from(app.arguments(), 5);
 
     devicesim::SimulatorTestBed bed;
     devicesim::SimulatedDevice &dev = bed.addDevice(QStringLiteral("iphone-9.3.5"));
-    photolibgen::PhotoLibraryOptions options;
-    options.mediaDir = dev.mediaPath();
-    options.iosVersion = QStringLiteral("9.3.5");
-    options.assets = assets;
-    options.seed = 50000;
-    options.useFfmpeg = false;
-    options.junk = true;
-    QString error;
-    const auto manifest = photolibgen::PhotoLibraryGenerator::generate(options, &error);
-    if (!manifest) {
-        std::fprintf(stderr, "library: %s\n", qPrintable(error));
+    const auto manifest = benchsupport::generateJunkLibrary(dev.mediaPath(), assets);
+    if (!manifest)
         return 1;
-    }
     std::shared_ptr<AMDevice> device = AMDevice::deviceFrom(AMDeviceRef(dev.udid()));
     if (!device) {
         std::fprintf(stderr, "could not connect to the simulated device\n");
@@ -257,7 +241,7 @@ int main(int argc, char **argv)
     GRVJunkDevice junk;
     junk.files = std::make_shared<GRVJunkDeviceOnFileSystem>(fileSystem);
     junk.serialNumber = QStringLiteral("BENCHSERIAL");
-    junk.productVersion = options.iosVersion;
+    junk.productVersion = benchsupport::junkLibraryVersion();
     junk.sessionFolder = work.filePath(QStringLiteral("session"));
     junk.backupRoot = work.filePath(QStringLiteral("CleanBackup"));
     Baseline baseline(dev.udid(), work.path());

@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "BenchSetup.h"
 #include "PairedRounds.h"
 #include "RawAfcClient.h"
 
@@ -143,30 +144,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("corvo.*.info=false\ncorvo.*.debug=false"));
-    int assets = 50000, rounds = 3;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--assets") && i + 1 < args.size())
-            assets = std::max(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
-            rounds = std::max(1, args[++i].toInt());
-    }
+    const auto [assets, rounds] = benchsupport::BenchArguments::from(app.arguments(), 3);
 
     devicesim::SimulatorTestBed bed;
     devicesim::SimulatedDevice &dev = bed.addDevice(QStringLiteral("iphone-9.3.5"));
-    photolibgen::PhotoLibraryOptions options;
-    options.mediaDir = dev.mediaPath();
-    options.iosVersion = QStringLiteral("9.3.5");
-    options.assets = assets;
-    options.seed = 50000;
-    options.useFfmpeg = false;
-    options.junk = true;
-    QString error;
-    const auto manifest = photolibgen::PhotoLibraryGenerator::generate(options, &error);
-    if (!manifest) {
-        std::fprintf(stderr, "library: %s\n", qPrintable(error));
+    const auto manifest = benchsupport::generateJunkLibrary(dev.mediaPath(), assets);
+    if (!manifest)
         return 1;
-    }
     QTemporaryDir work;
     DeviceSnapshot snapshot(dev.mediaPath(), work.filePath(QStringLiteral("store")));
     if (!snapshot.take()) {
@@ -191,7 +175,7 @@ int main(int argc, char **argv)
     junk.files = std::make_shared<GRVJunkDeviceOnFileSystem>(
         fileSystem, nullptr, AFCLanes::openerFor(device, AFCMediaDirectory::kServiceName));
     junk.serialNumber = QStringLiteral("BENCHSERIAL");
-    junk.productVersion = options.iosVersion;
+    junk.productVersion = benchsupport::junkLibraryVersion();
     junk.sessionFolder = work.filePath(QStringLiteral("session"));
     junk.backupRoot = work.filePath(QStringLiteral("CleanBackup"));
     const QString baselineWork = work.filePath(QStringLiteral("baseline"));
@@ -241,7 +225,7 @@ int main(int argc, char **argv)
     dev.controls().setThrottle(35'000'000, std::chrono::milliseconds(1));
     // A first clean, untimed, tells which files a clean removes.
     double first = 0;
-    const qsizetype cleaned = clean(&first, args.contains(QLatin1String("--steps")));
+    const qsizetype cleaned = clean(&first, app.arguments().contains(QLatin1String("--steps")));
     const QStringList removed = snapshot.restore();
     if (cleaned <= 0 || removed.isEmpty()) {
         std::fprintf(stderr, "the first clean cleaned %lld photos and removed %lld files\n", qint64(cleaned),

@@ -3,6 +3,7 @@
 // cleaned one, and nothing of the clean is left on the device.
 #include "JunkDeviceFixture.h"
 #include "PhoneLibrary.h"
+#include "PhotoDatabaseIntegrity.h"
 
 #include "GRVEditerPhotoScan.h"
 #include "GRVInformation.h"
@@ -172,17 +173,7 @@ protected:
                 out << path;
         return out.join(QStringLiteral(", ")).toStdString();
     }
-    QString integrity() const
-    {
-        SqliteDatabase db;
-        if (!db.open(QDir(media()).filePath("PhotoData/Photos.sqlite"), SqliteDatabase::Mode::ReadOnly))
-            return db.lastError();
-        SqliteStatement *s = db.prepare(QStringLiteral("PRAGMA integrity_check"));
-        const QString answer = s && s->step() ? s->text(s->columnName(0)) : db.lastError();
-        if (s)
-            s->reset();
-        return answer;
-    }
+    QString integrity() const { return photoDatabaseIntegrity(QDir(media()).filePath("PhotoData/Photos.sqlite")); }
 
     // After a connect: the device's library is whole, the model lists every photo of held, no
     // file of one of them that was on the device before the clean is gone, and the file of the
