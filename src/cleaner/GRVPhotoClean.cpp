@@ -688,7 +688,7 @@ void GRVPhotoClean::Impl::recordUpload(const GRVLibraryFileIdentity &upload)
         r.fileWork << f;
     }
     const QByteArray bytes = r.toBytes();
-    if (bytes.size() > GRVPhotoLibraryRecord::kMaxBytes)
+    if (bytes.size() > options.maxRecordBytes)
         throw Failure{QStringLiteral("the clean's record would be too large (%1 photos): clean fewer at once").arg(r.fileWork.size())};
     if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), bytes, GRVPhotoLibraryRecord::kPath);
         !written)

@@ -36,6 +36,8 @@ struct GRVPhotoCleanOptions {
     // Called as each step begins, with its name: "lock", "repair", "copy", "validate", "stage",
     // "transaction", "checkpoint", "upload", "swap", "files", "tidy".
     std::function<void(const QString &step)> onStep;
+    // The largest record of a clean on the device; a clean whose record would be larger is not made.
+    qint64 maxRecordBytes = GRVPhotoLibraryRecord::kMaxBytes;
 };
 
 // The only code that writes a device's photo database. One clean follows one protocol, and a

@@ -821,12 +821,234 @@ TEST_F(InterruptedClean, AFinishedCleanFinishesItsFileWork)
     EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
     const auto after = deviceFiles();
     for (const QString &path : gone) {
-        if (before.contains(path)) {
-            EXPECT_FALSE(after.contains(path)) << "left: " << path.toStdString();
-        }
+        EXPECT_TRUE(before.contains(path)) << "never there: " << path.toStdString();
+        EXPECT_FALSE(after.contains(path)) << "left: " << path.toStdString();
     }
     for (const QString &folder : folders)
         EXPECT_FALSE(QFileInfo::exists(QDir(media()).filePath(folder))) << "left: " << folder.toStdString();
+}
+
+// What the user does with a photo on the phone after a clean that dropped the photo's edit was
+// cut right after its database went in place, before the device connects again.
+enum class PhoneChanges {
+    EditsAgain,       // a new edit: its files in the photo's adjustment folder, its rows
+    DeletesForGood,   // the photo's rows and files gone
+};
+
+struct AfterTheCommit {
+    const char *name;
+    PhoneChanges phone;
+    PhoneLibrary::Then then;   // StayOpen: the phone's rows still in its log at the connect
+};
+
+void PrintTo(const AfterTheCommit &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PhoneAfterTheCommit : public InterruptedClean, public ::testing::WithParamInterface<AfterTheCommit> {
+protected:
+    void SetUp() override
+    {
+        InterruptedClean::SetUp();
+        // The clean removes the checked trashed photos and drops one photo's edit.
+        for (const auto &p : edited->photoItems()) {
+            p->setOriCheckState(0);
+            p->setEditCheckState(p == kept ? 1 : 0);
+        }
+        adjustment = GRVJunkPaths::adjustmentFolder(kept->originalFilePath()).value_or(QString());
+        ASSERT_FALSE(adjustment.isEmpty());
+        for (const auto &p : trash->photoItems())
+            if (p->checkState() == 1)
+                removed.push_back(p);
+        ASSERT_FALSE(removed.empty());
+    }
+    // The device files below a folder, with their bytes.
+    QMap<QString, QByteArray> filesBelow(const QString &folder) const
+    {
+        QMap<QString, QByteArray> out;
+        const auto all = deviceFiles();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it.key().startsWith(folder + u'/'))
+                out.insert(it.key(), it.value());
+        return out;
+    }
+
+    QString adjustment;
+    GRVPhotoList removed;
+};
+
+TEST_P(PhoneAfterTheCommit, TheCleanIsFinishedAndThePhonesChangeStays)
+{
+    const AfterTheCommit &row = GetParam();
+    const QString thumbnails = QStringLiteral("PhotoData/Thumbnails/V2/") + kept->originalFilePath();
+    const auto before = deviceFiles();
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    const GRVCleanResultPtr result = edited->cleanPhoto(removed, edited->photoItems(), true, true);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->interrupted);
+
+    PhoneLibrary phone(media());
+    const QByteArray newEdit = keptOriginal + QByteArrayLiteral("the phone's new edit");
+    QStringList held = rollBefore;
+    if (row.phone == PhoneChanges::EditsAgain) {
+        phone.edit(kept->asset(), adjustment, newEdit, row.then);
+    } else {
+        phone.deleteForGood(kept->asset(), {kept->originalFilePath(), adjustment, thumbnails}, row.then);
+        held.removeAll(kept->originalFilePath());
+    }
+    const auto thumbnailsBefore = filesBelow(thumbnails);
+    const auto editBefore = filesBelow(adjustment);
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    GRVPhotoLoadResult loaded;
+    const QStringList listed = pathsOf(load(again, &loaded)->camerarollArray());
+    ASSERT_TRUE(loaded.ok()) << loaded.message.toStdString();
+    const auto after = deviceFiles();
+    for (const QString &path : held) {
+        EXPECT_TRUE(listed.contains(path)) << "not listed: " << path.toStdString();
+        EXPECT_TRUE(after.contains(path)) << "gone: " << path.toStdString();
+    }
+    // The clean was applied: the removed photos' files are gone, and no scan lists them again.
+    for (const auto &p : removed) {
+        for (const QString &path : {p->allPath(), p->thumbPath()}) {
+            if (path.isEmpty())
+                continue;
+            ASSERT_TRUE(before.contains(path)) << path.toStdString();
+            EXPECT_FALSE(after.contains(path)) << "left: " << path.toStdString();
+        }
+    }
+    GRVPhotoTrashScan rescan(GRVJunkDevice::fromIPod(again), control, &center);
+    rescan.startScanWithPathArray();
+    for (const auto &p : rescan.photoItems())
+        for (const auto &r : removed)
+            EXPECT_NE(p->asset(), r->asset()) << "listed again: " << r->allPath().toStdString();
+    if (row.phone == PhoneChanges::EditsAgain) {
+        // The new edit is the phone's: its folder and the photo's thumbnails are as the phone left them.
+        EXPECT_EQ(filesBelow(adjustment), editBefore);
+        EXPECT_TRUE(after.value(adjustment + QStringLiteral("/Adjustments/FullSizeRender.jpg")) == newEdit);
+        EXPECT_EQ(filesBelow(thumbnails), thumbnailsBefore);
+        EXPECT_TRUE(after.value(kept->originalFilePath()) == keptOriginal);
+        GRVEditerPhotoScan rescanEdits(GRVJunkDevice::fromIPod(again), GRVScanTypeEditerPhoto, control, &center);
+        rescanEdits.startScanWithPathArray();
+        bool listedEdited = false;
+        for (const auto &p : rescanEdits.photoItems())
+            listedEdited = listedEdited || (p->asset() == kept->asset() && after.contains(p->editerFilePath()));
+        EXPECT_TRUE(listedEdited) << "the photo's new edit is not listed";
+    }
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phone, PhoneAfterTheCommit,
+    ::testing::Values(AfterTheCommit{"EditsAgainItsLogOpen", PhoneChanges::EditsAgain, PhoneLibrary::Then::StayOpen},
+                      AfterTheCommit{"EditsAgainAndCloses", PhoneChanges::EditsAgain, PhoneLibrary::Then::Close},
+                      AfterTheCommit{"DeletesItForGoodAndCloses", PhoneChanges::DeletesForGood, PhoneLibrary::Then::Close}),
+    [](const ::testing::TestParamInfo<AfterTheCommit> &info) { return std::string(info.param.name); });
+
+// The repair of a committed clean meets a device that cannot give it the library during the file
+// work (the phone is checkpointing its log): the work waits for the next connect, the record
+// with it, and nothing the clean removes goes while the library could not be read.
+TEST_F(InterruptedClean, AFileWorkThatCannotReadTheLibraryIsDoneOnTheNextConnect)
+{
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->interrupted);
+    const QStringList taken = PhoneLibrary(media()).takePhotos(5, PhoneLibrary::Then::StayOpen);
+    const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
+    ASSERT_TRUE(trashed);
+    ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
+
+    std::shared_ptr<GRVIPod> again =
+        reconnect([this] { dev->controls().failReadAfter(0, QStringLiteral("/PhotoData/Photos.sqlite-wal")); });
+    ASSERT_TRUE(again);
+    QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Unfinished"));
+    EXPECT_TRUE(deviceFiles().contains(GRVPhotoLibraryRecord::kPath)) << "the record of the pending work is gone";
+    EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed while the library could not be read";
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+
+    again.reset();
+    again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(leftovers(), "");
+    notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
+    EXPECT_FALSE(deviceFiles().contains(trashed->allPath())) << "left: " << trashed->allPath().toStdString();
+    QStringList held = rollBefore + taken;
+    held.removeAll(whole->originalFilePath());
+    expectWholeLibrary(again, held, keptRendering);
+}
+
+// A file of the clean's own the device will not give up: the repair names it once and lets go of
+// the record, and a later clean goes on.
+TEST_F(InterruptedClean, ALeftoverTheDeviceKeepsIsToldOnceAndLaterCleansGoOn)
+{
+    const QString aside = QStringLiteral("PhotoData/Photos.sqlite-shm.corvo-old");
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    ASSERT_TRUE(clean());
+    ASSERT_TRUE(deviceFiles().contains(aside));
+    const auto refuse = [this, &aside] { dev->controls().refuseRemoval(u'/' + aside); };
+
+    std::shared_ptr<GRVIPod> again = reconnect(refuse);
+    ASSERT_TRUE(again);
+    QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().text.startsWith(localized("Repair_Finished"))) << notices.front().text.toStdString();
+    EXPECT_FALSE(deviceFiles().contains(GRVPhotoLibraryRecord::kPath));
+    QStringList held = rollBefore;
+    held.removeAll(whole->originalFilePath());
+    expectWholeLibrary(again, held, keptRendering);
+
+    // Told once: the next connect has nothing to tell.
+    again.reset();
+    again = reconnect(refuse);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
+
+    // A later clean is not held up by it.
+    const GRVJunkDevice later = GRVJunkDevice::fromIPod(again);
+    GRVEditerPhotoScan edits(later, GRVScanTypeEditerPhoto, control, &center);
+    edits.startScanWithPathArray();
+    GRVPhotoEntityPtr next;
+    for (const auto &p : edits.photoItems()) {
+        p->setOriCheckState(0);
+        p->setEditCheckState(next ? 0 : 1);
+        if (!next)
+            next = p;
+    }
+    ASSERT_TRUE(next);
+    const GRVCleanResultPtr cleaned = edits.cleanPhoto({}, edits.photoItems(), true, false);
+    ASSERT_TRUE(cleaned);
+    EXPECT_TRUE(cleaned->success) << cleaned->error.toStdString();
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
+
+// A clean whose record would be larger than a record may be is refused before it changes anything.
+TEST_F(InterruptedClean, ARecordTooLargeIsRefusedBeforeTheCleanStarts)
+{
+    QStringList steps;
+    GRVPhotoCleanOptions options;
+    options.onStep = [&steps](const QString &step) { steps << step; };
+    options.maxRecordBytes = 512;
+    edited->setCleanOptions(options);
+    const auto before = deviceFiles();
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success);
+    EXPECT_TRUE(result->libraryUnchanged);
+    EXPECT_TRUE(result->error.contains(QStringLiteral("too large"))) << result->error.toStdString();
+    for (const char *step : {"record", "stage", "transaction", "upload"})
+        EXPECT_FALSE(steps.contains(QLatin1String(step))) << step << " reached";
+    expectSameFiles(deviceFiles(), before);
 }
 
 // A second copy of the program connects while the first one cleans: the record of that running

@@ -389,7 +389,7 @@ TEST_F(JunkRunControllerTest, CancelledCleanChangesNothing)
     c.cleanPhotoTrash();
     c.cancelClean();
     EXPECT_EQ(c.pageState(), GRVPageState::Listed);
-    QTest::qWait(50);
+    ASSERT_TRUE(c.waitUntilSafe(60000));
     EXPECT_TRUE(engine->photoCleans.empty());
     EXPECT_EQ(engine->cacheCleans, 0);
     // The question can be asked again.
@@ -413,7 +413,8 @@ TEST_F(JunkRunControllerTest, ChoicesChangedDuringTheQuestionAreAskedAgain)
     ASSERT_EQ(question.count(), 2);
     EXPECT_EQ(question.at(1).at(0).value<GRVJunkCleanPlan>().wholeEdited, 2);
     EXPECT_EQ(c.pageState(), GRVPageState::Listed);
-    QTest::qWait(20);
+    // A clean started by mistake would have run to its end by now.
+    ASSERT_TRUE(c.waitUntilSafe(60000));
     EXPECT_TRUE(engine->photoCleans.empty());
     QSignalSpy cleaned(&c, &GRVJunkRunController::cleanFinished);
     c.confirmClean();
@@ -532,7 +533,8 @@ TEST_F(JunkRunControllerTest, AReportThePageNeverShowedIsHandedOn)
         ASSERT_TRUE(c.waitUntilSafe(60000));
         if (when == PageGoes::AfterTheCleanEndedUnseen)
             c.teardown();
-        QTest::qWait(20);
+        // The report reaches the page or the handler: one of them, once the GUI thread runs.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() + handedOn > 0; }, 30000));
         QCoreApplication::processEvents();
         EXPECT_EQ(shown.count(), when == PageGoes::Never ? 1 : 0);
         EXPECT_EQ(handedOn, when == PageGoes::Never ? 0 : 1);

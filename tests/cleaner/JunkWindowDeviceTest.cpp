@@ -303,13 +303,13 @@ TEST_P(CleanUnplugWindowDeviceTest, TheCleansEndIsToldOnTheNextPage)
     EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";
 
     // The device holds one whole library, each photo the page lists with its file; a clean that
-    // ended before the cable went removed what it was asked to.
+    // ended before the cable went removed what it was asked to, and so did the repair on connect
+    // of one cut in its file work (as the application has it, without the test installing it).
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
-    if (!cut.cutClean) {
-        for (const QString &path : trashed)
-            EXPECT_FALSE(media.exists(path)) << "still on the device: " << path.toStdString();
-    }
-    for (const QString &path : QDir(device->mediaPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+    for (const QString &path : trashed)
+        EXPECT_FALSE(media.exists(path)) << "still on the device: " << path.toStdString();
+    // The clean's temporary names live beside the files they stand for (PhotoData/, DCIM/1xxAPPLE/).
+    for (const QString &path : treeSnapshot(device->mediaPath()).keys())
         EXPECT_FALSE(path.contains(QLatin1String(".corvo-"))) << "left on the device: " << path.toStdString();
     const auto roll = next->information()->camerarollArray();
     ASSERT_TRUE(roll);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,11 @@
 // SQLite, by default, checkpoints its log into the database and removes the log and index).
 class PhoneLibrary {
 public:
-    explicit PhoneLibrary(const QString &media) : path_(QDir(media).filePath(QStringLiteral("PhotoData/Photos.sqlite"))) {}
+    explicit PhoneLibrary(const QString &media)
+        : media_(media)
+        , path_(QDir(media).filePath(QStringLiteral("PhotoData/Photos.sqlite")))
+    {
+    }
     ~PhoneLibrary() { closeHeld(); }
     PhoneLibrary(const PhoneLibrary &) = delete;
     PhoneLibrary &operator=(const PhoneLibrary &) = delete;
@@ -126,6 +132,56 @@ public:
         exec(db, "COMMIT");
         finish(db, Then::Close);
     }
+    // The user edits a photo (again) on the phone: the phone writes the edit's rendering and its
+    // description into the photo's adjustment folder ("<folder>/Adjustments/"), then marks the
+    // photo edited: its flag and an adjustment row.
+    void edit(qint64 asset, const QString &adjustmentFolder, const QByteArray &rendering, Then then)
+    {
+        const QDir folder(QDir(media_).filePath(adjustmentFolder + QStringLiteral("/Adjustments")));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        writeFile(folder.filePath(QStringLiteral("FullSizeRender.jpg")), rendering);
+        writeFile(folder.filePath(QStringLiteral("Adjustments.plist")), QByteArrayLiteral("<plist>the phone's edit</plist>"));
+        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
+        const qint64 attributes =
+            scalar(db, QStringLiteral("SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+        exec(db, "BEGIN");
+        exec(db, QStringLiteral("INSERT INTO ZUNMANAGEDADJUSTMENT (Z_ENT, Z_OPT, ZASSETATTRIBUTES, ZADJUSTMENTFORMATIDENTIFIER) "
+                                "VALUES (5, 1, %1, 'com.example.edit')")
+                     .arg(attributes));
+        exec(db, QStringLiteral("UPDATE ZADDITIONALASSETATTRIBUTES SET ZUNMANAGEDADJUSTMENT = last_insert_rowid() WHERE Z_PK = %1")
+                     .arg(attributes));
+        exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZHASADJUSTMENTS = 1 WHERE Z_PK = %1").arg(asset));
+        exec(db, "COMMIT");
+        finish(db, then);
+    }
+    // The user deletes a photo for good: its rows go, and the phone removes its files (paths in
+    // the media area; a folder with everything in it).
+    void deleteForGood(qint64 asset, const QStringList &files, Then then)
+    {
+        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
+        const qint64 attributes =
+            scalar(db, QStringLiteral("SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+        exec(db, "BEGIN");
+        exec(db, QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = %1").arg(attributes));
+        exec(db, QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = %1").arg(attributes));
+        exec(db, QStringLiteral("DELETE FROM ZSIDECARFILE WHERE ZASSET = %1").arg(asset));
+        const QRegularExpression joinName(QStringLiteral("^Z_[0-9]+ASSETS$"));
+        for (const QString &table : column(db, "SELECT name FROM sqlite_master WHERE type = 'table'"))
+            if (joinName.match(table).hasMatch())
+                for (const QString &c : column(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
+                    if (joinName.match(c).hasMatch())
+                        exec(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3").arg(table, c).arg(asset));
+        exec(db, QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+        exec(db, "COMMIT");
+        finish(db, then);
+        for (const QString &file : files) {
+            const QString local = QDir(media_).filePath(file);
+            if (QFileInfo(local).isDir())
+                EXPECT_TRUE(QDir(local).removeRecursively()) << file.toStdString();
+            else
+                EXPECT_TRUE(QFile::remove(local)) << file.toStdString();
+        }
+    }
     // The phone only reads its library, through a read-only connection (which leaves an empty
     // log and an index behind, as every such reader does).
     void read()
@@ -160,6 +216,12 @@ private:
         }
         EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
     }
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
     static void exec(sqlite3 *db, const QString &sql)
     {
         char *error = nullptr;
@@ -189,6 +251,7 @@ private:
         return out;
     }
 
+    QString media_;
     QString path_;
     sqlite3 *held_ = nullptr;
 };
