@@ -1015,7 +1015,8 @@ TEST_F(InterruptedClean, ALeftoverTheDeviceKeepsIsToldOnceAndLaterCleansGoOn)
     EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
 
     // A later clean is not held up by it.
-    const GRVJunkDevice later = GRVJunkDevice::fromIPod(again);
+    GRVJunkDevice later = GRVJunkDevice::fromIPod(again);
+    later.backupRoot = device.backupRoot;
     GRVEditerPhotoScan edits(later, GRVScanTypeEditerPhoto, control, &center);
     edits.startScanWithPathArray();
     GRVPhotoEntityPtr next;
