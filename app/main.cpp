@@ -4,7 +4,6 @@
 #include "GRVExpressBackupViewController.h"
 #include "GRVImportViewController.h"
 #include "GRVPageFactory.h"
-#include "GRVPhotoClean.h"
 #include "GRVPhotoClassViewController.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
@@ -28,8 +27,6 @@ int main(int argc, char **argv)
 
     // The runs' own questions (damaged photos before a photo-sync change) use the in-window dialog.
     GRVRunOperationDialog::install();
-    // A clean cut after its commit is finished on the next connect, its file work included.
-    GRVPhotoLibraryRepair::setFileWork(&GRVPhotoClean::finishFileWork);
     GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
     GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
     GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);

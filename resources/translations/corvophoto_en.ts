@@ -1022,7 +1022,11 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Repair_FilesKept">
         <source>Repair_FilesKept</source>
-        <translation>Of the files the clean removes, these are still on the device: %1.</translation>
+        <translation>%1 of the files the clean removes are still on the device; their list, with why each stayed, is in %2.</translation>
+    </message>
+    <message id="Repair_FilesKeptLogged">
+        <source>Repair_FilesKeptLogged</source>
+        <translation>%1 of the files the clean removes are still on the device; the program&apos;s log lists them, with why each stayed.</translation>
     </message>
     <message id="Repair_InUse">
         <source>Repair_InUse</source>

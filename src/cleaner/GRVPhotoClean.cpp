@@ -95,6 +95,36 @@ bool isPlausiblePicture(GRVJunkDeviceFiles &files, const QString &path, const GR
 
 struct Nothing {};
 
+// The clean's actions as its record names them, and back.
+using RecordAction = GRVPhotoLibraryRecord::FileWork::Action;
+constexpr std::pair<Action, RecordAction> kRecordActions[] = {
+    {Action::RemoveWhole, RecordAction::RemoveWhole},
+    {Action::KeepOriginal, RecordAction::KeepOriginal},
+    {Action::KeepEdited, RecordAction::KeepEdited},
+    {Action::RemoveTrashed, RecordAction::RemoveTrashed},
+};
+
+RecordAction recordAction(Action action)
+{
+    for (const auto &[ours, recorded] : kRecordActions)
+        if (ours == action)
+            return recorded;
+    return RecordAction::RemoveTrashed;
+}
+
+Action actionOf(RecordAction recorded)
+{
+    for (const auto &[ours, theirs] : kRecordActions)
+        if (theirs == recorded)
+            return ours;
+    return Action::RemoveTrashed;
+}
+
+bool removesThePhoto(Action action)
+{
+    return action == Action::RemoveWhole || action == Action::RemoveTrashed;
+}
+
 // Runs one statement with its values bound in order; the rows it changed. Throws on an error.
 int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values)
 {
@@ -230,6 +260,11 @@ struct GRVPhotoClean::Impl {
     // Writes the record again once the upload is on the device: its identity, what its rows
     // say, and the file work that follows the rename.
     void recordUpload(const GRVLibraryFileIdentity &upload);
+    // The record as recordUpload writes it: base with an upload of that identity and the file work.
+    GRVPhotoLibraryRecord recordOf(GRVPhotoLibraryRecord base, const GRVLibraryFileIdentity &upload) const;
+    // What the library as it is now says of a photo of the record.
+    enum class RowNow { Gone, Listed, Edited, Unknown };
+    RowNow rowNow(SqliteDatabase &db, qint64 asset);
     void removeStrays();
     // Why an item may not be cleaned, from what the device holds on the way to each file it
     // deletes or replaces; none when it may.
@@ -625,8 +660,11 @@ void GRVPhotoClean::Impl::removeStrays()
         if (!info || !files().download(path, local) || QFileInfo(local).size() != info->size)
             throw Failure{QStringLiteral("cannot keep a copy of %1 left on the device").arg(path)};
         qCInfo(lcCleaner).noquote() << "photo clean: moving" << path << "left on the device without a record to" << local;
-        if (const DeviceFileResult r = files().unlink(path); !r)
-            throw Failure{QStringLiteral("cannot remove %1: %2").arg(path, r.error)};
+        if (const DeviceFileResult r = files().unlink(path); !r) {
+            stopIfGone();
+            // One the device will not give up stays (its copy is kept): it holds up no clean.
+            qCWarning(lcCleaner).noquote() << "photo clean: the device keeps" << path << "-" << r.error;
+        }
     }
 }
 
@@ -647,6 +685,12 @@ void GRVPhotoClean::Impl::writeRecord()
         if (w.action == Action::KeepOriginal && major >= 7)
             r.thumbnailFolders << thumbnailFolder(w.original);
     }
+    // The record written once the upload is on the device names the file work too: a clean whose
+    // record would be too large is refused now, before it changes anything (the identity of the
+    // database it read stands in for its upload's, of the same size).
+    if (const GRVPhotoLibraryRecord whole = recordOf(r, *r.database); whole.toBytes().size() > options.maxRecordBytes)
+        throw Failure{QStringLiteral("the clean's record would be too large (%1 photos): clean fewer at once")
+                          .arg(whole.fileWork.size())};
     removeStrays();
     deviceWritten = true;
     if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), r.toBytes(),
@@ -659,27 +703,21 @@ void GRVPhotoClean::Impl::writeRecord()
         qCWarning(lcCleaner).noquote() << "photo clean: cannot keep the record beside the backup in" << result->backupFolder;
 }
 
-void GRVPhotoClean::Impl::recordUpload(const GRVLibraryFileIdentity &upload)
+GRVPhotoLibraryRecord GRVPhotoClean::Impl::recordOf(GRVPhotoLibraryRecord r, const GRVLibraryFileIdentity &upload) const
 {
-    GRVPhotoLibraryRecord r = *record;
     r.upload = upload;
     r.uploaded = true;
-    // What the upload's rows say that the old database's do not, for a repair that finds the
-    // upload in place and written by the phone since; and what the file step does.
+    // What the upload's rows say that the old database's do not, and what the file step does.
     r.removedAssets.clear();
     r.unadjustedAssets.clear();
     r.fileWork.clear();
-    using FileWork = GRVPhotoLibraryRecord::FileWork;
     for (const Work &w : work) {
-        if (!pending(w))
+        if (result->items[w.index].outcome != Outcome::NotRun)
             continue;
-        const bool removed = w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed;
+        const bool removed = removesThePhoto(w.action);
         (removed ? r.removedAssets : r.unadjustedAssets) << w.photo->asset();
-        FileWork f;
-        f.action = w.action == Action::RemoveWhole    ? FileWork::Action::RemoveWhole
-                   : w.action == Action::KeepOriginal ? FileWork::Action::KeepOriginal
-                   : w.action == Action::KeepEdited   ? FileWork::Action::KeepEdited
-                                                      : FileWork::Action::RemoveTrashed;
+        GRVPhotoLibraryRecord::FileWork f;
+        f.action = recordAction(w.action);
         f.asset = w.photo->asset();
         f.original = w.original;
         f.rendering = w.rendering;
@@ -687,6 +725,12 @@ void GRVPhotoClean::Impl::recordUpload(const GRVLibraryFileIdentity &upload)
             f.thumbnail = w.photo->thumbPath();
         r.fileWork << f;
     }
+    return r;
+}
+
+void GRVPhotoClean::Impl::recordUpload(const GRVLibraryFileIdentity &upload)
+{
+    const GRVPhotoLibraryRecord r = recordOf(*record, upload);
     const QByteArray bytes = r.toBytes();
     if (bytes.size() > options.maxRecordBytes)
         throw Failure{QStringLiteral("the clean's record would be too large (%1 photos): clean fewer at once").arg(r.fileWork.size())};
@@ -694,6 +738,36 @@ void GRVPhotoClean::Impl::recordUpload(const GRVLibraryFileIdentity &upload)
         !written)
         throw Failure{QStringLiteral("cannot write the clean's record on the device: %1").arg(written.error)};
     record = r;
+}
+
+GRVPhotoClean::Impl::RowNow GRVPhotoClean::Impl::rowNow(SqliteDatabase &db, qint64 asset)
+{
+    const auto count = [&db, asset](const QString &sql) -> std::optional<qint64> {
+        SqliteStatement *s = db.prepare(sql);
+        if (!s)
+            return std::nullopt;
+        s->bind(1, asset);
+        const std::optional<qint64> n = s->step() ? std::optional<qint64>(s->int64(QStringLiteral("N"))) : std::nullopt;
+        s->reset();
+        return n;
+    };
+    const std::optional<qint64> listed = count(QStringLiteral("SELECT count(*) AS N FROM ZGENERICASSET WHERE Z_PK = ?1"));
+    if (!listed)
+        return RowNow::Unknown;
+    if (*listed == 0)
+        return RowNow::Gone;
+    // An edit of the phone's: its flag, or an adjustment row of the photo's.
+    std::optional<qint64> edits = 0;
+    if (db.tableHasColumn(QStringLiteral("ZGENERICASSET"), QStringLiteral("ZHASADJUSTMENTS")))
+        edits = count(QStringLiteral("SELECT count(*) AS N FROM ZGENERICASSET WHERE Z_PK = ?1 AND IFNULL(ZHASADJUSTMENTS, 0) != 0"));
+    if (edits == 0 && db.tableHasColumn(QStringLiteral("ZUNMANAGEDADJUSTMENT"), QStringLiteral("ZASSETATTRIBUTES")))
+        edits = count(QStringLiteral("SELECT count(*) AS N FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = "
+                                     "(SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = ?1)"));
+    if (edits == 0 && db.tableHasColumn(QStringLiteral("ZADJUSTMENT"), QStringLiteral("ZASSET")))
+        edits = count(QStringLiteral("SELECT count(*) AS N FROM ZADJUSTMENT WHERE ZASSET = ?1"));
+    if (!edits)
+        return RowNow::Unknown;
+    return *edits > 0 ? RowNow::Edited : RowNow::Listed;
 }
 
 void GRVPhotoClean::Impl::unstage()
@@ -954,7 +1028,9 @@ bool GRVPhotoClean::Impl::dropAside()
     for (const QString &companion : movedAside) {
         if (const DeviceFileResult r = files().unlink(GRVPhotoClean::asideName(companion)); !r) {
             qCWarning(lcCleaner).noquote() << "cannot remove" << GRVPhotoClean::asideName(companion) << r.error;
-            all = false;
+            // The database is in place: a file the device will not give up is only a name of
+            // ours without a record from now on; a device that went leaves the change pending.
+            all = all && !deviceGone();
         }
     }
     return all;
@@ -1353,7 +1429,19 @@ class JunkFilesOverRepair : public GRVJunkDeviceFiles {
 public:
     explicit JunkFilesOverRepair(const GRVPhotoLibraryRepair::Files &files) : f_(files) {}
 
-    std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override { return f_.info(path); }
+    // An information that did not come is never "not there" for the work: the path is noted, and
+    // the work that asked keeps its files (takeUnanswered).
+    std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override
+    {
+        const GRVPhotoLibraryRepair::Lookup found = GRVPhotoLibraryRepair::lookUp(f_, path);
+        if (found.answer == GRVPhotoLibraryRepair::Lookup::Answer::NoAnswer)
+            unanswered_ << path;
+        if (found.answer != GRVPhotoLibraryRepair::Lookup::Answer::There)
+            return std::nullopt;
+        return found.state;
+    }
+    // The paths the device did not answer about since the last call.
+    QStringList takeUnanswered() { return std::exchange(unanswered_, {}); }
     std::optional<QList<AMFileEntity>> items(const QString &folder) override { return f_.items(folder); }
     std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) override
     {
@@ -1384,7 +1472,14 @@ private:
         return DeviceFileResult::failure(AFCStatus::PermissionDenied, QStringLiteral("not done by a repair"));
     }
     const GRVPhotoLibraryRepair::Files &f_;
+    QStringList unanswered_;
 };
+
+// Wherever the cleaner is part of a program, a repair that finishes a clean does its file work.
+[[maybe_unused]] const bool kFileWorkInstalled = [] {
+    GRVPhotoLibraryRepair::setFileWork(&GRVPhotoClean::finishFileWork);
+    return true;
+}();
 
 } // namespace
 
@@ -1394,14 +1489,16 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
     using FileWork = GRVPhotoLibraryRecord::FileWork;
     GRVPhotoLibraryRepair::FileWorkDone done;
     QTemporaryDir session(QDir(MyHelper::getAppTempPath()).filePath(QStringLiteral("repair-XXXXXX")));
+    const auto deviceFiles = std::make_shared<JunkFilesOverRepair>(files);
     GRVJunkDevice device;
-    device.files = std::make_shared<JunkFilesOverRepair>(files);
+    device.files = deviceFiles;
     device.productVersion = record.systemVersion;
     device.sessionFolder = session.path();
     NotificationCenter center;
     Impl x(device, nullptr, center, {});
     // The record comes from the device: each photo's paths are checked as the clean checks the
     // scan's (a photo file in a photo folder, its rendering one of its own).
+    std::vector<FileWork> recorded;   // by work item
     for (const FileWork &f : record.fileWork) {
         const auto photo = std::make_shared<GRVPhotoEntity>();
         photo->setAsset(int(f.asset));
@@ -1417,15 +1514,22 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
             done.kept << QStringLiteral("%1 (%2)").arg(f.original, QStringLiteral("not a photo file"));
             continue;
         }
-        item.action = f.action == FileWork::Action::RemoveWhole    ? Action::RemoveWhole
-                      : f.action == FileWork::Action::KeepOriginal ? Action::KeepOriginal
-                      : f.action == FileWork::Action::KeepEdited   ? Action::KeepEdited
-                                                                   : Action::RemoveTrashed;
+        item.action = actionOf(f.action);
         x.result->items.push_back(item);
         x.work.push_back({x.result->items.size() - 1, photo, item.action, *original, edited ? *rendering : QString(), {}, 0});
+        recorded.push_back(f);
     }
+    // Work that waits for the next connect: the record keeps it.
+    const auto wait = [&](Impl::Work &w, const QString &why) {
+        qCWarning(lcCleaner).noquote() << "photo clean: the repair keeps the files of" << w.original
+                                       << "for the next connect -" << why;
+        x.drop(w, Outcome::Failed, why);
+        done.pending << recorded[size_t(&w - x.work.data())];
+        done.pendingWhy = why;
+    };
     try {
-        // The library as the phone has it now: a file one of its photos reaches stays.
+        // The library as the phone has it now, its log included: a file one of its photos reaches
+        // stays, the photo's own row included (listed again, or edited again since the clean).
         QString error;
         const std::unique_ptr<GRVDatabaseCopy> copy =
             GRVDatabaseCopy::make(x.files(), session.path(), QStringLiteral("repair"), &error);
@@ -1436,33 +1540,55 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
         for (Impl::Work &w : x.work) {
             if (!x.pending(w))
                 continue;
-            if (w.action != Action::KeepEdited) {
+            const Impl::RowNow now = x.rowNow(db, w.photo->asset());
+            if (now == Impl::RowNow::Unknown)
+                throw Failure{QStringLiteral("the photo library does not say what became of photo %1").arg(w.photo->asset())};
+            if (removesThePhoto(w.action) && now != Impl::RowNow::Gone) {
+                x.drop(w, Outcome::Dropped, QStringLiteral("the device lists the photo again: its files stay"));
+                continue;
+            }
+            if (!removesThePhoto(w.action) && now == Impl::RowNow::Edited) {
+                x.drop(w, Outcome::Dropped, QStringLiteral("the device has a new edit of the photo: it stays with its thumbnails"));
+                continue;
+            }
+            (void)deviceFiles->takeUnanswered();
+            if (w.action == Action::KeepEdited) {
+                // The rendering took the original's place (the repair renamed it) unless the
+                // original is not the rendering's length: then the edit is all there is of it.
+                const std::optional<GRVJunkFileInfo> original = x.files().fileInfo(w.original);
+                const std::optional<GRVJunkFileInfo> rendering = x.files().fileInfo(w.rendering);
+                if (rendering && (!original || original->size != rendering->size)) {
+                    x.drop(w, Outcome::Failed, QStringLiteral("the original was not replaced by its edited version"));
+                    continue;
+                }
+                Impl::Removal removal;
+                x.removeEdit(w, removal);
+                x.settle(w, removal);
+            } else if (w.action == Action::KeepOriginal && now == Impl::RowNow::Gone) {
+                // Deleted on the device since: no thumbnail to make, only the dropped edit to remove.
+                Impl::Removal removal;
+                x.removeEdit(w, removal);
+                x.settle(w, removal);
+            } else {
                 x.perform(w);
-                continue;
             }
-            // The rendering took the original's place (the repair renamed it) unless the original
-            // is not the rendering's length: then the edit is all there is of the rendering.
-            const std::optional<GRVJunkFileInfo> now = x.files().fileInfo(w.original);
-            const std::optional<GRVJunkFileInfo> rendering = x.files().fileInfo(w.rendering);
-            if (rendering && (!now || now->size != rendering->size)) {
-                x.drop(w, Outcome::Failed, QStringLiteral("the original was not replaced by its edited version"));
-                continue;
-            }
-            Impl::Removal removal;
-            x.removeEdit(w, removal);
-            x.settle(w, removal);
+            if (const QStringList unanswered = deviceFiles->takeUnanswered(); !unanswered.isEmpty() && !x.deviceGone())
+                wait(w, QStringLiteral("the device did not answer about %1").arg(unanswered.join(QStringLiteral(", "))));
         }
     } catch (const Failure &f) {
         for (Impl::Work &w : x.work)
             if (x.pending(w))
-                x.drop(w, Outcome::Failed, f.text);
+                wait(w, f.text);
     }
     if (x.deviceGone()) {
         done.deviceGone = true;
         return done;
     }
-    for (const GRVCleanItemResult &item : x.result->items)
-        if (item.outcome != Outcome::Cleaned)
+    for (const GRVCleanItemResult &item : x.result->items) {
+        if (item.outcome == Outcome::Dropped)
+            qCInfo(lcCleaner).noquote() << "photo clean: the repair leaves" << item.path << "-" << item.reason;
+        else if (item.outcome != Outcome::Cleaned)
             done.kept << QStringLiteral("%1 (%2)").arg(item.path, item.reason);
+    }
     return done;
 }

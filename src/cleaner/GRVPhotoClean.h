@@ -80,10 +80,13 @@ public:
     // edited records, 46 for the trashed photos; both pairs when both kinds are asked for).
     GRVCleanResultPtr run(const GRVPhotoCleanRequest &request);
 
-    // The file work of a clean cut after its commit, for the repair that finishes it (install it
-    // with GRVPhotoLibraryRepair::setFileWork): each photo of the record loses the files the
-    // clean removes, by the same rules (never a file a photo that stays still reaches, never a
-    // way through a link); what the device kept is listed.
+    // The file work of a clean cut after its commit, for the repair that finishes it (installed
+    // with GRVPhotoLibraryRepair::setFileWork wherever the cleaner is part of the program): each
+    // photo of the record loses the files the clean removes, by the same rules, read from the
+    // library as it is now (never a file a row reaches, the photo's own included: a photo listed
+    // again keeps its files, one edited again its edit and thumbnails; never a way through a
+    // link); what the device kept is listed, and the work the device could not be asked about
+    // now (the library unreadable, a path without an answer) is left pending for the next connect.
     static GRVPhotoLibraryRepair::FileWorkDone finishFileWork(const GRVPhotoLibraryRepair::Files &files,
                                                              const GRVPhotoLibraryRecord &record);
 

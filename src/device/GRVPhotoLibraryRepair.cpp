@@ -1,9 +1,9 @@
 #include "GRVPhotoLibraryRepair.h"
 
+#include "AFCDirectoryAccess.h"
 #include "DeviceLog.h"
 #include "GRVFileSystem.h"
 #include "MyHelper.h"
-#include "SqliteDatabase.h"
 #include "SqliteLogFrames.h"
 
 #include <QCryptographicHash>
@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <mutex>
 
@@ -35,7 +34,9 @@ std::optional<QStringList> componentsOf(const QString &path)
     return parts;
 }
 
-enum class Found { Present, Missing, Refused };
+// Unanswered: the device did not say (it refused to describe a path on the way, or could not be
+// asked), which is never "not there".
+enum class Found { Present, Missing, Refused, Unanswered };
 
 // What the device holds at path, checked from the media root down just now: each folder on the
 // way must be a folder (a link would be followed) and the path itself of the expected type.
@@ -45,10 +46,12 @@ Found lookAt(const Repair::Files &files, const QString &path, uint32_t expectedT
     if (!parts)
         return Found::Refused;
     for (qsizetype n = 1; n <= parts->size(); ++n) {
-        const std::optional<Repair::FileState> info = files.info(parts->mid(0, n).join(u'/'));
-        if (!info)
+        const Repair::Lookup found = Repair::lookUp(files, parts->mid(0, n).join(u'/'));
+        if (found.answer == Repair::Lookup::Answer::NotThere)
             return Found::Missing;
-        if (info->type != (n < parts->size() ? uint32_t(AMFileEntity::Folder) : expectedType))
+        if (found.answer == Repair::Lookup::Answer::NoAnswer)
+            return Found::Unanswered;
+        if (found.state.type != (n < parts->size() ? uint32_t(AMFileEntity::Folder) : expectedType))
             return Found::Refused;
     }
     return Found::Present;
@@ -105,19 +108,19 @@ public:
     Repair::Result run();
 
 private:
-    enum class Database { Before, Changed, Other, Missing };
+    enum class Database { Before, Changed, Other, Missing, Unanswered };
 
     Database database();
-    // The rename into place commits a clean: whether the database, though the phone wrote to it
-    // since, is the one the clean put in place.
-    bool committed();
+    // The rename into place commits a clean: whether it was reached; none when the device did not
+    // say whether the upload is still there.
+    std::optional<bool> committed();
     // Before an upload the record names is removed, the record stops naming it.
     bool withdrawUpload();
     // The file work of the committed change (see Repair::FileWork); false when the device went.
+    // What could not be done now is left in pending_.
     bool finishFileWork();
-    // Whether the database's own rows (with the phone's log beside it) are what the clean wrote:
-    // the photos it removed absent, those it kept without adjustments.
-    bool rowsShowTheClean();
+    // The record names only the file work still pending (the next connect does it).
+    bool keepPendingWork();
     // Whether the file at path is the recorded one, by its whole content.
     bool isRecorded(const QString &path, const std::optional<GRVLibraryFileIdentity> &recorded, Kind kind);
     bool exists(const QString &path, uint32_t type = AMFileEntity::File);
@@ -133,6 +136,11 @@ private:
 
     bool remove(const QString &path);
     bool removeAll(const QStringList &paths);
+    // Removes the change's own files; one the device refuses to give up (while it answers) stays,
+    // named in the result. False when the device went.
+    bool removeLeftovers(const QStringList &paths);
+    // Writes the list of the files the change's work kept on this computer; where, or empty.
+    QString writeKeptList();
     bool dropRecord() { return remove(GRVPhotoLibraryRecord::kPath); }
     // Copies every path to a host folder beside the change's backup; false when one copy failed.
     bool copyToHost(const QStringList &paths);
@@ -147,6 +155,9 @@ private:
     GRVPhotoLibraryRecord record_;
     Repair::Result result_;
     QString failure_;
+    QList<GRVPhotoLibraryRecord::FileWork> pending_;
+    // A path of the change's the device did not answer about: what it holds is not known.
+    bool unanswered_ = false;
 };
 
 bool RepairRun::exists(const QString &path, uint32_t type)
@@ -170,7 +181,10 @@ bool RepairRun::isRecorded(const QString &path, const std::optional<GRVLibraryFi
 
 RepairRun::Database RepairRun::database()
 {
-    if (!exists(Repair::kDatabase))
+    const Found found = lookAt(files_, Repair::kDatabase, AMFileEntity::File);
+    if (found == Found::Unanswered)
+        return Database::Unanswered;
+    if (found != Found::Present)
         return Database::Missing;
     // The time is part of the proof for the file the change read; the upload's time is the
     // device's own, so its content alone tells it.
@@ -183,16 +197,20 @@ RepairRun::Database RepairRun::database()
     return Database::Other;
 }
 
-bool RepairRun::committed()
+std::optional<bool> RepairRun::committed()
 {
     // Only a record written once the upload was on the device, with the upload's name gone since,
     // says the rename into place was reached (a clean cut before its upload leaves no upload
-    // either, and the phone writes the same rows when it reverts an edit). The rows then confirm.
-    if (!record_.uploaded || !record_.upload || (record_.removedAssets.isEmpty() && record_.unadjustedAssets.isEmpty()))
+    // either). Rows the phone writes since neither prove nor unprove it: what they say decides
+    // only which files the clean may still remove (the file work).
+    if (!record_.uploaded || !record_.upload)
         return false;
-    if (files_.info(Repair::newName(Repair::kDatabase)))
-        return false;
-    return rowsShowTheClean();
+    switch (Repair::lookUp(files_, Repair::newName(Repair::kDatabase)).answer) {
+    case Repair::Lookup::Answer::There: return false;
+    case Repair::Lookup::Answer::NotThere: return true;
+    case Repair::Lookup::Answer::NoAnswer: break;
+    }
+    return std::nullopt;
 }
 
 bool RepairRun::withdrawUpload()
@@ -209,74 +227,23 @@ bool RepairRun::withdrawUpload()
     return true;
 }
 
-bool RepairRun::rowsShowTheClean()
-{
-    QTemporaryDir dir(QDir(MyHelper::getAppTempPath()).filePath(QStringLiteral("repair-XXXXXX")));
-    const QString local = dir.filePath(QStringLiteral("Photos.sqlite"));
-    const auto fetch = [this](const QString &path, const QString &to) {
-        const std::optional<Repair::FileState> info = files_.info(path);
-        return info && info->isFile() && files_.download(path, to) && QFileInfo(to).size() == info->size;
-    };
-    if (!dir.isValid() || !exists(Repair::kDatabase) || !fetch(Repair::kDatabase, local)
-        || (exists(Repair::kLog) && !fetch(Repair::kLog, local + QStringLiteral("-wal")))) {
-        qCWarning(lcDevice).noquote() << "repair: cannot copy the photo database to read its rows";
-        return false;
-    }
-    SqliteDatabase db;
-    if (!db.open(local, SqliteDatabase::Mode::ReadWrite)) {
-        qCWarning(lcDevice).noquote() << "repair: the photo database does not open:" << db.lastError();
-        return false;
-    }
-    const auto count = [&db](const QString &sql, qint64 key) -> std::optional<qint64> {
-        SqliteStatement *s = db.prepare(sql);
-        if (!s)
-            return std::nullopt;
-        s->bind(1, key);
-        const std::optional<qint64> n = s->step() ? std::optional<qint64>(s->int64(QStringLiteral("n"))) : std::nullopt;
-        s->reset();
-        return n;
-    };
-    const QString asset = QStringLiteral("ZGENERICASSET");
-    const bool flag = db.tableHasColumn(asset, QStringLiteral("ZHASADJUSTMENTS"));
-    const bool unmanaged = flag && db.tableHasColumn(QStringLiteral("ZUNMANAGEDADJUSTMENT"), QStringLiteral("ZASSETATTRIBUTES"));
-    const bool adjustment = !flag && db.tableHasColumn(QStringLiteral("ZADJUSTMENT"), QStringLiteral("ZASSET"));
-    const QString present = QStringLiteral("SELECT count(*) AS n FROM ZGENERICASSET WHERE Z_PK = ?1");
-    for (const qint64 key : record_.removedAssets)
-        if (count(present, key) != 0)
-            return false;
-    for (const qint64 key : record_.unadjustedAssets) {
-        if (count(present, key) != 1)
-            return false;
-        if (flag
-            && count(QStringLiteral("SELECT count(*) AS n FROM ZGENERICASSET WHERE Z_PK = ?1 "
-                                    "AND IFNULL(ZHASADJUSTMENTS, 0) != 0"),
-                     key)
-                   != 0)
-            return false;
-        if (unmanaged
-            && count(QStringLiteral("SELECT count(*) AS n FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = "
-                                    "(SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = ?1)"),
-                     key)
-                   != 0)
-            return false;
-        if (adjustment && count(QStringLiteral("SELECT count(*) AS n FROM ZADJUSTMENT WHERE ZASSET = ?1"), key) != 0)
-            return false;
-    }
-    return true;
-}
-
 QStringList RepairRun::leftovers()
 {
     QStringList paths;
+    const auto there = [this](const QString &path, uint32_t type) {
+        const Found found = lookAt(files_, path, type);
+        unanswered_ = unanswered_ || found == Found::Unanswered;
+        return found == Found::Present;
+    };
     for (const QString &path : {Repair::newName(Repair::kDatabase), Repair::asideName(Repair::kLog),
                                 Repair::asideName(Repair::kIndex), Repair::newName(GRVPhotoLibraryRecord::kPath)})
-        if (exists(path))
+        if (there(path, AMFileEntity::File))
             paths << path;
     for (const QString &staged : record_.staged)
-        if (staged.endsWith(kStagedSuffix) && exists(staged))
+        if (staged.endsWith(kStagedSuffix) && there(staged, AMFileEntity::File))
             paths << staged;
     for (const QString &folder : record_.thumbnailFolders) {
-        if (lookAt(files_, folder, AMFileEntity::Folder) != Found::Present)
+        if (!there(folder, AMFileEntity::Folder))
             continue;
         for (const AMFileEntity &e : files_.items(folder).value_or(QList<AMFileEntity>()))
             if (e.FileType == AMFileEntity::File && e.Name.endsWith(kNewSuffix) && MyHelper::safePathComponent(e.Name))
@@ -288,7 +255,12 @@ QStringList RepairRun::leftovers()
 bool RepairRun::remove(const QString &path)
 {
     // Checked again just before: a folder on the way may have become a link since the listing.
-    if (lookAt(files_, path, AMFileEntity::File) != Found::Present)
+    const Found found = lookAt(files_, path, AMFileEntity::File);
+    if (found == Found::Unanswered) {
+        failure_ = QStringLiteral("the device did not answer about %1").arg(path);
+        return false;
+    }
+    if (found != Found::Present)
         return true;
     if (const DeviceFileResult r = files_.unlink(path); !r) {
         failure_ = QStringLiteral("%1: %2").arg(path, r.error);
@@ -303,6 +275,40 @@ bool RepairRun::removeAll(const QStringList &paths)
         if (!remove(path))
             return false;
     return true;
+}
+
+bool RepairRun::removeLeftovers(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (remove(path))
+            continue;
+        // A refusal of a device that answers stays a refusal the next time: told once, never
+        // a reason to hold every later clean.
+        if (Repair::lookUp(files_, Repair::kFolder).answer != Repair::Lookup::Answer::There)
+            return false;
+        qCWarning(lcDevice).noquote() << "repair: the device keeps" << failure_;
+        result_.kept << QStringLiteral("%1 (%2)").arg(path, failure_.section(QStringLiteral(": "), 1));
+    }
+    return true;
+}
+
+QString RepairRun::writeKeptList()
+{
+    const std::optional<QString> device = MyHelper::safeChildPath(context_.backupRoot, context_.serialNumber);
+    if (context_.backupRoot.isEmpty() || !device)
+        return {};
+    const std::optional<QString> backup = backupFolder();
+    const QString folder = backup ? *backup
+                                  : QDir(*device).filePath(QDateTime::currentDateTimeUtc().toString(
+                                                               QStringLiteral("yyyyMMdd-HHmmss-zzz"))
+                                                           + QStringLiteral("-kept-on-device"));
+    QFile list(QDir(folder).filePath(QStringLiteral("kept-on-device.txt")));
+    if (!QDir().mkpath(folder) || !list.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || list.write((result_.kept.join(u'\n') + u'\n').toUtf8()) < 0) {
+        qCWarning(lcDevice).noquote() << "repair: cannot write the list of the files kept to" << folder;
+        return {};
+    }
+    return folder;
 }
 
 std::optional<QString> RepairRun::backupFolder() const
@@ -367,7 +373,20 @@ Repair::Result RepairRun::done(Repair::Outcome outcome, const QString &text, con
 {
     result_.outcome = outcome;
     result_.message = text;
-    qCInfo(lcDevice).noquote() << "repair:" << detail << "-" << text;
+    if (!result_.kept.isEmpty()) {
+        // A large clean may leave thousands: the user hears how many and where their list is,
+        // the log has each with why.
+        for (const QString &kept : std::as_const(result_.kept))
+            qCWarning(lcDevice).noquote() << "repair: kept on the device:" << kept;
+        const QString folder = writeKeptList();
+        if (result_.hostCopy.isEmpty())
+            result_.hostCopy = folder;
+        result_.message += u' '
+                           + (folder.isEmpty() ? qtTrId("Repair_FilesKeptLogged").arg(result_.kept.size())
+                                               : qtTrId("Repair_FilesKept").arg(result_.kept.size()).arg(
+                                                     QDir::toNativeSeparators(folder)));
+    }
+    qCInfo(lcDevice).noquote() << "repair:" << detail << "-" << result_.message;
     // Nothing of the change is pending any more: its backup is bounded with the others, unless
     // it holds what the library lost.
     const bool settled = outcome == Repair::Outcome::Finished || outcome == Repair::Outcome::Undone
@@ -400,12 +419,20 @@ Repair::Result RepairRun::finish(const QString &why)
     }
     if (!finishFileWork())
         return failed(QStringLiteral("finished"));
-    if (!removeAll(leftovers()) || !dropRecord())
+    if (!pending_.isEmpty()) {
+        // The library could not be read now (the phone checkpointing it): the record keeps the
+        // work that waits, and the next connect does it.
+        (void)keepPendingWork();
         return failed(QStringLiteral("finished"));
-    QString text = qtTrId("Repair_Finished");
-    if (!result_.kept.isEmpty())
-        text += u' ' + qtTrId("Repair_FilesKept").arg(result_.kept.join(QStringLiteral("; ")));
-    return done(Repair::Outcome::Finished, text, QStringLiteral("finished (%1)").arg(why));
+    }
+    const QStringList ours = leftovers();
+    if (unanswered_) {
+        failure_ = QStringLiteral("the device did not answer about the clean's own files");
+        return failed(QStringLiteral("finished"));
+    }
+    if (!removeLeftovers(ours) || !dropRecord())
+        return failed(QStringLiteral("finished"));
+    return done(Repair::Outcome::Finished, qtTrId("Repair_Finished"), QStringLiteral("finished (%1)").arg(why));
 }
 
 bool RepairRun::finishFileWork()
@@ -414,10 +441,9 @@ bool RepairRun::finishFileWork()
         return true;
     const Repair::FileWork work = installedFileWork();
     if (!work) {
-        for (const GRVPhotoLibraryRecord::FileWork &w : record_.fileWork)
-            result_.kept << w.original;
-        qCWarning(lcDevice).noquote() << "repair: no file work is installed; the files of" << record_.fileWork.size()
-                                      << "photos the clean changed stay on the device";
+        // A program that cannot do the work leaves it to one that can.
+        pending_ = record_.fileWork;
+        failure_ = QStringLiteral("this program does not do a clean's file work");
         return true;
     }
     const Repair::FileWorkDone worked = work(files_, record_);
@@ -426,6 +452,22 @@ bool RepairRun::finishFileWork()
         return false;
     }
     result_.kept << worked.kept;
+    pending_ = worked.pending;
+    if (!pending_.isEmpty())
+        failure_ = QStringLiteral("the file work of %1 photos waits: %2").arg(pending_.size()).arg(worked.pendingWhy);
+    return true;
+}
+
+bool RepairRun::keepPendingWork()
+{
+    GRVPhotoLibraryRecord left = record_;
+    left.fileWork = pending_;
+    left.staged.clear();   // renamed into place already
+    if (const DeviceFileResult r = Repair::replaceFile(files_, left.toBytes(), GRVPhotoLibraryRecord::kPath); !r) {
+        failure_ += QStringLiteral("; %1: %2").arg(GRVPhotoLibraryRecord::kPath, r.error);
+        return false;
+    }
+    record_ = left;
     return true;
 }
 
@@ -470,7 +512,7 @@ Repair::Result RepairRun::phoneKept(const QString &why)
     const bool logLost = ours.contains(asideLog) && Repair::logHoldsAWrite(files_, asideLog);
     if (!copyToHost(ours))
         return failed(QStringLiteral("tidied away"));
-    if (!removeAll(ours) || !dropRecord())
+    if (!removeLeftovers(ours) || !dropRecord())
         return failed(QStringLiteral("tidied away"));
     result_.logLost = logLost;
     QString text = qtTrId("Repair_PhoneKept");
@@ -501,13 +543,22 @@ Repair::Result RepairRun::undecided(const QString &why)
 Repair::Result RepairRun::run()
 {
     const Database db = database();
+    if (db == Database::Unanswered) {
+        failure_ = QStringLiteral("the device did not answer about its photo database");
+        return failed(QStringLiteral("looked at"));
+    }
     if (db == Database::Changed)
         return finish(QStringLiteral("the database is the one the clean uploaded"));
     if (db == Database::Missing)
         return undecided(QStringLiteral("the device has no photo database"));
     if (db == Database::Other) {
-        if (committed())
-            return finish(QStringLiteral("the database is the one the clean put in place, written by the device since"));
+        const std::optional<bool> renamed = committed();
+        if (!renamed) {
+            failure_ = QStringLiteral("the device did not say whether the clean's upload is still there");
+            return failed(QStringLiteral("looked at"));
+        }
+        if (*renamed)
+            return finish(QStringLiteral("the rename into place was reached; the device wrote to the database since"));
         return phoneKept(QStringLiteral("its database is neither the one the clean read nor the one it wrote"));
     }
     // The database is the one the clean read.
@@ -526,6 +577,17 @@ Repair::Result RepairRun::run()
 }
 
 } // namespace
+
+GRVPhotoLibraryRepair::Lookup GRVPhotoLibraryRepair::lookUp(const Files &files, const QString &path)
+{
+    if (files.lookup)
+        return files.lookup(path);
+    Lookup found;
+    const std::optional<FileState> info = files.info(path);
+    found.answer = info ? Lookup::Answer::There : Lookup::Answer::NotThere;
+    found.state = info.value_or(FileState{});
+    return found;
+}
 
 void GRVPhotoLibraryRepair::setFileWork(FileWork work)
 {
@@ -568,6 +630,18 @@ GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::onFileSystem(GRVFileSystem &
     f.rename = [&fileSystem](const QString &from, const QString &to) { return fileSystem.rename(from, to); };
     f.unlink = [&fileSystem](const QString &path) { return fileSystem.unlink(path); };
     f.unlinkFolder = [&fileSystem](const QString &path) { return fileSystem.unlinkFolder(path); };
+    f.lookup = [&fileSystem](const QString &path) {
+        Lookup found;
+        AFCDirectoryAccess *media = fileSystem.afcMediaDirectory();
+        const std::optional<QVariantMap> info = media && !path.isEmpty() ? media->getFileInfo(path) : std::nullopt;
+        if (info) {
+            found.answer = Lookup::Answer::There;
+            found.state = DeviceFileState::fromInfo(*info);
+        } else if (media && media->lastStatus() == AFCStatus::NotFound) {
+            found.answer = Lookup::Answer::NotThere;
+        }
+        return found;
+    };
     return f;
 }
 

@@ -64,6 +64,12 @@ public:
 
     // What the device says of one path, without following a link.
     using FileState = DeviceFileState;
+    // What the device answered about one path.
+    struct Lookup {
+        enum class Answer { There, NotThere, NoAnswer };
+        Answer answer = Answer::NoAnswer;
+        FileState state;   // There: the path's own information
+    };
     // The device operations the repair needs, on paths relative to the media area.
     struct Files {
         // The entries of a folder (links as links); none when it cannot be listed.
@@ -79,13 +85,20 @@ public:
         std::function<DeviceFileResult(const QString &path)> unlink;
         // A folder with everything in it (links removed as links).
         std::function<DeviceFileResult(const QString &path)> unlinkFolder;
+        // What the device answers about one path, telling "not there" from no answer (a refusal,
+        // a cut connection). Unset: every missing information counts as "not there".
+        std::function<Lookup(const QString &path)> lookup;
     };
+    static Lookup lookUp(const Files &files, const QString &path);
     static Files onFileSystem(GRVFileSystem &fileSystem);
 
     // What finishing a committed change did with the files its record says go: the paths the
-    // device kept, each with why (a photo that stays still reaches it, the device refused).
+    // device kept, each with why (the device refused, or did not answer about it), and the work
+    // left for the next connect (the library could not be read now).
     struct FileWorkDone {
         QStringList kept;
+        QList<GRVPhotoLibraryRecord::FileWork> pending;
+        QString pendingWhy;
         bool deviceGone = false;   // the device stopped answering: the work is not finished
     };
     // The file work of a committed change, by the rule the change itself follows (never a file a
@@ -115,7 +128,9 @@ public:
         // The change's files left on the device (Undecided, Unfinished), or those its file work
         // kept (Finished).
         QStringList kept;
-        QString hostCopy;       // where the change's files were copied on this computer, if they were
+        // Where the change's files were copied on this computer, if they were; or, for files its
+        // file work kept, the folder holding their list.
+        QString hostCopy;
         // PhoneKept: the log the change had moved aside held writes of the phone's, which may be
         // missing from the library now (its copy is in hostCopy).
         bool logLost = false;

@@ -1,6 +1,7 @@
 // The repair's decisions over what a cut clean can leave, on a device held in memory whose
 // database, log and index are a real SQLite library's files (the simulated device's table of
 // cuts covers the real device layer and the phone's own use of its library).
+#include "GRVPhotoClean.h"
 #include "GRVPhotoLibraryRepair.h"
 #include "StringTable.h"
 
@@ -275,17 +276,21 @@ TEST_F(PhotoLibraryRepair, KeepsThePhonesLibraryWhenItWrote)
         const char *name;
         std::function<void(MemoryDevice &, const LibraryFiles &)> phoneDoes;
         QStringList after;
+        Outcome outcome = Outcome::PhoneKept;
     } cases[] = {
         {"a log with a write beside the old database",
          [](MemoryDevice &d, const LibraryFiles &p) { d.put(kWal, p.wal); }, {kMain, kWal}},
         {"a checkpointed database", [](MemoryDevice &d, const LibraryFiles &p) { d.put(kMain, p.main); }, {kMain}},
-        // The upload's name is gone, but the database's rows are not the ones the clean wrote.
-        {"a checkpoint, the upload removed",
+        // The record says its upload was on the device and the upload's name is gone: that alone
+        // says the rename was reached. What the database's rows say never unproves it (they
+        // decide only which files the file work may still remove).
+        {"a checkpoint, the upload's name gone",
          [](MemoryDevice &d, const LibraryFiles &p) {
              (void)d.files().unlink(fresh());
              d.put(kMain, p.main);
          },
-         {kMain}},
+         {kMain},
+         Outcome::Finished},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,9 +299,13 @@ TEST_F(PhotoLibraryRepair, KeepsThePhonesLibraryWhenItWrote)
         c.phoneDoes(device, phone);
         const QByteArray main = device.entries[kMain].bytes;
         const auto r = repair();
-        EXPECT_EQ(r.outcome, Outcome::PhoneKept) << r.message.toStdString();
+        EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
         EXPECT_EQ(device.names(), c.after);
         EXPECT_EQ(device.entries[kMain].bytes, main);
+        if (c.outcome != Outcome::PhoneKept) {
+            EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("rendering"));
+            continue;
+        }
         EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("original"));
         // The old log is kept on this computer.
         EXPECT_EQ(readAll(r.hostCopy + "/PhotoData_Photos.sqlite-wal.corvo-old"), before.wal);
@@ -433,24 +442,28 @@ TEST_F(PhotoLibraryRepair, ARecordReadsBackWhole)
     EXPECT_EQ(back->upload, record.upload);
 }
 
-// Finishing a committed clean does its file work; what the device kept is told, and a device
-// that went during it leaves the record for the next connect.
+// Finishing a committed clean does its file work; what the device kept is told by number, with
+// where its list is; a device that went during it, or a library it could not read, leaves the
+// record for the next connect (naming only the work still pending).
 TEST_F(PhotoLibraryRepair, FinishingDoesTheFileWorkAndTellsWhatStays)
 {
+    const GRVPhotoLibraryRecord::FileWork work{GRVPhotoLibraryRecord::FileWork::Action::RemoveTrashed, kRemovedAsset,
+                                               QStringLiteral("DCIM/100APPLE/IMG_0013.JPG"), {}, {}};
     struct Case {
         const char *name;
         GRVPhotoLibraryRepair::FileWorkDone done;
         Outcome outcome;
     } cases[] = {
         {"all done", {}, Outcome::Finished},
-        {"a file kept", {{QStringLiteral("DCIM/100APPLE/IMG_0013.JPG (another photo reaches it)")}, false}, Outcome::Finished},
-        {"the device went", {{}, true}, Outcome::Unfinished},
+        {"a file kept", {{QStringLiteral("DCIM/100APPLE/IMG_0013.JPG (another photo reaches it)")}, {}, {}, false}, Outcome::Finished},
+        {"the device went", {{}, {}, {}, true}, Outcome::Unfinished},
+        {"the library could not be read", {{}, {work}, QStringLiteral("the photo library could not be read"), false},
+         Outcome::Unfinished},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        record.fileWork << GRVPhotoLibraryRecord::FileWork{GRVPhotoLibraryRecord::FileWork::Action::RemoveTrashed,
-                                                           kRemovedAsset, QStringLiteral("DCIM/100APPLE/IMG_0013.JPG"), {}, {}};
+        record.fileWork << work;
         device.put(GRVPhotoLibraryRecord::kPath, record.toBytes());
         int runs = 0;
         GRVPhotoLibraryRepair::setFileWork([&](const GRVPhotoLibraryRepair::Files &, const GRVPhotoLibraryRecord &r) {
@@ -461,12 +474,28 @@ TEST_F(PhotoLibraryRepair, FinishingDoesTheFileWorkAndTellsWhatStays)
         cutAfterTheIndexWasMovedAside();
         (void)device.files().rename(fresh(), kMain);
         const auto r = repair();
-        GRVPhotoLibraryRepair::setFileWork({});
+        GRVPhotoLibraryRepair::setFileWork(&GRVPhotoClean::finishFileWork);
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
         EXPECT_EQ(device.entries.contains(GRVPhotoLibraryRecord::kPath), c.outcome == Outcome::Unfinished);
+        if (!c.done.pending.isEmpty()) {
+            const std::optional<GRVPhotoLibraryRecord> left =
+                GRVPhotoLibraryRecord::fromBytes(device.entries.value(GRVPhotoLibraryRecord::kPath).bytes);
+            ASSERT_TRUE(left);
+            EXPECT_TRUE(left->uploaded);
+            EXPECT_EQ(left->fileWork, c.done.pending);
+        }
         if (c.outcome == Outcome::Finished && !c.done.kept.isEmpty()) {
-            EXPECT_TRUE(r.message.contains(c.done.kept.front())) << r.message.toStdString();
+            // How many, and where their list is: never the raw list in the sentence.
+            EXPECT_FALSE(r.message.contains(c.done.kept.front())) << r.message.toStdString();
+            ASSERT_FALSE(r.hostCopy.isEmpty());
+            EXPECT_TRUE(r.message.endsWith(StringTable::localizedString(QStringLiteral("Repair_FilesKept"))
+                                               .arg(1)
+                                               .arg(QDir::toNativeSeparators(r.hostCopy))))
+                << r.message.toStdString();
+            QFile list(QDir(r.hostCopy).filePath(QStringLiteral("kept-on-device.txt")));
+            ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(list.readAll()).contains(c.done.kept.front()));
         } else if (c.outcome == Outcome::Finished) {
             EXPECT_EQ(r.message, StringTable::localizedString(QStringLiteral("Repair_Finished")));
         }

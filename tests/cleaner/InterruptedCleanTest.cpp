@@ -1047,7 +1047,7 @@ TEST_F(InterruptedClean, ARecordTooLargeIsRefusedBeforeTheCleanStarts)
     EXPECT_FALSE(result->success);
     EXPECT_TRUE(result->libraryUnchanged);
     EXPECT_TRUE(result->error.contains(QStringLiteral("too large"))) << result->error.toStdString();
-    for (const char *step : {"record", "stage", "transaction", "upload"})
+    for (const char *step : {"stage", "transaction", "upload"})
         EXPECT_FALSE(steps.contains(QLatin1String(step))) << step << " reached";
     expectSameFiles(deviceFiles(), before);
 }
