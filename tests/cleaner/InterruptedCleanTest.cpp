@@ -988,6 +988,43 @@ TEST_F(InterruptedClean, AFileWorkThatCannotReadTheLibraryIsDoneOnTheNextConnect
     expectWholeLibrary(again, held, keptRendering);
 }
 
+// The repair's file work asks about a removed photo's file and the device will not describe it:
+// that is no answer, never "not there". The file stays and the record keeps the work, which the
+// next connect that gets an answer does.
+TEST_F(InterruptedClean, AFileTheDeviceWillNotDescribeIsNeverTakenForGone)
+{
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    ASSERT_TRUE(clean());
+    const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
+    ASSERT_TRUE(trashed);
+    ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
+
+    std::shared_ptr<GRVIPod> again = reconnect([this, &trashed] { dev->controls().refusePath(u'/' + trashed->allPath()); });
+    ASSERT_TRUE(again);
+    QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Unfinished"));
+    EXPECT_TRUE(deviceFiles().contains(trashed->allPath()));
+    const std::optional<GRVPhotoLibraryRecord> left =
+        GRVPhotoLibraryRecord::fromBytes(deviceFiles().value(GRVPhotoLibraryRecord::kPath));
+    ASSERT_TRUE(left) << "the record of the pending work is gone";
+    ASSERT_EQ(left->fileWork.size(), 1);
+    EXPECT_EQ(left->fileWork.front().asset, trashed->asset());
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+
+    again.reset();
+    again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(leftovers(), "");
+    notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
+    EXPECT_FALSE(deviceFiles().contains(trashed->allPath())) << "left: " << trashed->allPath().toStdString();
+    QStringList held = rollBefore;
+    held.removeAll(whole->originalFilePath());
+    expectWholeLibrary(again, held, keptRendering);
+}
+
 // A file of the clean's own the device will not give up: the repair names it once and lets go of
 // the record, and a later clean goes on.
 TEST_F(InterruptedClean, ALeftoverTheDeviceKeepsIsToldOnceAndLaterCleansGoOn)
