@@ -951,28 +951,54 @@ INSTANTIATE_TEST_SUITE_P(
                       AfterTheCommit{"DeletesItForGoodAndCloses", PhoneChanges::DeletesForGood, PhoneLibrary::Then::Close}),
     [](const ::testing::TestParamInfo<AfterTheCommit> &info) { return std::string(info.param.name); });
 
-// The repair of a committed clean meets a device that cannot give it the library during the file
-// work (the phone is checkpointing its log): the work waits for the next connect, the record
-// with it, and nothing the clean removes goes while the library could not be read.
-TEST_F(InterruptedClean, AFileWorkThatCannotReadTheLibraryIsDoneOnTheNextConnect)
+// The repair of a committed clean cannot ask the device what it needs for a part of its file
+// work: the library during the work (the phone is checkpointing its log), or a removed photo's
+// file the device will not describe. That is no answer, never "not there": nothing it was not
+// told is gone goes, the record keeps the work that waits, and the next connect that gets its
+// answers does it.
+enum class NoAnswerAbout { TheLibrary, ARemovedPhotosFile };
+
+struct WorkWithoutAnswer {
+    const char *name;
+    NoAnswerAbout what;
+};
+
+void PrintTo(const WorkWithoutAnswer &row, std::ostream *os)
 {
+    *os << row.name;
+}
+
+class RepairWithoutAnAnswer : public InterruptedClean, public ::testing::WithParamInterface<WorkWithoutAnswer> {};
+
+TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
+{
+    const bool library = GetParam().what == NoAnswerAbout::TheLibrary;
     faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
-    const GRVCleanResultPtr result = clean();
-    ASSERT_TRUE(result);
-    EXPECT_TRUE(result->interrupted);
+    ASSERT_TRUE(clean());
+    // The phone's photo service has its library open: its log is there to read.
     const QStringList taken = PhoneLibrary(media()).takePhotos(5, PhoneLibrary::Then::StayOpen);
     const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
     ASSERT_TRUE(trashed);
     ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
 
-    std::shared_ptr<GRVIPod> again =
-        reconnect([this] { dev->controls().failReadAfter(0, QStringLiteral("/PhotoData/Photos.sqlite-wal")); });
+    std::shared_ptr<GRVIPod> again = reconnect([&] {
+        if (library)
+            dev->controls().failReadAfter(0, QStringLiteral("/PhotoData/Photos.sqlite-wal"));
+        else
+            dev->controls().refusePath(u'/' + trashed->allPath());
+    });
     ASSERT_TRUE(again);
     QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.front().text, localized("Repair_Unfinished"));
-    EXPECT_TRUE(deviceFiles().contains(GRVPhotoLibraryRecord::kPath)) << "the record of the pending work is gone";
-    EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed while the library could not be read";
+    EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed without an answer";
+    const std::optional<GRVPhotoLibraryRecord> left =
+        GRVPhotoLibraryRecord::fromBytes(deviceFiles().value(GRVPhotoLibraryRecord::kPath));
+    ASSERT_TRUE(left) << "the record of the pending work is gone";
+    EXPECT_TRUE(std::any_of(left->fileWork.cbegin(), left->fileWork.cend(),
+                            [&](const GRVPhotoLibraryRecord::FileWork &w) { return w.asset == trashed->asset(); }));
+    if (!library)
+        EXPECT_EQ(left->fileWork.size(), 1) << "only the work without an answer waits";
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 
     again.reset();
@@ -988,42 +1014,11 @@ TEST_F(InterruptedClean, AFileWorkThatCannotReadTheLibraryIsDoneOnTheNextConnect
     expectWholeLibrary(again, held, keptRendering);
 }
 
-// The repair's file work asks about a removed photo's file and the device will not describe it:
-// that is no answer, never "not there". The file stays and the record keeps the work, which the
-// next connect that gets an answer does.
-TEST_F(InterruptedClean, AFileTheDeviceWillNotDescribeIsNeverTakenForGone)
-{
-    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
-    ASSERT_TRUE(clean());
-    const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
-    ASSERT_TRUE(trashed);
-    ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
-
-    std::shared_ptr<GRVIPod> again = reconnect([this, &trashed] { dev->controls().refusePath(u'/' + trashed->allPath()); });
-    ASSERT_TRUE(again);
-    QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_EQ(notices.front().text, localized("Repair_Unfinished"));
-    EXPECT_TRUE(deviceFiles().contains(trashed->allPath()));
-    const std::optional<GRVPhotoLibraryRecord> left =
-        GRVPhotoLibraryRecord::fromBytes(deviceFiles().value(GRVPhotoLibraryRecord::kPath));
-    ASSERT_TRUE(left) << "the record of the pending work is gone";
-    ASSERT_EQ(left->fileWork.size(), 1);
-    EXPECT_EQ(left->fileWork.front().asset, trashed->asset());
-    EXPECT_EQ(integrity(), QStringLiteral("ok"));
-
-    again.reset();
-    again = reconnect();
-    ASSERT_TRUE(again);
-    EXPECT_EQ(leftovers(), "");
-    notices = GRVRunNotices::singleton().take(again->uniqueKey());
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
-    EXPECT_FALSE(deviceFiles().contains(trashed->allPath())) << "left: " << trashed->allPath().toStdString();
-    QStringList held = rollBefore;
-    held.removeAll(whole->originalFilePath());
-    expectWholeLibrary(again, held, keptRendering);
-}
+INSTANTIATE_TEST_SUITE_P(
+    About, RepairWithoutAnAnswer,
+    ::testing::Values(WorkWithoutAnswer{"TheLibraryDuringTheWork", NoAnswerAbout::TheLibrary},
+                      WorkWithoutAnswer{"ARemovedPhotosFile", NoAnswerAbout::ARemovedPhotosFile}),
+    [](const ::testing::TestParamInfo<WorkWithoutAnswer> &info) { return std::string(info.param.name); });
 
 // A file of the clean's own the device will not give up: the repair names it once and lets go of
 // the record, and a later clean goes on.

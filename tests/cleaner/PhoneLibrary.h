@@ -63,14 +63,7 @@ public:
         const qint64 from = scalar(db, "SELECT min(Z_PK) FROM ZGENERICASSET WHERE ZKIND = 0 AND IFNULL(ZTRASHEDSTATE, 0) = 0 "
                                        "AND ZDIRECTORY LIKE 'DCIM/%'");
         const QString directory = text(db, QStringLiteral("SELECT ZDIRECTORY FROM ZGENERICASSET WHERE Z_PK = %1").arg(from));
-        // The tables that tie albums to photos: "Z_<n>ASSETS" with a "Z_<m>ASSETS" column.
-        std::vector<std::pair<QString, QString>> joins;
-        const QRegularExpression joinName(QStringLiteral("^Z_[0-9]+ASSETS$"));
-        for (const QString &table : column(db, "SELECT name FROM sqlite_master WHERE type = 'table'"))
-            if (joinName.match(table).hasMatch())
-                for (const QString &c : column(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
-                    if (joinName.match(c).hasMatch())
-                        joins.emplace_back(table, c);
+        const std::vector<std::pair<QString, QString>> joins = joinsOf(db);
         exec(db, "BEGIN");
         for (int i = 0; i < n; ++i) {
             const qint64 asset = scalar(db, "SELECT max(Z_PK) + 1 FROM ZGENERICASSET");
@@ -123,8 +116,7 @@ public:
     void revertToOriginal(qint64 asset)
     {
         sqlite3 *db = open(SQLITE_OPEN_READWRITE);
-        const qint64 attributes =
-            scalar(db, QStringLiteral("SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+        const qint64 attributes = attributesOf(db, asset);
         exec(db, "BEGIN");
         exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZHASADJUSTMENTS = 0 WHERE Z_PK = %1").arg(asset));
         exec(db, QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = %1").arg(attributes));
@@ -142,8 +134,7 @@ public:
         writeFile(folder.filePath(QStringLiteral("FullSizeRender.jpg")), rendering);
         writeFile(folder.filePath(QStringLiteral("Adjustments.plist")), QByteArrayLiteral("<plist>the phone's edit</plist>"));
         sqlite3 *db = open(SQLITE_OPEN_READWRITE);
-        const qint64 attributes =
-            scalar(db, QStringLiteral("SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+        const qint64 attributes = attributesOf(db, asset);
         exec(db, "BEGIN");
         exec(db, QStringLiteral("INSERT INTO ZUNMANAGEDADJUSTMENT (Z_ENT, Z_OPT, ZASSETATTRIBUTES, ZADJUSTMENTFORMATIDENTIFIER) "
                                 "VALUES (5, 1, %1, 'com.example.edit')")
@@ -159,18 +150,13 @@ public:
     void deleteForGood(qint64 asset, const QStringList &files, Then then)
     {
         sqlite3 *db = open(SQLITE_OPEN_READWRITE);
-        const qint64 attributes =
-            scalar(db, QStringLiteral("SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+        const qint64 attributes = attributesOf(db, asset);
         exec(db, "BEGIN");
         exec(db, QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = %1").arg(attributes));
         exec(db, QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = %1").arg(attributes));
         exec(db, QStringLiteral("DELETE FROM ZSIDECARFILE WHERE ZASSET = %1").arg(asset));
-        const QRegularExpression joinName(QStringLiteral("^Z_[0-9]+ASSETS$"));
-        for (const QString &table : column(db, "SELECT name FROM sqlite_master WHERE type = 'table'"))
-            if (joinName.match(table).hasMatch())
-                for (const QString &c : column(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
-                    if (joinName.match(c).hasMatch())
-                        exec(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3").arg(table, c).arg(asset));
+        for (const auto &[table, c] : joinsOf(db))
+            exec(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3").arg(table, c).arg(asset));
         exec(db, QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
         exec(db, "COMMIT");
         finish(db, then);
@@ -215,6 +201,22 @@ private:
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &unused);
         }
         EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
+    }
+    static qint64 attributesOf(sqlite3 *db, qint64 asset)
+    {
+        return scalar(db, QStringLiteral("SELECT ZADDITIONALATTRIBUTES FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+    }
+    // The tables that tie albums to photos: "Z_<n>ASSETS" with a "Z_<m>ASSETS" column.
+    static std::vector<std::pair<QString, QString>> joinsOf(sqlite3 *db)
+    {
+        std::vector<std::pair<QString, QString>> joins;
+        const QRegularExpression joinName(QStringLiteral("^Z_[0-9]+ASSETS$"));
+        for (const QString &table : column(db, "SELECT name FROM sqlite_master WHERE type = 'table'"))
+            if (joinName.match(table).hasMatch())
+                for (const QString &c : column(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
+                    if (joinName.match(c).hasMatch())
+                        joins.emplace_back(table, c);
+        return joins;
     }
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
