@@ -155,6 +155,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<GRVJunkQuestions> junkQuestionsOnLanes(std::unique_ptr<AFCLanes> lanes)
+{
+    return std::make_unique<QuestionsOnLanes>(std::move(lanes));
+}
+
 std::unique_ptr<GRVJunkQuestions> GRVJunkDeviceFiles::questions()
 {
     return std::make_unique<QuestionsInTurn>(*this);

@@ -116,6 +116,9 @@ public:
     GRVPhotoLibraryRepair::Files repairFiles();
 };
 
+// Questions asked side by side on lanes (none: every answer NoAnswer).
+std::unique_ptr<GRVJunkQuestions> junkQuestionsOnLanes(std::unique_ptr<AFCLanes> lanes);
+
 // A connected device as the junk cleaner sees it.
 struct GRVJunkDevice {
     std::shared_ptr<GRVJunkDeviceFiles> files;

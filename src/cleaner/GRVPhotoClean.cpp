@@ -1423,6 +1423,29 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
 
 namespace {
 
+// Questions asked through others; the paths whose information did not come are noted.
+class NotingQuestions : public GRVJunkQuestions {
+public:
+    NotingQuestions(std::unique_ptr<GRVJunkQuestions> inner, QStringList &unanswered)
+        : inner_(std::move(inner))
+        , unanswered_(unanswered)
+    {
+    }
+    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
+    {
+        std::vector<GRVJunkAnswer> answers = inner_->fileInfos(paths);
+        for (size_t i = 0; i < answers.size(); ++i)
+            if (answers[i].state == GRVJunkAnswer::State::NoAnswer)
+                unanswered_ << paths[qsizetype(i)];
+        return answers;
+    }
+    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override { return inner_->folderNames(folders); }
+
+private:
+    std::unique_ptr<GRVJunkQuestions> inner_;
+    QStringList &unanswered_;
+};
+
 // The junk cleaner's device operations over the repair's: what the file work of a repair needs
 // (information, listings, reads, renames and removals); nothing is uploaded, copied or locked.
 class JunkFilesOverRepair : public GRVJunkDeviceFiles {
@@ -1442,6 +1465,15 @@ public:
     }
     // The paths the device did not answer about since the last call.
     QStringList takeUnanswered() { return std::exchange(unanswered_, {}); }
+    // Side by side on the repair's lanes when it has them; every information without an answer
+    // is noted as fileInfo notes it.
+    std::unique_ptr<GRVJunkQuestions> questions() override
+    {
+        std::unique_ptr<AFCLanes> lanes = f_.lanes ? f_.lanes() : nullptr;
+        if (!lanes)
+            return GRVJunkDeviceFiles::questions();
+        return std::make_unique<NotingQuestions>(junkQuestionsOnLanes(std::move(lanes)), unanswered_);
+    }
     std::optional<QList<AMFileEntity>> items(const QString &folder) override { return f_.items(folder); }
     std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) override
     {

@@ -1,5 +1,6 @@
 #include "GRVIpodPool.h"
 
+#include "AFCMediaDirectory.h"
 #include "AMDevice.h"
 #include "DeviceLog.h"
 #include "DeviceNotifications.h"
@@ -85,8 +86,10 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
     ipod->setUniqueKey(key);
     // A change of the photo database cut short on this device (an unplug mid-clean) is
     // finished or undone before anything reads the library.
+    // Its file work asks its many questions side by side, as a clean does.
     const GRVPhotoLibraryRepair::Result repaired = GRVPhotoLibraryRepair::repairOnConnect(
-        ipod->fileSystem(), {key, GRVPhotoLibraryRepair::backupRootIn(appSupportPath_)});
+        ipod->fileSystem(), {key, GRVPhotoLibraryRepair::backupRootIn(appSupportPath_)},
+        AFCLanes::openerFor(device, AFCMediaDirectory::kServiceName));
     // What it found and did is told once, on the device's next page.
     if (repaired.worthTelling())
         GRVRunNotices::singleton().leave(key, {repaired.message, repaired.hostCopy, {}});

@@ -617,7 +617,7 @@ DeviceFileResult GRVPhotoLibraryRepair::putBackIndex(const Files &files)
     return DeviceFileResult::success();
 }
 
-GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::onFileSystem(GRVFileSystem &fileSystem)
+GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::onFileSystem(GRVFileSystem &fileSystem, AFCLanes::Opener moreConnections)
 {
     Files f;
     f.items = [&fileSystem](const QString &folder) { return fileSystem.getItemInDirWithoutRootDir(folder); };
@@ -642,6 +642,11 @@ GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::onFileSystem(GRVFileSystem &
         }
         return found;
     };
+    if (moreConnections)
+        f.lanes = [&fileSystem, moreConnections]() -> std::unique_ptr<AFCLanes> {
+            AFCDirectoryAccess *media = fileSystem.afcMediaDirectory();
+            return media ? media->lanes(moreConnections) : nullptr;
+        };
     return f;
 }
 
@@ -763,9 +768,10 @@ GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repair(const Files &files, 
     return RepairRun(files, context, std::move(*record)).run();
 }
 
-GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSystem &fileSystem, const Context &context)
+GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSystem &fileSystem, const Context &context,
+                                                                     AFCLanes::Opener moreConnections)
 {
-    const Files files = onFileSystem(fileSystem);
+    const Files files = onFileSystem(fileSystem, std::move(moreConnections));
     const std::optional<FileState> record = files.info(GRVPhotoLibraryRecord::kPath);
     if (!record) {
         // No clean is pending: names without a record are only logged, without taking the lock.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AFCLanes.h"
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
 #include "DeviceFileState.h"
@@ -88,9 +89,13 @@ public:
         // What the device answers about one path, telling "not there" from no answer (a refusal,
         // a cut connection). Unset: every missing information counts as "not there".
         std::function<Lookup(const QString &path)> lookup;
+        // More connections to ask many questions side by side; unset or none: one at a time.
+        std::function<std::unique_ptr<AFCLanes>()> lanes;
     };
     static Lookup lookUp(const Files &files, const QString &path);
-    static Files onFileSystem(GRVFileSystem &fileSystem);
+    // moreConnections: how to open more connections to the file service for the file work's
+    // questions (none: they are asked one at a time).
+    static Files onFileSystem(GRVFileSystem &fileSystem, AFCLanes::Opener moreConnections = {});
 
     // What finishing a committed change did with the files its record says go: the paths the
     // device kept, each with why (the device refused, or did not answer about it), and the work
@@ -156,7 +161,8 @@ public:
     static Result repair(const Files &files, const Context &context);
     // On connect, before anything reads the library: the device's sync lock is taken (with its
     // bounded wait) only when a record was left; without one there is nothing to tell.
-    static Result repairOnConnect(GRVFileSystem &fileSystem, const Context &context);
+    static Result repairOnConnect(GRVFileSystem &fileSystem, const Context &context,
+                                  AFCLanes::Opener moreConnections = {});
 
     // The whole file's identity as the device has it now; none when it cannot be read.
     static std::optional<GRVLibraryFileIdentity> identityOnDevice(const Files &files, const QString &path,
