@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <map>
 
 #include <sqlite3.h>
@@ -58,6 +59,9 @@ struct Failure {
 };
 
 const QString kUnplugged = QStringLiteral("the device was disconnected");
+
+// How long a clean whose lock went with its connection tries to take it again.
+constexpr std::chrono::seconds kLockAgainWithin{15};
 
 QString notAPhotoFile(const QString &path)
 {
@@ -153,8 +157,29 @@ struct GRVPhotoClean::Impl {
     {
         currentStep = name;
         qCInfo(lcCleaner).noquote() << "photo clean:" << name;
+        keepLock();
         if (options.onStep)
             options.onStep(name);
+    }
+    // A lock that went with its connection (cut by an answer that did not come) is taken again
+    // before the next step; without it the clean stops as a cut clean does.
+    void keepLock()
+    {
+        if (!locked || !files().syncLockLost())
+            return;
+        qCWarning(lcCleaner).noquote() << "photo clean: the device's sync lock went with its connection; taking it again";
+        files().unlockSync();
+        locked = false;
+        // The device gives the lock up once it sees the cut connection go: a device busy with the
+        // answer that was not waited for holds it until that answer is done.
+        const auto until = std::chrono::steady_clock::now() + kLockAgainWithin;
+        DeviceFileResult again = files().lockSync(nullptr);
+        while (!again && again.status == AFCStatus::Busy && std::chrono::steady_clock::now() < until)
+            again = files().lockSync(nullptr);
+        if (!again)
+            throw Failure{QStringLiteral("the device's sync lock went with its connection and cannot be taken again: %1")
+                              .arg(again.error)};
+        locked = true;
     }
     void drop(Work &w, Outcome outcome, const QString &reason)
     {
@@ -466,7 +491,7 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
 std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
 {
     const GRVJunkPathCheck original = checkWhileChoosing(w.original, AMFileEntity::File);
-    if (original.refused())
+    if (original.kept())
         return notCleaned(original.reason);
     // The picture the user keeps must be there before the other one goes.
     if (w.action == Action::KeepOriginal) {
@@ -480,16 +505,16 @@ std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
             const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original);
             if (!folder)
                 return notAPhotoFile(w.original);
-            if (const GRVJunkPathCheck edit = checkWhileChoosing(*folder, AMFileEntity::Folder); edit.refused())
+            if (const GRVJunkPathCheck edit = checkWhileChoosing(*folder, AMFileEntity::Folder); edit.kept())
                 return notCleaned(edit.reason);
         }
-        if (const GRVJunkPathCheck rendering = checkWhileChoosing(w.rendering, AMFileEntity::File); rendering.refused())
+        if (const GRVJunkPathCheck rendering = checkWhileChoosing(w.rendering, AMFileEntity::File); rendering.kept())
             return notCleaned(rendering.reason);
     }
     // A removed photo loses its thumbnail; keeping the original rewrites the thumbnails.
     if (w.action != Action::KeepEdited) {
         const GRVJunkPathCheck thumbs = checkWhileChoosing(thumbnailFolder(w.original), AMFileEntity::Folder);
-        if (thumbs.refused())
+        if (thumbs.kept())
             return notCleaned(thumbs.reason);
     }
     return std::nullopt;
@@ -983,7 +1008,7 @@ void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
 bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found)
 {
     found = check(path, type);
-    if (found.refused())
+    if (found.kept())
         removal.keep(path, found.reason);
     return found.present();
 }
@@ -1043,7 +1068,7 @@ void GRVPhotoClean::Impl::keepEditedFiles(Work &w)
 {
     GRVCleanItemResult &r = item(w);
     const GRVJunkPathCheck before = check(w.original, AMFileEntity::File);
-    const DeviceFileResult replaced = before.refused()
+    const DeviceFileResult replaced = before.kept()
         ? DeviceFileResult::failure(AFCStatus::PermissionDenied, before.reason)
         : files().rename(w.staged, w.original);
     if (!replaced) {
@@ -1157,8 +1182,10 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
             n = 0;
             running = 0;
         }
-        if (const auto it = workOf.find(index); doWork && it != workOf.end() && pending(*it->second))
+        if (const auto it = workOf.find(index); doWork && it != workOf.end() && pending(*it->second)) {
+            keepLock();
             perform(*it->second);
+        }
         const GRVCleanItemResult &done = result->items[index];
         ++n;
         running += done.bytesFreed;

@@ -75,6 +75,12 @@ struct GRVReachedFiles::Walk {
         reach = r;
         return std::nullopt;
     }
+    // The device did not describe an entry on the way: it may lead to any file.
+    std::nullopt_t unanswered(const QString &entry)
+    {
+        reach = Reach{std::nullopt, {}, entry};
+        return std::nullopt;
+    }
 };
 
 GRVReachedFiles::GRVReachedFiles(GRVJunkDeviceFiles &files) : files_(files) {}
@@ -127,7 +133,7 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
                 return Question{false, key};
             // What the device will not describe may be a link to anywhere.
             if (info->state == State::NoAnswer)
-                return w.cannotFollow();
+                return w.unanswered(key);
             if (info->there())
                 entry = info->info;
         }

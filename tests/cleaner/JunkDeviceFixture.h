@@ -123,6 +123,7 @@ public:
         return gone("lock", {}) ? fail() : inner_->lockSync(stop);
     }
     void unlockSync() override { inner_->unlockSync(); }
+    bool syncLockLost() override { return inner_->syncLockLost(); }
 
 private:
     class Questions : public GRVJunkQuestions {
