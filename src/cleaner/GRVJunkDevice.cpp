@@ -72,14 +72,17 @@ public:
 
 private:
     // An information that did not come may be a path that is not there or a question the device
-    // would not answer: its folder's listing tells them apart.
+    // could not be asked: its folder tells them apart, listed without the name (a listing of an
+    // empty folder comes as none: then the folder's own information).
     bool listedWithout(const QString &path)
     {
         const qsizetype slash = path.lastIndexOf(u'/');
-        const QString folder = slash < 0 ? QString() : path.left(slash);
+        const QString folder = slash < 0 ? QStringLiteral("/") : path.left(slash);
         const QString name = path.mid(slash + 1);
-        const std::optional<QList<AMFileEntity>> items = files_.items(folder.isEmpty() ? QStringLiteral("/") : folder);
-        return items && std::none_of(items->begin(), items->end(), [&](const AMFileEntity &e) { return e.Name == name; });
+        if (const std::optional<QList<AMFileEntity>> items = files_.items(folder))
+            return std::none_of(items->begin(), items->end(), [&](const AMFileEntity &e) { return e.Name == name; });
+        const std::optional<GRVJunkFileInfo> info = files_.fileInfo(folder);
+        return info && info->isFolder();
     }
 
     GRVJunkDeviceFiles &files_;
