@@ -70,6 +70,15 @@ public:
         return answers;
     }
 
+    std::vector<DeviceFileResult> removals(const QStringList &paths) override
+    {
+        std::vector<DeviceFileResult> results;
+        results.reserve(size_t(paths.size()));
+        for (const QString &path : paths)
+            results.push_back(files_.unlink(path));
+        return results;
+    }
+
 private:
     // An information that did not come may be a path that is not there or a question the device
     // could not be asked: its folder tells them apart, listed without the name (a listing of an
@@ -160,6 +169,20 @@ public:
     std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
     {
         return answersOf(lanes_ ? lanes_->folderNames(folders) : std::vector<AFCLanes::Answer>(size_t(folders.size())), true);
+    }
+    std::vector<DeviceFileResult> removals(const QStringList &paths) override
+    {
+        const std::vector<AFCLanes::Answer> raw =
+            lanes_ ? lanes_->removePaths(paths) : std::vector<AFCLanes::Answer>(size_t(paths.size()));
+        std::vector<DeviceFileResult> results;
+        results.reserve(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i)
+            results.push_back(raw[i].ok() || raw[i].status == AFCStatus::NotFound
+                                  ? DeviceFileResult::success()
+                                  : DeviceFileResult::failure(raw[i].status, QStringLiteral("AFCRemovePath failed: %1 (%2)")
+                                                                                 .arg(paths[qsizetype(i)])
+                                                                                 .arg(int(raw[i].status))));
+        return results;
     }
 
 private:

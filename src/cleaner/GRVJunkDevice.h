@@ -64,6 +64,9 @@ public:
     [[nodiscard]] virtual std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) = 0;
     // One answer per folder, in order: the names of its entries (links listed as links).
     [[nodiscard]] virtual std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) = 0;
+    // Removes each path (a file, a link or an empty folder): one outcome per path, in order. A
+    // path found gone when it was asked again (its first answer did not come) counts as removed.
+    [[nodiscard]] virtual std::vector<DeviceFileResult> removals(const QStringList &paths) = 0;
 };
 
 // The device file operations of the junk cleaner, on paths relative to the media area. Every

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -113,6 +114,59 @@ int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values
         throw Failure{QStringLiteral("%1: %2").arg(sql, db.lastError())};
     return db.changes();
 }
+
+// Every folder on the way to a path and the path itself, as checkPath asks about them.
+QStringList componentsOnTheWay(const QString &path)
+{
+    QStringList prefixes;
+    const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
+    for (qsizetype n = 1; parts && n <= parts->size(); ++n)
+        prefixes << parts->mid(0, n).join(u'/');
+    return prefixes;
+}
+
+// Answers about paths kept for one piece of work, so that the checks of many paths are asked in
+// one batch first and then read one path at a time.
+class RememberedAnswers : public GRVJunkQuestions {
+public:
+    explicit RememberedAnswers(GRVJunkQuestions &device) : device_(device) {}
+
+    // Asks about every component on the way to each path, side by side.
+    void askAbout(const QStringList &paths)
+    {
+        QStringList all;
+        for (const QString &path : paths)
+            all << componentsOnTheWay(path);
+        all.removeDuplicates();
+        (void)fileInfos(all);
+    }
+    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
+    {
+        QStringList ask;
+        for (const QString &path : paths)
+            if (!told_.contains(path) && !ask.contains(path))
+                ask << path;
+        if (!ask.isEmpty()) {
+            const std::vector<GRVJunkAnswer> answers = device_.fileInfos(ask);
+            for (qsizetype k = 0; k < ask.size(); ++k)
+                told_.insert(ask[k], answers[size_t(k)]);
+        }
+        std::vector<GRVJunkAnswer> answers;
+        answers.reserve(size_t(paths.size()));
+        for (const QString &path : paths)
+            answers.push_back(told_.value(path));
+        return answers;
+    }
+    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override { return device_.folderNames(folders); }
+    std::vector<DeviceFileResult> removals(const QStringList &paths) override { return device_.removals(paths); }
+
+private:
+    GRVJunkQuestions &device_;
+    QHash<QString, GRVJunkAnswer> told_;
+};
+
+// Removed photos whose files are checked and removed together, side by side.
+constexpr size_t kRemovedTogether = 256;
 
 } // namespace
 
@@ -226,6 +280,11 @@ struct GRVPhotoClean::Impl {
     void keepEditedFiles(Work &w);
     void keepOriginalFiles(Work &w);
     void removeFiles(Work &w);
+    // removeFiles for many photos: every path checked in one batch, then the files that are
+    // there removed in one (a path's check still before its removal).
+    void removeFilesTogether(const std::vector<Work *> &ws);
+    // The thumbnail file removeFiles removes, when it lies directly in the photo's own folder.
+    std::optional<QString> thumbnailFile(const Work &w) const;
     void rewriteThumbnails(const Work &w);
 
     // Folders this clean found to be folders (not links) while it chose what to clean; every
@@ -233,8 +292,12 @@ struct GRVPhotoClean::Impl {
     QSet<QString> knownFolders;
     GRVJunkPathCheck checkWhileChoosing(const QString &path, uint32_t type)
     {
-        return files().checkPath(path, type, &knownFolders, questions());
+        return files().checkPath(path, type, &knownFolders, remembered ? remembered.get() : questions());
     }
+    // While the clean chooses: what the device said about every path the items' checks read.
+    std::unique_ptr<RememberedAnswers> remembered;
+    // The paths refusal(w) checks.
+    QStringList choosingPaths(const Work &w) const;
     GRVJunkPathCheck check(const QString &path, uint32_t type) { return files().checkPath(path, type, nullptr, questions()); }
     // The checks ask about a path's components side by side, on connections held until the
     // clean ends.
@@ -574,8 +637,28 @@ void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
     refuseShared(reachedFiles(libraryRows(db)));
 }
 
+QStringList GRVPhotoClean::Impl::choosingPaths(const Work &w) const
+{
+    QStringList paths{w.original};
+    if (w.action != Action::RemoveTrashed) {
+        if (const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original); folder && major >= 8)
+            paths << *folder;
+        paths << w.rendering;
+    }
+    if (w.action != Action::KeepEdited)
+        paths << thumbnailFolder(w.original);
+    return paths;
+}
+
 void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 {
+    // The checks of every item asked side by side first.
+    remembered = std::make_unique<RememberedAnswers>(*questions());
+    QStringList paths;
+    for (const Work &w : work)
+        if (pending(w))
+            paths << choosingPaths(w);
+    remembered->askAbout(paths);
     for (Work &w : work) {
         if (!pending(w))
             continue;
@@ -584,6 +667,7 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
             drop(w, Outcome::Refused, *why);
         }
     }
+    remembered.reset();
     refuseSharedFiles(db);
     stopIfGone();
 }
@@ -1122,18 +1206,62 @@ void GRVPhotoClean::Impl::keepOriginalFiles(Work &w)
     settle(w, removal);
 }
 
-void GRVPhotoClean::Impl::removeFiles(Work &w)
+std::optional<QString> GRVPhotoClean::Impl::thumbnailFile(const Work &w) const
 {
-    Removal removal;
     // The thumbnail lies directly in the photo's own thumbnail folder, or it is left alone.
     const std::optional<QStringList> thumb = GRVJunkPaths::safeComponents(w.photo->thumbPath());
     const QString folder = thumbnailFolder(w.original);
     if (thumb && thumb->size() == folder.count(u'/') + 2 && GRVJunkPaths::isStrictlyBelow(thumb->join(u'/'), folder))
-        deleteFile(thumb->join(u'/'), removal);
-    deleteFile(w.original, removal);
-    if (w.action == Action::RemoveWhole)
-        removeEdit(w, removal);
-    settle(w, removal);
+        return thumb->join(u'/');
+    return std::nullopt;
+}
+
+void GRVPhotoClean::Impl::removeFiles(Work &w)
+{
+    removeFilesTogether({&w});
+}
+
+void GRVPhotoClean::Impl::removeFilesTogether(const std::vector<Work *> &ws)
+{
+    struct Target {
+        size_t work;
+        QString path;
+        GRVJunkPathCheck found;
+    };
+    std::vector<Target> targets;
+    for (size_t k = 0; k < ws.size(); ++k) {
+        if (const std::optional<QString> thumb = thumbnailFile(*ws[k]))
+            targets.push_back({k, *thumb, {}});
+        targets.push_back({k, ws[k]->original, {}});
+    }
+    RememberedAnswers told(*questions());
+    QStringList paths;
+    for (const Target &t : targets)
+        paths << t.path;
+    told.askAbout(paths);
+    QStringList there;
+    for (Target &t : targets)
+        if ((t.found = files().checkPath(t.path, AMFileEntity::File, nullptr, &told)).present())
+            there << t.path;
+    const std::vector<DeviceFileResult> removed = questions()->removals(there);
+    std::vector<Removal> removals(ws.size());
+    size_t next = 0;
+    for (const Target &t : targets) {
+        Removal &removal = removals[t.work];
+        if (t.found.kept()) {
+            removal.keep(t.path, t.found.reason);
+        } else if (t.found.present()) {
+            if (const DeviceFileResult &r = removed[next++]; r)
+                removal.freed += t.found.info.size;
+            else
+                removal.keep(t.path, r.error);
+        }
+    }
+    for (size_t k = 0; k < ws.size(); ++k) {
+        if (ws[k]->action == Action::RemoveWhole)
+            removeEdit(*ws[k], removals[k]);
+        settle(*ws[k], removals[k]);
+    }
 }
 
 void GRVPhotoClean::Impl::perform(Work &w)
@@ -1165,6 +1293,7 @@ GRVCleanResultPtr GRVPhotoClean::Impl::snapshot() const
 
 void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
 {
+    const auto removes = [](const Work &w) { return w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed; };
     std::map<size_t, Work *> workOf;
     for (Work &w : work)
         workOf[w.index] = &w;
@@ -1184,7 +1313,18 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
         }
         if (const auto it = workOf.find(index); doWork && it != workOf.end() && pending(*it->second)) {
             keepLock();
-            perform(*it->second);
+            // The removed photos from here on are removed together, the others one at a time.
+            std::vector<Work *> together;
+            for (auto next = it; next != workOf.end() && together.size() < kRemovedTogether; ++next)
+                if (pending(*next->second) && removes(*next->second)
+                    && isTrash(result->items[next->first]) == isTrash(result->items[index]))
+                    together.push_back(next->second);
+                else if (next == it || pending(*next->second))
+                    break;
+            if (together.empty())
+                perform(*it->second);
+            else
+                removeFilesTogether(together);
         }
         const GRVCleanItemResult &done = result->items[index];
         ++n;

@@ -61,7 +61,7 @@ struct GRVReachedFiles::Walk {
     // Where the way is not there before any link: the rest spelt as written.
     std::nullopt_t speltAsWritten()
     {
-        reach = Reach{GRVJunkPaths::lexicalComponents((at + rest).join(u'/')).join(u'/'), {}};
+        reach = Reach{GRVJunkPaths::lexicalComponents((at + rest).join(u'/')).join(u'/'), {}, {}};
         return std::nullopt;
     }
     // The way could end at any name it met: the path's own last name, the last name of what each
@@ -159,7 +159,7 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
         w.at << *name;
         w.rest = after;
     }
-    w.reach = w.at.isEmpty() ? Reach{} : Reach{w.at.join(u'/'), {}};
+    w.reach = w.at.isEmpty() ? Reach{} : Reach{w.at.join(u'/'), {}, {}};
     return std::nullopt;
 }
 

@@ -144,3 +144,12 @@ std::vector<AFCLanes::Answer> AFCLanes::folderNames(const QStringList &folders)
         return a;
     });
 }
+
+std::vector<AFCLanes::Answer> AFCLanes::removePaths(const QStringList &paths)
+{
+    return spread(paths, [](AFCConnection &c, const QString &path) {
+        Answer a;
+        a.status = c.AFCRemovePath(path).status;
+        return a;
+    });
+}

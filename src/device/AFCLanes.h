@@ -50,6 +50,8 @@ public:
     // One answer per path, in the order asked.
     std::vector<Answer> fileInfos(const QStringList &paths);
     std::vector<Answer> folderNames(const QStringList &folders);
+    // Removes each path (a file, a link or an empty folder); one answer per path, in order.
+    std::vector<Answer> removePaths(const QStringList &paths);
 
     // The lanes open now, the first included.
     int width() const;
