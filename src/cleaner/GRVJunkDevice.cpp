@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QDir>
 
+#include <algorithm>
+
 int GRVJunkDevice::majorVersion() const
 {
     return GRVDeviceBaseInfo::iOSVersionNumber(productVersion);
@@ -29,55 +31,6 @@ std::optional<QByteArray> GRVJunkDeviceFiles::readWhole(const QString &path, qin
     return bytes;
 }
 
-GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t expectedType, QSet<QString> *knownFolders,
-                                               GRVJunkQuestions *asking)
-{
-    GRVJunkPathCheck check;
-    const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
-    if (!parts) {
-        check.state = GRVJunkPathCheck::State::Refused;
-        check.reason = QStringLiteral("%1 is not a safe path").arg(path);
-        return check;
-    }
-    const auto known = [&](qsizetype n, const QString &prefix) {
-        return n < parts->size() && knownFolders && knownFolders->contains(prefix);
-    };
-    // Asked all at once, the answers are read in order all the same: what lies below a link or
-    // a missing folder is never looked at.
-    QHash<QString, std::optional<GRVJunkFileInfo>> answered;
-    if (asking) {
-        QStringList prefixes;
-        for (qsizetype n = 1; n <= parts->size(); ++n)
-            if (const QString prefix = parts->mid(0, n).join(u'/'); !known(n, prefix))
-                prefixes << prefix;
-        const std::vector<GRVJunkAnswer> answers = asking->fileInfos(prefixes);
-        for (qsizetype k = 0; k < prefixes.size(); ++k)
-            answered.insert(prefixes[k], answers[size_t(k)].there() ? std::optional(answers[size_t(k)].info) : std::nullopt);
-    }
-    for (qsizetype n = 1; n <= parts->size(); ++n) {
-        const QString prefix = parts->mid(0, n).join(u'/');
-        if (known(n, prefix))
-            continue;
-        const std::optional<GRVJunkFileInfo> info = asking ? answered.value(prefix) : fileInfo(prefix);
-        if (!info)
-            return check;   // Missing
-        const uint32_t wanted = n < parts->size() ? uint32_t(AMFileEntity::Folder) : expectedType;
-        if (info->type != wanted) {
-            check.state = GRVJunkPathCheck::State::Refused;
-            check.reason = info->type == AMFileEntity::SymbolicLink ? QStringLiteral("%1 is a link on the device").arg(prefix)
-                           : wanted == AMFileEntity::Folder        ? QStringLiteral("%1 is not a folder").arg(prefix)
-                                                                   : QStringLiteral("%1 is not a regular file").arg(prefix);
-            return check;
-        }
-        if (n == parts->size())
-            check.info = *info;
-        else if (knownFolders)
-            knownFolders->insert(prefix);
-    }
-    check.state = GRVJunkPathCheck::State::Present;
-    return check;
-}
-
 namespace {
 
 // Questions asked one after another through the single calls of the device files.
@@ -91,9 +44,12 @@ public:
         answers.reserve(size_t(paths.size()));
         for (const QString &path : paths) {
             GRVJunkAnswer a;
-            const std::optional<GRVJunkFileInfo> info = files_.fileInfo(path);
-            a.state = info ? GRVJunkAnswer::State::There : GRVJunkAnswer::State::NotThere;
-            a.info = info.value_or(GRVJunkFileInfo{});
+            if (const std::optional<GRVJunkFileInfo> info = files_.fileInfo(path)) {
+                a.state = GRVJunkAnswer::State::There;
+                a.info = *info;
+            } else if (listedWithout(path)) {
+                a.state = GRVJunkAnswer::State::NotThere;
+            }
             answers.push_back(a);
         }
         return answers;
@@ -114,9 +70,92 @@ public:
         return answers;
     }
 
+    std::vector<DeviceFileResult> removals(const QStringList &paths) override
+    {
+        std::vector<DeviceFileResult> results;
+        results.reserve(size_t(paths.size()));
+        for (const QString &path : paths)
+            results.push_back(files_.unlink(path));
+        return results;
+    }
+
 private:
+    // An information that did not come may be a path that is not there or a question the device
+    // could not be asked: its folder tells them apart, listed without the name (a listing of an
+    // empty folder comes as none: then the folder's own information).
+    bool listedWithout(const QString &path)
+    {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash < 0 ? QStringLiteral("/") : path.left(slash);
+        const QString name = path.mid(slash + 1);
+        if (const std::optional<QList<AMFileEntity>> items = files_.items(folder))
+            return std::none_of(items->begin(), items->end(), [&](const AMFileEntity &e) { return e.Name == name; });
+        const std::optional<GRVJunkFileInfo> info = files_.fileInfo(folder);
+        return info && info->isFolder();
+    }
+
     GRVJunkDeviceFiles &files_;
 };
+
+} // namespace
+
+GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t expectedType, QSet<QString> *knownFolders,
+                                               GRVJunkQuestions *asking)
+{
+    GRVJunkPathCheck check;
+    const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
+    if (!parts) {
+        check.state = GRVJunkPathCheck::State::Refused;
+        check.reason = QStringLiteral("%1 is not a safe path").arg(path);
+        return check;
+    }
+    const auto known = [&](qsizetype n, const QString &prefix) {
+        return n < parts->size() && knownFolders && knownFolders->contains(prefix);
+    };
+    // Asked all at once, the answers are read in order all the same: what lies below a link or
+    // a missing folder is never looked at.
+    QHash<QString, GRVJunkAnswer> answered;
+    if (asking) {
+        QStringList prefixes;
+        for (qsizetype n = 1; n <= parts->size(); ++n)
+            if (const QString prefix = parts->mid(0, n).join(u'/'); !known(n, prefix))
+                prefixes << prefix;
+        const std::vector<GRVJunkAnswer> answers = asking->fileInfos(prefixes);
+        for (qsizetype k = 0; k < prefixes.size(); ++k)
+            answered.insert(prefixes[k], answers[size_t(k)]);
+    }
+    for (qsizetype n = 1; n <= parts->size(); ++n) {
+        const QString prefix = parts->mid(0, n).join(u'/');
+        if (known(n, prefix))
+            continue;
+        const GRVJunkAnswer answer = asking ? answered.value(prefix) : QuestionsInTurn(*this).fileInfos({prefix}).front();
+        if (answer.state == GRVJunkAnswer::State::NotThere)
+            return check;   // Missing
+        if (answer.state == GRVJunkAnswer::State::NoAnswer) {
+            // Not there is an answer; a question that got none is not.
+            check.state = GRVJunkPathCheck::State::Unanswered;
+            check.reason = QStringLiteral("the device did not answer about %1").arg(prefix);
+            return check;
+        }
+        const GRVJunkFileInfo *info = &answer.info;
+        const uint32_t wanted = n < parts->size() ? uint32_t(AMFileEntity::Folder) : expectedType;
+        if (info->type != wanted) {
+            check.state = GRVJunkPathCheck::State::Refused;
+            check.reason = info->type == AMFileEntity::SymbolicLink ? QStringLiteral("%1 is a link on the device").arg(prefix)
+                           : wanted == AMFileEntity::Folder        ? QStringLiteral("%1 is not a folder").arg(prefix)
+                                                                   : QStringLiteral("%1 is not a regular file").arg(prefix);
+            return check;
+        }
+        if (n == parts->size())
+            check.info = *info;
+        else if (knownFolders)
+            knownFolders->insert(prefix);
+    }
+    check.state = GRVJunkPathCheck::State::Present;
+    return check;
+}
+
+namespace {
 
 // Questions on the media area's connections side by side (AFCLanes).
 class QuestionsOnLanes : public GRVJunkQuestions {
@@ -130,6 +169,20 @@ public:
     std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
     {
         return answersOf(lanes_ ? lanes_->folderNames(folders) : std::vector<AFCLanes::Answer>(size_t(folders.size())), true);
+    }
+    std::vector<DeviceFileResult> removals(const QStringList &paths) override
+    {
+        const std::vector<AFCLanes::Answer> raw =
+            lanes_ ? lanes_->removePaths(paths) : std::vector<AFCLanes::Answer>(size_t(paths.size()));
+        std::vector<DeviceFileResult> results;
+        results.reserve(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i)
+            results.push_back(raw[i].ok() || raw[i].status == AFCStatus::NotFound
+                                  ? DeviceFileResult::success()
+                                  : DeviceFileResult::failure(raw[i].status, QStringLiteral("AFCRemovePath failed: %1 (%2)")
+                                                                                 .arg(paths[qsizetype(i)])
+                                                                                 .arg(int(raw[i].status))));
+        return results;
     }
 
 private:
@@ -272,4 +325,9 @@ DeviceFileResult GRVJunkDeviceOnFileSystem::lockSync(const std::atomic<bool> *st
 void GRVJunkDeviceOnFileSystem::unlockSync()
 {
     fs_.endSync();
+}
+
+bool GRVJunkDeviceOnFileSystem::syncLockLost()
+{
+    return fs_.syncLockLost();
 }

@@ -28,13 +28,17 @@ struct GRVJunkPathCheck {
         Present,   // every folder on the way is a folder and the path is of the expected type
         Missing,   // the path (or a folder on the way) is not there: nothing to delete
         Refused,   // a link or another type on the way or at the end: never touched
+        Unanswered,   // the device did not answer about the path or a folder on the way: kept
     };
     State state = State::Missing;
     GRVJunkFileInfo info;   // the path's own information when Present
-    QString reason;         // why when Refused
+    QString reason;         // why when Refused or Unanswered
 
     bool present() const { return state == State::Present; }
     bool refused() const { return state == State::Refused; }
+    // Neither there nor known to be missing: what is on the way cannot be told, so nothing on it
+    // may change.
+    bool kept() const { return state == State::Refused || state == State::Unanswered; }
 };
 
 // What the device answered about one path asked in a batch (GRVJunkQuestions).
@@ -60,6 +64,9 @@ public:
     [[nodiscard]] virtual std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) = 0;
     // One answer per folder, in order: the names of its entries (links listed as links).
     [[nodiscard]] virtual std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) = 0;
+    // Removes each path (a file, a link or an empty folder): one outcome per path, in order. A
+    // path found gone when it was asked again (its first answer did not come) counts as removed.
+    [[nodiscard]] virtual std::vector<DeviceFileResult> removals(const QStringList &paths) = 0;
 };
 
 // The device file operations of the junk cleaner, on paths relative to the media area. Every
@@ -77,9 +84,9 @@ public:
     [[nodiscard]] virtual std::optional<QList<AMFileEntity>> items(const QString &folder) = 0;
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] virtual std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) = 0;
-    // Questions in batches. By default one after another through fileInfo and items, which
-    // cannot tell a path that is not there from one the device would not describe: an
-    // information that did not come is NotThere, a listing that did not come NoAnswer.
+    // Questions in batches. By default one after another through fileInfo and items; where an
+    // information does not come, the path's folder is listed: NotThere only when that listing
+    // came without the name, NoAnswer otherwise (a listing that did not come is NoAnswer).
     [[nodiscard]] virtual std::unique_ptr<GRVJunkQuestions> questions();
 
     // The path checked from the media root down: each folder on the way must be a folder (not
@@ -111,6 +118,8 @@ public:
     // The device's sync lock, with a bounded wait that a set stop flag ends early.
     virtual DeviceFileResult lockSync(const std::atomic<bool> *stop) = 0;
     virtual void unlockSync() = 0;
+    // The lock taken went with its connection: the device no longer holds it for us.
+    virtual bool syncLockLost() { return false; }
 
     // The photo-library repair's view of these operations (it holds a reference to this object).
     GRVPhotoLibraryRepair::Files repairFiles();
@@ -157,6 +166,7 @@ public:
     DeviceFileResult unlinkFolder(const QString &path) override;
     DeviceFileResult lockSync(const std::atomic<bool> *stop) override;
     void unlockSync() override;
+    bool syncLockLost() override;
 
 private:
     GRVFileSystem &fs_;

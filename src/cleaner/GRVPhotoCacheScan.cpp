@@ -92,7 +92,7 @@ std::optional<QString> GRVPhotoCacheScan::refuseDelete(const QString &path, qint
     // From the media root down, every folder must still be a folder, not a link put there since
     // the scan: the device would follow it.
     const GRVJunkPathCheck check = device().files->checkPath(path, AMFileEntity::File, knownFolders);
-    if (check.refused())
+    if (check.kept())
         return check.reason;
     if (!check.present())
         return QStringLiteral("gone from the device");

@@ -19,10 +19,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <map>
 
 #include <sqlite3.h>
@@ -58,6 +60,9 @@ struct Failure {
 };
 
 const QString kUnplugged = QStringLiteral("the device was disconnected");
+
+// How long a clean whose lock went with its connection tries to take it again.
+constexpr std::chrono::seconds kLockAgainWithin{15};
 
 QString notAPhotoFile(const QString &path)
 {
@@ -140,6 +145,59 @@ int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values
     return db.changes();
 }
 
+// Every folder on the way to a path and the path itself, as checkPath asks about them.
+QStringList componentsOnTheWay(const QString &path)
+{
+    QStringList prefixes;
+    const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
+    for (qsizetype n = 1; parts && n <= parts->size(); ++n)
+        prefixes << parts->mid(0, n).join(u'/');
+    return prefixes;
+}
+
+// Answers about paths kept for one piece of work, so that the checks of many paths are asked in
+// one batch first and then read one path at a time.
+class RememberedAnswers : public GRVJunkQuestions {
+public:
+    explicit RememberedAnswers(GRVJunkQuestions &device) : device_(device) {}
+
+    // Asks about every component on the way to each path, side by side.
+    void askAbout(const QStringList &paths)
+    {
+        QStringList all;
+        for (const QString &path : paths)
+            all << componentsOnTheWay(path);
+        all.removeDuplicates();
+        (void)fileInfos(all);
+    }
+    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
+    {
+        QStringList ask;
+        for (const QString &path : paths)
+            if (!told_.contains(path) && !ask.contains(path))
+                ask << path;
+        if (!ask.isEmpty()) {
+            const std::vector<GRVJunkAnswer> answers = device_.fileInfos(ask);
+            for (qsizetype k = 0; k < ask.size(); ++k)
+                told_.insert(ask[k], answers[size_t(k)]);
+        }
+        std::vector<GRVJunkAnswer> answers;
+        answers.reserve(size_t(paths.size()));
+        for (const QString &path : paths)
+            answers.push_back(told_.value(path));
+        return answers;
+    }
+    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override { return device_.folderNames(folders); }
+    std::vector<DeviceFileResult> removals(const QStringList &paths) override { return device_.removals(paths); }
+
+private:
+    GRVJunkQuestions &device_;
+    QHash<QString, GRVJunkAnswer> told_;
+};
+
+// Removed photos whose files are checked and removed together, side by side.
+constexpr size_t kRemovedTogether = 256;
+
 } // namespace
 
 struct GRVPhotoClean::Impl {
@@ -183,8 +241,29 @@ struct GRVPhotoClean::Impl {
     {
         currentStep = name;
         qCInfo(lcCleaner).noquote() << "photo clean:" << name;
+        keepLock();
         if (options.onStep)
             options.onStep(name);
+    }
+    // A lock that went with its connection (cut by an answer that did not come) is taken again
+    // before the next step; without it the clean stops as a cut clean does.
+    void keepLock()
+    {
+        if (!locked || !files().syncLockLost())
+            return;
+        qCWarning(lcCleaner).noquote() << "photo clean: the device's sync lock went with its connection; taking it again";
+        files().unlockSync();
+        locked = false;
+        // The device gives the lock up once it sees the cut connection go: a device busy with the
+        // answer that was not waited for holds it until that answer is done.
+        const auto until = std::chrono::steady_clock::now() + kLockAgainWithin;
+        DeviceFileResult again = files().lockSync(nullptr);
+        while (!again && again.status == AFCStatus::Busy && std::chrono::steady_clock::now() < until)
+            again = files().lockSync(nullptr);
+        if (!again)
+            throw Failure{QStringLiteral("the device's sync lock went with its connection and cannot be taken again: %1")
+                              .arg(again.error)};
+        locked = true;
     }
     void drop(Work &w, Outcome outcome, const QString &reason)
     {
@@ -231,6 +310,11 @@ struct GRVPhotoClean::Impl {
     void keepEditedFiles(Work &w);
     void keepOriginalFiles(Work &w);
     void removeFiles(Work &w);
+    // removeFiles for many photos: every path checked in one batch, then the files that are
+    // there removed in one (a path's check still before its removal).
+    void removeFilesTogether(const std::vector<Work *> &ws);
+    // The thumbnail file removeFiles removes, when it lies directly in the photo's own folder.
+    std::optional<QString> thumbnailFile(const Work &w) const;
     void rewriteThumbnails(const Work &w);
 
     // Folders this clean found to be folders (not links) while it chose what to clean; every
@@ -238,8 +322,12 @@ struct GRVPhotoClean::Impl {
     QSet<QString> knownFolders;
     GRVJunkPathCheck checkWhileChoosing(const QString &path, uint32_t type)
     {
-        return files().checkPath(path, type, &knownFolders, questions());
+        return files().checkPath(path, type, &knownFolders, remembered ? remembered.get() : questions());
     }
+    // While the clean chooses: what the device said about every path the items' checks read.
+    std::unique_ptr<RememberedAnswers> remembered;
+    // The paths refusal(w) checks.
+    QStringList choosingPaths(const Work &w) const;
     GRVJunkPathCheck check(const QString &path, uint32_t type) { return files().checkPath(path, type, nullptr, questions()); }
     // The checks ask about a path's components side by side, on connections held until the
     // clean ends.
@@ -501,7 +589,7 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
 std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
 {
     const GRVJunkPathCheck original = checkWhileChoosing(w.original, AMFileEntity::File);
-    if (original.refused())
+    if (original.kept())
         return notCleaned(original.reason);
     // The picture the user keeps must be there before the other one goes.
     if (w.action == Action::KeepOriginal) {
@@ -515,16 +603,16 @@ std::optional<QString> GRVPhotoClean::Impl::refusal(const Work &w)
             const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original);
             if (!folder)
                 return notAPhotoFile(w.original);
-            if (const GRVJunkPathCheck edit = checkWhileChoosing(*folder, AMFileEntity::Folder); edit.refused())
+            if (const GRVJunkPathCheck edit = checkWhileChoosing(*folder, AMFileEntity::Folder); edit.kept())
                 return notCleaned(edit.reason);
         }
-        if (const GRVJunkPathCheck rendering = checkWhileChoosing(w.rendering, AMFileEntity::File); rendering.refused())
+        if (const GRVJunkPathCheck rendering = checkWhileChoosing(w.rendering, AMFileEntity::File); rendering.kept())
             return notCleaned(rendering.reason);
     }
     // A removed photo loses its thumbnail; keeping the original rewrites the thumbnails.
     if (w.action != Action::KeepEdited) {
         const GRVJunkPathCheck thumbs = checkWhileChoosing(thumbnailFolder(w.original), AMFileEntity::Folder);
-        if (thumbs.refused())
+        if (thumbs.kept())
             return notCleaned(thumbs.reason);
     }
     return std::nullopt;
@@ -584,8 +672,28 @@ void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
     refuseShared(reachedFiles(libraryRows(db)));
 }
 
+QStringList GRVPhotoClean::Impl::choosingPaths(const Work &w) const
+{
+    QStringList paths{w.original};
+    if (w.action != Action::RemoveTrashed) {
+        if (const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original); folder && major >= 8)
+            paths << *folder;
+        paths << w.rendering;
+    }
+    if (w.action != Action::KeepEdited)
+        paths << thumbnailFolder(w.original);
+    return paths;
+}
+
 void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 {
+    // The checks of every item asked side by side first.
+    remembered = std::make_unique<RememberedAnswers>(*questions());
+    QStringList paths;
+    for (const Work &w : work)
+        if (pending(w))
+            paths << choosingPaths(w);
+    remembered->askAbout(paths);
     for (Work &w : work) {
         if (!pending(w))
             continue;
@@ -594,6 +702,7 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
             drop(w, Outcome::Refused, *why);
         }
     }
+    remembered.reset();
     refuseSharedFiles(db);
     stopIfGone();
 }
@@ -1059,7 +1168,7 @@ void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
 bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found)
 {
     found = check(path, type);
-    if (found.refused())
+    if (found.kept())
         removal.keep(path, found.reason);
     return found.present();
 }
@@ -1119,7 +1228,7 @@ void GRVPhotoClean::Impl::keepEditedFiles(Work &w)
 {
     GRVCleanItemResult &r = item(w);
     const GRVJunkPathCheck before = check(w.original, AMFileEntity::File);
-    const DeviceFileResult replaced = before.refused()
+    const DeviceFileResult replaced = before.kept()
         ? DeviceFileResult::failure(AFCStatus::PermissionDenied, before.reason)
         : files().rename(w.staged, w.original);
     if (!replaced) {
@@ -1173,18 +1282,62 @@ void GRVPhotoClean::Impl::keepOriginalFiles(Work &w)
     settle(w, removal);
 }
 
-void GRVPhotoClean::Impl::removeFiles(Work &w)
+std::optional<QString> GRVPhotoClean::Impl::thumbnailFile(const Work &w) const
 {
-    Removal removal;
     // The thumbnail lies directly in the photo's own thumbnail folder, or it is left alone.
     const std::optional<QStringList> thumb = GRVJunkPaths::safeComponents(w.photo->thumbPath());
     const QString folder = thumbnailFolder(w.original);
     if (thumb && thumb->size() == folder.count(u'/') + 2 && GRVJunkPaths::isStrictlyBelow(thumb->join(u'/'), folder))
-        deleteFile(thumb->join(u'/'), removal);
-    deleteFile(w.original, removal);
-    if (w.action == Action::RemoveWhole)
-        removeEdit(w, removal);
-    settle(w, removal);
+        return thumb->join(u'/');
+    return std::nullopt;
+}
+
+void GRVPhotoClean::Impl::removeFiles(Work &w)
+{
+    removeFilesTogether({&w});
+}
+
+void GRVPhotoClean::Impl::removeFilesTogether(const std::vector<Work *> &ws)
+{
+    struct Target {
+        size_t work;
+        QString path;
+        GRVJunkPathCheck found;
+    };
+    std::vector<Target> targets;
+    for (size_t k = 0; k < ws.size(); ++k) {
+        if (const std::optional<QString> thumb = thumbnailFile(*ws[k]))
+            targets.push_back({k, *thumb, {}});
+        targets.push_back({k, ws[k]->original, {}});
+    }
+    RememberedAnswers told(*questions());
+    QStringList paths;
+    for (const Target &t : targets)
+        paths << t.path;
+    told.askAbout(paths);
+    QStringList there;
+    for (Target &t : targets)
+        if ((t.found = files().checkPath(t.path, AMFileEntity::File, nullptr, &told)).present())
+            there << t.path;
+    const std::vector<DeviceFileResult> removed = questions()->removals(there);
+    std::vector<Removal> removals(ws.size());
+    size_t next = 0;
+    for (const Target &t : targets) {
+        Removal &removal = removals[t.work];
+        if (t.found.kept()) {
+            removal.keep(t.path, t.found.reason);
+        } else if (t.found.present()) {
+            if (const DeviceFileResult &r = removed[next++]; r)
+                removal.freed += t.found.info.size;
+            else
+                removal.keep(t.path, r.error);
+        }
+    }
+    for (size_t k = 0; k < ws.size(); ++k) {
+        if (ws[k]->action == Action::RemoveWhole)
+            removeEdit(*ws[k], removals[k]);
+        settle(*ws[k], removals[k]);
+    }
 }
 
 void GRVPhotoClean::Impl::perform(Work &w)
@@ -1216,6 +1369,7 @@ GRVCleanResultPtr GRVPhotoClean::Impl::snapshot() const
 
 void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
 {
+    const auto removes = [](const Work &w) { return w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed; };
     std::map<size_t, Work *> workOf;
     for (Work &w : work)
         workOf[w.index] = &w;
@@ -1233,8 +1387,21 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
             n = 0;
             running = 0;
         }
-        if (const auto it = workOf.find(index); doWork && it != workOf.end() && pending(*it->second))
-            perform(*it->second);
+        if (const auto it = workOf.find(index); doWork && it != workOf.end() && pending(*it->second)) {
+            keepLock();
+            // The removed photos from here on are removed together, the others one at a time.
+            std::vector<Work *> together;
+            for (auto next = it; next != workOf.end() && together.size() < kRemovedTogether; ++next)
+                if (pending(*next->second) && removes(*next->second)
+                    && isTrash(result->items[next->first]) == isTrash(result->items[index]))
+                    together.push_back(next->second);
+                else if (next == it || pending(*next->second))
+                    break;
+            if (together.empty())
+                perform(*it->second);
+            else
+                removeFilesTogether(together);
+        }
         const GRVCleanItemResult &done = result->items[index];
         ++n;
         running += done.bytesFreed;

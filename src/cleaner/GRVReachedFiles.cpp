@@ -61,7 +61,7 @@ struct GRVReachedFiles::Walk {
     // Where the way is not there before any link: the rest spelt as written.
     std::nullopt_t speltAsWritten()
     {
-        reach = Reach{GRVJunkPaths::lexicalComponents((at + rest).join(u'/')).join(u'/'), {}};
+        reach = Reach{GRVJunkPaths::lexicalComponents((at + rest).join(u'/')).join(u'/'), {}, {}};
         return std::nullopt;
     }
     // The way could end at any name it met: the path's own last name, the last name of what each
@@ -73,6 +73,12 @@ struct GRVReachedFiles::Walk {
             if (!name.isEmpty() && !r.names.contains(name))
                 r.names << name;
         reach = r;
+        return std::nullopt;
+    }
+    // The device did not describe an entry on the way: it may lead to any file.
+    std::nullopt_t unanswered(const QString &entry)
+    {
+        reach = Reach{std::nullopt, {}, entry};
         return std::nullopt;
     }
 };
@@ -127,7 +133,7 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
                 return Question{false, key};
             // What the device will not describe may be a link to anywhere.
             if (info->state == State::NoAnswer)
-                return w.cannotFollow();
+                return w.unanswered(key);
             if (info->there())
                 entry = info->info;
         }
@@ -153,7 +159,7 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
         w.at << *name;
         w.rest = after;
     }
-    w.reach = w.at.isEmpty() ? Reach{} : Reach{w.at.join(u'/'), {}};
+    w.reach = w.at.isEmpty() ? Reach{} : Reach{w.at.join(u'/'), {}, {}};
     return std::nullopt;
 }
 

@@ -20,11 +20,11 @@
 // follows as many links as the device does (kMaxLinks).
 //
 // Where the way is not there before any link, the rest is spelt as written (the row reaches
-// nothing, and protects that spelling). Anything the device will not answer about, and after a
-// link anything missing or unknown on the way, a target outside the media folder, or more links
-// than the device follows (a loop), means the way cannot be followed: the row could reach a file
-// of any name the way met (the path's own last name, and the last name of what each link led to)
-// in any folder. Names are matched as the device matches them (folded); each folder is listed
+// nothing, and protects that spelling). After a link anything missing or unknown on the way, a
+// target outside the media folder, or more links than the device follows (a loop), means the way
+// cannot be followed: the row could reach a file of any name the way met (the path's own last
+// name, and the last name of what each link led to) in any folder. An entry on the way the device
+// will not describe may be a link to anywhere: the row could reach a file of any name at all. Names are matched as the device matches them (folded); each folder is listed
 // once and each entry asked about once, the questions of many paths side by side.
 class GRVReachedFiles {
 public:
@@ -37,6 +37,7 @@ public:
     struct Reach {
         std::optional<QString> file;   // the device's spelling of the file; none when it cannot be followed
         QStringList names;             // when it cannot be followed: the names the way could end at
+        QString unanswered;            // the entry the device did not describe: the way could end anywhere
     };
     Reach fileOf(const QString &path);
     // The same for many paths, in their order.

@@ -4,6 +4,10 @@
 
 void GRVSharedFiles::add(int key, const GRVReachedFiles::Reach &reach)
 {
+    if (!reach.unanswered.isEmpty()) {
+        unanswered_.insert(key, reach.unanswered);
+        return;
+    }
     if (reach.file) {
         const QString file = GRVReachedFiles::folded(*reach.file);
         byFile_.insert(file, key);
@@ -29,6 +33,10 @@ std::optional<QString> GRVSharedFiles::whyKept(const QString &path, int own, boo
     const QString name = file.section(u'/', -1);
     if (staysElsewhere(byFile_, file))
         return QStringLiteral("%1 is also the file of another photo").arg(path);
+    for (auto it = unanswered_.begin(); it != unanswered_.end(); ++it)
+        if (it.key() != own && !going.contains(it.key()))
+            return QStringLiteral("the device did not answer about %1, which a photo that stays names: it may lead to %2")
+                .arg(it.value(), path);
     if (staysElsewhere(byName_, name))
         return QStringLiteral("another photo may reach %1 through a link").arg(path);
     if (withEdit && staysElsewhere(byStem_, GRVJunkPaths::stem(file)))

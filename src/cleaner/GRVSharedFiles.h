@@ -15,7 +15,8 @@ class GRVSharedFiles {
 public:
     // A row by the file it reaches and that file's name without extension in its folder (an
     // edit's adjustment folder and renderings are named after it); a row whose way cannot be
-    // followed by the names it could end at, in any folder.
+    // followed by the names it could end at, in any folder; a row whose way holds an entry the
+    // device did not describe by that entry: it could reach any file.
     void add(int key, const GRVReachedFiles::Reach &reach);
 
     // Why the file at path may not go with the row own while the rows in going go too (for an
@@ -24,4 +25,5 @@ public:
 
 private:
     QMultiHash<QString, int> byFile_, byStem_, byName_, byNameStem_;
+    QMultiHash<int, QString> unanswered_;   // by row
 };

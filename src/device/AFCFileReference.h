@@ -19,6 +19,7 @@ public:
     AFCFileReference &operator=(AFCFileReference &&) noexcept = default;
 
     bool isOpen() const { return file_.isOpen(); }
+    bool wasCut() const { return file_.wasCut(); }
     QString lasterror() const { return lasterror_; }
     AFCStatus lastStatus() const { return lastStatus_; }
 

@@ -59,10 +59,11 @@ int AFCLanes::width() const
 std::vector<std::shared_ptr<AFCConnection>> AFCLanes::lanesFor(qsizetype questions)
 {
     std::lock_guard lock(mutex_);
-    if (lanes_.empty())
-        return {};
+    // A connection cut by an answer that did not come is never asked again, the first included.
+    std::erase_if(lanes_, [](const std::shared_ptr<AFCConnection> &c) { return c->wasCut(); });
     const qsizetype wanted = std::clamp<qsizetype>(questions, 1, width_);
-    if (qsizetype(lanes_.size()) < wanted && open_ && !refused_) {
+    // With none left, one fresh connection is asked for even from a device that refused more.
+    if (qsizetype(lanes_.size()) < wanted && open_ && (!refused_ || lanes_.empty())) {
         const int more = int(wanted - qsizetype(lanes_.size()));
         std::vector<std::shared_ptr<AFCConnection>> opened = open_(more);
         std::erase(opened, nullptr);
@@ -78,38 +79,43 @@ std::vector<std::shared_ptr<AFCConnection>> AFCLanes::lanesFor(qsizetype questio
 std::vector<AFCLanes::Answer> AFCLanes::spread(const QStringList &paths, const Ask &ask)
 {
     std::vector<Answer> answers(size_t(paths.size()));
-    const std::vector<std::shared_ptr<AFCConnection>> lanes = lanesFor(paths.size());
-    if (lanes.empty() || paths.isEmpty())
-        return answers;
-    std::atomic<qsizetype> next{0};
-    std::vector<qsizetype> again(lanes.size(), -1);   // by lane: the question it could not answer
-    const auto take = [&](size_t lane) {
-        for (qsizetype i = next++; i < paths.size(); i = next++) {
-            answers[size_t(i)] = ask(*lanes[lane], paths[i]);
-            if (lane > 0 && noAnswer(answers[size_t(i)].status)) {
-                again[lane] = i;
-                return;
+    std::vector<qsizetype> open(size_t(paths.size()));
+    for (size_t i = 0; i < open.size(); ++i)
+        open[i] = qsizetype(i);
+    // A question left without an answer is asked again on a connection that still answers: the
+    // one that did not answer may have been cut by a slow answer, or by a device that is gone.
+    for (int round = 0; round <= kAskedAgain && !open.empty(); ++round) {
+        const std::vector<std::shared_ptr<AFCConnection>> lanes = lanesFor(qsizetype(open.size()));
+        if (lanes.empty())
+            break;
+        std::atomic<size_t> next{0};
+        std::vector<char> silent(lanes.size(), 0);
+        const auto take = [&](size_t lane) {
+            for (size_t k = next++; k < open.size(); k = next++) {
+                Answer &a = answers[size_t(open[k])];
+                a = ask(*lanes[lane], paths[open[k]]);
+                // A lane that did not answer takes no more questions.
+                if (noAnswer(a.status)) {
+                    silent[lane] = 1;
+                    return;
+                }
             }
+        };
+        {
+            std::vector<std::jthread> others;
+            for (size_t lane = 1; lane < lanes.size(); ++lane)
+                others.emplace_back(take, lane);
+            take(0);
         }
-    };
-    {
-        std::vector<std::jthread> others;
-        for (size_t lane = 1; lane < lanes.size(); ++lane)
-            others.emplace_back(take, lane);
-        take(0);
-    }
-    std::vector<std::shared_ptr<AFCConnection>> silent;
-    for (size_t lane = 1; lane < lanes.size(); ++lane) {
-        if (again[lane] < 0)
-            continue;
-        answers[size_t(again[lane])] = ask(*lanes.front(), paths[again[lane]]);
-        silent.push_back(lanes[lane]);
-    }
-    if (!silent.empty()) {
-        qCInfo(lcDevice) << silent.size() << "file-service connections stopped answering; asking on the first";
-        std::lock_guard lock(mutex_);
-        std::erase_if(lanes_, [&](const auto &c) { return std::find(silent.begin(), silent.end(), c) != silent.end(); });
-        refused_ = true;
+        if (std::find(silent.begin(), silent.end(), 1) != silent.end()) {
+            std::lock_guard lock(mutex_);
+            for (size_t lane = 0; lane < lanes.size(); ++lane)
+                if (silent[lane])
+                    std::erase(lanes_, lanes[lane]);
+            qCInfo(lcDevice) << std::count(silent.begin(), silent.end(), 1)
+                             << "file-service connections stopped answering; their questions are asked again";
+        }
+        std::erase_if(open, [&](qsizetype i) { return !noAnswer(answers[size_t(i)].status); });
     }
     return answers;
 }
@@ -135,6 +141,15 @@ std::vector<AFCLanes::Answer> AFCLanes::folderNames(const QStringList &folders)
         for (const QString &name : r.value)
             if (afcaccess::listed(name, folder))
                 a.names << name;
+        return a;
+    });
+}
+
+std::vector<AFCLanes::Answer> AFCLanes::removePaths(const QStringList &paths)
+{
+    return spread(paths, [](AFCConnection &c, const QString &path) {
+        Answer a;
+        a.status = c.AFCRemovePath(path).status;
         return a;
     });
 }

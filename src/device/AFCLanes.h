@@ -18,8 +18,9 @@ class AMDevice;
 // lanes overlap. The first lane is the connection given; the others are opened when a batch has
 // more questions than there are lanes, kept for the next batches and closed with this object.
 //
-// A lane whose connection stops answering takes no more questions; the one it could not answer
-// is asked again on the first lane.
+// A lane whose connection stops answering (a cut connection, the first one included) takes no
+// more questions and is dropped; the questions it could not answer are asked again on lanes that
+// still answer, on fresh connections when none is left.
 class AFCLanes {
 public:
     // Up to n more connections to the same service; fewer, or none, when the device refuses.
@@ -27,6 +28,8 @@ public:
 
     // Lanes at most, the first included.
     static constexpr int kWidth = 16;
+    // How many times a question that got no answer is asked again.
+    static constexpr int kAskedAgain = 2;
 
     AFCLanes(std::shared_ptr<AFCConnection> first, Opener open, int width = kWidth);
     // Connections to a service of the device, started in one session; none once the device
@@ -47,6 +50,8 @@ public:
     // One answer per path, in the order asked.
     std::vector<Answer> fileInfos(const QStringList &paths);
     std::vector<Answer> folderNames(const QStringList &folders);
+    // Removes each path (a file, a link or an empty folder); one answer per path, in order.
+    std::vector<Answer> removePaths(const QStringList &paths);
 
     // The lanes open now, the first included.
     int width() const;
@@ -57,7 +62,7 @@ private:
     std::vector<std::shared_ptr<AFCConnection>> lanesFor(qsizetype questions);
 
     mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<AFCConnection>> lanes_;   // the first is the connection given
+    std::vector<std::shared_ptr<AFCConnection>> lanes_;   // the first is the connection given, until it is cut
     Opener open_;
     int width_ = kWidth;
     bool refused_ = false;   // the device opened fewer lanes than asked: no more are asked for

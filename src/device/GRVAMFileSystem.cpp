@@ -234,11 +234,21 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
     return DeviceFileResult::success();
 }
 
+bool GRVAMFileSystem::syncLockLost() const
+{
+    std::lock_guard guard(syncMutex_);
+    return isSyncing_ && syncLockFile_ && syncLockFile_->wasCut();
+}
+
 void GRVAMFileSystem::endSync()
 {
     std::lock_guard guard(syncMutex_);
     if (!mediaDirectory_ || !isSyncing_)
         return;
+    if (syncLockFile_ && syncLockFile_->wasCut()) {
+        qCInfo(lcDevice) << "the sync lock went with its connection";
+        syncLockFile_.reset();
+    }
     if (syncLockFile_) {
         if (!syncLockFile_->unLock())
             qCWarning(lcDevice) << "sync lock release failed:" << syncLockFile_->lasterror();

@@ -69,6 +69,7 @@ public:
     DeviceFileResult startSync(bool lock = true, const std::atomic<bool> *stop = nullptr) override;
     // Releases the lock and announces the end of the sync; nothing when not syncing.
     void endSync() override;
+    bool syncLockLost() const override;
 
 private:
     std::unique_ptr<AFCMediaDirectory> mediaDirectory_;

@@ -82,6 +82,9 @@ public:
     // The device sync lock (see GRVAMFileSystem).
     virtual DeviceFileResult startSync(bool lock = true, const std::atomic<bool> *stop = nullptr);
     virtual void endSync() {}
+    // The sync lock was taken on a connection that was cut since: the device no longer holds it
+    // for this program, though isSyncing still says so until endSync.
+    virtual bool syncLockLost() const { return false; }
 
 protected:
     static DeviceFileResult noDevice();

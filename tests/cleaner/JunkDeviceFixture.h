@@ -123,6 +123,7 @@ public:
         return gone("lock", {}) ? fail() : inner_->lockSync(stop);
     }
     void unlockSync() override { inner_->unlockSync(); }
+    bool syncLockLost() override { return inner_->syncLockLost(); }
 
 private:
     class Questions : public GRVJunkQuestions {
@@ -138,6 +139,28 @@ private:
         std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
         {
             return ask("items", folders, [this](const QStringList &f) { return inner_->folderNames(f); });
+        }
+        // A refused or unplugged path is not removed; each removal is followed by what the test
+        // arranged after it.
+        std::vector<DeviceFileResult> removals(const QStringList &paths) override
+        {
+            std::vector<DeviceFileResult> results(size_t(paths.size()), fail());
+            QStringList passed;
+            std::vector<size_t> at;
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                if (device_.gone("unlink", paths[i]))
+                    continue;
+                passed << paths[i];
+                at.push_back(size_t(i));
+            }
+            if (!passed.isEmpty()) {
+                const std::vector<DeviceFileResult> got = inner_->removals(passed);
+                for (size_t k = 0; k < at.size(); ++k)
+                    results[at[k]] = got[k];
+            }
+            for (qsizetype i = 0; i < paths.size(); ++i)
+                results[size_t(i)] = device_.after("unlink", paths[i], results[size_t(i)]);
+            return results;
         }
 
     private:

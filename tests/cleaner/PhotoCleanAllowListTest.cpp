@@ -393,6 +393,7 @@ struct Spelling {
     bool accented = false;   // the photo's file has an accented name, which the staying row spells decomposed
     bool throughLink = false;   // the link cannot be followed: the file's name is kept in every folder
     const char *refused = nullptr;   // a path the device will not describe
+    bool unanswered = false;   // the way meets the refused path: it could lead to any file
     // A chain of this many file links in the folder of directory, the first named by the staying
     // row, each to the next, the last to the photo's file (or to chainEnd).
     int chain = 0;
@@ -456,8 +457,12 @@ TEST_P(PhotoCleanSpelling, AFileAStayingPhotoReachesIsNeverDeleted)
     const GRVCleanItemResult &item = itemFor(result, trashedPhoto(kept));
     EXPECT_EQ(item.outcome, Outcome::Refused) << item.reason.toStdString();
     EXPECT_EQ(item.reason.toStdString(),
-              (spelling.throughLink ? QStringLiteral("not cleaned: another photo may reach %1 through a link").arg(kept)
-                                    : QStringLiteral("not cleaned: %1 is also the file of another photo").arg(kept))
+              (spelling.unanswered
+                   ? QStringLiteral("not cleaned: the device did not answer about %1, which a photo that stays names: "
+                                    "it may lead to %2")
+                         .arg(spelt(spelling.refused).mid(1), kept)
+               : spelling.throughLink ? QStringLiteral("not cleaned: another photo may reach %1 through a link").arg(kept)
+                                      : QStringLiteral("not cleaned: %1 is also the file of another photo").arg(kept))
                   .toStdString());
     EXPECT_EQ(deviceFiles().value(kept), filesBefore.value(kept));
     EXPECT_FALSE(deviceFiles().value(kept).isEmpty());
@@ -483,8 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Spelling{.name = "LinkedToAMissingFolder", .directory = "{top}/199APPLE/x/..", .link = "{sub}",
                                .throughLink = true},
                       Spelling{.name = "LinkedToAFolderTheDeviceWillNotDescribe", .directory = "{top}/199APPLE",
-                               .link = "198APPLE", .made = "{top}/198APPLE", .throughLink = true,
-                               .refused = "/{top}/198APPLE"},
+                               .link = "198APPLE", .made = "{top}/198APPLE", .refused = "/{top}/198APPLE",
+                               .unanswered = true},
                       // The photo's own file is a link into the folder of the trashed row.
                       Spelling{.name = "FileLinkInAnotherFolder", .directory = "{top}/198APPLE", .link = "../{sub}/{name}",
                                .linkAt = "{top}/198APPLE/{name}"},
@@ -502,12 +507,17 @@ INSTANTIATE_TEST_SUITE_P(
                                .linkAt = "{top}/198APPLE/{name}", .made = "{top}/198APPLE", .throughLink = true,
                                .chain = 1, .chainEnd = "{name}"},
                       // Before any link, a way the device will not answer about cannot be followed
-                      // either: it may be a link.
+                      // either: it may be a link, to a file of any name.
                       Spelling{.name = "ALinkTheDeviceWillNotDescribe", .directory = "{top}/199APPLE", .link = "{sub}",
-                               .throughLink = true, .refused = "/{top}/199APPLE"},
+                               .refused = "/{top}/199APPLE", .unanswered = true},
                       Spelling{.name = "AFolderTheDeviceWillNotList", .directory = "{top}/196APPLE/199APPLE",
                                .link = "../{sub}", .linkAt = "{top}/196APPLE/199APPLE", .made = "{top}/196APPLE",
-                               .throughLink = true, .refused = "/{top}/196APPLE"}),
+                               .refused = "/{top}/196APPLE", .unanswered = true},
+                      // A file link the device will not describe, named otherwise than the file it
+                      // leads to.
+                      Spelling{.name = "AFileLinkTheDeviceWillNotDescribe", .directory = "{top}/198APPLE",
+                               .made = "{top}/198APPLE", .refused = "/{top}/198APPLE/LINK_1.JPG", .unanswered = true,
+                               .chain = 1}),
     [](const ::testing::TestParamInfo<Spelling> &info) { return std::string(info.param.name); });
 
 // A trashed photo whose thumbnail folder is a link (to another photo's) shows no thumbnail

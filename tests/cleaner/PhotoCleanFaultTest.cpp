@@ -314,3 +314,125 @@ TEST_F(PhotoClean, ADirectoryWithDotDotNeverLeadsADeleteOutOfItsPlace)
     EXPECT_EQ(result->count(Outcome::Dropped), 1);
     expectSameFiles(deviceFiles(), before);
 }
+
+// The device gives no answer about a path: a busy phone holds one answer past the limit (the
+// connection that asked is cut, and the device answers on a fresh one), a path it refuses to
+// describe, a connection it drops. "Could not ask" never reads "not there": an item is Cleaned
+// only with its files gone; where a file stays the item says the device kept it. The library
+// stays whole, every photo it lists keeps its file, and nobody else takes the device's lock while
+// the clean changes its files.
+struct Unanswered {
+    const char *name;
+    const char *step;   // the fault is arranged as this step begins
+    std::function<void(PhotoClean &)> arrange;
+    const char *held = nullptr;   // a request whose answer the device holds (the log tells it did)
+    bool succeeds = true;         // the device answers all the same: the clean goes through
+};
+
+void PrintTo(const Unanswered &u, std::ostream *os)
+{
+    *os << u.name;
+}
+
+class PhotoCleanUnanswered : public PhotoClean, public ::testing::WithParamInterface<Unanswered> {
+public:
+    // Each photo row of the device's library with its path.
+    QStringList listed() const
+    {
+        SqliteDatabase db;
+        EXPECT_TRUE(db.open(library->db(), SqliteDatabase::Mode::ReadOnly)) << db.lastError().toStdString();
+        SqliteStatement *s = db.prepare(QStringLiteral("SELECT ZDIRECTORY || '/' || ZFILENAME AS path FROM ZGENERICASSET"));
+        QStringList out;
+        while (s && s->step())
+            out << s->text(QStringLiteral("path"));
+        if (s)
+            s->reset();
+        return out;
+    }
+};
+
+TEST_P(PhotoCleanUnanswered, NoAnswerIsNeverTakenForNotThere)
+{
+    const Unanswered &fault = GetParam();
+    scan("9.3");
+    sim().requestLog().setEnabled(true);
+    const auto filesBefore = deviceFiles();
+    QStringList withFile;
+    for (const QString &path : listed())
+        if (filesBefore.contains(path))
+            withFile << path;
+    bool arranged = false;
+    std::optional<bool> othersLock;
+    GRVPhotoCleanOptions options;
+    options.onStep = [&](const QString &step) {
+        if (step == QLatin1String("files") && !othersLock) {
+            GRVAMFileSystem other(AFCMediaDirectory::initWithAMDevice(*amDevice), nullptr, nullptr);
+            other.setSyncLockWait(20, std::chrono::milliseconds(20));
+            othersLock = other.startSync().ok();
+            if (*othersLock)
+                other.endSync();
+        }
+        if (step == QLatin1String(fault.step) && !arranged) {
+            arranged = true;
+            fault.arrange(*this);
+        }
+    };
+    edited->setCleanOptions(options);
+
+    const GRVCleanResultPtr result = clean();
+    dev->controls().clearFaults();
+    ASSERT_TRUE(arranged);
+    if (fault.held) {
+        EXPECT_FALSE(sim().requestLog().lines().filter(QStringLiteral("holding the answer")).isEmpty());
+    }
+    if (fault.succeeds) {
+        EXPECT_TRUE(result->success) << result->error.toStdString();
+    }
+    // Once the clean changes the device's files, it holds the lock.
+    EXPECT_EQ(othersLock.value_or(false), false);
+    const auto files = deviceFiles();
+    for (const GRVCleanItemResult &i : result->items) {
+        SCOPED_TRACE(i.path.toStdString() + " - " + i.reason.toStdString());
+        const bool removes = i.action == GRVCleanItemResult::Action::RemoveTrashed
+            || i.action == GRVCleanItemResult::Action::RemoveWhole;
+        const QString edit = QStringLiteral("PhotoData/Mutations/") + i.path.section(u'.', 0, -2) + u'/';
+        const bool editLeft = std::any_of(files.keyBegin(), files.keyEnd(), [&](const QString &f) { return f.startsWith(edit); });
+        if (i.outcome == Outcome::Cleaned) {
+            EXPECT_EQ(files.contains(i.path), !removes);
+            EXPECT_TRUE(!editLeft || i.action == GRVCleanItemResult::Action::RemoveTrashed);
+        }
+        if (i.outcome == Outcome::Failed) {
+            EXPECT_TRUE(i.reason.contains(QStringLiteral("the device kept")) || i.reason.startsWith("the original stays"));
+        }
+    }
+    EXPECT_EQ(rows("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+    const QStringList now = listed();
+    for (const QString &path : withFile) {
+        SCOPED_TRACE(path.toStdString());
+        if (now.contains(path)) {
+            EXPECT_TRUE(files.contains(path));   // a photo the library lists keeps its file
+        } else if (files.contains(path)) {
+            // A removed photo whose file stays is named as kept.
+            const bool named = std::any_of(result->items.begin(), result->items.end(), [&](const GRVCleanItemResult &i) {
+                return i.outcome != Outcome::Cleaned && i.reason.contains(path);
+            });
+            EXPECT_TRUE(named);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PhotoCleanUnanswered,
+    ::testing::Values(
+        // Asked alone, on the connection the clean's questions began on (the one holding the lock).
+        Unanswered{"AnswerHeldWhileChoosing", "validate",
+                   [](PhotoClean &t) {
+                       t.dev->controls().holdAnswer(QStringLiteral("FILE_INFO DCIM/100APPLE/IMG_0005.MOV"),
+                                                    std::chrono::seconds(7));
+                   },
+                   "FILE_INFO DCIM/100APPLE/IMG_0005.MOV"},
+        Unanswered{"PathTheDeviceWillNotDescribe", "validate",
+                   [](PhotoClean &t) { t.dev->controls().refusePath(QStringLiteral("/DCIM/100APPLE/IMG_0004.JPG")); }},
+        Unanswered{"ConnectionDroppedInTheFileWork", "files",
+                   [](PhotoClean &t) { t.dev->controls().dropAfcConnectionAfter(0); }, nullptr, false}),
+    [](const ::testing::TestParamInfo<Unanswered> &info) { return std::string(info.param.name); });

@@ -65,6 +65,9 @@ public:
     static constexpr uint32_t kPiece = 1024 * 1024;
 
     bool isOpen() const { return client_ != nullptr; }
+    // The connection the file was opened on was cut: the device closed the file (and gave up its
+    // locks) when it saw the connection go.
+    bool wasCut() const { return client_ && client_->unanswered.load(); }
 
     // Reads up to length bytes; 0 bytes read means the end of the file. On a failure the value
     // is the number read before it.
