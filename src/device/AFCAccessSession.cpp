@@ -11,7 +11,13 @@ AFCAccessSession::AFCAccessSession(std::shared_ptr<AFCConnection> connection, co
 {
 }
 
-std::shared_ptr<AFCConnection> AFCAccessSession::connection() const
+std::shared_ptr<AFCConnection> AFCAccessSession::current() const
+{
+    std::lock_guard lock(mutex_);
+    return connection_;
+}
+
+std::shared_ptr<AFCConnection> AFCAccessSession::usableConnection()
 {
     std::shared_ptr<AFCConnection> current;
     std::function<std::shared_ptr<AFCConnection>()> reopen;
@@ -20,7 +26,7 @@ std::shared_ptr<AFCConnection> AFCAccessSession::connection() const
         current = connection_;
         reopen = reopen_;
     }
-    if (!current || !current->wasCut() || current->responsiveness()->isUnresponsive() || !reopen)
+    if (!current || !current->wasCut() || !reopen || !current->responsiveness()->mayCall())
         return current;
     // A slow answer cut the connection off; the device answered on a fresh one since. Opened
     // without the lock: it takes the device's bracket, which a caller of this may hold.

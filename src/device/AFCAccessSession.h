@@ -43,9 +43,12 @@ public:
     // owner: the AFCDirectoryAccess, the sender of its copy notifications.
     AFCAccessSession(std::shared_ptr<AFCConnection> connection, const void *owner);
 
-    // Null once closed. A connection cut off on a device that still answers is replaced by a
-    // fresh one first, when the session can open one (see setReopen).
-    std::shared_ptr<AFCConnection> connection() const;
+    // The connection to make a call on; null once closed. One cut off is replaced by a fresh one
+    // first (see setReopen) when the device answers: a device counted silent is asked again
+    // here, at most once every few seconds (DeviceResponsiveness::mayCall).
+    std::shared_ptr<AFCConnection> usableConnection();
+    // The connection as it stands, cut or not; null once closed. Opens nothing.
+    std::shared_ptr<AFCConnection> current() const;
     // How to open a fresh connection to the same service (starting it on the device).
     void setReopen(std::function<std::shared_ptr<AFCConnection>()> reopen);
     // Drops the connection; the previous one (null when already closed).
@@ -62,8 +65,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    // Replaced from connection() const, which every part calls.
-    mutable std::shared_ptr<AFCConnection> connection_;
+    // Replaced by usableConnection(), which every part calls before its device calls.
+    std::shared_ptr<AFCConnection> connection_;
     std::function<std::shared_ptr<AFCConnection>()> reopen_;
     QString deviceKey_;
     NotificationCenter *center_ = nullptr;

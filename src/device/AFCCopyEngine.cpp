@@ -333,7 +333,7 @@ private:
 int AFCCopyEngine::removeCutUploads()
 {
     const QString key = session_.deviceKey();
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (key.isEmpty() || !c)
         return 0;
     const QStringList paths = CutUploads::instance().take(key);
@@ -450,7 +450,7 @@ DeviceFileResult AFCCopyEngine::copyRemoteFile(const QString &devicePath, const 
 DeviceFileResult AFCCopyEngine::copyToDevice(AFCCopySource &source, const QString &devicePath, bool replace,
                                                   Notify notify)
 {
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     DeviceFileTarget target(c, devicePath, replace, session_.deviceKey());
@@ -470,7 +470,7 @@ DeviceFileResult AFCCopyEngine::copyLocalFile(const QString &localPath, const QS
     LocalFileSource source(localPath);
     if (!source.open())
         return failure(AFCStatus::NotFound, kCantOpenInput);
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     DeviceFileTarget target(c, devicePath, false, session_.deviceKey());
     if (!target.open())
         return failure(target.status(), target.error());
@@ -520,7 +520,7 @@ DeviceFileResult AFCCopyEngine::copyDeviceToDevice(AFCFileVerbs &from, const QSt
         return failure(AFCStatus::NotFound, replace ? kCantOpenInput : file.result.error);
     DeviceFileSource source(std::move(*file));
     source.size = sizeOf(info.value);
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     DeviceFileTarget target(c, targetPath, replace, session_.deviceKey());
     if (!target.open())
         return failure(target.status(), target.error());

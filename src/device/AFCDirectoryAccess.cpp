@@ -59,7 +59,7 @@ int AFCDirectoryAccess::removeCutUploads()
 
 bool AFCDirectoryAccess::hasStoppedAnswering() const
 {
-    const std::shared_ptr<AFCConnection> c = connection();
+    const std::shared_ptr<AFCConnection> c = roles_->session.current();
     return c && c->responsiveness() && c->responsiveness()->isUnresponsive();
 }
 
@@ -71,7 +71,7 @@ bool AFCDirectoryAccess::hasLeft() const
 
 std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const
 {
-    return roles_->session.connection();
+    return roles_->session.usableConnection();
 }
 
 bool AFCDirectoryAccess::ensureConnectionIsOpen()

@@ -55,7 +55,7 @@ DeviceFileValue<std::shared_ptr<AFCConnection>> AFCFileVerbs::queryConnection(co
 {
     if (path.isEmpty())
         return pathIsNil();
-    auto c = session_.connection();
+    auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     return c;
@@ -88,7 +88,7 @@ DeviceFileValue<bool> AFCFileVerbs::fileExistsAtPath(const QString &path)
 
 DeviceFileValue<QVariantMap> AFCFileVerbs::deviceInfo()
 {
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     const AFCResult<AFCKeyValues> r = c->AFCDeviceInfoOpen();
@@ -110,7 +110,7 @@ DeviceFileResult AFCFileVerbs::walkTree(const QString &path, QStringList *paths)
 // A file lists itself; a folder its entries, or (deep) itself with a closing slash and all below.
 DeviceFileResult AFCFileVerbs::listPaths(const QString &path, QStringList *paths, bool deep)
 {
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);
@@ -230,7 +230,7 @@ DeviceFileResult AFCFileVerbs::mkdir(const QString &path)
 {
     if (path.isEmpty())
         return pathIsNil();
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     return checkStatus(c->AFCDirectoryCreate(path), "AFCDirectoryCreate", path);
@@ -240,7 +240,7 @@ DeviceFileResult AFCFileVerbs::unlink(const QString &path)
 {
     if (path.isEmpty())
         return pathIsNil();
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     return checkStatus(c->AFCRemovePath(path), "AFCRemovePath", path);
@@ -248,7 +248,7 @@ DeviceFileResult AFCFileVerbs::unlink(const QString &path)
 
 DeviceFileResult AFCFileVerbs::removeTree(const QString &path, bool keepTop, bool stopAtFirstFailure)
 {
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     // Only a folder is listed: the device lists a link to a folder as that folder, and what
@@ -312,7 +312,7 @@ DeviceFileResult AFCFileVerbs::rename(const QString &oldPath, const QString &new
         return failure(AFCStatus::InvalidArgument, QStringLiteral("Old path is nil"));
     if (newPath.isEmpty())
         return failure(AFCStatus::InvalidArgument, QStringLiteral("New path is nil"));
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     return checkStatus(c->AFCRenamePath(oldPath, newPath), "AFCRenamePath", oldPath);
@@ -324,7 +324,7 @@ DeviceFileResult AFCFileVerbs::linkPath(AFCLinkType type, const QString &path, c
         return failure(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
     if (target.isEmpty())
         return failure(AFCStatus::InvalidArgument, QStringLiteral("Target is nil"));
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     return checkStatus(c->AFCLinkPath(type, target, path), "AFCLinkPath", path);
@@ -336,7 +336,7 @@ DeviceFileResult AFCFileVerbs::setmodtime(const QString &path, const QDateTime &
         return failure(AFCStatus::InvalidArgument, QStringLiteral("Path is nil"));
     if (!date.isValid())
         return failure(AFCStatus::InvalidArgument, QStringLiteral("timestamp is nil"));
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     const auto ns = static_cast<uint64_t>(std::max<qint64>(date.toSecsSinceEpoch(), 0)) * 1000000000ULL;

@@ -16,7 +16,7 @@ class AFCFileVerbs {
 public:
     explicit AFCFileVerbs(AFCAccessSession &session) : session_(session) {}
 
-    bool isOpen() const { return session_.connection() != nullptr; }
+    bool isOpen() const { return session_.current() != nullptr; }
 
     static uint32_t fileTypeFromIfmt(const QString &ifmt);
     static QVariantMap fileInfoFrom(const AFCKeyValues &pairs);

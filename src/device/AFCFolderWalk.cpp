@@ -37,7 +37,7 @@ DeviceFileResult AFCFolderWalk::step(const QString &path, const FolderWalkOption
     const int scanType = options.scanType;
     if (checkpoint(condition, status))
         return DeviceFileResult::success();
-    const auto c = session_.connection();
+    const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
     const AFCResult<QStringList> r = c->AFCDirectoryOpen(path);

@@ -326,15 +326,23 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
 
     // 6. Probe the file service; the started service is released at once.
     AMDStatus probeStatus = kAMDSuccess;
-    {
+    // A start held past its limit by a busy phone that still answers is asked once more, on a
+    // fresh connection: a busy phone is no locked one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
         const AMServiceRef probe = AMDeviceStartService(ref, kFileService);
         probeStatus = probe.result().status;
+        if (probeStatus == kAMDTimeoutError && attempt == 0 && !AMDeviceHasStoppedAnswering(ref)) {
+            qCInfo(lcDevice) << "the file service's start went unanswered on a device that answers: asked again"
+                             << m_refUdid;
+            continue;
+        }
         if (!probe.isValid()) {
             (void)checkStatus(probe.result());
             qCInfo(lcDevice) << "Open afc service is error." << Qt::hex << probeStatus << m_refUdid;
             if (probeStatus == kAMDPasswordProtectedError)
                 qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
         }
+        break;
     }
     if (probeStatus == kAMDSuccess && inSession)
         inSession();
@@ -471,6 +479,11 @@ bool AMDevice::hasStoppedAnswering() const
 void AMDevice::whenStopsAnswering(std::function<void()> callback)
 {
     AMDeviceWhenStopsAnswering(currentRef(), std::move(callback));
+}
+
+void AMDevice::whenAnswersAgain(std::function<void()> callback)
+{
+    AMDeviceWhenAnswersAgain(currentRef(), std::move(callback));
 }
 
 bool AMDevice::isDevice(const AMDeviceRef &device) const

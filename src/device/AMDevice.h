@@ -80,10 +80,13 @@ public:
     std::unique_ptr<AFCCrashLogDirectory> newAFCCrashLogDirectory();
     std::unique_ptr<AMNotificationProxy> newAMNotificationProxy();
 
-    // The device left calls unanswered and did not answer a quick question since: every call
-    // on it fails at once until it is plugged in again (see AMDeviceHasStoppedAnswering).
+    // Silent now: the device left calls unanswered and did not answer a quick question since;
+    // calls fail at once until a later one finds it answering (see AMDeviceHasStoppedAnswering).
     bool hasStoppedAnswering() const;
+    // Each time the device comes to count as silent, and each time it answers again after that,
+    // on the thread of the call that found it. Each replaces the callback set before.
     void whenStopsAnswering(std::function<void()> callback);
+    void whenAnswersAgain(std::function<void()> callback);
 
     bool isDevice(const AMDeviceRef &device) const;
     bool isDevice(const QString &udid) const;

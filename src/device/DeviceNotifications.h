@@ -15,13 +15,16 @@
 //   "Device_DisConnected"   object: the serial number of the device that went
 //   "Device_Pwd_Protected"  object: the UDID of a device that is locked with a passcode
 //   "Device_Stopped_Answering"  object: the serial number of a loaded device that stopped
-//                           answering (it counts as silent until it is plugged in again)
+//                           answering (it counts as silent until it answers again)
+//   "Device_Answers_Again"  object: the serial number of a loaded device that counted as
+//                           silent and answers again (it is used as before)
 namespace DeviceNotification {
 inline const QString DeviceConnected = QStringLiteral("Device_Connected");
 inline const QString LoadComplete = QStringLiteral("ipod_load_complete");
 inline const QString DeviceDisConnected = QStringLiteral("Device_DisConnected");
 inline const QString DevicePwdProtected = QStringLiteral("Device_Pwd_Protected");
 inline const QString DeviceStoppedAnswering = QStringLiteral("Device_Stopped_Answering");
+inline const QString DeviceAnswersAgain = QStringLiteral("Device_Answers_Again");
 
 inline const QString DeviceInfo = QStringLiteral("DeviceInfo");
 inline const QString IPodUniqueKey = QStringLiteral("IPodUniqueKey");

@@ -113,11 +113,15 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
         qCInfo(lcDevice) << "device" << key << "left while it was loaded; dropped";
         return;
     }
-    device->whenStopsAnswering([reports = silenceReports_, key] {
-        const std::lock_guard lock(reports->mutex);
-        if (reports->center)
-            reports->center->postNotification(DeviceNotification::DeviceStoppedAnswering, key);
-    });
+    const auto report = [reports = silenceReports_, key](const QString &name) {
+        return [reports, key, name] {
+            const std::lock_guard lock(reports->mutex);
+            if (reports->center)
+                reports->center->postNotification(name, key);
+        };
+    };
+    device->whenStopsAnswering(report(DeviceNotification::DeviceStoppedAnswering));
+    device->whenAnswersAgain(report(DeviceNotification::DeviceAnswersAgain));
     center_.postNotification(DeviceNotification::LoadComplete, QVariant(), {{DeviceNotification::IPodUniqueKey, key}});
 }
 

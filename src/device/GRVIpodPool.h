@@ -25,7 +25,8 @@ class NotificationCenter;
 // "IPodUniqueKey") from there; for every
 // device that goes it removes the session folder and the object and posts
 // "Device_DisConnected" (object: the serial number). A loaded device that stops answering is
-// told with "Device_Stopped_Answering" (object: the serial number).
+// told with "Device_Stopped_Answering" (object: the serial number), and "Device_Answers_Again"
+// when it answers again.
 class GRVIpodPool : public MobileDeviceAccessListener {
 public:
     static GRVIpodPool &singleton();

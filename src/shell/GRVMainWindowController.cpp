@@ -128,6 +128,7 @@ void GRVMainWindowController::awakeFromNib()
     observe(DeviceNotification::DeviceDisConnected, &GRVMainWindowController::deviceDisconnected);
     observe(DeviceNotification::DevicePwdProtected, &GRVMainWindowController::devicePwdProtected);
     observe(DeviceNotification::DeviceStoppedAnswering, &GRVMainWindowController::deviceStoppedAnswering);
+    observe(DeviceNotification::DeviceAnswersAgain, &GRVMainWindowController::deviceAnswersAgain);
     observe(DeviceNotification::LoadComplete, &GRVMainWindowController::ipodCreateComplete);
     observe(GRVTransferNotification::Complete, &GRVMainWindowController::transComplete);
     // Observers first: the pool may report devices already plugged in at once.
@@ -324,6 +325,12 @@ void GRVMainWindowController::deviceStoppedAnswering(const Notification &note)
         if (m_windowMode == WindowMode::Device && key == shownKey())
             tellIfStoppedAnswering(key);
     });
+}
+
+void GRVMainWindowController::deviceAnswersAgain(const Notification &note)
+{
+    const QString key = note.object.toString();
+    onMain([this, key] { m_silentKeys.remove(key); });
 }
 
 void GRVMainWindowController::tellIfStoppedAnswering(const QString &key)

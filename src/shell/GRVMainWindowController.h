@@ -79,6 +79,8 @@ public:
     // A loaded device stopped answering: its page asks the user to plug it in again, now when
     // it is shown, else whenever it is shown next while the device stays connected.
     void deviceStoppedAnswering(const Notification &note);
+    // It answers again: it is used as before, and its page no longer asks for a replug.
+    void deviceAnswersAgain(const Notification &note);
     // The unlock alert of a device ended with "Continue".
     void alertDidEnd(const QString &udid);
     // The device button: opens (or closes) the device chooser, unless refused.

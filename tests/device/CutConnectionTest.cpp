@@ -174,9 +174,25 @@ TEST_F(CutConnectionTest, AFreezeDuringAFileCopyCostsOneShortWait)
     expectSilentUntilPluggedAgain();
 }
 
+// Calls `call` until it succeeds, for at most `bound`: a device counted silent is asked again
+// a few seconds later, from a later call.
+bool succeedsWithin(const std::function<bool()> &call, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (call())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+constexpr std::chrono::milliseconds kAnswersAgainWithin = 20s;
+
 // A phone can be slow without being frozen: a big folder's listing, a value it calculates, a read
-// while it frees space, a session right after it woke. One answer held past the limit costs that
-// call; the device, which answers a quick question on a fresh connection, is used again at once.
+// while it frees space, a session right after it woke, every service at once right after boot.
+// One answer held past the limit costs that call; the device is used again as soon as it answers.
 TEST_F(CutConnectionTest, ASlowAnswerDoesNotSilenceADeviceThatAnswersAgain)
 {
     writeMediaFile(*dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
@@ -186,31 +202,52 @@ TEST_F(CutConnectionTest, ASlowAnswerDoesNotSilenceADeviceThatAnswersAgain)
         QFile::remove(target);
         return media->copyRemoteFile(QStringLiteral("/DCIM/a.JPG"), target).ok();
     };
+    const auto listing = [&] { return media->directoryContents(QStringLiteral("/DCIM")).has_value(); };
+    const auto hold = [this](const char *request, std::chrono::milliseconds ms) {
+        return [this, request, ms] { dev->controls().holdAnswer(QLatin1String(request), ms); };
+    };
+    const auto everythingSlow = [this](std::chrono::milliseconds ms) {
+        return [this, ms] { dev->controls().setThrottle(0, ms); };
+    };
     const struct {
         const char *name;
-        const char *heldRequest;   // as the device names it
-        std::chrono::milliseconds hold;
+        std::function<void()> slow;   // the device turns slow
         std::function<bool()> call;   // true when it succeeded
+        // The device, slow on its quick question too, may count silent for a while.
+        bool mayCountSilent;
     } cases[] = {
-        {"a folder listing", "READ_DIR /DCIM", 9s, [&] { return media->directoryContents(QStringLiteral("/DCIM")).has_value(); }},
-        {"a value read", "GetValue ProductVersion", 6s,
-         [&] { return device->deviceValueForKey(QStringLiteral("ProductVersion")).has_value(); }},
-        {"a file read", "READ /DCIM/a.JPG", 6s, readFile},
-        {"a session start", "StartSession", 6s,
-         [&] { return device->deviceValueForKey(QStringLiteral("ProductVersion")).has_value(); }},
+        {"a folder listing", hold("READ_DIR /DCIM", 9s), listing, false},
+        {"a value read", hold("GetValue ProductVersion", 6s),
+         [&] { return device->deviceValueForKey(QStringLiteral("ProductVersion")).has_value(); }, false},
+        {"a file read", hold("READ /DCIM/a.JPG", 6s), readFile, false},
+        {"a session start", hold("StartSession", 6s),
+         [&] { return device->deviceValueForKey(QStringLiteral("ProductVersion")).has_value(); }, false},
+        {"every service slow for 6 s, then quick", everythingSlow(6s), listing, true},
+        {"every service slow for 9 s, then quick", everythingSlow(9s), listing, true},
     };
+    // What the device object tells its observers (the page): silent, then answering again.
+    int silentTold = 0;
+    int againTold = 0;
+    device->whenStopsAnswering([&silentTold] { ++silentTold; });
+    device->whenAnswersAgain([&againTold] { ++againTold; });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        dev->controls().holdAnswer(QLatin1String(c.heldRequest), c.hold);
+        const int delayedBefore = dev->controls().delayedRequests();
+        c.slow();
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(c.call());
         EXPECT_LT(timer.elapsed(), kFreezeCostMs);
-        EXPECT_FALSE(sim().requestLog().lines().filter(QStringLiteral("holding the answer")).isEmpty());
+        EXPECT_GT(dev->controls().delayedRequests(), delayedBefore);
+        dev->controls().setThrottle(0);
         sim().requestLog().clear();
 
         // The device answers again at its usual speed: every kind of call works.
+        if (!c.mayCountSilent)
+            EXPECT_FALSE(media->hasStoppedAnswering());
+        EXPECT_TRUE(succeedsWithin(listing, kAnswersAgainWithin)) << media->lasterror().toStdString();
         EXPECT_FALSE(media->hasStoppedAnswering());
+        EXPECT_FALSE(device->hasStoppedAnswering());
         const std::optional<QStringList> names = media->directoryContents(QStringLiteral("/DCIM"));
         EXPECT_TRUE(names && names->contains(QStringLiteral("a.JPG"))) << media->lasterror().toStdString();
         EXPECT_EQ(AMDevice::textValue(device->deviceValueForKey(QStringLiteral("ProductVersion"))),
@@ -218,7 +255,48 @@ TEST_F(CutConnectionTest, ASlowAnswerDoesNotSilenceADeviceThatAnswersAgain)
             << device->lasterror().toStdString();
         EXPECT_TRUE(readFile()) << media->lasterror().toStdString();
         EXPECT_FALSE(media->hasStoppedAnswering());
+        EXPECT_EQ(againTold, silentTold);
+        if (!c.mayCountSilent)
+            EXPECT_EQ(silentTold, 0);
     }
+    EXPECT_GE(againTold, 1);
+}
+
+// A busy phone holds the start of its file service past the limit while it is connected: the
+// connect goes on on a fresh lockdown connection, the device is loaded and no unlock is asked.
+TEST_F(CutConnectionTest, AServiceStartHeldAtConnectStillLoadsTheDevice)
+{
+    writeMediaFile(*dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+    media.reset();
+    device.reset();
+    dev->controls().holdAnswer(QStringLiteral("StartService com.apple.afc"), 7s);
+    QString error;
+    device = AMDevice::deviceFrom(AMDeviceRef(dev->udid()), &error);
+    ASSERT_TRUE(device) << error.toStdString();
+    EXPECT_EQ(device->getDeviceRet(), kAMDSuccess);
+    EXPECT_FALSE(device->isNeedInputPassCode());
+    EXPECT_FALSE(device->serialNumber().isEmpty());
+    EXPECT_FALSE(device->hasStoppedAnswering());
+    media = AFCMediaDirectory::initWithAMDevice(*device);
+    ASSERT_TRUE(media);
+    const std::optional<QStringList> names = media->directoryContents(QStringLiteral("/DCIM"));
+    EXPECT_TRUE(names && names->contains(QStringLiteral("a.JPG"))) << media->lasterror().toStdString();
+}
+
+// A file service that stays stuck while lockdown answers its quick question: a second listing
+// in a row left unanswered makes the device count silent, and that is told.
+TEST_F(CutConnectionTest, AServiceThatStaysStuckCountsSilent)
+{
+    int told = 0;
+    device->whenStopsAnswering([&told] { ++told; });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        dev->controls().holdAnswer(QStringLiteral("READ_DIR /DCIM"), 8s);
+        EXPECT_FALSE(media->directoryContents(QStringLiteral("/DCIM")));
+    }
+    EXPECT_TRUE(media->hasStoppedAnswering());
+    EXPECT_TRUE(device->hasStoppedAnswering());
+    EXPECT_GE(told, 1);
 }
 
 // A full phone takes seconds to calculate its disk figures: the calculation is given the time it
@@ -233,6 +311,19 @@ TEST_F(CutConnectionTest, AFullPhoneCalculatesItsDiskFiguresInItsOwnTime)
     EXPECT_EQ(sim().requestLog().lines().filter(QStringLiteral("GetValue com.apple.disk_usage CalculateDiskUsage")).size(), 1)
         << sim().requestLog().lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
+}
+
+// The calculation went past its own limit: the device still answers, so the figures read after it
+// in the same session come back on a fresh lockdown connection.
+TEST_F(CutConnectionTest, ADiskCalculationPastItsLimitStillGivesTheFigures)
+{
+    GRVDeviceBaseInfo info(device);
+    dev->controls().holdAnswer(QStringLiteral("GetValue CalculateDiskUsage"),
+                               GRVDeviceBaseInfo::kDiskCalculationLimit + 3s);
+    const GRVDeviceBaseInfo::DiskFigures figures = info.diskFigures();
+    EXPECT_GT(figures.totalDiskCapacity, 0);
+    EXPECT_GT(figures.totalDataAvailable, 0);
+    EXPECT_FALSE(device->hasStoppedAnswering());
 }
 
 }   // namespace

@@ -1,7 +1,10 @@
 // The fault knobs of the simulated device, as libimobiledevice's AFC client sees them.
 #include "AfcTestSupport.h"
 
+#include "ControlSocket.h"
+
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <condition_variable>
 #include <future>
@@ -168,4 +171,51 @@ TEST_F(DeviceSimFaultTest, ARefusedFileServiceCannotBeStarted)
     EXPECT_NE(error, AFC_E_SUCCESS);
     dev().controls().clearFaults();
     EXPECT_TRUE(connectAfc());
+}
+
+// "hold MS REQUEST" over the control socket, as ./dev hold sends it: the path matches however the
+// program spells it, and "hold" alone tells the tester what was held or that nothing was yet.
+TEST_F(DeviceSimFaultTest, AHoldMatchesEitherSpellingAndTellsWhatItHeld)
+{
+    writeMediaFile(dev(), "DCIM/a.JPG", "jpg");
+    const QTemporaryDir dir;
+    ControlSocket control(sim(), dir.filePath(QStringLiteral("control")));
+    const struct {
+        const char *name;
+        const char *armed;    // as the tester types it
+        const char *asked;    // the path as the program sends it
+        const char *held;     // as the device names the request it held
+    } cases[] = {
+        {"armed with a slash, asked without", "READ_DIR /DCIM", "DCIM", "READ_DIR DCIM"},
+        {"armed without a slash, asked with", "READ_DIR DCIM", "/DCIM", "READ_DIR /DCIM"},
+        {"a path spelt with a trailing slash", "FILE_INFO /DCIM/a.JPG/", "DCIM/a.JPG", "FILE_INFO DCIM/a.JPG"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(control.execute(QStringLiteral("hold 200 ") + QLatin1String(c.armed)).startsWith(QStringLiteral("ok")));
+        const QString waiting = control.execute(QStringLiteral("hold"));
+        EXPECT_TRUE(waiting.contains(QStringLiteral("not fired yet"))) << waiting.toStdString();
+        afc_error_t error{};
+        if (QLatin1String(c.armed).startsWith(QLatin1String("READ_DIR")))
+            afcList(afc(), c.asked, &error);
+        else
+            afcInfo(afc(), c.asked, &error);
+        EXPECT_EQ(error, AFC_E_SUCCESS);
+        const QString fired = control.execute(QStringLiteral("hold"));
+        EXPECT_TRUE(fired.contains(QStringLiteral("held ") + QLatin1String(c.held))) << fired.toStdString();
+        EXPECT_FALSE(fired.contains(QStringLiteral("not fired yet"))) << fired.toStdString();
+    }
+}
+
+// A hold armed for one connection of the device is not left for a later one: an unplug ends it.
+TEST_F(DeviceSimFaultTest, AnUnplugDisarmsAHold)
+{
+    const QTemporaryDir dir;
+    ControlSocket control(sim(), dir.filePath(QStringLiteral("control")));
+    EXPECT_TRUE(control.execute(QStringLiteral("hold 60000 READ_DIR /DCIM")).startsWith(QStringLiteral("ok")));
+    dev().detach();
+    dev().attach();
+    const QString report = control.execute(QStringLiteral("hold"));
+    EXPECT_FALSE(report.contains(QStringLiteral("not fired yet"))) << report.toStdString();
+    EXPECT_FALSE(dev().controls().takeHold(QStringLiteral("READ_DIR /DCIM")).has_value());
 }

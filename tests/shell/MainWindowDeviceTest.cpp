@@ -3,6 +3,8 @@
 #include "../support/WindowDeviceFixture.h"
 
 #include "AMDevice.h"
+#include "DeviceNotifications.h"
+#include "NotificationCenter.h"
 #include "DeviceSimFixture.h"
 #include "GRVIPod.h"
 #include "GRVIpodPool.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -114,6 +118,50 @@ TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
     ASSERT_TRUE(shownWithRing());
     EXPECT_TRUE(window->controller().loadResult(window->controller().shownKey())->ok());
     EXPECT_TRUE(questions.warnings.isEmpty()) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+// A device that froze and then answers again is used again without a replug: a later read gets
+// its value, and the window learns it answers again ("Device_Answers_Again").
+TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
+{
+    auto &device = demoDevice();
+    openWindow();
+    device.attach();
+    ASSERT_TRUE(shownWithRing());
+    const QString key = window->controller().shownKey();
+    const std::shared_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(key);
+    ASSERT_TRUE(ipod);
+    QStringList answeredAgain;
+    const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
+        DeviceNotification::DeviceAnswersAgain, [&](const Notification &note) { answeredAgain << note.object.toString(); });
+    const QString asked = StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text"))
+                              .arg(QStringLiteral("Corvo iPhone"));
+
+    device.controls().setFrozen(true);
+    std::thread read([ipod] { (void)ipod->deviceHandle()->deviceValueForKey(QStringLiteral("DeviceName")); });
+    const bool told = QTest::qWaitFor([&] { return questions.warnings.contains(asked); }, 60000);
+    read.join();
+    EXPECT_TRUE(told) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
+
+    // Thawed: a later read asks it again and gets its value, without a replug.
+    device.controls().setFrozen(false);
+    std::atomic<bool> readAgain{false};
+    std::thread again([ipod, &readAgain] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!readAgain && std::chrono::steady_clock::now() < deadline) {
+            readAgain = ipod->deviceHandle()->deviceValueForKey(QStringLiteral("DeviceName")).has_value();
+            if (!readAgain)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAgain && answeredAgain.contains(key); }, 60000))
+        << answeredAgain.join(QLatin1Char(' ')).toStdString();
+    again.join();
+    EXPECT_TRUE(readAgain);
+    EXPECT_FALSE(ipod->deviceHandle()->hasStoppedAnswering());
+    EXPECT_EQ(window->controller().windowMode(), Mode::Device);
+    NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 } // namespace

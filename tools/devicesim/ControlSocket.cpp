@@ -108,7 +108,15 @@ QString ControlSocket::execute(const QString &command)
     const QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString verb = words.value(0);
     // "hold MS REQUEST": every device holds its answer to the next such request (which may hold
-    // spaces: "READ_DIR /DCIM") for MS milliseconds, then answers at its usual speed.
+    // spaces: "READ_DIR /DCIM") for MS milliseconds, then answers at its usual speed. "hold"
+    // alone: what each device held, or that its hold has not fired yet.
+    if (verb == QLatin1String("hold") && words.size() == 1) {
+        QStringList lines;
+        for (SimulatedDevice *device : m_simulator.devices())
+            lines << device->udid() + QStringLiteral(": ") + device->controls().holdReport();
+        lines << QStringLiteral("ok %1").arg(lines.size());
+        return lines.join(QLatin1Char('\n'));
+    }
     if (verb == QLatin1String("hold")) {
         bool isNumber = false;
         const int ms = words.value(1).toInt(&isNumber);
@@ -120,7 +128,11 @@ QString ControlSocket::execute(const QString &command)
             device->controls().holdAnswer(request, std::chrono::milliseconds(ms));
             ++count;
         }
-        return QStringLiteral("ok %1").arg(count);
+        return QStringLiteral("ok %1: the next %2 (a path with or without its leading slash) is held %3 ms; "
+                              "\"hold\" alone tells what was held")
+            .arg(count)
+            .arg(request)
+            .arg(ms);
     }
     const QString udid = words.value(1);
     const QStringList verbs{QStringLiteral("plug"), QStringLiteral("unplug"), QStringLiteral("list"), QStringLiteral("freeze"),

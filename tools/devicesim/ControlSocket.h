@@ -14,6 +14,9 @@ class Simulator;
 //   "unplug [UDID]"  detaches every attached device (or the one)   -> "ok N"
 //   "plug [UDID]"    attaches every detached device (or the one)   -> "ok N"
 //   "list"           one "UDID attached|detached" per device, then "ok N"
+//   "freeze [UDID]", "thaw [UDID]"  the device stops answering, or answers again -> "ok N"
+//   "hold MS REQUEST" every device holds its next answer to REQUEST MS ms         -> "ok N: ..."
+//   "hold"           one "UDID: held REQUEST for MS ms" (or "... not fired yet") per device, "ok N"
 // Anything else answers "error ...". Only the socket's owner may connect (mode 0600).
 class ControlSocket
 {

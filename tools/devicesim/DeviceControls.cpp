@@ -185,6 +185,7 @@ void DeviceControls::clearFaults()
     afcDropAfter_ = -1;
     throttle_ = {};
     holdRequest_.clear();
+    holdKey_.clear();
 }
 
 std::optional<QString> DeviceControls::takePairingError()
@@ -313,21 +314,49 @@ int DeviceControls::delayedRequests() const
     return delayedRequests_;
 }
 
+QString DeviceControls::holdKey(const QString &request)
+{
+    const QString trimmed = request.trimmed();
+    const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return trimmed;
+    return trimmed.left(space) + QLatin1Char(' ') + normalizePath(trimmed.mid(space + 1).trimmed()).mid(1);
+}
+
 void DeviceControls::holdAnswer(const QString &request, std::chrono::milliseconds hold)
 {
     std::lock_guard lock(mutex_);
-    holdRequest_ = request;
+    holdRequest_ = request.trimmed();
+    holdKey_ = holdKey(request);
     hold_ = hold;
+    lastHold_.clear();
 }
 
 std::optional<std::chrono::milliseconds> DeviceControls::takeHold(const QString &request)
 {
     std::lock_guard lock(mutex_);
-    if (holdRequest_.isEmpty() || holdRequest_ != request)
+    if (holdKey_.isEmpty() || holdKey_ != holdKey(request))
         return std::nullopt;
+    lastHold_ = QStringLiteral("held %1 for %2 ms").arg(request).arg(hold_.count());
     holdRequest_.clear();
+    holdKey_.clear();
     ++delayedRequests_;
     return hold_;
+}
+
+QString DeviceControls::holdReport() const
+{
+    std::lock_guard lock(mutex_);
+    if (!holdKey_.isEmpty())
+        return holdRequest_ + QStringLiteral(" not fired yet");
+    return lastHold_.isEmpty() ? QStringLiteral("no hold armed") : lastHold_;
+}
+
+void DeviceControls::disarmHold()
+{
+    std::lock_guard lock(mutex_);
+    holdRequest_.clear();
+    holdKey_.clear();
 }
 
 void DeviceControls::setDropHandler(std::function<void()> handler)

@@ -118,8 +118,15 @@ public:
     // answers it and every later one at its usual speed: a busy phone, not a frozen one. Its
     // other connections answer meanwhile. A lockdown request by its name, with the key of a
     // value ("StartSession", "GetValue ProductVersion", "StartService com.apple.afc"); a
-    // file-service operation with its path ("READ_DIR /DCIM", "READ /DCIM/a.JPG").
+    // file-service operation with its path ("READ_DIR /DCIM", "READ /DCIM/a.JPG"), which matches
+    // however the host spells it (with a leading slash or without, "." and doubled slashes).
+    // An unplug disarms a hold that has not fired.
     void holdAnswer(const QString &request, std::chrono::milliseconds hold);
+    // What the last hold did, for the tester: "held READ_DIR DCIM for 6000 ms" with the request
+    // as the device got it, "READ_DIR /DCIM not fired yet", or "no hold armed".
+    [[nodiscard]] QString holdReport() const;
+    // Drops a hold that has not fired (the device was unplugged).
+    void disarmHold();
 
     // Back to a well-behaved device: trusted pairing, no refusals, limits, drops or
     // throttle. Trust already given stays.
@@ -162,6 +169,8 @@ private:
         QString path;
     };
     [[nodiscard]] static bool matches(const Limit &limit, const QString &path);
+    // A request without the spelling of its path: "READ_DIR /DCIM/" and "READ_DIR DCIM" alike.
+    [[nodiscard]] static QString holdKey(const QString &request);
 
     mutable std::mutex mutex_;
     PairingOutcome pairingOutcome_ = PairingOutcome::Trusted;
@@ -182,8 +191,11 @@ private:
     int afcDropAfter_ = -1;
     Throttle throttle_;
     int delayedRequests_ = 0;
+    // The request as holdAnswer got it, and its path-spelling-free key; empty when none armed.
     QString holdRequest_;
+    QString holdKey_;
     std::chrono::milliseconds hold_{0};
+    QString lastHold_;   // holdReport() once one fired
     std::function<void()> dropHandler_;
 };
 

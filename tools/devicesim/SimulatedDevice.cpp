@@ -37,6 +37,8 @@ void SimulatedDevice::attach()
 
 void SimulatedDevice::detach()
 {
+    // A hold armed for this attachment is not left for the next one.
+    controls_.disarmHold();
     simulator_.detachDevice(*this);
 }
 

@@ -107,6 +107,8 @@ AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t devi
             status == AFCStatus::Success ? AFCStatus::Internal : status, err);
     }
     client->socket = afcClientSocket(raw, device);
+    if (keepAlive && !keepAlive->name().isEmpty())
+        client->channel = keepAlive->name();
     const DeviceResponsivenessPtr responsiveness = keepAlive ? keepAlive->responsiveness() : nullptr;
     if (tls) {
         // Without the proven connection the client cannot start its TLS: the service is lost.

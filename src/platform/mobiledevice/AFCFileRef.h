@@ -22,29 +22,48 @@ struct AFCClient {
     std::atomic<bool> unanswered{false};
 
     // One library call on a device that may have stopped answering: one that may work long, and
-    // one that should answer at once.
+    // one that should answer at once. The device is asked about and noted outside the lock.
     template <typename Call>
     int guarded(DeviceResponsiveness &device, Call &&call)
     {
-        const std::lock_guard lock(calls);
-        bool cut = false;
-        const int error = device.call(0, kTimedOut, std::forward<Call>(call), afcErrorIsNoAnswer, &cut);
-        if (cut)
-            unanswered.store(true);
-        return error;
+        return counted(device, [&](bool &cut, Since &since) {
+            return device.call(0, kTimedOut, std::forward<Call>(call), afcErrorIsNoAnswer, &cut, channel, &since);
+        });
     }
     template <typename Call>
     int quick(DeviceResponsiveness &device, Call &&call)
     {
-        const std::lock_guard lock(calls);
-        bool cut = false;
-        const int error = device.quickCall(socket, 0, kTimedOut, std::forward<Call>(call), afcErrorIsNoAnswer, &cut);
-        if (cut)
-            unanswered.store(true);
-        return error;
+        return counted(device, [&](bool &cut, Since &since) {
+            return device.quickCall(socket, 0, kTimedOut, std::forward<Call>(call), afcErrorIsNoAnswer, &cut, channel,
+                                    &since);
+        });
     }
 
+    // The service the client talks to: each service's unanswered calls are counted on their own.
+    QString channel = QStringLiteral("com.apple.afc");
+
     static constexpr int kTimedOut = 12;   // AFC_E_OP_TIMEOUT
+
+private:
+    using Since = std::optional<std::chrono::steady_clock::time_point>;
+    template <typename Run>
+    int counted(DeviceResponsiveness &device, Run &&run)
+    {
+        if (!device.mayCall())
+            return kTimedOut;
+        bool cut = false;
+        Since unansweredSince;
+        int error = kTimedOut;
+        {
+            const std::lock_guard lock(calls);
+            error = run(cut, unansweredSince);
+        }
+        if (cut)
+            unanswered.store(true);
+        if (unansweredSince)
+            device.noteUnanswered(*unansweredSince, channel);
+        return error;
+    }
 };
 
 // One open file of the device's file service. Move-only; closes itself when it

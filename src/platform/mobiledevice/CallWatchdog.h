@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -47,13 +48,13 @@ public:
             }
         } watch{arm(socket, std::chrono::steady_clock::now() + limit)};
         watch.answered = call();
-        if (const auto hook = s_beforeDisarm)
+        if (const auto hook = s_beforeDisarm.load(std::memory_order_acquire))
             hook(watch.ticket);
         return watch.end();
     }
 
     // For tests: runs between a call's return and the end of its watch, with the watch's ticket.
-    static void setBeforeDisarm(void (*hook)(std::uint64_t ticket)) { s_beforeDisarm = hook; }
+    static void setBeforeDisarm(void (*hook)(std::uint64_t ticket)) { s_beforeDisarm.store(hook, std::memory_order_release); }
     // For tests: the watch fires now, as at its deadline; returns once it has.
     static void fireNow(std::uint64_t ticket);
 
@@ -63,5 +64,6 @@ private:
     // answer. Once this returns the socket is not touched again.
     static Outcome disarm(std::uint64_t ticket, bool answered);
 
-    static inline void (*s_beforeDisarm)(std::uint64_t) = nullptr;
+    // Read by every watched call on every thread, written by a test.
+    static inline std::atomic<void (*)(std::uint64_t)> s_beforeDisarm{nullptr};
 };

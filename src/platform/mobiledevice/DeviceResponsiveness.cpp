@@ -4,40 +4,109 @@
 
 #include <utility>
 
-bool DeviceResponsiveness::noteUnanswered(std::chrono::steady_clock::time_point started)
+bool DeviceResponsiveness::ask(std::unique_lock<std::mutex> &lock)
 {
-    std::unique_lock lock(m_asking);
-    if (m_silent.load())
-        return false;
-    if (m_suspect.load()) {
-        // Calls caught in the same slow spell as the one that was answered since.
-        if (started < m_answeredAt)
-            return true;
-        qCWarning(lcMobileDevice) << "a second call in a row went unanswered: the device counts as silent";
-    } else if (m_question && m_question()) {
-        qCInfo(lcMobileDevice) << "a call went unanswered, but the device answered a quick question: used on";
-        m_suspect.store(true);
-        m_answeredAt = std::chrono::steady_clock::now();
-        return true;
-    } else {
-        qCWarning(lcMobileDevice) << "the device answers nothing: it counts as silent until it is connected again";
-    }
+    m_asked.wait(lock, [this] { return !m_asking; });
+    m_asking = true;
+    lock.unlock();
+    const bool answered = m_question && m_question();
+    lock.lock();
+    m_asking = false;
+    m_lastAsked = std::chrono::steady_clock::now();
+    m_asked.notify_all();
+    return answered;
+}
+
+void DeviceResponsiveness::becomeSilent(std::unique_lock<std::mutex> &lock)
+{
     m_silent.store(true);
-    const std::function<void()> callback = std::exchange(m_whenSilent, nullptr);
+    m_lastAsked = std::chrono::steady_clock::now();
+    const std::function<void()> callback = m_whenSilent;
     lock.unlock();
     if (callback)
         callback();
-    return false;
+}
+
+void DeviceResponsiveness::noteUnanswered(std::chrono::steady_clock::time_point started, const QString &channel)
+{
+    std::unique_lock lock(m_mutex);
+    // Calls cut while a question is out wait for its answer: it is theirs as well.
+    m_asked.wait(lock, [this] { return !m_asking; });
+    if (m_silent.load())
+        return;
+    if (const auto it = m_suspectSince.find(channel); it != m_suspectSince.end()) {
+        // Calls caught in the same slow spell as the one that was answered since.
+        if (started < it->second)
+            return;
+        qCWarning(lcMobileDevice) << "a second call in a row on" << channel
+                                  << "went unanswered: the device counts as silent";
+    } else if (!m_question) {
+        qCWarning(lcMobileDevice) << "a call on" << channel << "went unanswered: the device counts as silent";
+    } else if (ask(lock)) {
+        if (m_silent.load())
+            return;
+        qCInfo(lcMobileDevice) << "a call on" << channel
+                               << "went unanswered, but the device answered a quick question: used on";
+        m_suspectSince[channel] = std::chrono::steady_clock::now();
+        m_suspects.store(int(m_suspectSince.size()));
+        return;
+    } else {
+        if (m_silent.load())
+            return;
+        qCWarning(lcMobileDevice) << "the device answers nothing: it counts as silent until it answers again";
+    }
+    becomeSilent(lock);
+}
+
+bool DeviceResponsiveness::mayCall()
+{
+    if (!m_silent.load())
+        return true;
+    std::unique_lock lock(m_mutex);
+    if (!m_silent.load())
+        return true;
+    if (m_asking || !m_question || std::chrono::steady_clock::now() - m_lastAsked < kAskAgainAfter)
+        return false;
+    if (!ask(lock))
+        return false;
+    if (!m_silent.exchange(false))
+        return true;
+    qCInfo(lcMobileDevice) << "a device counted silent answered a quick question: used again";
+    const std::function<void()> callback = m_whenAnswersAgain;
+    lock.unlock();
+    if (callback)
+        callback();
+    return true;
+}
+
+void DeviceResponsiveness::clearSuspect(const QString &channel)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_suspectSince.erase(channel) > 0)
+        m_suspects.store(int(m_suspectSince.size()));
+}
+
+void DeviceResponsiveness::reset()
+{
+    const std::lock_guard lock(m_mutex);
+    m_silent.store(false);
+    m_suspectSince.clear();
+    m_suspects.store(0);
 }
 
 void DeviceResponsiveness::whenSilent(std::function<void()> callback)
 {
-    std::unique_lock lock(m_asking);
-    if (!m_silent.load()) {
-        m_whenSilent = std::move(callback);
+    std::unique_lock lock(m_mutex);
+    m_whenSilent = callback;
+    if (!m_silent.load())
         return;
-    }
     lock.unlock();
     if (callback)
         callback();
+}
+
+void DeviceResponsiveness::whenAnswersAgain(std::function<void()> callback)
+{
+    const std::lock_guard lock(m_mutex);
+    m_whenAnswersAgain = std::move(callback);
 }

@@ -2,22 +2,32 @@
 
 #include "CallWatchdog.h"
 
+#include <QString>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // Whether a device still answers, shared by its lockdown connection and every service started
 // on it. A device that takes in requests and answers nothing makes each library call wait its
 // whole limit (30 s); a call that should answer at once (quickCall) waits kNoAnswer instead.
 //
 // A phone can also be slow without being frozen (a big folder, a calculation, a service started
-// right after it woke), so one call that went unanswered only makes the device suspect: before
-// that call's failure is reported the device is asked a quick question on a fresh connection
-// (kQuestionLimit). One that answers is used on at once; one that does not, or that leaves a
-// second call in a row unanswered, counts as silent: every later call fails at once, until the
-// device is connected again.
+// right after it woke, every service at once right after boot), so one call that went unanswered
+// only makes the device suspect: before that call's failure is reported the device is asked a
+// quick question on a fresh connection (wholly within kQuestionLimit, connect included). One that
+// answers is used on at once; one that does not counts as silent, and so does one whose service
+// leaves a second call in a row unanswered while the device answers the question (a stuck
+// service: each service is counted on its own, an answer on lockdown does not clear it).
+//
+// A device counted silent fails every call at once, and is asked the quick question again from a
+// later call, at most once every kAskAgainAfter: when it answers it is used again. So a frozen
+// device costs a call at most kQuestionLimit, and that once per kAskAgainAfter.
 class DeviceResponsiveness
 {
 public:
@@ -26,9 +36,13 @@ public:
     static constexpr std::chrono::seconds kNoAnswer{5};
     // The longest the quick question may take: a working phone answers it in milliseconds.
     static constexpr std::chrono::milliseconds kQuestionLimit{1000};
+    // How often a device counted silent is asked again, at most.
+    static constexpr std::chrono::seconds kAskAgainAfter{3};
+    // The channel of lockdown exchanges; a service's is its name.
+    static inline const QString kLockdown = QStringLiteral("lockdown");
 
-    // Asks the device a quick question on a fresh connection within kQuestionLimit; true when it
-    // answered.
+    // Asks the device a quick question on a fresh connection, wholly within kQuestionLimit
+    // (connect included); true when it answered. Called without any lock of this class held.
     using Question = std::function<bool()>;
 
     DeviceResponsiveness() = default;
@@ -36,38 +50,48 @@ public:
         : m_question(std::move(question))
     { }
 
+    // Silent now: calls fail at once (until a later call finds it answering again).
     bool isUnresponsive() const { return m_silent.load(); }
-    // Called once, on the thread of the call that found it, when the device comes to count as
-    // silent (at once when it already does).
+    // `callback` is called each time the device comes to count as silent, on the thread of the
+    // call that found it (at once when it already does); it replaces the one set before.
     void whenSilent(std::function<void()> callback);
-    // A call that started at `started` went unanswered: see the class comment. Without a
-    // question the device counts as silent at once. Returns whether it still answers.
-    bool noteUnanswered(std::chrono::steady_clock::time_point started);
-    // A call got the device's answer: the device is no longer suspect.
-    void noteAnswered()
+    // `callback` is called each time a device counted silent answers again, on the thread of the
+    // call that found it; it replaces the one set before.
+    void whenAnswersAgain(std::function<void()> callback);
+    // Whether a call may go to the device: true unless it counts as silent. A silent device is
+    // asked the quick question again when kAskAgainAfter passed since it was last asked (true
+    // when it answered); meanwhile false at once. Takes no lock while it asks.
+    bool mayCall();
+    // A call on `channel` that started at `started` went unanswered: see the class comment.
+    // Without a question the device counts as silent at once.
+    void noteUnanswered(std::chrono::steady_clock::time_point started, const QString &channel);
+    // A call on `channel` got the device's answer: that channel is no longer suspect.
+    void noteAnswered(const QString &channel)
     {
-        if (m_suspect.load(std::memory_order_relaxed))
-            m_suspect.store(false);
+        if (m_suspects.load(std::memory_order_relaxed) > 0)
+            clearSuspect(channel);
     }
-    void reset()
-    {
-        m_silent.store(false);
-        m_suspect.store(false);
-    }
+    void reset();
 
-    // Runs one library call. Without running it, `timedOut` when the device no longer answers;
-    // `timedOut` as well, and the device noted, when it failed after waiting kNoAnswer with an
-    // error that says nothing came back (noAnswer). An answer the device gave, however late
-    // (a refusal on a busy machine), is passed on. `unanswered`, when given, is set when the
-    // call went unanswered (its connection is then of no use any more).
+    // Runs one library call on `channel`. Without running it, `timedOut` when the device no
+    // longer answers; `timedOut` as well, and the device noted, when it failed after waiting
+    // kNoAnswer with an error that says nothing came back (noAnswer). An answer the device gave,
+    // however late (a refusal on a busy machine), is passed on. `unanswered`, when given, is set
+    // when the call went unanswered (its connection is then of no use any more). With
+    // `unansweredSince` given the device is neither asked nor noted here: the caller asks mayCall()
+    // before it takes its locks, and notes the start of an unanswered call put there once it let
+    // go of them.
     template <typename Error, typename Call, typename NoAnswer>
-    Error call(Error success, Error timedOut, Call &&libraryCall, NoAnswer &&noAnswer, bool *unanswered = nullptr)
+    Error call(Error success, Error timedOut, Call &&libraryCall, NoAnswer &&noAnswer, bool *unanswered = nullptr,
+               const QString &channel = {}, std::optional<std::chrono::steady_clock::time_point> *unansweredSince = nullptr)
     {
+        if (!unansweredSince && !mayCall())
+            return timedOut;
         if (isUnresponsive())
             return timedOut;
         const auto started = std::chrono::steady_clock::now();
         const Error error = libraryCall();
-        return judged(error, success, timedOut, started, false, noAnswer, unanswered);
+        return judged(error, success, timedOut, started, false, noAnswer, unanswered, channel, unansweredSince);
     }
 
     // The same for a call that should answer at once (a value, a file's information, a folder's
@@ -78,8 +102,11 @@ public:
     // down just after the call answered.
     template <typename Error, typename Call, typename NoAnswer>
     Error quickCall(int socket, Error success, Error timedOut, Call &&libraryCall, NoAnswer &&noAnswer,
-                    bool *unanswered = nullptr)
+                    bool *unanswered = nullptr, const QString &channel = {},
+                    std::optional<std::chrono::steady_clock::time_point> *unansweredSince = nullptr)
     {
+        if (!unansweredSince && !mayCall())
+            return timedOut;
         if (isUnresponsive())
             return timedOut;
         const auto started = std::chrono::steady_clock::now();
@@ -90,16 +117,17 @@ public:
         });
         if (watched.socketShut && unanswered)
             *unanswered = true;
-        return judged(error, success, timedOut, started, watched.cut, noAnswer, unanswered);
+        return judged(error, success, timedOut, started, watched.cut, noAnswer, unanswered, channel, unansweredSince);
     }
 
 private:
     template <typename Error, typename NoAnswer>
     Error judged(Error error, Error success, Error timedOut, std::chrono::steady_clock::time_point started, bool cut,
-                 NoAnswer &noAnswer, bool *unanswered)
+                 NoAnswer &noAnswer, bool *unanswered, const QString &channel,
+                 std::optional<std::chrono::steady_clock::time_point> *unansweredSince)
     {
         if (!cut && (error == success || !noAnswer(error))) {
-            noteAnswered();
+            noteAnswered(channel);
             return error;
         }
         // A lost link or a shut connection fails at once: no sign of a silent device.
@@ -107,18 +135,29 @@ private:
             return error;
         if (unanswered)
             *unanswered = true;
-        (void)noteUnanswered(started);
+        if (unansweredSince)
+            *unansweredSince = started;
+        else
+            noteUnanswered(started, channel);
         return timedOut;
     }
+    void clearSuspect(const QString &channel);
+    // Asks the question with m_mutex unlocked (`lock` holds it before and after); one at a time.
+    bool ask(std::unique_lock<std::mutex> &lock);
+    void becomeSilent(std::unique_lock<std::mutex> &lock);
 
     Question m_question;
-    std::function<void()> m_whenSilent;   // guarded by m_asking
-    std::mutex m_asking;   // one question at a time; a call cut meanwhile waits for its answer
+    mutable std::mutex m_mutex;   // guards what follows; never held while the question waits
+    std::condition_variable m_asked;
+    bool m_asking = false;        // a question is out
+    std::function<void()> m_whenSilent;
+    std::function<void()> m_whenAnswersAgain;
     std::atomic<bool> m_silent{false};
-    // A call went unanswered and the device answered the question since, at m_answeredAt
-    // (guarded by m_asking); no call has got its answer since.
-    std::atomic<bool> m_suspect{false};
-    std::chrono::steady_clock::time_point m_answeredAt;
+    // Channels that left a call unanswered, each with when the device answered the question
+    // since; no call on them has got its answer since.
+    std::map<QString, std::chrono::steady_clock::time_point> m_suspectSince;
+    std::atomic<int> m_suspects{0};   // m_suspectSince's size
+    std::chrono::steady_clock::time_point m_lastAsked;
 };
 
 using DeviceResponsivenessPtr = std::shared_ptr<DeviceResponsiveness>;

@@ -11,10 +11,14 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include <sys/socket.h>
 
@@ -22,33 +26,123 @@
 namespace {
 const char kLockdownLabel[] = "CorvoPhoto";
 
-// The quick question a device that left one call unanswered is asked: lockdownd's type, on a
-// fresh connection, within DeviceResponsiveness::kQuestionLimit. A working phone answers it in
-// milliseconds, however busy its other services are. Without a proven socket it cannot be
-// bounded and is not asked.
+// lockdownd's port on the device.
+constexpr uint16_t kLockdownPort = 62078;
+
+// One lockdown request, framed as lockdownd frames its property lists (a 32-bit big-endian
+// length, then the list), sent without waiting.
+bool sendLockdownRequest(idevice_connection_t connection, const char *request)
+{
+    PlistPtr dict(plist_new_dict());
+    plist_dict_set_item(dict.get(), "Label", plist_new_string(kLockdownLabel));
+    plist_dict_set_item(dict.get(), "Request", plist_new_string(request));
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(dict.get(), &xml, &length);
+    CStringPtr owned(xml);
+    if (!owned || length == 0)
+        return false;
+    QByteArray frame(4, '\0');
+    frame[0] = char(length >> 24);
+    frame[1] = char(length >> 16);
+    frame[2] = char(length >> 8);
+    frame[3] = char(length);
+    frame.append(owned.get(), length);
+    uint32_t sent = 0;
+    return idevice_connection_send(connection, frame.constData(), uint32_t(frame.size()), &sent) == IDEVICE_E_SUCCESS
+        && sent == uint32_t(frame.size());
+}
+
+// Reads exactly `length` bytes before `deadline`.
+bool receiveBefore(idevice_connection_t connection, char *data, uint32_t length,
+                   std::chrono::steady_clock::time_point deadline)
+{
+    uint32_t have = 0;
+    while (have < length) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        uint32_t got = 0;
+        const idevice_error_t err =
+            idevice_connection_receive_timeout(connection, data + have, length - have, &got, unsigned(left.count()));
+        if (err != IDEVICE_E_SUCCESS && err != IDEVICE_E_TIMEOUT)
+            return false;
+        have += got;
+    }
+    return true;
+}
+
+// What one quick question shares between the caller, which waits kQuestionLimit at most, and
+// the thread that asks it, which may stay in a connect through usbmuxd after the caller gave up.
+struct QuickQuestion {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool answered = false;
+    bool abandoned = false;
+    int socket = -1;   // the question's own connection while it waits for the answer
+
+    // Asks lockdownd its type on a fresh connection; the reply is read before `deadline`.
+    bool ask(const QString &udid, std::chrono::steady_clock::time_point deadline)
+    {
+        idevice_t raw = nullptr;
+        if (idevice_new_with_options(&raw, udid.toUtf8().constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS || !raw)
+            return false;
+        const IdeviceShared handle = makeIdeviceShared(raw);
+        idevice_connection_t connection = nullptr;
+        if (idevice_connect(handle.get(), kLockdownPort, &connection) != IDEVICE_E_SUCCESS || !connection)
+            return false;
+        const std::unique_ptr<idevice_connection_private, void (*)(idevice_connection_t)> closed(
+            connection, [](idevice_connection_t c) { idevice_disconnect(c); });
+        int fd = -1;
+        if (idevice_connection_get_fd(connection, &fd) != IDEVICE_E_SUCCESS)
+            fd = -1;
+        {
+            const std::lock_guard lock(mutex);
+            if (abandoned)
+                return false;
+            socket = fd;
+        }
+        bool answered = false;
+        char header[4];
+        if (sendLockdownRequest(connection, "QueryType") && receiveBefore(connection, header, 4, deadline)) {
+            const uint32_t length = (uint32_t(uchar(header[0])) << 24) | (uint32_t(uchar(header[1])) << 16)
+                                    | (uint32_t(uchar(header[2])) << 8) | uint32_t(uchar(header[3]));
+            // Any whole reply is an answer; a list of a reasonable size is all this reads.
+            QByteArray body(int(std::min<uint32_t>(length, 64 * 1024)), '\0');
+            answered = length > 0 && length <= 64 * 1024
+                       && receiveBefore(connection, body.data(), uint32_t(body.size()), deadline);
+        }
+        // Not to be shut down once the connection goes.
+        const std::lock_guard lock(mutex);
+        socket = -1;
+        return answered;
+    }
+};
+
+// The quick question a device that left a call unanswered is asked: lockdownd's type, on a
+// fresh connection. A working phone answers it in milliseconds, however busy its other services
+// are. The whole question, connect included, is bounded by DeviceResponsiveness::kQuestionLimit:
+// it is asked on a thread of its own; past the limit the caller stops waiting and shuts the
+// question's connection down, which ends the thread's wait as well.
 bool answersQuickQuestion(const QString &udid)
 {
-    idevice_t raw = nullptr;
-    if (idevice_new_with_options(&raw, udid.toUtf8().constData(), IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS || !raw)
-        return false;
-    const IdeviceShared handle = makeIdeviceShared(raw);
-    lockdownd_client_t client = nullptr;
-    if (lockdownd_client_new(handle.get(), &client, kLockdownLabel) != LOCKDOWN_E_SUCCESS || !client)
-        return false;
-    LockdowndClientPtr lockdown(client);
-    const int socket = lockdownClientSocket(client, handle.get());
-    if (socket < 0)
-        return false;
-    bool answered = false;
-    (void)CallWatchdog::run(socket, DeviceResponsiveness::kQuestionLimit, [&] {
-        char *type = nullptr;
-        answered = lockdownd_query_type(client, &type) == LOCKDOWN_E_SUCCESS;
-        CStringPtr owned(type);
-        return answered;
-    });
-    // The library says goodbye when the client is freed and waits for the answer: no wait here.
-    ::shutdown(socket, SHUT_RDWR);
-    return answered;
+    const auto question = std::make_shared<QuickQuestion>();
+    const auto deadline = std::chrono::steady_clock::now() + DeviceResponsiveness::kQuestionLimit;
+    std::thread([question, udid, deadline] {
+        const bool answered = question->ask(udid, deadline);
+        const std::lock_guard lock(question->mutex);
+        question->answered = answered;
+        question->finished = true;
+        question->done.notify_all();
+    }).detach();
+    std::unique_lock lock(question->mutex);
+    if (question->done.wait_until(lock, deadline, [&] { return question->finished; }))
+        return question->answered;
+    question->abandoned = true;
+    if (question->socket >= 0)
+        ::shutdown(question->socket, SHUT_RDWR);
+    return false;
 }
 }
 
@@ -83,6 +177,9 @@ struct AMDeviceRef::State {
     IdeviceShared device;          // while connected
     LockdowndClientPtr lockdown;   // while connected
     int lockdownSocket = -1;       // under `lockdown`, when known
+    // An exchange on `lockdown` went unanswered or its connection broke: the next exchange
+    // connects afresh (and starts the session again when one was open) first.
+    bool lockdownCut = false;
     CStringPtr sessionId;          // while in session
     // Shared with every service started on the device; a device attached again gets a new state.
     DeviceResponsivenessPtr responsiveness;
@@ -210,7 +307,8 @@ AMDResult lockdownResult(lockdownd_error_t error, const QString &call, const QSt
 // The caller holds the state's lock.
 void closeSessionLocked(AMDeviceRef::State &s)
 {
-    if (s.lockdown && s.sessionId) {
+    // A cut connection takes no more requests.
+    if (s.lockdown && s.sessionId && !s.lockdownCut) {
         const lockdownd_error_t err = lockdownd_stop_session(s.lockdown.get(), s.sessionId.get());
         if (err != LOCKDOWN_E_SUCCESS)
             qCInfo(lcMobileDevice) << "lockdownd_stop_session failed:" << int(err) << s.udid;
@@ -250,39 +348,123 @@ int productMajorVersionLocked(AMDeviceRef::State &s)
     return version.section(QLatin1Char('.'), 0, 0).toInt();
 }
 
-// Runs a lockdown exchange on a device that may have stopped answering: at once a timeout
-// when it no longer answers; an exchange that failed after waiting DeviceResponsiveness::kNoAnswer
-// went unanswered (the device is then asked a quick question, see there). With the connection's
-// socket, an exchange that should answer at once is ended after that wait as well (instead of the
-// library's 30 s).
-template <typename Exchange>
-AMDResult answered(AMDeviceRef::State &s, const QString &call, Exchange exchange, int quickSocket = -1,
-                   std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer)
+// Only a failure that says nothing came back counts: a refusal is an answer, however long a
+// busy host took to see it.
+bool saysNoAnswer(const AMDResult &r)
 {
-    const AMDResult timedOut = AMDResult::failure(kAMDTimeoutError, call, s.udid);
-    if (s.responsiveness->isUnresponsive())
-        return timedOut;
-    // Only a failure that says nothing came back counts: a refusal is an answer, however long a
-    // busy host took to see it.
-    const auto noAnswer = [](const AMDResult &r) {
-        return r.status == kAMDTimeoutError || r.status == kAMDDeviceGoneError || r.status == kAMDSslError
-            || r.status == kAMDProtocolError || r.status == kAMDUndefinedError;
-    };
+    return r.status == kAMDTimeoutError || r.status == kAMDDeviceGoneError || r.status == kAMDSslError
+        || r.status == kAMDProtocolError || r.status == kAMDUndefinedError;
+}
+
+// An exchange's result, and when the exchange started if it went unanswered: the device is
+// noted (and may be asked its quick question) once the caller let go of the device's lock.
+struct Judged {
+    AMDResult result;
+    std::optional<std::chrono::steady_clock::time_point> unansweredSince;
+};
+
+// Runs a lockdown exchange. An exchange that failed after waiting DeviceResponsiveness::kNoAnswer
+// went unanswered. With the connection's socket, an exchange that should answer at once is ended
+// after that wait as well (instead of the library's 30 s). A connection that went unanswered or
+// broke is marked cut. The caller holds the state's lock.
+template <typename Exchange>
+Judged answered(AMDeviceRef::State &s, const QString &call, Exchange exchange, int quickSocket,
+                std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer)
+{
     const auto started = std::chrono::steady_clock::now();
     AMDResult result;
     const CallWatchdog::Outcome watched = CallWatchdog::run(quickSocket, limit, [&] {
         result = exchange();
-        return result.ok() || !noAnswer(result);
+        return result.ok() || !saysNoAnswer(result);
     });
-    if (!watched.cut && (result.ok() || !noAnswer(result))) {
-        s.responsiveness->noteAnswered();
-        return result;
+    if (watched.socketShut || (!result.ok() && saysNoAnswer(result)))
+        s.lockdownCut = true;
+    if (!watched.cut && (result.ok() || !saysNoAnswer(result))) {
+        s.responsiveness->noteAnswered(DeviceResponsiveness::kLockdown);
+        return {result, std::nullopt};
     }
     if (!watched.cut && std::chrono::steady_clock::now() - started < DeviceResponsiveness::kNoAnswer)
-        return result;
+        return {result, std::nullopt};
     qCWarning(lcMobileDevice).noquote() << "device" << s.udid << "did not answer (" << (watched.cut ? call : result.errorText()) << ")";
-    (void)s.responsiveness->noteUnanswered(started);
-    return timedOut;
+    return {AMDResult::failure(kAMDTimeoutError, call, s.udid), started};
+}
+
+// Opens the lockdown connection. The caller holds the state's lock.
+AMDResult connectLocked(AMDeviceRef::State &s, const QString &call)
+{
+    idevice_t raw = nullptr;
+    const idevice_error_t derr = idevice_new_with_options(&raw, s.udid.toUtf8().constData(), IDEVICE_LOOKUP_USBMUX);
+    IdeviceShared handle = raw ? makeIdeviceShared(raw) : IdeviceShared();
+    if (derr != IDEVICE_E_SUCCESS || !handle) {
+        qCInfo(lcMobileDevice) << "idevice_new_with_options failed:" << int(derr) << s.udid;
+        return AMDResult::failure(AMDErrorMapping::statusFromIdeviceError(derr), call, s.udid, derr);
+    }
+    lockdownd_client_t client = nullptr;
+    const lockdownd_error_t lerr = lockdownd_client_new(handle.get(), &client, kLockdownLabel);
+    LockdowndClientPtr lockdown(client);
+    if (lerr != LOCKDOWN_E_SUCCESS || !lockdown)
+        return lockdownResult(lerr != LOCKDOWN_E_SUCCESS ? lerr : LOCKDOWN_E_UNKNOWN_ERROR, call, s.udid);
+    s.device = std::move(handle);
+    s.lockdown = std::move(lockdown);
+    s.lockdownSocket = lockdownClientSocket(s.lockdown.get(), s.device.get());
+    s.lockdownCut = false;
+    return AMDResult::success(call, s.udid);
+}
+
+// Starts a lockdown session on the connection. The caller holds the state's lock.
+AMDResult startSessionLocked(AMDeviceRef::State &s, const QString &call)
+{
+    if (s.sessionId)
+        return AMDResult::success(call, s.udid);
+    const std::optional<QByteArray> hostId = pairRecordHostId(s.udid);
+    if (!hostId)
+        return AMDResult::failure(kAMDNotPairedError, call, s.udid);
+    char *session = nullptr;
+    int sslEnabled = 0;
+    lockdownd_error_t err = LOCKDOWN_E_UNKNOWN_ERROR;
+    {
+        // The session's TLS handshake waits for each of the device's records (see there).
+        const BlockingSocketScope blocking(s.lockdownSocket);
+        err = lockdownd_start_session(s.lockdown.get(), hostId->constData(), &session, &sslEnabled);
+    }
+    CStringPtr sessionId(session);
+    if (err == LOCKDOWN_E_INVALID_HOST_ID) {
+        // The device no longer knows this host: drop the stale record so that the next
+        // connect pairs afresh (and the device asks its user to trust this host).
+        const int rc = usbmuxd_delete_pair_record(s.udid.toUtf8().constData());
+        qCInfo(lcMobileDevice) << "pair record of" << s.udid << "rejected by the device; deleted:" << rc;
+    }
+    if (err != LOCKDOWN_E_SUCCESS)
+        return lockdownResult(err, call, s.udid);
+    // The library does not always hand out a session id; keep a marker then.
+    s.sessionId = sessionId ? std::move(sessionId) : CStringPtr(strdup(""));
+    return AMDResult::success(call, s.udid);
+}
+
+// A cut connection is dropped and a fresh one opened, its session started again when the cut
+// one had one: the exchanges after a cut (the rest of a session) go on on it. The connect is the
+// library's; the session start is watched as any quick exchange. The caller holds the state's lock.
+Judged reconnectLocked(AMDeviceRef::State &s, const QString &call)
+{
+    const bool inSession = bool(s.sessionId);
+    qCInfo(lcMobileDevice) << "lockdown connection of" << s.udid << "was cut: connecting afresh"
+                           << (inSession ? "and starting its session again" : "");
+    s.sessionId.reset();
+    s.lockdown.reset();   // its goodbye meets the shut socket and returns at once
+    s.lockdownSocket = -1;
+    s.device.reset();
+    const auto started = std::chrono::steady_clock::now();
+    const AMDResult connected = connectLocked(s, call);
+    if (!connected.ok()) {
+        // The connection stays marked: the next exchange tries again.
+        s.lockdownCut = true;
+        if (saysNoAnswer(connected) && std::chrono::steady_clock::now() - started >= DeviceResponsiveness::kNoAnswer)
+            return {AMDResult::failure(kAMDTimeoutError, call, s.udid), started};
+        return {connected, std::nullopt};
+    }
+    if (!inSession)
+        return {connected, std::nullopt};
+    return answered(s, call, [&] { return startSessionLocked(s, call); }, s.lockdownSocket);
 }
 
 // How long a lockdown exchange may wait for the device.
@@ -291,17 +473,36 @@ enum class Exchange {
     Open,    // one that may wait on the device's user (pairing): the library's own limit
 };
 
-// Runs body(state) under the device's lock once it has a lockdown connection.
+// Runs body(state) as one lockdown exchange under the device's lock once it has a lockdown
+// connection (a fresh one when the last was cut). A device counted silent fails it at once
+// (it may be asked again first: DeviceResponsiveness::mayCall); one that leaves it unanswered
+// is noted once the lock is let go, so that its quick question holds up no other call.
 template <typename Body>
-AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Exchange exchange, Body body)
+AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Exchange exchange, Body body,
+                       std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer)
 {
     AMDeviceRef::State *s = device.state();
     if (!s)
         return AMDResult::failure(kAMDInvalidArgumentError, call);
-    std::lock_guard lock(s->mutex);
-    if (!s->lockdown)
-        return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
-    return answered(*s, call, [&] { return body(s); }, exchange == Exchange::Quick ? s->lockdownSocket : -1);
+    if (!s->responsiveness->mayCall())
+        return AMDResult::failure(kAMDTimeoutError, call, s->udid);
+    Judged judged;
+    {
+        std::lock_guard lock(s->mutex);
+        if (!s->lockdown)
+            return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
+        bool ready = true;
+        if (s->lockdownCut) {
+            judged = reconnectLocked(*s, call);
+            ready = judged.result.ok();
+        }
+        if (ready)
+            judged = answered(*s, call, [&] { return body(s); }, exchange == Exchange::Quick ? s->lockdownSocket : -1,
+                              limit);
+    }
+    if (judged.unansweredSince)
+        s->responsiveness->noteUnanswered(*judged.unansweredSince, DeviceResponsiveness::kLockdown);
+    return judged.result;
 }
 
 } // namespace
@@ -333,6 +534,12 @@ void AMDeviceWhenStopsAnswering(const AMDeviceRef &device, std::function<void()>
         s->responsiveness->whenSilent(std::move(callback));
 }
 
+void AMDeviceWhenAnswersAgain(const AMDeviceRef &device, std::function<void()> callback)
+{
+    if (AMDeviceRef::State *s = device.state())
+        s->responsiveness->whenAnswersAgain(std::move(callback));
+}
+
 QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device)
 {
     return device.udid();
@@ -344,28 +551,14 @@ AMDResult AMDeviceConnect(const AMDeviceRef &device)
     AMDeviceRef::State *s = device.state();
     if (!s || s->udid.isEmpty())
         return AMDResult::failure(kAMDInvalidArgumentError, call);
+    if (!s->responsiveness->mayCall())
+        return AMDResult::failure(kAMDTimeoutError, call, s->udid);
     std::lock_guard lock(s->mutex);
     if (s->lockdown)
         return AMDResult::success(call, s->udid);
     if (s->responsiveness->isUnresponsive())
         return AMDResult::failure(kAMDTimeoutError, call, s->udid);
-
-    idevice_t raw = nullptr;
-    const idevice_error_t derr = idevice_new_with_options(&raw, s->udid.toUtf8().constData(), IDEVICE_LOOKUP_USBMUX);
-    IdeviceShared handle = raw ? makeIdeviceShared(raw) : IdeviceShared();
-    if (derr != IDEVICE_E_SUCCESS || !handle) {
-        qCInfo(lcMobileDevice) << "idevice_new_with_options failed:" << int(derr) << s->udid;
-        return AMDResult::failure(AMDErrorMapping::statusFromIdeviceError(derr), call, s->udid, derr);
-    }
-    lockdownd_client_t client = nullptr;
-    const lockdownd_error_t lerr = lockdownd_client_new(handle.get(), &client, kLockdownLabel);
-    LockdowndClientPtr lockdown(client);
-    if (lerr != LOCKDOWN_E_SUCCESS || !lockdown)
-        return lockdownResult(lerr != LOCKDOWN_E_SUCCESS ? lerr : LOCKDOWN_E_UNKNOWN_ERROR, call, s->udid);
-    s->device = std::move(handle);
-    s->lockdown = std::move(lockdown);
-    s->lockdownSocket = lockdownClientSocket(s->lockdown.get(), s->device.get());
-    return AMDResult::success(call, s->udid);
+    return connectLocked(*s, call);
 }
 
 AMDResult AMDeviceDisconnect(const AMDeviceRef &device)
@@ -378,6 +571,7 @@ AMDResult AMDeviceDisconnect(const AMDeviceRef &device)
     closeSessionLocked(*s);
     s->lockdown.reset();   // says goodbye to lockdownd
     s->lockdownSocket = -1;
+    s->lockdownCut = false;
     s->device.reset();     // started services keep their own reference
     return AMDResult::success(call, s->udid);
 }
@@ -414,38 +608,21 @@ AMDResult AMDeviceValidatePairing(const AMDeviceRef &device)
 AMDResult AMDeviceStartSession(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceStartSession");
-    return withLockdown(device, call, Exchange::Quick, [&call](AMDeviceRef::State *s) -> AMDResult {
-        if (s->sessionId)
-            return AMDResult::success(call, s->udid);
-        const std::optional<QByteArray> hostId = pairRecordHostId(s->udid);
-        if (!hostId)
-            return AMDResult::failure(kAMDNotPairedError, call, s->udid);
-        char *session = nullptr;
-        int sslEnabled = 0;
-        lockdownd_error_t err = LOCKDOWN_E_UNKNOWN_ERROR;
-        {
-            // The session's TLS handshake waits for each of the device's records (see there).
-            const BlockingSocketScope blocking(s->lockdownSocket);
-            err = lockdownd_start_session(s->lockdown.get(), hostId->constData(), &session, &sslEnabled);
-        }
-        CStringPtr sessionId(session);
-        if (err == LOCKDOWN_E_INVALID_HOST_ID) {
-            // The device no longer knows this host: drop the stale record so that the next
-            // connect pairs afresh (and the device asks its user to trust this host).
-            const int rc = usbmuxd_delete_pair_record(s->udid.toUtf8().constData());
-            qCInfo(lcMobileDevice) << "pair record of" << s->udid << "rejected by the device; deleted:" << rc;
-        }
-        if (err != LOCKDOWN_E_SUCCESS)
-            return lockdownResult(err, call, s->udid);
-        // The library does not always hand out a session id; keep a marker then.
-        s->sessionId = sessionId ? std::move(sessionId) : CStringPtr(strdup(""));
-        return AMDResult::success(call, s->udid);
-    });
+    return withLockdown(device, call, Exchange::Quick,
+                        [&call](AMDeviceRef::State *s) { return startSessionLocked(*s, call); });
 }
 
 AMDResult AMDeviceStopSession(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceStopSession");
+    if (AMDeviceRef::State *s = device.state()) {
+        // A cut connection took its session with it: nothing to stop on the device.
+        std::lock_guard lock(s->mutex);
+        if (s->lockdownCut && s->sessionId) {
+            s->sessionId.reset();
+            return AMDResult::success(call, s->udid);
+        }
+    }
     return withLockdown(device, call, Exchange::Quick, [&call](AMDeviceRef::State *s) -> AMDResult {
         if (!s->sessionId)
             return AMDResult::failure(kAMDSessionInactiveError, call, s->udid);
@@ -459,37 +636,26 @@ std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QStri
                                           AMDResult *result, std::chrono::seconds limit)
 {
     const QString call = QStringLiteral("AMDeviceCopyValue");
-    AMDeviceRef::State *s = device.state();
-    AMDResult outcome;
     std::optional<QVariant> value;
-    if (!s) {
-        outcome = AMDResult::failure(kAMDInvalidArgumentError, call);
-    } else {
-        std::lock_guard lock(s->mutex);
-        if (!s->lockdown) {
-            outcome = AMDResult::failure(kAMDNotConnectedError, call, s->udid);
-        } else {
-            outcome = answered(*s, call, [&] {
-                const QByteArray domainUtf8 = domain.toUtf8();
-                const QByteArray keyUtf8 = key.toUtf8();
-                plist_t node = nullptr;
-                const lockdownd_error_t err =
-                    lockdownd_get_value(s->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
-                                        key.isEmpty() ? nullptr : keyUtf8.constData(), &node);
-                PlistPtr owned(node);
-                if (err == LOCKDOWN_E_SUCCESS && owned) {
-                    QVariant converted = PropertyList::fromPlist(owned.get());
-                    if (converted.isValid())
-                        value = std::move(converted);
-                }
-                if (value)
-                    return AMDResult::success(call, s->udid);
-                if (err != LOCKDOWN_E_SUCCESS)
-                    return AMDResult::failure(AMDErrorMapping::statusFromLockdownError(err), call, s->udid, err);
-                return AMDResult::failure(kAMDMissingValueError, call, s->udid);
-            }, s->lockdownSocket, limit);
+    const AMDResult outcome = withLockdown(device, call, Exchange::Quick, [&](AMDeviceRef::State *s) {
+        const QByteArray domainUtf8 = domain.toUtf8();
+        const QByteArray keyUtf8 = key.toUtf8();
+        plist_t node = nullptr;
+        const lockdownd_error_t err =
+            lockdownd_get_value(s->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
+                                key.isEmpty() ? nullptr : keyUtf8.constData(), &node);
+        PlistPtr owned(node);
+        if (err == LOCKDOWN_E_SUCCESS && owned) {
+            QVariant converted = PropertyList::fromPlist(owned.get());
+            if (converted.isValid())
+                value = std::move(converted);
         }
-    }
+        if (value)
+            return AMDResult::success(call, s->udid);
+        if (err != LOCKDOWN_E_SUCCESS)
+            return AMDResult::failure(AMDErrorMapping::statusFromLockdownError(err), call, s->udid, err);
+        return AMDResult::failure(kAMDMissingValueError, call, s->udid);
+    }, limit);
     if (result)
         *result = outcome;
     return value;
@@ -504,18 +670,15 @@ AMDResult AMDeviceSetValue(const AMDeviceRef &device, const QString &domain, con
     PlistPtr node = PropertyList::toPlist(value);
     if (!node)
         return AMDResult::failure(kAMDInvalidArgumentError, call, s->udid);
-    std::lock_guard lock(s->mutex);
-    if (!s->lockdown)
-        return AMDResult::failure(kAMDNotConnectedError, call, s->udid);
     const QByteArray domainUtf8 = domain.toUtf8();
     const QByteArray keyUtf8 = key.toUtf8();
-    return answered(*s, call, [&] {
+    return withLockdown(device, call, Exchange::Quick, [&](AMDeviceRef::State *state) {
         // The library takes the value node over.
         const lockdownd_error_t err =
-            lockdownd_set_value(s->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
+            lockdownd_set_value(state->lockdown.get(), domain.isEmpty() ? nullptr : domainUtf8.constData(),
                                 key.isEmpty() ? nullptr : keyUtf8.constData(), static_cast<plist_t>(node.release()));
-        return lockdownResult(err, call, s->udid);
-    }, s->lockdownSocket);
+        return lockdownResult(err, call, state->udid);
+    });
 }
 
 namespace {
@@ -526,26 +689,25 @@ AMServiceRef startService(const AMDeviceRef &device, const QString &serviceName,
     AMDeviceRef::State *s = device.state();
     if (!s || serviceName.isEmpty())
         return AMServiceRef(AMDResult::failure(kAMDInvalidArgumentError, call, device.udid()));
-    std::lock_guard lock(s->mutex);
-    if (!s->lockdown)
-        return AMServiceRef(AMDResult::failure(kAMDNotConnectedError, call, s->udid));
     const QByteArray name = serviceName.toUtf8();
     LockdownServiceDescriptorPtr descriptor;
-    AMDResult result = answered(*s, call, [&] {
+    IdeviceShared on;   // the device handle the service was started with
+    AMDResult result = withLockdown(device, call, Exchange::Quick, [&](AMDeviceRef::State *state) {
         lockdownd_service_descriptor_t raw = nullptr;
         const lockdownd_error_t err =
-            withEscrowBag ? lockdownd_start_service_with_escrow_bag(s->lockdown.get(), name.constData(), &raw)
-                          : lockdownd_start_service(s->lockdown.get(), name.constData(), &raw);
+            withEscrowBag ? lockdownd_start_service_with_escrow_bag(state->lockdown.get(), name.constData(), &raw)
+                          : lockdownd_start_service(state->lockdown.get(), name.constData(), &raw);
         descriptor.reset(raw);
         if (err != LOCKDOWN_E_SUCCESS || !descriptor)
-            return lockdownResult(err != LOCKDOWN_E_SUCCESS ? err : LOCKDOWN_E_UNKNOWN_ERROR, call, s->udid);
-        return AMDResult::success(call, s->udid);
-    }, s->lockdownSocket);
+            return lockdownResult(err != LOCKDOWN_E_SUCCESS ? err : LOCKDOWN_E_UNKNOWN_ERROR, call, state->udid);
+        on = state->device;
+        return AMDResult::success(call, state->udid);
+    });
     if (!result.ok()) {
         qCInfo(lcMobileDevice) << "service" << serviceName << "not started";
         return AMServiceRef(std::move(result));
     }
-    return AMServiceRef(serviceName, s->device, std::move(descriptor), std::move(result), s->responsiveness);
+    return AMServiceRef(serviceName, std::move(on), std::move(descriptor), std::move(result), s->responsiveness);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // USBMUXD_SOCKET_ADDRESS names). Every library wait is bounded: a lockdown reply comes within
 // 30 s, a value read or written within DeviceResponsiveness::kNoAnswer, or the call fails with
 // kAMDTimeoutError and the device is asked a quick question; one that does not answer it counts
-// as no longer answering.
+// as no longer answering until it answers again. A lockdown connection cut for want of an
+// answer is dropped: the next call connects afresh and starts the session again.
 #include "AMDResult.h"
 #include "AMDStatus.h"
 #include "AMDeviceNotification.h"
@@ -36,13 +37,16 @@ AMDResult AMDeviceNotificationUnsubscribe(AMDeviceNotificationRef &subscription)
 // that went away (kAMDDeviceGoneError) from one that refused.
 [[nodiscard]] bool AMDeviceIsAttached(const AMDeviceRef &device);
 
-// True once the device counts as silent: it left calls unanswered and did not answer a quick
-// question since (see DeviceResponsiveness). Every call on it fails at once until it is
-// connected again.
+// True while the device counts as silent: it left calls unanswered and did not answer a quick
+// question since (see DeviceResponsiveness). Every call on it fails at once, except that a later
+// call asks it again, at most once every few seconds; when it answers it is used again.
 [[nodiscard]] bool AMDeviceHasStoppedAnswering(const AMDeviceRef &device);
-// Calls `callback` once, on the thread of the call that found it, when the device comes to count
-// as silent.
+// Calls `callback` each time the device comes to count as silent, on the thread of the call that
+// found it (at once when it already does). Replaces the callback set before.
 void AMDeviceWhenStopsAnswering(const AMDeviceRef &device, std::function<void()> callback);
+// Calls `callback` each time a device counted silent answers again, on the thread of the call
+// that found it. Replaces the callback set before.
+void AMDeviceWhenAnswersAgain(const AMDeviceRef &device, std::function<void()> callback);
 
 // The device's UDID.
 [[nodiscard]] QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device);
