@@ -1607,6 +1607,7 @@ public:
         return answers;
     }
     std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override { return inner_->folderNames(folders); }
+    std::vector<DeviceFileResult> removals(const QStringList &paths) override { return inner_->removals(paths); }
 
 private:
     std::unique_ptr<GRVJunkQuestions> inner_;
