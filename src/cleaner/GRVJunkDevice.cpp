@@ -160,6 +160,11 @@ std::unique_ptr<GRVJunkQuestions> GRVJunkDeviceFiles::questions()
     return std::make_unique<QuestionsInTurn>(*this);
 }
 
+DeviceReach GRVJunkDeviceFiles::reach()
+{
+    return fileInfo(GRVPhotoLibraryRepair::kFolder) ? DeviceReach::Answering : DeviceReach::Gone;
+}
+
 GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
 {
     GRVPhotoLibraryRepair::Files f;
@@ -267,4 +272,9 @@ DeviceFileResult GRVJunkDeviceOnFileSystem::lockSync(const std::atomic<bool> *st
 void GRVJunkDeviceOnFileSystem::unlockSync()
 {
     fs_.endSync();
+}
+
+DeviceReach GRVJunkDeviceOnFileSystem::reach()
+{
+    return fs_.reach();
 }

@@ -3,6 +3,7 @@
 #include "AFCLanes.h"
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
+#include "DeviceReach.h"
 #include "GRVPhotoLibraryRepair.h"
 
 #include <QByteArray>
@@ -114,6 +115,12 @@ public:
 
     // The photo-library repair's view of these operations (it holds a reference to this object).
     GRVPhotoLibraryRepair::Files repairFiles();
+
+    // Whether the device is still there and answering, asked where something on it failed or
+    // was not as expected, so that neither an unplug nor a frozen device is told as another
+    // cause. A device decides it by its attachment and its own state (DeviceReach); without
+    // one, a device that does not describe its photo folder counts as gone.
+    virtual DeviceReach reach();
 };
 
 // A connected device as the junk cleaner sees it.
@@ -154,6 +161,7 @@ public:
     DeviceFileResult unlinkFolder(const QString &path) override;
     DeviceFileResult lockSync(const std::atomic<bool> *stop) override;
     void unlockSync() override;
+    DeviceReach reach() override;
 
 private:
     GRVFileSystem &fs_;

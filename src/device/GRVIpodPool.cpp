@@ -3,6 +3,7 @@
 #include "AMDevice.h"
 #include "DeviceLog.h"
 #include "DeviceNotifications.h"
+#include "DeviceReach.h"
 #include "GRVBaseInfo.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
@@ -110,7 +111,13 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
         qCInfo(lcDevice) << "device" << key << "left while it was loaded; dropped";
         return;
     }
-    device->whenStopsAnswering([reports = silenceReports_, key] {
+    device->whenStopsAnswering([reports = silenceReports_, key, udid = device->udid()] {
+        // A device unplugged while a call waited past its limit did not stop answering: it went,
+        // and its page goes with it.
+        if (DeviceReachRule::decide(udid, true) != DeviceReach::Silent) {
+            qCInfo(lcDevice) << "device" << key << "went while a call waited for it; not told as silent";
+            return;
+        }
         const std::lock_guard lock(reports->mutex);
         if (reports->center)
             reports->center->postNotification(DeviceNotification::DeviceStoppedAnswering, key);
