@@ -23,6 +23,8 @@
 #include <QParallelAnimationGroup>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSequentialAnimationGroup>
 
 #include <algorithm>
@@ -712,11 +714,58 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
         if (frame.y() + frame.height() - needed < ButtonY + ButtonHeight + MessageMargin) {
             frame = QRectF(frame.x(), ButtonY + ButtonHeight + MessageMargin, frame.width(), needed);
             const double panelHeight = frame.y() + needed + MessageMargin + ShownOffset + 1;
-            extra = std::max(0.0, std::ceil(panelHeight - panelBaseHeight(field->parentWidget())));
+            extra = std::max(0.0, std::ceil(panelHeight - panelBaseHeight(panelViewOf(field))));
         }
     }
-    setPanelExtraHeight(field->parentWidget(), extra);
-    field->setGeometry(flip(frame, field->parentWidget()->height()));
+    QWidget *panel = panelViewOf(field);
+    setPanelExtraHeight(panel, extra);
+    placeMessage(field, panel, frame);
+}
+
+QWidget *GRVAlertOperationViewController::panelViewOf(QWidget *field) const
+{
+    for (const Ui::PanelUi &p : ui().panels) {
+        if (p.view && p.view->isAncestorOf(field))
+            return p.view;
+    }
+    return field->parentWidget();
+}
+
+void GRVAlertOperationViewController::placeMessage(QLabel *field, QWidget *panel, const QRectF &frame)
+{
+    // Bottom-up: the room between the message's lower edge and the panel's top line.
+    const double room = panel->height() - ShownOffset - 1 - MessageMargin - frame.y();
+    const QString scrollName = field->objectName() + QStringLiteral("Scroll");
+    auto *scroll = panel->findChild<QScrollArea *>(scrollName, Qt::FindDirectChildrenOnly);
+    if (frame.height() <= room || room <= 0) {
+        if (scroll && scroll->widget() == field) {
+            (void)scroll->takeWidget();
+            field->setParent(panel);
+            field->show();
+        }
+        if (scroll)
+            scroll->hide();
+        field->setGeometry(flip(frame, panel->height()));
+        return;
+    }
+    // A message taller than the window allows scrolls within the panel, from its first line.
+    if (!scroll) {
+        scroll = new QScrollArea(panel);
+        scroll->setObjectName(scrollName);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setWidgetResizable(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    }
+    scroll->setGeometry(flip(QRectF(frame.x(), frame.y(), frame.width(), room), panel->height()));
+    if (scroll->widget() != field)
+        scroll->setWidget(field);
+    const int width = std::max(1, int(frame.width()) - scroll->verticalScrollBar()->sizeHint().width());
+    field->resize(width, field->heightForWidth(width));
+    field->show();
+    scroll->show();
+    scroll->verticalScrollBar()->setValue(0);
 }
 
 double GRVAlertOperationViewController::panelBaseHeight(QWidget *panelView) const

@@ -17,30 +17,31 @@ bool isSilent(const QString &udid, bool countedSilent)
     return countedSilent && decide(udid, true) == DeviceReach::Silent;
 }
 
-QString whyId(DeviceReach reach)
+namespace {
+struct Why {
+    const char *id;        // the user's words, a text id
+    const char *english;   // for logs and error texts
+};
+
+Why whyOf(DeviceReach reach)
 {
     switch (reach) {
-    case DeviceReach::Gone:
-        return QStringLiteral("Junk_Why_Unplugged");
-    case DeviceReach::Silent:
-        return QStringLiteral("Junk_Why_Silent");
-    case DeviceReach::Answering:
-        break;
+    case DeviceReach::Gone: return {"Junk_Why_Unplugged", "the device was disconnected"};
+    case DeviceReach::Silent: return {"Junk_Why_Silent", "the device stopped answering"};
+    case DeviceReach::Answering: break;
     }
-    return {};
+    return {"", ""};
+}
+}   // namespace
+
+QString whyId(DeviceReach reach)
+{
+    return QString::fromLatin1(whyOf(reach).id);
 }
 
 QString why(DeviceReach reach)
 {
-    switch (reach) {
-    case DeviceReach::Gone:
-        return QStringLiteral("the device was disconnected");
-    case DeviceReach::Silent:
-        return QStringLiteral("the device stopped answering");
-    case DeviceReach::Answering:
-        break;
-    }
-    return {};
+    return QString::fromLatin1(whyOf(reach).english);
 }
 
 }   // namespace DeviceReachRule

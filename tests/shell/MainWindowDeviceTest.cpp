@@ -48,6 +48,20 @@ protected:
             timeoutMs);
     }
 
+    // The window opened, the device plugged in and shown with its ring: its device object.
+    std::shared_ptr<GRVIPod> shownDevice(devicesim::SimulatedDevice &device)
+    {
+        openWindow();
+        device.attach();
+        if (!shownWithRing())
+            return nullptr;
+        return GRVIpodPool::singleton().getIPodByKey(window->controller().shownKey());
+    }
+    static QString stoppedAnsweringText()
+    {
+        return StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text")).arg(QStringLiteral("Corvo iPhone"));
+    }
+
     FakeQuestions questions;
     FakeDesktop desktop;
 };
@@ -87,14 +101,9 @@ TEST_F(MainWindowDeviceTest, LockedDeviceAsksToUnlockThenLoadsOnceTrusted)
 TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
 {
     auto &device = demoDevice();
-    openWindow();
-    device.attach();
-    ASSERT_TRUE(shownWithRing());
-    const QString key = window->controller().shownKey();
-    const std::shared_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(key);
+    const std::shared_ptr<GRVIPod> ipod = shownDevice(device);
     ASSERT_TRUE(ipod);
-    const QString asked = StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text"))
-                              .arg(QStringLiteral("Corvo iPhone"));
+    const QString asked = stoppedAnsweringText();
     EXPECT_TRUE(asked.contains(QStringLiteral("plug it in again"))) << asked.toStdString();
     EXPECT_FALSE(questions.warnings.contains(asked));
 
@@ -123,14 +132,9 @@ TEST_F(MainWindowDeviceTest, ADeviceUnpluggedDuringALongCallIsNotToldSilent)
 {
     using namespace std::chrono_literals;
     auto &device = demoDevice();
-    openWindow();
-    device.attach();
-    ASSERT_TRUE(shownWithRing());
-    const QString key = window->controller().shownKey();
-    const std::shared_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(key);
+    const std::shared_ptr<GRVIPod> ipod = shownDevice(device);
     ASSERT_TRUE(ipod);
-    const QString asked = StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text"))
-                              .arg(QStringLiteral("Corvo iPhone"));
+    const QString asked = stoppedAnsweringText();
 
     // Every answer now takes longer than a call may wait: the read is cut, and the cable comes
     // out while the device holds the quick question that follows.
