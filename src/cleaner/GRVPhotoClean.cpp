@@ -188,7 +188,9 @@ struct GRVPhotoClean::Impl {
                 reach = thrown;
         if (reach == DeviceReach::Answering)
             return false;
-        qCWarning(lcCleaner).noquote() << "photo clean:" << DeviceReachRule::why(reach) << "during the" << currentStep << "step";
+        qCWarning(lcCleaner).noquote() << "photo clean: the device"
+                                       << (reach == DeviceReach::Gone ? "was unplugged" : "stopped answering") << "during the"
+                                       << currentStep << "step";
         result->error = DeviceReachRule::why(reach);
         result->errorId = DeviceReachRule::whyId(reach);
         return true;

@@ -708,18 +708,21 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
     // panel's top line too and no line hides behind the buttons; the next shorter message
     // gives the room back.
     double extra = 0;
+    double wanted = 0;   // the panel height the message wants, when it grew the panel
     if (ladder && !message.isEmpty()) {
         const double needed = field->heightForWidth(int(frame.width()));
         // Bottom-up: y is the field's lower edge; the text starts at its upper one.
         if (frame.y() + frame.height() - needed < ButtonY + ButtonHeight + MessageMargin) {
             frame = QRectF(frame.x(), ButtonY + ButtonHeight + MessageMargin, frame.width(), needed);
             const double panelHeight = frame.y() + needed + MessageMargin + ShownOffset + 1;
+            wanted = std::ceil(panelHeight);
             extra = std::max(0.0, std::ceil(panelHeight - panelBaseHeight(panelViewOf(field))));
         }
     }
     QWidget *panel = panelViewOf(field);
     setPanelExtraHeight(panel, extra);
-    placeMessage(field, panel, frame);
+    // The window held the panel shorter than the message wants: the message scrolls.
+    placeMessage(field, panel, frame, wanted > panel->height());
 }
 
 QWidget *GRVAlertOperationViewController::panelViewOf(QWidget *field) const
@@ -731,13 +734,13 @@ QWidget *GRVAlertOperationViewController::panelViewOf(QWidget *field) const
     return field->parentWidget();
 }
 
-void GRVAlertOperationViewController::placeMessage(QLabel *field, QWidget *panel, const QRectF &frame)
+void GRVAlertOperationViewController::placeMessage(QLabel *field, QWidget *panel, const QRectF &frame, bool overflows)
 {
     // Bottom-up: the room between the message's lower edge and the panel's top line.
     const double room = panel->height() - ShownOffset - 1 - MessageMargin - frame.y();
     const QString scrollName = field->objectName() + QStringLiteral("Scroll");
     auto *scroll = panel->findChild<QScrollArea *>(scrollName, Qt::FindDirectChildrenOnly);
-    if (frame.height() <= room || room <= 0) {
+    if (!overflows || room <= 0) {
         if (scroll && scroll->widget() == field) {
             (void)scroll->takeWidget();
             field->setParent(panel);
