@@ -972,6 +972,34 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Junk_Why_Unplugged</source>
         <translation>the device was disconnected</translation>
     </message>
+    <message id="Junk_Why_Silent">
+        <source>Junk_Why_Silent</source>
+        <translation>the device stopped answering</translation>
+    </message>
+    <message id="Clean_View_Device_Lost">
+        <source>Clean_View_Device_Lost</source>
+        <translation>Nothing can be cleaned now: %1. Unplug the device, plug it in again, and scan again.</translation>
+    </message>
+    <message id="Clean_Failed_Title">
+        <source>Clean_Failed_Title</source>
+        <translation>Clean failed</translation>
+    </message>
+    <message id="Clean_Nothing_Title">
+        <source>Clean_Nothing_Title</source>
+        <translation>Nothing was cleaned</translation>
+    </message>
+    <message id="Clean_Partly_Title">
+        <source>Clean_Partly_Title</source>
+        <translation>Clean partly done</translation>
+    </message>
+    <message id="Clean_Library_Changed">
+        <source>Clean_Library_Changed</source>
+        <translation>%1 item(s) were left as they are: the photo library on the device changed since the scan (another program may have cleaned it). Scan again to see what is there now.</translation>
+    </message>
+    <message id="Clean_Scan_Again">
+        <source>Clean_Scan_Again</source>
+        <translation>Scan again</translation>
+    </message>
     <message id="Junk_Why_Library_Changed">
         <source>Junk_Why_Library_Changed</source>
         <translation>the device changed its photo library during the clean</translation>

@@ -103,6 +103,7 @@ GRVPhotoSource GRVInformation::photoSourceOf(const std::shared_ptr<GRVIPod> &ipo
             const GRVDeviceBaseInfo::DiskFigures figures = device->deviceInfo().diskFigures();
             usage.totalDiskCapacity = figures.totalDiskCapacity;
             usage.totalDataAvailable = figures.totalDataAvailable;
+            usage.read = figures.read;
         }
         return usage;
     };
@@ -228,16 +229,20 @@ bool GRVInformation::saveConfigurationFile()
     return true;
 }
 
-void GRVInformation::loadFreeSize()
+bool GRVInformation::loadFreeSize()
 {
     if (!m_source.diskUsage)
-        return;
+        return false;
     const GRVDiskUsage usage = m_source.diskUsage();
+    // Figures the device did not give are not known: the last ones read stay.
+    if (!usage.read)
+        return false;
     const qint64 total = qint64(MyHelper::getDeviceCapcityType(usage.totalDiskCapacity)) * (qint64(1) << 30);
     std::lock_guard lock(m_mutex);
     m_totalSize = total;
     m_freeSize = usage.totalDataAvailable;
     m_occupySize = MyHelper::saturatingSubtract(total, usage.totalDataAvailable);
+    return true;
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -297,7 +302,7 @@ void GRVInformation::appendVideoListsToCameraRoll(GRVPhotoList cameraRoll, const
 GRVPhotoLoadResult GRVInformation::loadphotoData()
 {
     parseConfigurationFile();
-    loadFreeSize();
+    (void)loadFreeSize();
 
     GRVPhotoManager manager(m_source);
     GRVPhotoList albums;

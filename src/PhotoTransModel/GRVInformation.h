@@ -80,7 +80,7 @@ public:
     GRVPhotoLoadResult loadphotoData();
     void parseConfigurationFile();
     [[nodiscard]] bool saveConfigurationFile();
-    void loadFreeSize();
+    bool loadFreeSize();
     QString configurationFilePath() const;   // empty when the device key cannot name a folder
 
     GRVPhotoLoadResult refreshCameraRoll();

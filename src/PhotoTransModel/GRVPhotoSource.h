@@ -13,6 +13,7 @@ struct GRVDiskUsage
 {
     qint64 totalDiskCapacity = 0;
     qint64 totalDataAvailable = 0;
+    bool read = false;   // the device gave both figures
 };
 
 // What the photo model needs of one connected device.

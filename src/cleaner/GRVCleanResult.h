@@ -35,6 +35,9 @@ struct GRVCleanItemResult {
     QString path;            // the photo's file or the cache file
     qint64 bytesFreed = 0;
     QString reason;          // why it is not Cleaned
+    // Dropped because the device's photo library no longer holds it as the scan saw it (another
+    // program's clean, or the phone, changed it since): a new scan shows it as it is now.
+    bool changedSinceScan = false;
     GRVPhotoEntityPtr photo; // photo items
     GRVFileDataPtr file;     // cache items
 };

@@ -218,6 +218,11 @@ std::unique_ptr<GRVJunkQuestions> GRVJunkDeviceFiles::questions()
     return std::make_unique<QuestionsInTurn>(*this);
 }
 
+DeviceReach GRVJunkDeviceFiles::reach()
+{
+    return fileInfo(GRVPhotoLibraryRepair::kFolder) ? DeviceReach::Answering : DeviceReach::Gone;
+}
+
 GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
 {
     GRVPhotoLibraryRepair::Files f;
@@ -330,4 +335,9 @@ void GRVJunkDeviceOnFileSystem::unlockSync()
 bool GRVJunkDeviceOnFileSystem::syncLockLost()
 {
     return fs_.syncLockLost();
+}
+
+DeviceReach GRVJunkDeviceOnFileSystem::reach()
+{
+    return fs_.reach();
 }

@@ -3,6 +3,7 @@
 #include "AFCLanes.h"
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
+#include "DeviceReach.h"
 #include "GRVPhotoLibraryRepair.h"
 
 #include <QByteArray>
@@ -123,6 +124,12 @@ public:
 
     // The photo-library repair's view of these operations (it holds a reference to this object).
     GRVPhotoLibraryRepair::Files repairFiles();
+
+    // Whether the device is still there and answering, asked where something on it failed or
+    // was not as expected, so that neither an unplug nor a frozen device is told as another
+    // cause. A device decides it by its attachment and its own state (DeviceReach); without
+    // one, a device that does not describe its photo folder counts as gone.
+    virtual DeviceReach reach();
 };
 
 // Questions asked side by side on lanes (none: every answer NoAnswer).
@@ -167,6 +174,7 @@ public:
     DeviceFileResult lockSync(const std::atomic<bool> *stop) override;
     void unlockSync() override;
     bool syncLockLost() override;
+    DeviceReach reach() override;
 
 private:
     GRVFileSystem &fs_;

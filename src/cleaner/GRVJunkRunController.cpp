@@ -69,6 +69,11 @@ std::optional<QByteArray> GRVDeviceJunkEngine::readFile(const QString &path, qin
     return device_.files ? device_.files->readWhole(path, maxBytes) : std::nullopt;
 }
 
+DeviceReach GRVDeviceJunkEngine::reach()
+{
+    return device_.files ? device_.files->reach() : DeviceReach::Answering;
+}
+
 QString GRVDeviceJunkEngine::backupFolder() const
 {
     if (device_.backupRoot.isEmpty())
@@ -93,6 +98,7 @@ struct GRVJunkRunController::Run {
     std::array<Ended, kJunkCategoryCount> ended;
     std::array<bool, kJunkCategoryCount> done{};
     std::array<qint64, kJunkCategoryCount> cleanChecked{};
+    QString lostWhyId;   // the device went or stopped answering (DeviceReachRule::whyId)
 
     // The clean's report on its way to the page. Whichever comes last, the clean's end or the
     // page's, hands it to the unshown-report handler when the page never showed it.
@@ -297,6 +303,12 @@ void GRVJunkRunController::runScan(const std::shared_ptr<Run> &run)
             ended.size = scanner.getScanResult().allCheckedFileSize;
             ended.error = scanner.scanError();
             ended.errorId = scanner.scanErrorId();
+            // A device that went or stopped answering cut this scanner short, whatever it found
+            // or made of the failures (an empty folder, a missing library).
+            if (const DeviceReach reach = engine_->reach(); reach != DeviceReach::Answering) {
+                ended.error = DeviceReachRule::why(reach);
+                ended.errorId = DeviceReachRule::whyId(reach);
+            }
             // A stop that reached this scanner leaves its result partial.
             ended.stopped = run->control->isStopped();
             rest(*run);
@@ -304,7 +316,8 @@ void GRVJunkRunController::runScan(const std::shared_ptr<Run> &run)
         toGui(run->id, [this, id = run->id, i, ended] { scannerEnded(id, i, ended); });
     }
     run->scanning = false;
-    toGui(run->id, [this, id = run->id] { doAllScanComplete(id); });
+    const QString lostWhyId = DeviceReachRule::whyId(engine_->reach());
+    toGui(run->id, [this, id = run->id, lostWhyId] { doAllScanComplete(id, lostWhyId); });
     qCInfo(lcCleaner) << "Photo Junks scanPhoto end";
 }
 
@@ -324,9 +337,10 @@ void GRVJunkRunController::scannerEnded(int runId, int category, const Ended &en
         Q_EMIT categoryEmpty(category);
 }
 
-void GRVJunkRunController::doAllScanComplete(int runId)
+void GRVJunkRunController::doAllScanComplete(int runId, const QString &lostWhyId)
 {
     Q_UNUSED(runId)
+    run_->lostWhyId = lostWhyId;
     if (std::exchange(stopQuestion_, false)) {
         // Stop was pressed as the last scanner ended: its pause is lifted and the question goes,
         // so a late answer finds a finished run and nothing waits on the pause.
@@ -339,8 +353,8 @@ void GRVJunkRunController::doAllScanComplete(int runId)
     const qint64 checked = getCheckSize();
     if (total > 0) {
         setPageState(GRVPageState::Listed);
-        // Clean waits for a tick; till then the page offers Back to Scan.
-        setAction(QStringLiteral("MainButton_Clean"), checked > 0);
+        // Clean waits for a tick (and a device that answers); till then the page offers Back to Scan.
+        setAction(QStringLiteral("MainButton_Clean"), checked > 0 && lostWhyId.isEmpty());
     } else {
         setPageState(GRVPageState::Finished);
         setAction(QStringLiteral("MainButton_Back"), true);
@@ -491,7 +505,7 @@ void GRVJunkRunController::checksChanged()
 void GRVJunkRunController::followChecks()
 {
     if (!closed_ && pageState_ == GRVPageState::Listed && !cleanQuestion_)
-        setAction(QStringLiteral("MainButton_Clean"), getCheckSize() > 0);
+        setAction(QStringLiteral("MainButton_Clean"), getCheckSize() > 0 && deviceLostWhyId().isEmpty());
 }
 
 GRVJunkCleanPlan GRVJunkRunController::cleanPlan() const
@@ -532,6 +546,15 @@ void GRVJunkRunController::cleanPhotoTrash()
     const GRVJunkCleanPlan plan = cleanPlan();
     if (plan.isEmpty())
         return;
+    // A device that went or stopped answering since the scan is never asked to clean.
+    if (const DeviceReach reach = engine_->reach(); reach != DeviceReach::Answering)
+        run_->lostWhyId = DeviceReachRule::whyId(reach);
+    if (!run_->lostWhyId.isEmpty()) {
+        qCInfo(lcCleaner).noquote() << "PhotoJunks clean refused:" << run_->lostWhyId;
+        setAction(QStringLiteral("MainButton_Clean"), false);
+        Q_EMIT cleanRefused(run_->lostWhyId);
+        return;
+    }
     cleanQuestion_ = true;
     askedPlan_ = plan;
     Q_EMIT cleanQuestion(plan);
@@ -598,6 +621,8 @@ void collect(GRVJunkCleanReport &report, const GRVCleanResultPtr &result)
         using Outcome = GRVCleanItemResult::Outcome;
         if (item.outcome == Outcome::Cleaned)
             ++report.itemsCleaned;
+        else if (item.changedSinceScan)
+            ++report.changedSinceScan;
         else if (item.outcome != Outcome::Untouched)
             report.failures << GRVJunkCleanReport::Failure{item.path, item.reason.isEmpty() ? QStringLiteral("not cleaned")
                                                                                             : item.reason};
@@ -672,7 +697,13 @@ bool GRVJunkRunController::canGoBack() const
     if (closed_)
         return false;
     return pageState_ == GRVPageState::Finished
-           || (pageState_ == GRVPageState::Listed && !cleanQuestion_ && getCheckSize() == 0);
+           || (pageState_ == GRVPageState::Listed && !cleanQuestion_
+               && (getCheckSize() == 0 || !deviceLostWhyId().isEmpty()));
+}
+
+QString GRVJunkRunController::deviceLostWhyId() const
+{
+    return run_ && !run_->scanning ? run_->lostWhyId : QString();
 }
 
 void GRVJunkRunController::backView()

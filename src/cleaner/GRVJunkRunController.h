@@ -43,6 +43,9 @@ public:
     // The folder on this computer where the photo clean keeps its copies of the device's photo
     // database; empty when none is known.
     virtual QString backupFolder() const { return {}; }
+    // Whether the device is still there and answering (see DeviceReach). Called on the worker
+    // and, for a press of Clean, on the GUI thread.
+    virtual DeviceReach reach() { return DeviceReach::Answering; }
 };
 
 class GRVDeviceJunkEngine : public GRVJunkRunEngine {
@@ -54,6 +57,7 @@ public:
     GRVCleanResultPtr cleanCaches(GRVAbstractScanClean &caches) override;
     std::optional<QByteArray> readFile(const QString &path, qint64 maxBytes) override;
     QString backupFolder() const override;
+    DeviceReach reach() override;
 
 private:
     GRVJunkDevice device_;
@@ -107,6 +111,9 @@ struct GRVJunkCleanReport {
     qint64 bytesFreed = 0;             // measured by the engine
     int itemsCleaned = 0;
     QList<Failure> failures;           // items not cleaned, with why
+    // Items left because the device's photo library changed since the scan (not in failures):
+    // told as one, with a new scan offered.
+    int changedSinceScan = 0;
     bool succeeded() const { return photoCleanSucceeded && failures.isEmpty(); }
 };
 
@@ -152,6 +159,10 @@ public:
     // Back to Scan: from the finished state, and from the found state while nothing is ticked.
     void backView();
     bool canGoBack() const;
+    // Why nothing of the last run can be cleaned, in the user's words: a text id when the device
+    // went or stopped answering during the scan or before a press of Clean; empty otherwise.
+    // Clean is not offered then, and Back leads to Scan.
+    QString deviceLostWhyId() const;
 
     // Where the report of a clean goes when its page went before showing it (torn down while the
     // clean ran): called once per such clean, on the worker's thread or in teardown(). Set it
@@ -221,6 +232,9 @@ Q_SIGNALS:
     // The scan ended while the stop question was open: the question has nothing left to stop.
     void stopQuestionWithdrawn();
     void cleanQuestion(const GRVJunkCleanPlan &plan);
+    // Clean was pressed on a device that went or stopped answering: nothing is asked or cleaned;
+    // whyId says why in the user's words.
+    void cleanRefused(const QString &whyId);
     void cleanStarted();
     void cleanCategoryDone(int category);
     void cleanFinished(const GRVJunkCleanReport &report);
@@ -243,7 +257,7 @@ private:
     void observeRun(const std::shared_ptr<Run> &run);
     void onNotification(int runId, const QString &name, const QVariantMap &info);
     void scannerEnded(int runId, int category, const Ended &ended);
-    void doAllScanComplete(int runId);
+    void doAllScanComplete(int runId, const QString &lostWhyId);
     void doAllCleanComplete(int runId, const GRVJunkCleanReport &report);
     void runScan(const std::shared_ptr<Run> &run);
     GRVJunkCleanReport runClean(const std::shared_ptr<Run> &run, const GRVJunkCleanPlan &plan);

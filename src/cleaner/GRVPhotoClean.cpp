@@ -59,8 +59,6 @@ struct Failure {
     QString text;
 };
 
-const QString kUnplugged = QStringLiteral("the device was disconnected");
-
 // How long a clean whose lock went with its connection tries to take it again.
 constexpr std::chrono::seconds kLockAgainWithin{15};
 
@@ -272,15 +270,39 @@ struct GRVPhotoClean::Impl {
         qCInfo(lcCleaner).noquote() << "photo clean: leaving" << item(w).path << "-" << reason;
     }
     bool pending(const Work &w) { return result->items[w.index].outcome == Outcome::NotRun; }
+    // Left because the library changed since the scan (see GRVCleanItemResult::changedSinceScan).
+    void dropChanged(Work &w, const QString &reason)
+    {
+        drop(w, Outcome::Dropped, reason);
+        item(w).changedSinceScan = true;
+    }
 
-    // Whether the device stopped answering (unplugged): asked where something on it was not as
-    // expected, so that an unplug is never told as another cause.
-    bool deviceGone() { return !files().fileInfo(GRVPhotoLibraryRepair::kFolder); }
-    // Throws the unplug when the device stopped answering.
+    // Whether the device went or stopped answering: asked where something on it was not as
+    // expected, so that neither is ever told as another cause (nor the one as the other).
+    DeviceReach lost() { return files().reach(); }
+    bool deviceGone() { return lost() != DeviceReach::Answering; }
+    // Throws the device's loss when it went or stopped answering.
     void stopIfGone()
     {
-        if (deviceGone())
-            throw Failure{kUnplugged};
+        if (const DeviceReach reach = lost(); reach != DeviceReach::Answering)
+            throw Failure{DeviceReachRule::why(reach)};
+    }
+    // The result says why the clean stopped when the device went or stopped answering (asked
+    // now; else the loss `f` was thrown for); false when the device is there and answering.
+    bool tellLost(const Failure *f = nullptr)
+    {
+        DeviceReach reach = lost();
+        for (const DeviceReach thrown : {DeviceReach::Gone, DeviceReach::Silent})
+            if (reach == DeviceReach::Answering && f && f->text == DeviceReachRule::why(thrown))
+                reach = thrown;
+        if (reach == DeviceReach::Answering)
+            return false;
+        qCWarning(lcCleaner).noquote() << "photo clean: the device"
+                                       << (reach == DeviceReach::Gone ? "was unplugged" : "stopped answering") << "during the"
+                                       << currentStep << "step";
+        result->error = DeviceReachRule::why(reach);
+        result->errorId = DeviceReachRule::whyId(reach);
+        return true;
     }
     void classify(const GRVPhotoCleanRequest &request);
     void validate(SqliteDatabase &db);
@@ -532,7 +554,7 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
                                                          s->text(QStringLiteral("ZFILENAME"))) == w.original;
             s->reset();
             if (!same)
-                drop(w, Outcome::Dropped, QStringLiteral("no longer in the recently-deleted state on the device"));
+                dropChanged(w, QStringLiteral("no longer in the recently-deleted state on the device"));
             continue;
         }
         const std::optional<QString> path = GRVJunkPaths::normalized(p->originalFilePath());
@@ -570,7 +592,7 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
         }
         s->reset();
         if (rows != 1 || !same) {
-            drop(w, Outcome::Dropped, QStringLiteral("the photo changed on the device since the scan"));
+            dropChanged(w, QStringLiteral("the photo changed on the device since the scan"));
             continue;
         }
         SqliteStatement *adj = db.prepare(
@@ -582,7 +604,7 @@ void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
         const bool adjusted = adj->step() && adj->int64(QStringLiteral("N")) > 0;
         adj->reset();
         if (!adjusted)
-            drop(w, Outcome::Dropped, QStringLiteral("the edit was undone on the device since the scan"));
+            dropChanged(w, QStringLiteral("the edit was undone on the device since the scan"));
     }
 }
 
@@ -1534,11 +1556,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             if (!x.dropAside() || !x.files().unlink(GRVPhotoLibraryRecord::kPath)) {
                 x.result->success = false;
                 x.result->interrupted = true;
-                if (x.deviceGone()) {
-                    qCWarning(lcCleaner).noquote() << "photo clean: the device was unplugged during the file step";
-                    x.result->error = kUnplugged;
-                    x.result->errorId = QStringLiteral("Junk_Why_Unplugged");
-                } else {
+                if (!x.tellLost()) {
                     x.result->error = QStringLiteral("the old photo database files or the clean's record could not be "
                                                      "removed from the device");
                 }
@@ -1557,14 +1575,10 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
     } catch (const Failure &f) {
         x.result->success = false;
         x.result->error = f.text;
-        // A step that failed because the device went says so, whatever it saw missing or changed.
-        if (x.device.files && (f.text == kUnplugged || x.deviceGone())) {
-            qCWarning(lcCleaner).noquote() << "photo clean: the device was unplugged during the" << x.currentStep << "step";
-            x.result->error = kUnplugged;
-            x.result->errorId = QStringLiteral("Junk_Why_Unplugged");
-        } else {
+        // A step that failed because the device went or stopped answering says which, whatever
+        // it saw missing or changed.
+        if (!x.device.files || !x.tellLost(&f))
             qCWarning(lcCleaner).noquote() << "photo clean failed:" << f.text;
-        }
         if (!changedDevice)
             x.leaveAsItWas();
     }

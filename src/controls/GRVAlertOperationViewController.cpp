@@ -23,6 +23,8 @@
 #include <QParallelAnimationGroup>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSequentialAnimationGroup>
 
 #include <algorithm>
@@ -706,17 +708,67 @@ void GRVAlertOperationViewController::setMessage(QLabel *field, const QRectF &sa
     // panel's top line too and no line hides behind the buttons; the next shorter message
     // gives the room back.
     double extra = 0;
+    double wanted = 0;   // the panel height the message wants, when it grew the panel
     if (ladder && !message.isEmpty()) {
         const double needed = field->heightForWidth(int(frame.width()));
         // Bottom-up: y is the field's lower edge; the text starts at its upper one.
         if (frame.y() + frame.height() - needed < ButtonY + ButtonHeight + MessageMargin) {
             frame = QRectF(frame.x(), ButtonY + ButtonHeight + MessageMargin, frame.width(), needed);
             const double panelHeight = frame.y() + needed + MessageMargin + ShownOffset + 1;
-            extra = std::max(0.0, std::ceil(panelHeight - panelBaseHeight(field->parentWidget())));
+            wanted = std::ceil(panelHeight);
+            extra = std::max(0.0, std::ceil(panelHeight - panelBaseHeight(panelViewOf(field))));
         }
     }
-    setPanelExtraHeight(field->parentWidget(), extra);
-    field->setGeometry(flip(frame, field->parentWidget()->height()));
+    QWidget *panel = panelViewOf(field);
+    setPanelExtraHeight(panel, extra);
+    // The window held the panel shorter than the message wants: the message scrolls.
+    placeMessage(field, panel, frame, wanted > panel->height());
+}
+
+QWidget *GRVAlertOperationViewController::panelViewOf(QWidget *field) const
+{
+    for (const Ui::PanelUi &p : ui().panels) {
+        if (p.view && p.view->isAncestorOf(field))
+            return p.view;
+    }
+    return field->parentWidget();
+}
+
+void GRVAlertOperationViewController::placeMessage(QLabel *field, QWidget *panel, const QRectF &frame, bool overflows)
+{
+    // Bottom-up: the room between the message's lower edge and the panel's top line.
+    const double room = panel->height() - ShownOffset - 1 - MessageMargin - frame.y();
+    const QString scrollName = field->objectName() + QStringLiteral("Scroll");
+    auto *scroll = panel->findChild<QScrollArea *>(scrollName, Qt::FindDirectChildrenOnly);
+    if (!overflows || room <= 0) {
+        if (scroll && scroll->widget() == field) {
+            (void)scroll->takeWidget();
+            field->setParent(panel);
+            field->show();
+        }
+        if (scroll)
+            scroll->hide();
+        field->setGeometry(flip(frame, panel->height()));
+        return;
+    }
+    // A message taller than the window allows scrolls within the panel, from its first line.
+    if (!scroll) {
+        scroll = new QScrollArea(panel);
+        scroll->setObjectName(scrollName);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setWidgetResizable(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    }
+    scroll->setGeometry(flip(QRectF(frame.x(), frame.y(), frame.width(), room), panel->height()));
+    if (scroll->widget() != field)
+        scroll->setWidget(field);
+    const int width = std::max(1, int(frame.width()) - scroll->verticalScrollBar()->sizeHint().width());
+    field->resize(width, field->heightForWidth(width));
+    field->show();
+    scroll->show();
+    scroll->verticalScrollBar()->setValue(0);
 }
 
 double GRVAlertOperationViewController::panelBaseHeight(QWidget *panelView) const

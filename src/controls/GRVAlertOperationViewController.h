@@ -260,6 +260,11 @@ private:
     void slide(const QList<Panel> &panels, bool shown, GRVPanelCode code, std::function<void()> end);
     void flashResult(GRVPanelCode code);
     // A title makes the message its left-aligned paragraphs under that title (one per line).
+    // The panel view a message field lies in (directly, or in its scroll area).
+    QWidget *panelViewOf(QWidget *field) const;
+    // The message at its bottom-up frame on its panel; scrolled within the panel's room when it
+    // overflows (the window keeps the panel shorter than the message needs).
+    void placeMessage(QLabel *field, QWidget *panel, const QRectF &frame, bool overflows);
     void setMessage(QLabel *field, const QRectF &savedFrame, const QString &message, std::optional<Ladder> ladder,
                     const QString &linkText = {}, const QString &title = {});
     void setPanelExtraHeight(QWidget *panelView, double extra);

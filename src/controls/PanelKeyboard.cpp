@@ -13,6 +13,12 @@ bool usable(const QWidget *w)
     return w && !w->isHidden() && w->isEnabled();
 }
 
+// The application's Quit: never held by a panel.
+bool isQuit(const QKeyEvent *event)
+{
+    return event->matches(QKeySequence::Quit) || event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Q);
+}
+
 void pressForKey(QWidget *button)
 {
     auto *b = qobject_cast<GRVGeneralButton *>(button);
@@ -158,6 +164,9 @@ bool PanelKeyboard::keyEvent(QObject *watched, QKeyEvent *event)
         }
         return false;
     }
+    // Quit is the window's, whichever panel shows (the window asks first while work runs).
+    if (isQuit(event))
+        return false;
     // The view: what its panels leave ends here, so no key reaches the host's widgets.
     event->accept();
     if (!press || !m_hasKeys)

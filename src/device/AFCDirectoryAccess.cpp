@@ -57,16 +57,25 @@ int AFCDirectoryAccess::removeCutUploads()
     return roles_->copies.removeCutUploads();
 }
 
-bool AFCDirectoryAccess::hasStoppedAnswering() const
+bool AFCDirectoryAccess::countedSilent() const
 {
     const std::shared_ptr<AFCConnection> c = roles_->session.current();
     return c && c->responsiveness() && c->responsiveness()->isUnresponsive();
 }
 
+DeviceReach AFCDirectoryAccess::reach() const
+{
+    return DeviceReachRule::decide(deviceKey(), countedSilent());
+}
+
+bool AFCDirectoryAccess::hasStoppedAnswering() const
+{
+    return DeviceReachRule::isSilent(deviceKey(), countedSilent());
+}
+
 bool AFCDirectoryAccess::hasLeft() const
 {
-    const QString key = deviceKey();
-    return !key.isEmpty() && !AMDeviceIsAttached(AMDeviceRef(key));
+    return reach() == DeviceReach::Gone;
 }
 
 std::shared_ptr<AFCConnection> AFCDirectoryAccess::connection() const

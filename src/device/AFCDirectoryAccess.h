@@ -5,6 +5,7 @@
 #include "AFCLanes.h"
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
+#include "DeviceReach.h"
 #include "FolderWalkOptions.h"
 #include "GRVResultList.h"
 
@@ -136,8 +137,11 @@ public:
     // operation opens a fresh one to this service of `device`, while the device object lives.
     void reopensOn(AMDevice &device, const QString &serviceName);
 
-    // A request on this service waited for the device and got no answer: the device is marked
-    // as not answering until it is connected again.
+    // Whether the device of this service is still there and answering (see DeviceReach): the
+    // one answer hasStoppedAnswering and hasLeft give in parts.
+    DeviceReach reach() const;
+    // The device is attached and counts as silent: its calls went unanswered and it did not
+    // answer the quick question since. Never true for a device that was unplugged.
     bool hasStoppedAnswering() const;
     // The device this service belongs to is no longer attached (unplugged): every request
     // fails from now on. Asks the device multiplexer; false when the device is not known.
@@ -148,6 +152,8 @@ protected:
 
 private:
     struct Roles;
+    // The device's own state, as this service's connection shares it.
+    bool countedSilent() const;
 
     // Keeps a failure as the last one; the result unchanged.
     DeviceFileResult remember(DeviceFileResult result);

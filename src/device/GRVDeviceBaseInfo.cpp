@@ -251,8 +251,18 @@ GRVDeviceBaseInfo::DiskFigures GRVDeviceBaseInfo::diskFigures()
     DiskFigures figures;
     inOneSessionOrWithout([&] {
         (void)refreshDiskUsage();
-        figures.totalDiskCapacity = readDiskValue(QStringLiteral("TotalDiskCapacity"), m_totalDiskCapacity, false);
-        figures.totalDataAvailable = readDiskValue(QStringLiteral("TotalDataAvailable"), m_totalDataAvailable, false);
+        const auto read = [this](const QString &key, std::atomic<qint64> &store) -> std::optional<qint64> {
+            const std::optional<QVariant> value = m_device ? m_device->deviceValueForKey(key, kDiskUsageDomain) : std::nullopt;
+            if (!value)
+                return std::nullopt;
+            store.store(AMDevice::numberValue(value));
+            return store.load();
+        };
+        const std::optional<qint64> total = read(QStringLiteral("TotalDiskCapacity"), m_totalDiskCapacity);
+        const std::optional<qint64> available = read(QStringLiteral("TotalDataAvailable"), m_totalDataAvailable);
+        figures.read = total && available;
+        figures.totalDiskCapacity = total.value_or(0);
+        figures.totalDataAvailable = available.value_or(0);
     });
     return figures;
 }

@@ -71,6 +71,7 @@ public:
     {
         qint64 totalDiskCapacity = 0;
         qint64 totalDataAvailable = 0;
+        bool read = false;   // the device gave both figures (else they are not known, not 0)
     };
     DiskFigures diskFigures();
     // Runs `work`, reads of the figures above, in one session of the device, or without one when

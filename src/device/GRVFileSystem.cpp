@@ -7,6 +7,12 @@
 GRVFileSystem::GRVFileSystem() = default;
 GRVFileSystem::~GRVFileSystem() = default;
 
+DeviceReach GRVFileSystem::reach() const
+{
+    const AFCDirectoryAccess *media = afcMediaDirectory();
+    return media ? media->reach() : DeviceReach::Answering;
+}
+
 bool GRVFileSystem::hasStoppedAnswering() const
 {
     const AFCDirectoryAccess *media = afcMediaDirectory();

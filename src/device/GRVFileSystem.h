@@ -4,6 +4,7 @@
 #include "AMFileEntity.h"
 #include "DeviceFileResult.h"
 #include "DeviceFileState.h"
+#include "DeviceReach.h"
 
 #include <QByteArray>
 #include <QList>
@@ -73,6 +74,9 @@ public:
     virtual DeviceFileResult exportZipFile(const QString &zipPath, const QString &remoteFilePath);
     virtual void eject() {}
     virtual AFCDirectoryAccess *afcMediaDirectory() const { return nullptr; }
+    // Whether the device is still there and answering (AFCDirectoryAccess::reach); Answering
+    // without a device.
+    DeviceReach reach() const;
     // The device stopped answering its file service (AFCDirectoryAccess::hasStoppedAnswering).
     bool hasStoppedAnswering() const;
     // The device was unplugged (AFCDirectoryAccess::hasLeft).

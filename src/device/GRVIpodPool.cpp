@@ -4,6 +4,7 @@
 #include "AMDevice.h"
 #include "DeviceLog.h"
 #include "DeviceNotifications.h"
+#include "DeviceReach.h"
 #include "GRVBaseInfo.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
@@ -120,7 +121,15 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
                 reports->center->postNotification(name, key);
         };
     };
-    device->whenStopsAnswering(report(DeviceNotification::DeviceStoppedAnswering));
+    device->whenStopsAnswering([told = report(DeviceNotification::DeviceStoppedAnswering), key, udid = device->udid()] {
+        // A device unplugged while a call waited past its limit did not stop answering: it went,
+        // and its page goes with it.
+        if (DeviceReachRule::decide(udid, true) != DeviceReach::Silent) {
+            qCInfo(lcDevice) << "device" << key << "went while a call waited for it; not told as silent";
+            return;
+        }
+        told();
+    });
     device->whenAnswersAgain(report(DeviceNotification::DeviceAnswersAgain));
     center_.postNotification(DeviceNotification::LoadComplete, QVariant(), {{DeviceNotification::IPodUniqueKey, key}});
 }

@@ -60,7 +60,9 @@ std::optional<GRVSpaceFigures> GRVShellPoolDevices::loadFreeSize(const QString &
     if (!ipod)
         return std::nullopt;
     const auto information = informationFor(ipod);
-    information->loadFreeSize();
+    // A figure the device did not give is never shown: the ring keeps what it showed.
+    if (!information->loadFreeSize())
+        return std::nullopt;
     return GRVSpaceFigures{information->freeSize(), information->totalSize(), information->occupySize()};
 }
 

@@ -17,7 +17,7 @@ GRVPhotoSource deviceWithKey(const QString &key)
     GRVPhotoSource s;
     s.uniqueKey = key;
     s.productVersion = QStringLiteral("9.3");
-    s.diskUsage = [] { return GRVDiskUsage{qint64(12) << 30, qint64(3) << 30}; };
+    s.diskUsage = [] { return GRVDiskUsage{qint64(12) << 30, qint64(3) << 30, true}; };
     return s;
 }
 

@@ -588,7 +588,7 @@ TEST(LibraryTotals, SizesAndSpaceFromTheDeviceSaturateInsteadOfWrapping)
     ASSERT_TRUE(execOn(fx.media + QStringLiteral("/PhotoData/Photos.sqlite"),
                        "UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALFILESIZE = 9223372036854775807"));
     GRVPhotoSource source = fx.source(QStringLiteral("9.3"));
-    source.diskUsage = [] { return GRVDiskUsage{qint64(64) << 30, std::numeric_limits<qint64>::min()}; };
+    source.diskUsage = [] { return GRVDiskUsage{qint64(64) << 30, std::numeric_limits<qint64>::min(), true}; };
     GRVInformation info(source, fx.config);
     ASSERT_TRUE(info.loadphotoData().ok());
     EXPECT_EQ(info.calulatePhotoSize(), std::numeric_limits<qint64>::max());

@@ -44,7 +44,7 @@ struct PhotoLibraryFixture
         s.productVersion = version;
         s.sessionFolderPath = session;
         s.files = files;
-        s.diskUsage = [] { return GRVDiskUsage{qint64(12) << 30, qint64(3) << 30}; };
+        s.diskUsage = [] { return GRVDiskUsage{qint64(12) << 30, qint64(3) << 30, true}; };
         return s;
     }
 };

@@ -339,7 +339,8 @@ TEST_F(JunkPageDeviceTest, UnplugMidScanLeavesAUsablePage)
     ASSERT_TRUE(scan());
     GRVJunkRunController &c = page->controller();
     EXPECT_NE(c.pageState(), GRVPageState::Running);
-    EXPECT_TRUE(c.actionEnabled() || c.getCheckSize() == 0);
+    // Clean on what was found, or (nothing ticked, or the device gone) Back to Scan.
+    EXPECT_TRUE(c.actionEnabled() || c.getCheckSize() == 0 || c.canGoBack());
     EXPECT_FALSE(c.categoryScanned(GRVJunkCategory::Cache) && c.categorySize(GRVJunkCategory::Cache) > 0);
 }
 

@@ -8,7 +8,10 @@
 #include "TreeSnapshot.h"
 #include <AtcServiceHost.h>
 #include <GRVAbstractScanClean.h>
+#include <GRVIPod.h>
+#include <GRVIpodPool.h>
 #include <GRVJunkRunController.h>
+#include <NotificationCenter.h>
 #include <GRVOperationDialog.h>
 #include <GRVPageFactory.h>
 #include <GRVPhotoClassViewController.h>
@@ -22,10 +25,16 @@
 #include <StringTable.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -323,5 +332,251 @@ INSTANTIATE_TEST_SUITE_P(Moments, CleanUnplugWindowDeviceTest,
                                            CleanUnplug{"RestingAfterTheCaches", false},
                                            CleanUnplug{"FileWorkAfterTheCommit", true}),
                          [](const ::testing::TestParamInfo<CleanUnplug> &info) { return std::string(info.param.name); });
+
+// A notice waiting on the photo page, with the keys, on the page shown or left for Photo Junk
+// without its OK: Ctrl+Q still quits.
+class QuitWithANoticeWindowDeviceTest : public JunkWindowDeviceTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(QuitWithANoticeWindowDeviceTest, CtrlQQuits)
+{
+    const bool pageLeft = GetParam();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    GRVRunNotices::singleton().leave(serial(), GRVRunNotice{QStringLiteral("An export was cut off."), {}, {}, false});
+    GRVPhotoClassViewController *photos = plugIn();
+    ASSERT_NE(photos, nullptr);
+    ASSERT_FALSE(noticeOf(photos).isEmpty());
+    QWidget *notice = photos->operation1()->panel(Panel::Notice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isAncestorOf(QApplication::focusWidget()); }, kWaitMs))
+        << "the notice never took the keys";
+    if (pageLeft) {
+        auto *junk = window->findChild<QAbstractButton *>(QStringLiteral("swicthFour"));
+        ASSERT_NE(junk, nullptr);
+        QTest::mouseClick(junk, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller().shownPage() == controller().photoCleanController(); }, kWaitMs));
+    }
+    QSignalSpy closing(&controller(), &GRVMainWindowController::closeAccepted);
+    QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_FALSE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, QuitWithANoticeWindowDeviceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "OnAHiddenPage" : "OnTheShownPage");
+                         });
+
+// A notice taller than the window fits in it, and every line of it can be scrolled to.
+TEST_F(JunkWindowDeviceTest, ANoticeTallerThanTheWindowFitsAndScrolls)
+{
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("Item %1: DCIM/100APPLE/IMG_%2.JPG was left as it was.").arg(i).arg(i, 4, 10, QLatin1Char('0'));
+    GRVRunNotices::singleton().leave(serial(), GRVRunNotice{lines.join(u'\n'), {}, {}, false});
+    GRVPhotoClassViewController *photos = plugIn();
+    ASSERT_NE(photos, nullptr);
+    ASSERT_TRUE(noticeOf(photos).contains(lines.first()));
+    QWidget *panel = photos->operation1()->panel(Panel::Notice);
+    ASSERT_NE(panel, nullptr);
+    // Where it comes to rest, once its slide ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !photos->operation1()->isAnimating(); }, kWaitMs));
+    const QRect windowRect = window->rect();
+    const auto show = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+
+    QLabel *text = nullptr;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        if (label->text().remove(QChar(0x200B)).contains(lines.first()))
+            text = label;
+    ASSERT_NE(text, nullptr);
+    // The text's first and last lines are in the window, or in a scroll area inside it that
+    // reaches both.
+    QScrollArea *area = nullptr;
+    for (QWidget *up = text->parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea *>(up);
+    if (!area) {
+        const QRect textRect(text->mapTo(window.get(), QPoint(0, 0)), text->size());
+        EXPECT_TRUE(windowRect.contains(textRect)) << show(textRect) << " outside " << show(windowRect);
+        return;
+    }
+    QWidget *viewport = area->viewport();
+    const QRect viewRect(viewport->mapTo(window.get(), QPoint(0, 0)), viewport->size());
+    EXPECT_TRUE(windowRect.contains(viewRect)) << show(viewRect) << " outside " << show(windowRect);
+    area->verticalScrollBar()->setValue(0);
+    EXPECT_GE(text->mapTo(viewport, QPoint(0, 0)).y(), 0) << "the first line is cut off";
+    EXPECT_GE(area->verticalScrollBar()->maximum() + viewport->height(), text->mapTo(area->widget(), QPoint(0, 0)).y() + text->height())
+        << "the last line cannot be reached";
+}
+
+// Another program cleans the device between this window's scan and its clean: the clean says
+// the photo library changed since the scan, never that the phone undid something, and offers
+// to scan again.
+TEST_F(JunkWindowDeviceTest, AnotherProgramsCleanIsToldAsAChangedLibrary)
+{
+    GRVPhotoJunksCleanViewController *page = openJunkPage();
+    ASSERT_NE(page, nullptr);
+    GRVMainWindowController &c = controller();
+    GRVJunkRunController &run = page->controller();
+    c.selectiveMode();   // Scan
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.cleanPageState() == GRVPageState::Listed; }, kWaitMs));
+    ASSERT_GT(run.checkedSize(GRVJunkCategory::Edited), 0);
+
+    // The other program: its own run over the same device, scanned and cleaned to its end.
+    const std::shared_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(serial());
+    ASSERT_TRUE(ipod);
+    GRVJunkRunController::Options quick;
+    quick.restMs = 0;
+    NotificationCenter otherCenter;
+    quick.statisticsCenter = &otherCenter;
+    GRVJunkRunController other(std::make_shared<GRVDeviceJunkEngine>(GRVJunkDevice::fromIPod(ipod)), quick);
+    QSignalSpy otherCleaned(&other, &GRVJunkRunController::cleanFinished);
+    QObject::connect(&other, &GRVJunkRunController::cleanQuestion, &other, [&] { other.confirmClean(); });
+    other.scanPhotoTrash();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.pageState() == GRVPageState::Listed; }, kWaitMs));
+    other.cleanPhotoTrash();
+    ASSERT_TRUE(otherCleaned.wait(kWaitMs));
+    ASSERT_TRUE(otherCleaned.at(0).at(0).value<GRVJunkCleanReport>().photoCleanSucceeded);
+
+    // This window's clean, on its scan from before.
+    QSignalSpy cleaned(&run, &GRVJunkRunController::cleanFinished);
+    c.selectiveMode();
+    page->cleanBtnOperation();
+    ASSERT_TRUE(cleaned.wait(kWaitMs));
+    auto *prompt = window->findChild<QLabel *>(QStringLiteral("_completePromptTextField"));
+    ASSERT_NE(prompt, nullptr);
+    const QString told = prompt->text();
+    EXPECT_TRUE(told.contains(localized("Clean_Library_Changed").section(QStringLiteral("%1"), 0, 0))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("undone on the device"))) << told.toStdString();
+    EXPECT_NE(window->findChild<QLabel *>(QStringLiteral("_completeTitleTextField"))->text(), localized("CleanComplete_Text_1"));
+    auto *again = window->findChild<QAbstractButton *>(QStringLiteral("_scanAgainBtn"));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(again->isVisible());
+    QSignalSpy rescanned(&run, &GRVJunkRunController::scanFinished);
+    QTest::mouseClick(again, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rescanned.count() > 0; }, kWaitMs));
+    for (int i = 0; i < kJunkCategoryCount; ++i)
+        EXPECT_TRUE(run.categoryScanned(GRVJunkCategory(i))) << i;
+    EXPECT_EQ(run.checkedSize(GRVJunkCategory::Edited), 0) << "the other program's clean left edits";
+}
+
+// Where the phone freezes: under the trashed photos' scan, or as the confirmed clean starts.
+struct HungPhone {
+    const char *name;
+    bool duringClean;
+};
+
+void PrintTo(const HungPhone &hung, std::ostream *os)
+{
+    *os << hung.name;
+}
+
+class HungPhoneWindowDeviceTest : public JunkWindowDeviceTest, public ::testing::WithParamInterface<HungPhone>
+{
+protected:
+    void SetUp() override
+    {
+        JunkWindowDeviceTest::SetUp();
+        // The window's own alerts ("... stopped answering") are read and answered as the user would.
+        QObject::connect(&alertReader, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                alerts << box->text();
+                box->done(0);
+            }
+        });
+        alertReader.start(20);
+    }
+    void TearDown() override
+    {
+        device->controls().setFrozen(false);
+        JunkWindowDeviceTest::TearDown();
+        alertReader.stop();
+    }
+    QString text(const char *name) const
+    {
+        auto *label = window->findChild<QLabel *>(QLatin1String(name));
+        return label ? label->text() : QString();
+    }
+
+    QTimer alertReader;
+    QStringList alerts;
+};
+
+// A phone that freezes under the page's work is told as one that stopped answering, on the
+// page as in the window's alert: never as unplugged, never as "no photo library" or "nothing
+// to clean", never with a clean offered or titled complete, and the capacity ring never shows
+// a figure it could not read. Thawed and plugged in again, no wrong word is told afterwards.
+TEST_P(HungPhoneWindowDeviceTest, ThePageTellsTheDeviceStoppedAnswering)
+{
+    const HungPhone &hung = GetParam();
+    GRVPhotoJunksCleanViewController *page = openJunkPage();
+    ASSERT_NE(page, nullptr);
+    GRVMainWindowController &c = controller();
+    GRVJunkRunController &run = page->controller();
+    const QString key = serial();
+    const QString silent = localized("Junk_Why_Silent");
+    const QString unplugged = localized("Junk_Why_Unplugged");
+    const QString windowAlert = localized("Device_Stopped_Answering_Text").arg(QStringLiteral("Corvo iPhone"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.ring().arc.has_value(); }, kWaitMs));
+    const QString ringBefore = c.ring().sizeFieldStr;
+
+    if (!hung.duringClean) {
+        QObject::connect(&run, &GRVJunkRunController::ringStarted, page, [&](int category) {
+            if (category == int(GRVJunkCategory::Trash))
+                device->controls().setFrozen(true);
+        });
+    }
+    c.selectiveMode();   // Scan
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.cleanPageState() == GRVPageState::Listed; }, kWaitMs));
+
+    if (!hung.duringClean) {
+        ASSERT_TRUE(run.categoryScanned(GRVJunkCategory::Edited));
+        for (const GRVJunkCategory cut : {GRVJunkCategory::Trash, GRVJunkCategory::Cache}) {
+            EXPECT_EQ(page->sizeLabel(int(cut))->text(), localized("Clean_View_Not_Scanned_Why").arg(silent))
+                << int(cut);
+        }
+        // No clean on a phone that does not answer: a press asks nothing and the page says why.
+        QSignalSpy asked(&run, &GRVJunkRunController::cleanQuestion);
+        c.selectiveMode();
+        EXPECT_EQ(asked.count(), 0);
+        EXPECT_TRUE(text("nothingTickedText").contains(silent)) << text("nothingTickedText").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.contains(windowAlert); }, kWaitMs)) << alerts.join(u'\n').toStdString();
+        return;
+    }
+
+    QSignalSpy cleaned(&run, &GRVJunkRunController::cleanFinished);
+    QObject::connect(&run, &GRVJunkRunController::cleanStarted, page, [&] { device->controls().setFrozen(true); });
+    c.selectiveMode();           // Clean: the question
+    page->cleanBtnOperation();   // its answer
+    ASSERT_TRUE(cleaned.wait(kWaitMs));
+    const QString title = text("_completeTitleTextField");
+    const QString prompt = text("_completePromptTextField");
+    EXPECT_NE(title, localized("CleanComplete_Text_1"));
+    EXPECT_TRUE(prompt.contains(silent)) << prompt.toStdString();
+    EXPECT_FALSE(prompt.contains(unplugged)) << prompt.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.contains(windowAlert); }, kWaitMs)) << alerts.join(u'\n').toStdString();
+    // The ring's read after the clean ended (on the workers) found nothing to show.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.ring().sizeFieldStr, ringBefore);
+
+    // Thawed, unplugged and plugged in again: the next page tells nothing of an unplug.
+    device->controls().setFrozen(false);
+    ASSERT_TRUE(unplug());
+    const bool leftForTheNextPage = GRVRunNotices::singleton().has(key);
+    GRVPhotoClassViewController *next = plugIn();
+    ASSERT_NE(next, nullptr);
+    if (leftForTheNextPage) {
+        const QString notice = noticeOf(next);
+        EXPECT_FALSE(notice.contains(unplugged)) << notice.toStdString();
+    }
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, HungPhoneWindowDeviceTest,
+                         ::testing::Values(HungPhone{"FrozenDuringTheScan", false}, HungPhone{"FrozenDuringTheClean", true}),
+                         [](const ::testing::TestParamInfo<HungPhone> &info) { return std::string(info.param.name); });
 
 }   // namespace

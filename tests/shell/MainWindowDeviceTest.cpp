@@ -8,6 +8,7 @@
 #include "DeviceSimFixture.h"
 #include "GRVIPod.h"
 #include "GRVIpodPool.h"
+#include "GRVFileSystem.h"
 #include "GRVMainWindow.h"
 #include "GRVSelecedDeviceBtn.h"
 #include "PhotoLibraryGenerator.h"
@@ -51,6 +52,20 @@ protected:
             timeoutMs);
     }
 
+    // The window opened, the device plugged in and shown with its ring: its device object.
+    std::shared_ptr<GRVIPod> shownDevice(devicesim::SimulatedDevice &device)
+    {
+        openWindow();
+        device.attach();
+        if (!shownWithRing())
+            return nullptr;
+        return GRVIpodPool::singleton().getIPodByKey(window->controller().shownKey());
+    }
+    static QString stoppedAnsweringText()
+    {
+        return StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text")).arg(QStringLiteral("Corvo iPhone"));
+    }
+
     FakeQuestions questions;
     FakeDesktop desktop;
 };
@@ -90,14 +105,9 @@ TEST_F(MainWindowDeviceTest, LockedDeviceAsksToUnlockThenLoadsOnceTrusted)
 TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
 {
     auto &device = demoDevice();
-    openWindow();
-    device.attach();
-    ASSERT_TRUE(shownWithRing());
-    const QString key = window->controller().shownKey();
-    const std::shared_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(key);
+    const std::shared_ptr<GRVIPod> ipod = shownDevice(device);
     ASSERT_TRUE(ipod);
-    const QString asked = StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text"))
-                              .arg(QStringLiteral("Corvo iPhone"));
+    const QString asked = stoppedAnsweringText();
     EXPECT_TRUE(asked.contains(QStringLiteral("plug it in again"))) << asked.toStdString();
     EXPECT_FALSE(questions.warnings.contains(asked));
 
@@ -162,6 +172,34 @@ TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
     EXPECT_FALSE(ipod->deviceHandle()->hasStoppedAnswering());
     EXPECT_EQ(window->controller().windowMode(), Mode::Device);
     NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// A device unplugged while a call already waited past its limit went: it is never told as one
+// that stopped answering, neither in the window nor to the runs that ask its file service.
+TEST_F(MainWindowDeviceTest, ADeviceUnpluggedDuringALongCallIsNotToldSilent)
+{
+    using namespace std::chrono_literals;
+    auto &device = demoDevice();
+    const std::shared_ptr<GRVIPod> ipod = shownDevice(device);
+    ASSERT_TRUE(ipod);
+    const QString asked = stoppedAnsweringText();
+
+    // Every answer now takes longer than a call may wait: the read is cut, and the cable comes
+    // out while the device holds the quick question that follows.
+    const int before = device.controls().delayedRequests();
+    device.controls().setThrottle(0, 8s);
+    std::thread read([ipod] { (void)ipod->deviceHandle()->deviceValueForKey(QStringLiteral("DeviceName")); });
+    const bool questionHeld = QTest::qWaitFor([&] { return device.controls().delayedRequests() >= before + 2; }, 60000);
+    device.detach();
+    read.join();
+    ASSERT_TRUE(questionHeld) << "the device never held the quick question";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000));
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(questions.warnings.contains(asked)) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ipod->fileSystem().hasLeft());
+    EXPECT_FALSE(ipod->fileSystem().hasStoppedAnswering());
+    device.controls().clearFaults();
 }
 
 } // namespace

@@ -217,6 +217,18 @@ void GRVPhotoJunksCleanViewController::buildView()
     completeTitle_ = label(QStringLiteral("_completeTitleTextField"), {}, 30, Qt::black, completeView_, Theme::Weight::Light);
     completePrompt_ = label(QStringLiteral("_completePromptTextField"), {}, 14, kGrey, completeView_);
     completePrompt_->setWordWrap(true);
+    // After a clean that found the library changed since its scan: a new scan, at once.
+    const QString againTitle = localized("Clean_Scan_Again");
+    auto *again = new GRVGeneralButton(QRect(0, 0, 120, 26), QStringLiteral("btn_small"), againTitle, completeView_);
+    again->setObjectName(QStringLiteral("_scanAgainBtn"));
+    again->setFixedSize(std::max(120, QFontMetrics(Theme::helveticaNeue(14)).horizontalAdvance(againTitle) + 24), 26);
+    again->setAttributedTitle(againTitle, Theme::helveticaNeue(14), Qt::black);
+    again->setVisible(false);
+    connect(again, &QAbstractButton::clicked, this, [this] {
+        controller_->backView();
+        controller_->scanPhotoTrash();
+    });
+    scanAgain_ = again;
     likeLink_ = new QLabel(completeView_);
     likeLink_->setObjectName(QStringLiteral("likeLink"));
     likeLink_->setTextFormat(Qt::RichText);
@@ -227,6 +239,7 @@ void GRVPhotoJunksCleanViewController::buildView()
     cl->addWidget(line(completeView_));
     cl->addSpacing(8);
     cl->addWidget(completePrompt_);
+    cl->addWidget(scanAgain_, 0, Qt::AlignLeft);
     cl->addSpacing(20);
     cl->addWidget(likeLink_);
     cl->addStretch(1);
@@ -250,9 +263,9 @@ void GRVPhotoJunksCleanViewController::buildView()
     tl->setContentsMargins(0, 0, 0, 0);
     tl->addWidget(line(nothingTicked_));
     auto *row = new QHBoxLayout;
-    auto *text = label(QStringLiteral("nothingTickedText"), localized("Clean_View_Nothing_Ticked"), 12, kGrey, nothingTicked_);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
+    nothingTickedText_ = label(QStringLiteral("nothingTickedText"), localized("Clean_View_Nothing_Ticked"), 12, kGrey, nothingTicked_);
+    nothingTickedText_->setWordWrap(true);
+    row->addWidget(nothingTickedText_, 1);
     const QString backTitle = localized("MainButton_Back");
     auto *back = new GRVGeneralButton(QRect(0, 0, 80, 26), QStringLiteral("btn_small"), backTitle, nothingTicked_);
     back->setObjectName(QStringLiteral("_backToScanBtn"));
@@ -399,6 +412,7 @@ void GRVPhotoJunksCleanViewController::bindController()
         askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"),
                     localized("Clean_Confirm_Title"));
     });
+    connect(c, &GRVJunkRunController::cleanRefused, this, [this] { showBackToScan(); });
     connect(c, &GRVJunkRunController::cleanStarted, this, [this] {
         if (isContentView())
             backBtn();
@@ -426,8 +440,9 @@ void GRVPhotoJunksCleanViewController::bindController()
             delegate_->applyBar(GRVBarRequest().withSizeSummaryHidden(true));
             delegate_->loadDeviceSize();
         }
-        completeTitle_->setText(localized("CleanComplete_Text_1"));
+        completeTitle_->setText(completionTitle(report));
         completePrompt_->setText(completionText(report));
+        scanAgain_->setVisible(report.changedSinceScan > 0);
         // Unread until the user goes back from it: a page that goes with its device first leaves
         // it for the device's next page.
         unreadCompletion_ = resultNotice(report).value_or(QString());
@@ -458,6 +473,10 @@ void GRVPhotoJunksCleanViewController::showBackToScan()
 {
     const bool shown = !closed_ && content_ == Content::Tiles && controller_->pageState() == GRVPageState::Listed
                        && controller_->canGoBack();
+    // A device that went or stopped answering is why nothing can be cleaned, ticked or not.
+    const QString lost = controller_->deviceLostWhyId();
+    nothingTickedText_->setText(lost.isEmpty() ? localized("Clean_View_Nothing_Ticked")
+                                               : localized("Clean_View_Device_Lost").arg(StringTable::localizedString(lost)));
     nothingTicked_->setVisible(shown);
 }
 
@@ -550,6 +569,18 @@ QString GRVPhotoJunksCleanViewController::cleanQuestionText(const GRVJunkCleanPl
     return lines.join(QLatin1Char('\n'));
 }
 
+QString GRVPhotoJunksCleanViewController::completionTitle(const GRVJunkCleanReport &report)
+{
+    // "Complete" only for a clean that went through; one that did nothing or failed says so.
+    if (!report.photoCleanSucceeded)
+        return localized("Clean_Failed_Title");
+    if (report.itemsCleaned == 0 && report.bytesFreed <= 0)
+        return localized("Clean_Nothing_Title");
+    if (!report.failures.isEmpty() || report.changedSinceScan > 0)
+        return localized("Clean_Partly_Title");
+    return localized("CleanComplete_Text_1");
+}
+
 QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanReport &report)
 {
     QStringList lines{localized("TransComplete_Text_1").arg(sizeText(report.bytesFreed))};
@@ -569,6 +600,8 @@ QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanRepor
         lines << report.photoCleanRepair;
     if (report.cacheCleanSkipped)
         lines << localized("Clean_Caches_Left");
+    if (report.changedSinceScan > 0)
+        lines << localized("Clean_Library_Changed").arg(report.changedSinceScan);
     if (!report.failures.isEmpty()) {
         lines << localized("Clean_Items_Failed").arg(report.failures.size());
         constexpr int kShown = 8;
@@ -583,7 +616,7 @@ QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanRepor
 std::optional<QString> GRVPhotoJunksCleanViewController::resultNotice(const GRVJunkCleanReport &report)
 {
     if (!report.photoCleanInterrupted)
-        return localized("CleanComplete_Text_1") + u'\n' + completionText(report);
+        return completionTitle(report) + u'\n' + completionText(report);
     // What the photo clean did is the repair's to tell; only the cache files are this clean's.
     if (report.cacheCleanSkipped)
         return localized("Clean_Caches_Left");

@@ -84,6 +84,8 @@ public:
     GRVTrashBtn *tileButton(int category) const { return tileButtons_[category]; }
     // The text of the clean question for a plan: one paragraph a line, under "Clean_Confirm_Title".
     static QString cleanQuestionText(const GRVJunkCleanPlan &plan);
+    // The completion page's title for a report: complete only for a clean that went through.
+    static QString completionTitle(const GRVJunkCleanReport &report);
     // The completion texts for a report.
     static QString completionText(const GRVJunkCleanReport &report);
     // What the device's next page says of a clean whose result this page did not show or the
@@ -142,6 +144,8 @@ private:
     QLabel *likeLink_ = nullptr;
     QWidget *cleaningNotice_ = nullptr;
     QWidget *nothingTicked_ = nullptr;
+    QLabel *nothingTickedText_ = nullptr;
+    QWidget *scanAgain_ = nullptr;
     QAbstractButton *backToScan_ = nullptr;
     std::array<GRVPhotoTrashProgressView *, kJunkCategoryCount> rings_{};
     std::array<QLabel *, kJunkCategoryCount> sizeLabels_{};
