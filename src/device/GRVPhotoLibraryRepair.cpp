@@ -373,7 +373,8 @@ Repair::Result RepairRun::done(Repair::Outcome outcome, const QString &text, con
 {
     result_.outcome = outcome;
     result_.message = text;
-    if (!result_.kept.isEmpty()) {
+    // Undecided keeps every file of the change and says so in its own words.
+    if (!result_.kept.isEmpty() && outcome != Repair::Outcome::Undecided) {
         // A large clean may leave thousands: the user hears how many and where their list is,
         // the log has each with why.
         for (const QString &kept : std::as_const(result_.kept))

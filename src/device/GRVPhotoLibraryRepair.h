@@ -32,10 +32,13 @@ class GRVFileSystem;
 // record lets it prove, never from names alone:
 //   - the database is the uploaded one, unchanged: the change is finished;
 //   - the database is the uploaded one as the phone went on writing it (the record says the
-//     upload was on the device, its name is gone, and the database's rows agree: the photos it
-//     removed absent, those it kept without adjustments): the change is finished, the phone's
-//     writes kept. Rows alone prove nothing (the phone writes the same rows when it reverts an
-//     edit), and a record that never said its upload was on the device proves no rename;
+//     upload was on the device, and the device says its name is gone): the change is finished,
+//     the phone's writes kept. Rows neither prove nor unprove the rename (the phone writes the
+//     same rows when it reverts an edit, and edits or deletes photos after it); they decide only
+//     what the file work may still remove: the library as it is now, log included, keeps every
+//     file a row reaches, the photo's own included. A record that never said its upload was on
+//     the device proves no rename, and a device that does not say whether the upload is there
+//     proves nothing (the record stays for the next connect);
 //   - the database is the one the change read, unchanged, and the phone's log beside it holds no
 //     write (none, empty, or no frame valid for its header): the change is undone, the old log
 //     goes back (the old index only where no reader made one since: SQLite rebuilds it);
@@ -47,6 +50,9 @@ class GRVFileSystem;
 //     as found, the record goes, and the user is told what was left and where the host copy is.
 // Before the repair removes an upload its record names, the record stops naming it, so that a
 // cut in the middle never leaves a record that names an upload no longer there.
+// File work the device could not be asked about now (the library unreadable, a path without an
+// answer) stays in the record for the next connect; a file of the change the device refuses to
+// give up is told once, by number with where its list is, and holds up no later clean.
 // Names of ours without a record (or with a record of another device) are left alone and logged.
 // No outcome keeps the library from being read as the phone has it.
 class GRVPhotoLibraryRepair {

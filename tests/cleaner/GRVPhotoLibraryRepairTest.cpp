@@ -321,6 +321,9 @@ TEST_F(PhotoLibraryRepair, LeavesWhatItCannotProve)
     EXPECT_EQ(r.outcome, Outcome::Undecided) << r.message.toStdString();
     EXPECT_EQ(device.names(), QStringList({kMain, aside(kShm), aside(kWal), fresh()}));
     EXPECT_TRUE(r.message.contains(r.hostCopy)) << r.message.toStdString();
+    // Every file stays, said once, in its own words.
+    EXPECT_EQ(r.message, StringTable::localizedString(QStringLiteral("Repair_Undecided")) + u' '
+                             + StringTable::localizedString(QStringLiteral("Repair_FilesLeft")).arg(QDir::toNativeSeparators(r.hostCopy)));
 }
 
 TEST_F(PhotoLibraryRepair, NamesWithoutTheirRecordAreLeftAlone)

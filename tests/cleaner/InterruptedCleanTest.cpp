@@ -58,8 +58,6 @@ protected:
     {
         JunkDeviceFixture::SetUp();
         ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
-        // As the application installs it: a repair that finishes a clean does its file work.
-        GRVPhotoLibraryRepair::setFileWork(&GRVPhotoClean::finishFileWork);
         (void)GRVRunNotices::singleton().take(serial);   // none left by an earlier test
         photolibgen::PhotoLibraryOptions o;
         o.mediaDir = media();
