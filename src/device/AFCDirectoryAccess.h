@@ -136,8 +136,8 @@ public:
     // operation opens a fresh one to this service of `device`, while the device object lives.
     void reopensOn(AMDevice &device, const QString &serviceName);
 
-    // A request on this service waited for the device and got no answer: the device is marked
-    // as not answering until it is connected again.
+    // The device counts as silent now: requests went unanswered and it did not answer a quick
+    // question since. A later request asks it again (at most once every few seconds).
     bool hasStoppedAnswering() const;
     // The device this service belongs to is no longer attached (unplugged): every request
     // fails from now on. Asks the device multiplexer; false when the device is not known.
