@@ -140,8 +140,9 @@ public:
     // Whether the device of this service is still there and answering (see DeviceReach): the
     // one answer hasStoppedAnswering and hasLeft give in parts.
     DeviceReach reach() const;
-    // The device is attached and counts as silent: its calls went unanswered and it did not
-    // answer the quick question since. Never true for a device that was unplugged.
+    // The device is attached and counts as silent now: requests went unanswered and it did not
+    // answer a quick question since. A later request asks it again (at most once every few
+    // seconds). Never true for a device that was unplugged.
     bool hasStoppedAnswering() const;
     // The device this service belongs to is no longer attached (unplugged): every request
     // fails from now on. Asks the device multiplexer; false when the device is not known.

@@ -45,15 +45,8 @@ protected:
         window->setAnimated(false);
         window->show();
     }
-    bool shownWithRing(int timeoutMs = 60000)
-    {
-        return QTest::qWaitFor(
-            [&] { return window->controller().windowMode() == Mode::Device && window->controller().ring().arc; },
-            timeoutMs);
-    }
-
-    // The window opened, the device plugged in and shown with its ring: its device object.
-    std::shared_ptr<GRVIPod> shownDevice(devicesim::SimulatedDevice &device)
+    // The demo device plugged in and its page shown; its loaded object (null when it failed).
+    std::shared_ptr<GRVIPod> plugInAndShow(devicesim::SimulatedDevice &device)
     {
         openWindow();
         device.attach();
@@ -61,10 +54,29 @@ protected:
             return nullptr;
         return GRVIpodPool::singleton().getIPodByKey(window->controller().shownKey());
     }
+    // What a silent device's page asks.
     static QString stoppedAnsweringText()
     {
-        return StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text")).arg(QStringLiteral("Corvo iPhone"));
+        return StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text"))
+            .arg(QStringLiteral("Corvo iPhone"));
     }
+    // The device freezes under a value read (off the GUI thread, as the pages read); true once its
+    // page asked for a replug.
+    bool freezeUnderARead(devicesim::SimulatedDevice &device, const std::shared_ptr<GRVIPod> &ipod)
+    {
+        device.controls().setFrozen(true);
+        std::thread read([ipod] { (void)ipod->deviceHandle()->deviceValueForKey(QStringLiteral("DeviceName")); });
+        const bool told = QTest::qWaitFor([&] { return questions.warnings.contains(stoppedAnsweringText()); }, 60000);
+        read.join();
+        return told;
+    }
+    bool shownWithRing(int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor(
+            [&] { return window->controller().windowMode() == Mode::Device && window->controller().ring().arc; },
+            timeoutMs);
+    }
+
 
     FakeQuestions questions;
     FakeDesktop desktop;
@@ -105,18 +117,13 @@ TEST_F(MainWindowDeviceTest, LockedDeviceAsksToUnlockThenLoadsOnceTrusted)
 TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
 {
     auto &device = demoDevice();
-    const std::shared_ptr<GRVIPod> ipod = shownDevice(device);
+    const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
     ASSERT_TRUE(ipod);
     const QString asked = stoppedAnsweringText();
     EXPECT_TRUE(asked.contains(QStringLiteral("plug it in again"))) << asked.toStdString();
     EXPECT_FALSE(questions.warnings.contains(asked));
 
-    // The device freezes under a value read (off the GUI thread, as the pages read).
-    device.controls().setFrozen(true);
-    std::thread read([ipod] { (void)ipod->deviceHandle()->deviceValueForKey(QStringLiteral("DeviceName")); });
-    const bool told = QTest::qWaitFor([&] { return questions.warnings.contains(asked); }, 60000);
-    read.join();
-    EXPECT_TRUE(told) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(freezeUnderARead(device, ipod)) << questions.warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(window->controller().windowMode(), Mode::Device);
 
     // Unplugged and plugged in again, it is read afresh and nothing more is asked.
@@ -135,23 +142,14 @@ TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
 TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
 {
     auto &device = demoDevice();
-    openWindow();
-    device.attach();
-    ASSERT_TRUE(shownWithRing());
-    const QString key = window->controller().shownKey();
-    const std::shared_ptr<GRVIPod> ipod = GRVIpodPool::singleton().getIPodByKey(key);
+    const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
     ASSERT_TRUE(ipod);
+    const QString key = window->controller().shownKey();
     QStringList answeredAgain;
     const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
         DeviceNotification::DeviceAnswersAgain, [&](const Notification &note) { answeredAgain << note.object.toString(); });
-    const QString asked = StringTable::localizedString(QStringLiteral("Device_Stopped_Answering_Text"))
-                              .arg(QStringLiteral("Corvo iPhone"));
 
-    device.controls().setFrozen(true);
-    std::thread read([ipod] { (void)ipod->deviceHandle()->deviceValueForKey(QStringLiteral("DeviceName")); });
-    const bool told = QTest::qWaitFor([&] { return questions.warnings.contains(asked); }, 60000);
-    read.join();
-    EXPECT_TRUE(told) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(freezeUnderARead(device, ipod)) << questions.warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
 
     // Thawed: a later read asks it again and gets its value, without a replug.
@@ -180,7 +178,7 @@ TEST_F(MainWindowDeviceTest, ADeviceUnpluggedDuringALongCallIsNotToldSilent)
 {
     using namespace std::chrono_literals;
     auto &device = demoDevice();
-    const std::shared_ptr<GRVIPod> ipod = shownDevice(device);
+    const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
     ASSERT_TRUE(ipod);
     const QString asked = stoppedAnsweringText();
 

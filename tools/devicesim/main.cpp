@@ -3,7 +3,7 @@
 //   corvo-devicesim --socket PATH --media DIR --profile NAME
 //                   [--profile NAME2 --media DIR2 ...] [--pair-records DIR] [--log] [--demo]
 //                   [--control PATH] [--host-token FILE]
-//   corvo-devicesim --control PATH --send "unplug|plug|freeze|thaw|list [UDID]" or "hold MS REQUEST"
+//   corvo-devicesim --control PATH --send "unplug|plug|freeze|thaw|list [UDID]" or "hold [MS REQUEST]"
 //   corvo-devicesim --prepare-demo --media DIR [--profile NAME]
 //
 // The n-th --profile goes with the n-th --media. Runs until SIGINT or SIGTERM; with
@@ -37,7 +37,7 @@ void usage()
                  "                       [--profile NAME2 --media DIR2 ...] [--pair-records DIR]\n"
                  "                       [--log] [--demo] [--control PATH] [--host-token FILE]\n"
                  "       corvo-devicesim --control PATH --send \"unplug|plug|freeze|thaw|list [UDID]\"\n"
-                 "       corvo-devicesim --control PATH --send \"hold MS REQUEST\"\n"
+                 "       corvo-devicesim --control PATH --send \"hold [MS REQUEST]\"\n"
                  "       corvo-devicesim --prepare-demo --media DIR [--profile NAME]\n"
                  "  --socket PATH        the usbmuxd socket to serve (USBMUXD_SOCKET_ADDRESS=UNIX:PATH)\n"
                  "  --media DIR          the folder served as a device's media area (created)\n"

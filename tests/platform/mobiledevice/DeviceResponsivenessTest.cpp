@@ -1,0 +1,98 @@
+// When a device counts as silent, when it is asked again and when it is used again, with a
+// question that counts how often it is asked.
+#include "DeviceResponsiveness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Device {
+    std::atomic<int> asked{0};
+    std::atomic<bool> answers{true};
+    DeviceResponsiveness responsiveness{[this] {
+        ++asked;
+        return answers.load();
+    }};
+};
+
+const QString kFiles = QStringLiteral("com.apple.afc");
+const QString &kLockdown = DeviceResponsiveness::kLockdown;
+
+// Unanswered calls in a row, each started after the question before it was answered, while the
+// device answers its quick question.
+TEST(DeviceResponsivenessTest, ASecondUnansweredCallOfTheSameServiceCountsSilent)
+{
+    const struct {
+        const char *name;
+        QString first;
+        QString answeredBetween;   // empty: no call answered between the two
+        QString second;
+        bool silent;
+        int questions;
+    } cases[] = {
+        {"the same service twice", kFiles, {}, kFiles, true, 1},
+        {"the same service, lockdown answering between", kFiles, kLockdown, kFiles, true, 1},
+        {"the same service, itself answering between", kFiles, kFiles, kFiles, false, 2},
+        {"two services, one each", kFiles, {}, kLockdown, false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Device device;
+        device.responsiveness.noteUnanswered(Clock::now(), c.first);
+        EXPECT_FALSE(device.responsiveness.isUnresponsive());
+        if (!c.answeredBetween.isEmpty())
+            device.responsiveness.noteAnswered(c.answeredBetween);
+        device.responsiveness.noteUnanswered(Clock::now(), c.second);
+        EXPECT_EQ(device.responsiveness.isUnresponsive(), c.silent);
+        EXPECT_EQ(device.asked.load(), c.questions);
+    }
+}
+
+// A device counted silent is asked again from a later call, never more than once per
+// kAskAgainAfter however often it is called; the calls meanwhile fail without asking. Once it
+// answers, it is used again and that is told.
+TEST(DeviceResponsivenessTest, ASilentDeviceIsAskedAgainAndUsedOnceItAnswers)
+{
+    Device device;
+    device.answers = false;
+    int silentTold = 0;
+    int againTold = 0;
+    device.responsiveness.whenSilent([&] { ++silentTold; });
+    device.responsiveness.whenAnswersAgain([&] { ++againTold; });
+    device.responsiveness.noteUnanswered(Clock::now(), kFiles);
+    ASSERT_TRUE(device.responsiveness.isUnresponsive());
+    EXPECT_EQ(device.asked.load(), 1);
+    EXPECT_EQ(silentTold, 1);
+
+    // Called over and over while frozen: asked again once per interval, still silent.
+    const auto started = Clock::now();
+    int calls = 0;
+    while (device.asked.load() < 3 && Clock::now() - started < 4 * DeviceResponsiveness::kAskAgainAfter) {
+        EXPECT_FALSE(device.responsiveness.mayCall());
+        ++calls;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(device.asked.load(), 3);
+    EXPECT_GT(calls, 10);   // the calls between two questions asked nothing
+    EXPECT_TRUE(device.responsiveness.isUnresponsive());
+    EXPECT_EQ(againTold, 0);
+
+    // It answers: the next question finds it and the device is used again.
+    device.answers = true;
+    const auto thawed = Clock::now();
+    while (!device.responsiveness.mayCall() && Clock::now() - thawed < 2 * DeviceResponsiveness::kAskAgainAfter)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(device.responsiveness.isUnresponsive());
+    EXPECT_EQ(againTold, 1);
+    EXPECT_EQ(device.asked.load(), 4);
+    EXPECT_TRUE(device.responsiveness.mayCall());
+    EXPECT_EQ(device.asked.load(), 4);
+}
+
+} // namespace
