@@ -19,6 +19,7 @@
 #include <ThumbnailCache.h>
 #include <ThumbnailLoader.h>
 #include "../support/GeneratedLibrary.h"
+#include "../support/ThumbnailPictures.h"
 #include <SimulatedDevice.h>
 #include <StringTable.h>
 #include <UserDefaults.h>
@@ -27,14 +28,12 @@
 #include <QImage>
 #include <QDirIterator>
 #include <QLabel>
-#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace {
 
@@ -206,53 +205,9 @@ TEST_F(ImportDeviceTest, WithoutAHostTokenTheImportIsRefusedAtOnceAndSaysWhatToS
     EXPECT_EQ(atc->serviceFor(*dev).record().connections, 0);
 }
 
-// Pictures whose device thumbnail and list tile are worth a look of their own: a camera's
-// full-size photo, too large to decode whole within the decoder's limits, and a picture with
-// see-through pixels, which a JPEG cannot hold.
-struct ThumbnailCase {
-    const char *name;
-    std::function<QByteArray()> make;
-    QColor left, right, corner;   // the picture's left and right halves, and its corner
-};
+using thumbnailpictures::near;
 
-void PrintTo(const ThumbnailCase &c, std::ostream *os) { *os << c.name; }
-
-QByteArray encoded(const QImage &image, const char *format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    return image.save(&buffer, format, quality) ? bytes : QByteArray();
-}
-
-// A 50-megapixel baseline JPEG: left half red, right half blue.
-QByteArray cameraPhoto()
-{
-    QImage image(8660, 5774, QImage::Format_RGB888);
-    image.fill(Qt::blue);
-    QPainter(&image).fillRect(0, 0, image.width() / 2, image.height(), Qt::red);
-    return encoded(image, "JPEG", 40);
-}
-
-// A red and a blue square on a see-through field.
-QByteArray seeThroughPng()
-{
-    QImage image(120, 80, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.fillRect(10, 10, 40, 60, Qt::red);
-    painter.fillRect(70, 10, 40, 60, Qt::blue);
-    painter.end();
-    return encoded(image, "PNG");
-}
-
-bool near(QColor seen, QColor wanted)
-{
-    return std::abs(seen.red() - wanted.red()) < 60 && std::abs(seen.green() - wanted.green()) < 60
-        && std::abs(seen.blue() - wanted.blue()) < 60;
-}
-
-class ImportThumbnailTest : public ImportDeviceTest, public ::testing::WithParamInterface<ThumbnailCase>
+class ImportThumbnailTest : public ImportDeviceTest, public ::testing::WithParamInterface<thumbnailpictures::Case>
 {
 };
 
@@ -261,10 +216,10 @@ class ImportThumbnailTest : public ImportDeviceTest, public ::testing::WithParam
 // where it is see-through.
 TEST_P(ImportThumbnailTest, TheImportedPictureGetsItsDeviceThumbnailAndItsTile)
 {
-    const ThumbnailCase &c = GetParam();
+    const thumbnailpictures::Case &c = GetParam();
     const QByteArray bytes = c.make();
     ASSERT_FALSE(bytes.isEmpty());
-    const QString path = chosen.filePath(QString::fromLatin1(c.name));
+    const QString path = chosen.filePath(thumbnailpictures::fileName(c));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     file.close();
@@ -309,9 +264,8 @@ TEST_P(ImportThumbnailTest, TheImportedPictureGetsItsDeviceThumbnailAndItsTile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ImportThumbnailTest,
-                         ::testing::Values(ThumbnailCase{"camera.jpg", cameraPhoto, Qt::red, Qt::blue, Qt::red},
-                                           ThumbnailCase{"cutout.png", seeThroughPng, Qt::red, Qt::blue, Qt::white}),
-                         [](const auto &info) { return info.index == 0 ? std::string("Camera50MP") : std::string("SeeThroughPng"); });
+                         ::testing::Values(thumbnailpictures::kCamera50MP, thumbnailpictures::kSeeThroughPng),
+                         [](const auto &info) { return thumbnailpictures::caseName(info.param); });
 
 // The empty-folder message names the formats the import takes, and no other.
 TEST(ImportFormatsWordsTest, TheNoPicturesMessageNamesExactlyTheOfferedFormats)

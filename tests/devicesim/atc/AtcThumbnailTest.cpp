@@ -2,61 +2,19 @@
 // own: under Qt's default allocation limit for a decode, whatever the host's program sets in
 // its own process.
 #include "AtcSyncLibrary.h"
+#include "../../support/ThumbnailPictures.h"
 
-#include <QBuffer>
 #include <QImageReader>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace {
 
-struct Picture {
-    const char *name;
-    std::function<QByteArray()> make;
-    QColor left, right, corner;   // the picture's left and right halves, and its corner
-};
+using thumbnailpictures::encoded;
+using thumbnailpictures::near;
 
-void PrintTo(const Picture &p, std::ostream *os) { *os << p.name; }
-
-QByteArray encoded(const QImage &image, const char *format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    return image.save(&buffer, format, quality) ? bytes : QByteArray();
-}
-
-// A camera's 50-megapixel baseline JPEG: left half red, right half blue.
-QByteArray cameraPhoto()
-{
-    QImage image(8660, 5774, QImage::Format_RGB888);
-    image.fill(Qt::blue);
-    QPainter(&image).fillRect(0, 0, image.width() / 2, image.height(), Qt::red);
-    return encoded(image, "JPEG", 40);
-}
-
-// A red and a blue square on a see-through field.
-QByteArray seeThroughPng()
-{
-    QImage image(120, 80, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.fillRect(10, 10, 40, 60, Qt::red);
-    painter.fillRect(70, 10, 40, 60, Qt::blue);
-    painter.end();
-    return encoded(image, "PNG");
-}
-
-bool near(QColor seen, QColor wanted)
-{
-    return std::abs(seen.red() - wanted.red()) < 60 && std::abs(seen.green() - wanted.green()) < 60
-        && std::abs(seen.blue() - wanted.blue()) < 60;
-}
-
-class AtcThumbnail : public ::testing::TestWithParam<Picture>
+class AtcThumbnail : public ::testing::TestWithParam<thumbnailpictures::Case>
 {
 protected:
     void SetUp() override
@@ -72,7 +30,7 @@ protected:
 
 TEST_P(AtcThumbnail, EverySyncedPictureGetsItsThumbnailInItsColoursOnWhite)
 {
-    const Picture &p = GetParam();
+    const thumbnailpictures::Case &p = GetParam();
     const QByteArray bytes = p.make();
     ASSERT_FALSE(bytes.isEmpty());
     QString why;
@@ -90,9 +48,8 @@ TEST_P(AtcThumbnail, EverySyncedPictureGetsItsThumbnailInItsColoursOnWhite)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, AtcThumbnail,
-                         ::testing::Values(Picture{"Camera50MP", cameraPhoto, Qt::red, Qt::blue, Qt::red},
-                                           Picture{"SeeThroughPng", seeThroughPng, Qt::red, Qt::blue, Qt::white}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         ::testing::Values(thumbnailpictures::kCamera50MP, thumbnailpictures::kSeeThroughPng),
+                         [](const auto &info) { return thumbnailpictures::caseName(info.param); });
 
 TEST(AtcThumbnailWords, APictureThatDoesNotDecodeGetsNoThumbnailAndSaysWhy)
 {
