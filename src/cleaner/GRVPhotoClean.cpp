@@ -197,11 +197,11 @@ struct GRVPhotoClean::Impl {
     void finish(bool cleanEdited, bool cleanTrash, bool doWork);
     void perform(Work &w);
 
-    // Progress by kind (0 edited, 1 trashed): each item passes four stages, checked against the
-    // library, checked on the device, written in the database, its files done; a kind's ring
-    // shows the share of its items' stages done. Only the ring on show moves: the edited one
-    // until the file step reaches the trashed photos.
-    static constexpr int kStages = 4;
+    // Progress by kind (0 edited, 1 trashed): each item passes five stages, checked against the
+    // library, checked on the device, its kept edited version staged, written in the database,
+    // its files done; a kind's ring shows the share of its items' stages done. Only the ring on
+    // show moves: the edited one until the file step reaches the trashed photos.
+    static constexpr int kStages = 5;
     static int kindOf(const GRVCleanItemResult &i) { return i.action == Action::RemoveTrashed ? 1 : 0; }
     std::array<qsizetype, 2> itemsOfKind{};
     std::array<qsizetype, 2> stagesDone{};
@@ -589,6 +589,7 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 void GRVPhotoClean::Impl::stage()
 {
     for (Work &w : work) {
+        const auto done = qScopeGuard([&] { advance(w); });
         if (!pending(w) || w.action != Action::KeepEdited)
             continue;
         const std::optional<GRVJunkFileInfo> info = files().fileInfo(w.rendering);
@@ -1324,6 +1325,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                 x.writeRecord();
                 x.step(QStringLiteral("stage"));
                 x.stage();
+                x.throughStage(3);
                 stopPoint();
                 if (!anyPending())
                     throw Nothing{};
@@ -1333,7 +1335,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                     throw Failure{QStringLiteral("cannot begin: %1").arg(db.lastError())};
                 try {
                     x.writeDatabase(db);
-                    x.throughStage(3);
+                    x.throughStage(4);
                 } catch (const Failure &) {
                     (void)db.rollback();
                     throw;

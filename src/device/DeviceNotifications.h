@@ -88,7 +88,7 @@ inline const QString &IPodUniqueKey = DeviceNotification::IPodUniqueKey;
 //                                 (true when the scan could not run), Scan_Error_Text
 //   "Photo_Junks_Start_Clean"     Clean_Type
 //   "Photo_Junks_Progress_Clean"  Clean_Count, Clean_Size (bytes freed so far), Clean_Rate, Clean_Type,
-//                                 Clean_Step (the photo clean's step: "validate", "transaction", "files")
+//                                 Clean_Step (the photo clean's step: "validate", "stage", "transaction", "files")
 //   "Photo_Junks_Complete_Clean"  Clean_Type, Clean_Rate (1.0), Clean_Success, Clean_Error,
 //                                 Clean_Freed (bytes actually freed), Clean_Result (GRVCleanResultPtr)
 //

@@ -295,8 +295,8 @@ TEST_P(PhotoCleanByVersion, TheTransactionWalksNoTableOncePerPhoto)
     EXPECT_TRUE(seen.walking.isEmpty()) << seen.walking.join(QLatin1Char('\n')).toStdString();
 }
 
-// A clean shows its progress through each of its steps: choosing what goes, the database
-// transaction and the file work; each kind's ring only moves forward and ends full.
+// A clean shows its progress through each of its steps: choosing what goes, staging the edited
+// versions that stay, the database transaction and the file work; each kind's ring only moves forward and ends full.
 TEST_F(PhotoClean, ProgressMovesThroughEveryStepOfTheClean)
 {
     scan("9.3");
@@ -327,7 +327,7 @@ TEST_F(PhotoClean, ProgressMovesThroughEveryStepOfTheClean)
         EXPECT_GE(p.rate, lastRate[p.type]) << p.step.toStdString() << " type " << p.type;
         lastRate[p.type] = p.rate;
     }
-    for (const char *s : {"validate", "transaction", "files"})
+    for (const char *s : {"validate", "stage", "transaction", "files"})
         EXPECT_TRUE(stepsWithProgress.contains(QLatin1String(s))) << "no progress during " << s;
     EXPECT_DOUBLE_EQ(lastRate[GRVScanTypeEditerPhoto], 1.0);
     EXPECT_DOUBLE_EQ(lastRate[GRVScanTypePhotoTrash], 1.0);
