@@ -4,6 +4,10 @@
 // client (the database's three files downloaded, the new database uploaded under another name and
 // renamed into place, the old log and index removed, then each file the clean removed removed).
 // The device is put back as it was between the rounds (not timed).
+// Beside it, the clean of every edited photo (4,285 in that library), each keeping its edited
+// version as the scan ticks it, against the same device work through the plain client: the
+// database as above, each file the clean wrote written with the bytes it got, each file it
+// removed removed.
 //
 //   photo_clean [--assets N] [--rounds R] [--steps]
 // --steps prints how long each step of the first (untimed) clean took.
@@ -11,9 +15,11 @@
 #include "AFCMediaDirectory.h"
 #include "AMDevice.h"
 #include "GRVAMFileSystem.h"
+#include "GRVEditerPhotoScan.h"
 #include "GRVJunkDevice.h"
 #include "GRVPhotoClean.h"
 #include "GRVPhotoTrashScan.h"
+#include "GRVScanType.h"
 #include "NotificationCenter.h"
 #include "ProcessSignals.h"
 #include "SimulatorTestBed.h"
@@ -25,6 +31,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QSet>
@@ -37,6 +44,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,9 +85,27 @@ public:
         return true;
     }
 
+    // The files that are there as before but no longer the ones taken (written anew or
+    // replaced), with their bytes now; the database files left out.
+    QMap<QString, QByteArray> written() const
+    {
+        QMap<QString, QByteArray> out;
+        for (const QString &f : filesBelow(media_)) {
+            if (!files_.contains(f) || kDatabaseFiles.contains(f) || sameFile(f))
+                continue;
+            QFile file(media_ + u'/' + f);
+            if (file.open(QIODevice::ReadOnly))
+                out.insert(f, file.readAll());
+        }
+        return out;
+    }
+
     // Back as taken; the files that were gone, the database files left out.
     QStringList restore() const
     {
+        for (const QString &f : filesBelow(media_))
+            if (files_.contains(f) && !kDatabaseFiles.contains(f) && !sameFile(f))
+                QFile::remove(media_ + u'/' + f);   // taken back below, as one that was gone
         const QSet<QString> now = filesBelow(media_);
         for (const QString &f : now)
             if (!files_.contains(f) || kDatabaseFiles.contains(f))
@@ -102,6 +128,13 @@ public:
     }
 
 private:
+    bool sameFile(const QString &f) const
+    {
+        struct stat here {}, kept {};
+        return ::lstat(QFile::encodeName(media_ + u'/' + f).constData(), &here) == 0
+            && ::lstat(QFile::encodeName(store_ + u'/' + f).constData(), &kept) == 0 && here.st_ino == kept.st_ino;
+    }
+
     QString media_, store_;
     QSet<QString> files_;
 };
@@ -133,6 +166,17 @@ bool baselineClean(RawAfcClient &client, const QString &work, const QStringList 
         if (afc_remove_path(client.afc(), ('/' + f).toUtf8().constData()) != AFC_E_SUCCESS)
             return false;
     return true;
+}
+
+// The edited clean's baseline: the database and the removals as above, each written file
+// written.
+bool baselineEditedClean(RawAfcClient &client, const QString &work, const QStringList &removed,
+                         const QMap<QString, QByteArray> &written)
+{
+    for (auto it = written.begin(); it != written.end(); ++it)
+        if (!client.writeFile(('/' + it.key()).toUtf8(), it.value()))
+            return false;
+    return baselineClean(client, work, removed);
 }
 
 } // namespace
@@ -186,15 +230,23 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The clean of every trashed photo the scan finds (the scan untimed); the number cleaned, -1
-    // on a failure. seconds: how long the clean took; steps: print how long each of its steps took.
-    const auto clean = [&](double *seconds, bool steps = false) -> qsizetype {
+    // The clean of every trashed photo the scan finds (the scan untimed), or of every edited
+    // photo as the scan ticks it; the number cleaned, -1 on a failure. seconds: how long the
+    // clean took; steps: print how long each of its steps took.
+    const auto clean = [&](double *seconds, bool steps = false, bool edited = false) -> qsizetype {
         const auto control = GRVScanControl::create();
-        GRVPhotoTrashScan scan(junk, control, &quiet);
-        scan.startScanWithPathArray();
         GRVPhotoCleanRequest request;
-        request.trashed = scan.photoItems();
-        request.cleanTrash = true;
+        if (edited) {
+            GRVEditerPhotoScan scan(junk, GRVScanTypeEditerPhoto, control, &quiet);
+            scan.startScanWithPathArray();
+            request.edited = scan.photoItems();
+            request.cleanEdited = true;
+        } else {
+            GRVPhotoTrashScan scan(junk, control, &quiet);
+            scan.startScanWithPathArray();
+            request.trashed = scan.photoItems();
+            request.cleanTrash = true;
+        }
         GRVPhotoCleanOptions stepTimes;
         QString step;
         QElapsedTimer stepTimer;
@@ -258,5 +310,42 @@ int main(int argc, char **argv)
     std::printf("throttled 35 MB/s, 1 ms per request      baseline %7.2f s  clean %7.2f s  (medians)\n",
                 timings.medianBaseline(), timings.medianSubject());
     timings.printRatio("  clean", 1.3);
-    return timings.meets(1.3) ? 0 : 2;
+
+    // The edited photos: a first clean, untimed, tells which files it removes and writes.
+    double firstEdited = 0;
+    const qsizetype editedCleaned = clean(&firstEdited, app.arguments().contains(QLatin1String("--steps")), true);
+    const QMap<QString, QByteArray> written = snapshot.written();
+    QStringList editedRemoved = snapshot.restore();
+    editedRemoved.removeIf([&written](const QString &f) { return written.contains(f); });
+    if (editedCleaned <= 0 || editedRemoved.isEmpty()) {
+        std::fprintf(stderr, "the first edited clean cleaned %lld photos and removed %lld files\n", qint64(editedCleaned),
+                     qint64(editedRemoved.size()));
+        return 1;
+    }
+    std::printf("photo_clean: %lld edited; the clean cleans %lld, removes %lld files and writes %lld\n",
+                qint64(manifest->editedPhotos.size()), qint64(editedCleaned), qint64(editedRemoved.size()),
+                qint64(written.size()));
+    PairedRounds editedTimings;
+    for (int r = 0; r < rounds; ++r) {
+        double subject = 0;
+        const qsizetype again = clean(&subject, false, true);
+        const QStringList subjectChanged = snapshot.restore();
+        QElapsedTimer timer;
+        timer.start();
+        const bool plain = baselineEditedClean(client, baselineWork, editedRemoved, written);
+        const double base = timer.nsecsElapsed() / 1e9;
+        snapshot.restore();
+        if (again != editedCleaned || subjectChanged.size() != editedRemoved.size() + written.size() || !plain) {
+            std::fprintf(stderr, "round %d: the edited clean cleaned %lld and changed %lld files; the baseline %s\n", r,
+                         qint64(again), qint64(subjectChanged.size()), plain ? "ran" : "failed");
+            return 1;
+        }
+        editedTimings.add(subject, base);
+        std::printf("  round %d: edited clean %.2f s, baseline %.2f s\n", r, subject, base);
+        std::fflush(stdout);
+    }
+    std::printf("throttled 35 MB/s, 1 ms per request      baseline %7.2f s  edited clean %7.2f s  (medians)\n",
+                editedTimings.medianBaseline(), editedTimings.medianSubject());
+    editedTimings.printRatio("  edited clean", 1.3);
+    return timings.meets(1.3) && editedTimings.meets(1.3) ? 0 : 2;
 }

@@ -584,6 +584,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>TransComplete_Text_1</source>
         <translation>%1 was freed on your device.</translation>
     </message>
+    <message id="Clean_Freed_Differs">
+        <source>Clean_Freed_Differs</source>
+        <translation>The %1 ticked counted the pictures alone: the thumbnails and edit records that went with them, and what stayed (an edited version kept in its photo's place, anything not cleaned), make the difference.</translation>
+    </message>
     <message id="Clean_LikeUrl">
         <source>Clean_LikeUrl</source>
         <translation>https://corvophoto.example.org/cleaner</translation>
@@ -754,7 +758,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Import_NoPictures_Txt">
         <source>Import_NoPictures_Txt</source>
-        <translation>What you chose holds no pictures to import (JPEG, PNG, BMP, GIF, TIFF or HEIF).</translation>
+        <translation>What you chose holds no pictures to import (%1).</translation>
     </message>
     <message id="Import_AddPhotos_Txt1">
         <source>Import_AddPhotos_Txt1</source>

@@ -32,7 +32,8 @@ std::optional<QByteArray> makeThumbnail(const QByteArray &bytes, const Maker &m)
     // of its size, well within the decoder's limits.
     PictureDecoder::Request request;
     request.coverSide = std::max(m.width, m.height);
-    const QImage picture = PictureDecoder::decode(bytes, request);
+    // The thumbnails have no see-through pixels: those of the picture show white.
+    const QImage picture = PictureDecoder::onWhite(PictureDecoder::decode(bytes, request));
     if (picture.isNull()) {
         qCWarning(lcPhotoModel) << "Original image is nil";
         return std::nullopt;

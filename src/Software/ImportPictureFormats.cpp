@@ -96,6 +96,14 @@ QStringList ImportPictureFormats::offeredExtensions()
     return extensions;
 }
 
+QStringList ImportPictureFormats::offeredNames()
+{
+    QStringList names;
+    for (const Row &row : offered())
+        names << nameOf(row.format);
+    return names;
+}
+
 bool ImportPictureFormats::hasOfferedExtension(const QString &path)
 {
     static const QStringList extensions = offeredExtensions();

@@ -34,6 +34,8 @@ public:
     static std::vector<Row> offered();
     // Their extensions, lower case.
     static QStringList offeredExtensions();
+    // Their names as users know them ("JPEG", "PNG"), in table order.
+    static QStringList offeredNames();
     // Whether the path's extension (any case) is one of them.
     static bool hasOfferedExtension(const QString &path);
 

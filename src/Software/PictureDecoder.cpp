@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -330,6 +331,21 @@ QImage PictureDecoder::decode(const QByteArray &data, const Request &request)
 QImage PictureDecoder::decode(const QByteArray &data)
 {
     return decode(data, Request());
+}
+
+QImage PictureDecoder::onWhite(const QImage &picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return picture.convertToFormat(QImage::Format_RGB32);
+    QImage canvas(picture.size(), QImage::Format_RGB32);
+    if (canvas.isNull())
+        return canvas;
+    canvas.setDevicePixelRatio(picture.devicePixelRatio());
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return canvas;
 }
 
 void PictureDecoder::setBudgetBytes(qint64 bytes)

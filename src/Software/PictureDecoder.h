@@ -54,6 +54,9 @@ public:
     static QImage decode(const QByteArray &data, const Request &request);
     // At full size, within kDefaultMaxBytes.
     static QImage decode(const QByteArray &data);
+    // The picture without see-through pixels, for what cannot hold them (a JPEG, an opaque
+    // tile): what shows through is white. Always Format_RGB32; null for a null picture.
+    static QImage onWhite(const QImage &picture);
 
     // The memory budget of the decodes running at once (tests lower it).
     static void setBudgetBytes(qint64 bytes);

@@ -150,10 +150,13 @@ void GRVAbstractScanClean::postStartClean(NotificationCenter &center, int type)
     center.postNotification(kStartClean, {}, {{kCleanType, type}});
 }
 
-void GRVAbstractScanClean::postProgressClean(NotificationCenter &center, int type, int count, qint64 size, double rate)
+void GRVAbstractScanClean::postProgressClean(NotificationCenter &center, int type, int count, qint64 size, double rate,
+                                             const QString &step)
 {
-    center.postNotification(kProgressClean, {},
-                            {{kCleanCount, count}, {kCleanSize, size}, {kCleanRate, float(rate)}, {kCleanType, type}});
+    QVariantMap info{{kCleanCount, count}, {kCleanSize, size}, {kCleanRate, float(rate)}, {kCleanType, type}};
+    if (!step.isEmpty())
+        info.insert(kCleanStep, step);
+    center.postNotification(kProgressClean, {}, info);
 }
 
 void GRVAbstractScanClean::postCompleteClean(NotificationCenter &center, int type, const GRVCleanResultPtr &result)

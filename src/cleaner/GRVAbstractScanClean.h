@@ -72,7 +72,8 @@ public:
 
     // The clean notifications (see GRVCleanerNotifications.h). The Complete carries the result.
     static void postStartClean(NotificationCenter &center, int type);
-    static void postProgressClean(NotificationCenter &center, int type, int count, qint64 size, double rate);
+    static void postProgressClean(NotificationCenter &center, int type, int count, qint64 size, double rate,
+                                  const QString &step = {});
     static void postCompleteClean(NotificationCenter &center, int type, const GRVCleanResultPtr &result);
 
 protected:

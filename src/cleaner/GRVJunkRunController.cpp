@@ -634,6 +634,7 @@ void collect(GRVJunkCleanReport &report, const GRVCleanResultPtr &result)
 GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &run, const GRVJunkCleanPlan &plan)
 {
     GRVJunkCleanReport report;
+    report.bytesTicked = plan.checkedBytes;
     const bool cleanEdited = run->cleanChecked[0] > 0;
     const bool cleanTrash = run->cleanChecked[1] > 0;
     if (cleanEdited || cleanTrash) {

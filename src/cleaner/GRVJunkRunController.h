@@ -109,6 +109,7 @@ struct GRVJunkCleanReport {
     // Cache files were ticked, and the clean stopped before their turn (its page went).
     bool cacheCleanSkipped = false;
     qint64 bytesFreed = 0;             // measured by the engine
+    qint64 bytesTicked = 0;            // what the page showed ticked when the clean began
     int itemsCleaned = 0;
     QList<Failure> failures;           // items not cleaned, with why
     // Items left because the device's photo library changed since the scan (not in failures):

@@ -20,11 +20,13 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
+#include <array>
 #include <map>
 
 #include <sqlite3.h>
@@ -325,6 +327,24 @@ struct GRVPhotoClean::Impl {
     // and the trashed kind's Start.
     void finish(bool cleanEdited, bool cleanTrash, bool doWork);
     void perform(Work &w);
+
+    // Progress by kind (0 edited, 1 trashed): each item passes five stages, checked against the
+    // library, checked on the device, its kept edited version staged, written in the database,
+    // its files done; a kind's ring shows the share of its items' stages done. Only the ring on
+    // show moves: the edited one until the file step reaches the trashed photos.
+    static constexpr int kStages = 5;
+    static int kindOf(const GRVCleanItemResult &i) { return i.action == Action::RemoveTrashed ? 1 : 0; }
+    std::array<qsizetype, 2> itemsOfKind{};
+    std::array<qsizetype, 2> stagesDone{};
+    std::array<int, 2> postedPermille{-1, -1};
+    int shownKind = 0;
+    void countKinds(bool cleanEdited);
+    // One more stage of this item done, in the current step.
+    void advance(const Work &w);
+    // Every item of both kinds is through this many stages.
+    void throughStage(int stage);
+    // Posts the kind's progress when its ring is on show and it moved (always: also when not).
+    void postProgress(int kind, qint64 freed, int count, bool always);
     qint64 freedSoFar() const;
     // A copy of the result as it stands, for a Complete posted before the end.
     GRVCleanResultPtr snapshot() const;
@@ -530,6 +550,7 @@ void GRVPhotoClean::Impl::checkSchema(SqliteDatabase &db)
 void GRVPhotoClean::Impl::validate(SqliteDatabase &db)
 {
     for (Work &w : work) {
+        const auto checked = qScopeGuard([&] { advance(w); });
         const GRVPhotoEntityPtr &p = w.photo;
         if (w.action == Action::RemoveTrashed) {
             const std::optional<QString> path = GRVJunkPaths::photoPath(p->photoPath(), p->fileName());
@@ -717,6 +738,7 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
             paths << choosingPaths(w);
     remembered->askAbout(paths);
     for (Work &w : work) {
+        const auto checked = qScopeGuard([&] { advance(w); });
         if (!pending(w))
             continue;
         if (const std::optional<QString> why = refusal(w)) {
@@ -727,11 +749,13 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
     remembered.reset();
     refuseSharedFiles(db);
     stopIfGone();
+    throughStage(2);
 }
 
 void GRVPhotoClean::Impl::stage()
 {
     for (Work &w : work) {
+        const auto done = qScopeGuard([&] { advance(w); });
         if (!pending(w) || w.action != Action::KeepEdited)
             continue;
         const std::optional<GRVJunkFileInfo> info = files().fileInfo(w.rendering);
@@ -965,6 +989,9 @@ void GRVPhotoClean::Impl::writeDatabase(SqliteDatabase &db)
 {
     const auto exec = [&](const QString &sql, const QVariantList &values) { execBound(db, sql, values); };
     std::vector<const Work *> whole, trashed;
+    // Each photo's rows are found by their keys; the adjustment rows, which only name the photo
+    // they belong to, go by batches of photos: a library need not index that column.
+    QVariantList adjusted;
     for (const Work &w : work) {
         if (!pending(w))
             continue;
@@ -986,8 +1013,9 @@ void GRVPhotoClean::Impl::writeDatabase(SqliteDatabase &db)
                 exec(QStringLiteral("update ZADDITIONALASSETATTRIBUTES set ZUNMANAGEDADJUSTMENT = NULL, ZEDITORBUNDLEID = "
                                     "NULL, ZEXIFTIMESTAMPSTRING = NULL WHERE Z_PK = ?1"),
                      {p.zpk()});
-            exec(QStringLiteral("update ZGENERICASSET set ZHASADJUSTMENTS = NULL WHERE ZADDITIONALATTRIBUTES = ?1"), {p.zpk()});
-            exec(QStringLiteral("delete from ZUNMANAGEDADJUSTMENT where ZASSETATTRIBUTES = ?1"), {p.zpk()});
+            exec(QStringLiteral("update ZGENERICASSET set ZHASADJUSTMENTS = NULL WHERE Z_PK = ?1 AND ZADDITIONALATTRIBUTES = ?2"),
+                 {p.asset(), p.zpk()});
+            adjusted << p.zpk();
         } else {
             if (major == 7 && keepEdited)
                 exec(QStringLiteral("update ZADDITIONALASSETATTRIBUTES set ZEDITORBUNDLEID =NULL, ZEXIFTIMESTAMPSTRING = "
@@ -1005,15 +1033,25 @@ void GRVPhotoClean::Impl::writeDatabase(SqliteDatabase &db)
                                     "ZEMBEDDEDTHUMBNAILWIDTH = NULL, ZORIGINALFILESIZE = ?1, ZORIGINALHEIGHT = ?2, "
                                     "ZORIGINALWIDTH = ?3 WHERE Z_PK = ?4"),
                      sizes);
-            exec(QStringLiteral("delete from ZADJUSTMENT where ZASSET = ?1"), {p.asset()});
+            adjusted << p.asset();
         }
+        if (w.action == Action::KeepEdited || w.action == Action::KeepOriginal)
+            advance(w);
+    }
+    const QString adjustments = major >= 8 ? QStringLiteral("delete from ZUNMANAGEDADJUSTMENT where ZASSETATTRIBUTES IN (%1)")
+                                           : QStringLiteral("delete from ZADJUSTMENT where ZASSET IN (%1)");
+    for (qsizetype i = 0; i < adjusted.size(); i += kBatch) {
+        const QVariantList keys = adjusted.mid(i, kBatch);
+        exec(adjustments.arg(placeholders(keys.size())), keys);
     }
     for (const auto *list : {&whole, &trashed})
-        for (size_t i = 0; i < list->size(); i += kBatch)
-            removeBatch(db,
-                        std::vector<const Work *>(list->begin() + qsizetype(i),
-                                                  list->begin() + qsizetype(std::min(list->size(), i + kBatch))),
-                        list == &trashed);
+        for (size_t i = 0; i < list->size(); i += kBatch) {
+            const std::vector<const Work *> batch(list->begin() + qsizetype(i),
+                                                  list->begin() + qsizetype(std::min(list->size(), i + kBatch)));
+            removeBatch(db, batch, list == &trashed);
+            for (const Work *w : batch)
+                advance(*w);
+        }
 }
 
 void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
@@ -1373,6 +1411,41 @@ void GRVPhotoClean::Impl::perform(Work &w)
     }
 }
 
+void GRVPhotoClean::Impl::countKinds(bool cleanEdited)
+{
+    for (const GRVCleanItemResult &i : result->items)
+        ++itemsOfKind[size_t(kindOf(i))];
+    shownKind = cleanEdited ? 0 : 1;
+}
+
+void GRVPhotoClean::Impl::postProgress(int kind, qint64 freed, int count, bool always)
+{
+    const qsizetype stages = qsizetype(kStages) * itemsOfKind[size_t(kind)];
+    const double rate = stages > 0 ? double(std::min(stagesDone[size_t(kind)], stages)) / double(stages) : 1.0;
+    // A large clean moves its ring in thousandths: no flood of notifications for the page.
+    const int permille = int(rate * 1000);
+    if (kind != shownKind || (!always && permille == postedPermille[size_t(kind)]))
+        return;
+    postedPermille[size_t(kind)] = permille;
+    GRVAbstractScanClean::postProgressClean(center, kind == 1 ? GRVScanTypePhotoTrash : GRVScanTypeEditerPhoto, count, freed,
+                                            rate, currentStep);
+}
+
+void GRVPhotoClean::Impl::advance(const Work &w)
+{
+    const int kind = kindOf(result->items[w.index]);
+    ++stagesDone[size_t(kind)];
+    postProgress(kind, 0, 0, false);
+}
+
+void GRVPhotoClean::Impl::throughStage(int stage)
+{
+    for (int kind = 0; kind < 2; ++kind) {
+        stagesDone[size_t(kind)] = std::max(stagesDone[size_t(kind)], qsizetype(stage) * itemsOfKind[size_t(kind)]);
+        postProgress(kind, 0, 0, false);
+    }
+}
+
 qint64 GRVPhotoClean::Impl::freedSoFar() const
 {
     qint64 freed = 0;
@@ -1396,8 +1469,8 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
     for (Work &w : work)
         workOf[w.index] = &w;
     const auto isTrash = [](const GRVCleanItemResult &i) { return i.action == Action::RemoveTrashed; };
-    const qsizetype trashTotal = std::count_if(result->items.begin(), result->items.end(), isTrash);
-    const qsizetype editedTotal = qsizetype(result->items.size()) - trashTotal;
+    // Whatever stage a clean with nothing (more) to do skipped, only the file step is left.
+    throughStage(kStages - 1);
     int n = 0;
     qint64 running = 0;
     for (size_t index = 0; index < result->items.size(); ++index) {
@@ -1406,6 +1479,7 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
             GRVAbstractScanClean::postCompleteClean(center, GRVScanTypeEditerPhoto, snapshot());
             GRVAbstractScanClean::postStartClean(center, GRVScanTypePhotoTrash);
             switchedKinds = true;
+            shownKind = 1;
             n = 0;
             running = 0;
         }
@@ -1427,8 +1501,8 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
         const GRVCleanItemResult &done = result->items[index];
         ++n;
         running += done.bytesFreed;
-        GRVAbstractScanClean::postProgressClean(center, trash ? GRVScanTypePhotoTrash : GRVScanTypeEditerPhoto, n,
-                                                running, double(n) / double(trash ? trashTotal : editedTotal));
+        ++stagesDone[trash ? 1 : 0];
+        postProgress(trash ? 1 : 0, running, n, true);
         QThread::usleep(100);
     }
 }
@@ -1440,6 +1514,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
     const int firstType = request.cleanEdited ? GRVScanTypeEditerPhoto : GRVScanTypePhotoTrash;
     GRVAbstractScanClean::postStartClean(x.center, firstType);
     x.classify(request);
+    x.countKinds(request.cleanEdited);
 
     bool changedDevice = false;
     try {
@@ -1515,6 +1590,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                 x.writeRecord();
                 x.step(QStringLiteral("stage"));
                 x.stage();
+                x.throughStage(3);
                 stopPoint();
                 if (!anyPending())
                     throw Nothing{};
@@ -1524,6 +1600,7 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
                     throw Failure{QStringLiteral("cannot begin: %1").arg(db.lastError())};
                 try {
                     x.writeDatabase(db);
+                    x.throughStage(4);
                 } catch (const Failure &) {
                     (void)db.rollback();
                     throw;

@@ -90,7 +90,8 @@ inline const QString &IPodUniqueKey = DeviceNotification::IPodUniqueKey;
 //   "Photo_Junks_Complete_Scan"   Scan_Count, Scan_Size, Scan_Rate (1.0), Scan_Type, Scan_Error
 //                                 (true when the scan could not run), Scan_Error_Text
 //   "Photo_Junks_Start_Clean"     Clean_Type
-//   "Photo_Junks_Progress_Clean"  Clean_Count, Clean_Size (bytes freed so far), Clean_Rate, Clean_Type
+//   "Photo_Junks_Progress_Clean"  Clean_Count, Clean_Size (bytes freed so far), Clean_Rate, Clean_Type,
+//                                 Clean_Step (the photo clean's step: "validate", "stage", "transaction", "files")
 //   "Photo_Junks_Complete_Clean"  Clean_Type, Clean_Rate (1.0), Clean_Success, Clean_Error,
 //                                 Clean_Freed (bytes actually freed), Clean_Result (GRVCleanResultPtr)
 //
@@ -116,6 +117,7 @@ inline const QString kCleanType = QStringLiteral("Clean_Type");        // int
 inline const QString kCleanCount = QStringLiteral("Clean_Count");      // int: 1-based position
 inline const QString kCleanSize = QStringLiteral("Clean_Size");        // qint64: bytes freed so far
 inline const QString kCleanRate = QStringLiteral("Clean_Rate");        // float
+inline const QString kCleanStep = QStringLiteral("Clean_Step");        // QString
 inline const QString kCleanSuccess = QStringLiteral("Clean_Success");  // bool
 inline const QString kCleanError = QStringLiteral("Clean_Error");      // QString, empty on success
 inline const QString kCleanFreed = QStringLiteral("Clean_Freed");      // qint64

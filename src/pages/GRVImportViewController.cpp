@@ -426,13 +426,18 @@ void GRVImportViewController::finishWalk(const ImportWalk::Result &result)
     if (result.hitLimit || taken < result.paths.size())
         showNotice(localized("Import_AddPhotos_Txt1"));
     else if (result.paths.isEmpty() && !result.stopped)
-        showNotice(localized("Import_NoPictures_Txt"));
+        showNotice(noPicturesText());
     m_addBtn->setVisible(m_chooseImageAry->isEmpty());
     // After a drop the pointer is over the zone: its buttons show as a hover would show them.
     if (std::exchange(m_walkFromDrop, false))
         collectionViewMouseEnter();
     showPreviews();
     Q_EMIT walkFinished();
+}
+
+QString GRVImportViewController::noPicturesText()
+{
+    return localized("Import_NoPictures_Txt").arg(ImportPictureFormats::offeredNames().join(QStringLiteral(", ")));
 }
 
 void GRVImportViewController::showPreviews()

@@ -70,6 +70,8 @@ public:
     ~GRVImportViewController() override;
 
     static std::shared_ptr<GRVImportPage> make(const std::shared_ptr<GRVIPod> &ipod, GRVMainWindowDelegate *delegate);
+    // The notice for a choice that holds no pictures, naming the formats the import takes.
+    static QString noPicturesText();
 
     void setProbe(ImportWalk::Probe probe) { m_probe = std::move(probe); }
     void setRunStarter(RunStarter starter) { m_startRun = std::move(starter); }

@@ -108,9 +108,9 @@ QImage ThumbnailMaker::squareThumbnail(const QByteArray &data, const ThumbnailLi
         return {};
     const int side = std::min(image.width(), image.height());
     const QRect square((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-    return image.copy(square)
-        .scaled(limits.side, limits.side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_RGB32);
+    // Drawn in an opaque cell: what is see-through shows white, not the black of its colour bytes.
+    return PictureDecoder::onWhite(
+        image.copy(square).scaled(limits.side, limits.side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 QImage ThumbnailMaker::makeThumbnail(const GRVPhotoEntity &record, const ThumbnailContext &context,

@@ -508,4 +508,29 @@ TEST(JunkPageTexts, AFailureSaysOnlyWhatWasChecked)
     }
 }
 
+// The result says what was freed; where that is not the figure that was ticked, it says why.
+TEST(JunkPageTexts, TheFreedFigureAgreesWithTheTickedOneOrTheDifferenceIsExplained)
+{
+    struct Case {
+        qint64 ticked, freed;
+        bool explained;
+    } cases[] = {{4'000'000, 4'000'000, false}, {4'000'000, 4'800'000, true}, {4'000'000, 3'100'000, true}, {0, 0, false}};
+    const QString why = StringTable::localizedString("Clean_Freed_Differs").section(QStringLiteral("%1"), 1);
+    ASSERT_FALSE(why.trimmed().isEmpty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.freed);
+        GRVJunkCleanReport report;
+        report.photoCleanRan = true;
+        report.bytesTicked = c.ticked;
+        report.bytesFreed = c.freed;
+        const QString text = GRVPhotoJunksCleanViewController::completionText(report);
+        EXPECT_TRUE(text.startsWith(StringTable::localizedString("TransComplete_Text_1")
+                                        .arg(MyHelper::getFileSizeString(c.freed, 1))))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(why), c.explained) << text.toStdString();
+        if (c.explained)
+            EXPECT_TRUE(text.contains(MyHelper::getFileSizeString(c.ticked, 1))) << text.toStdString();
+    }
+}
+
 } // namespace

@@ -13,6 +13,18 @@ using Outcome = GRVCleanItemResult::Outcome;
 
 class PhotoCleanByVersion : public PhotoClean, public ::testing::WithParamInterface<const char *> {};
 
+// The notifications without the progress of the steps before the file step.
+std::vector<Notification> fileStepNotifications(const std::vector<Notification> &all)
+{
+    std::vector<Notification> out;
+    for (const Notification &n : all) {
+        const QString step = n.userInfo.value(kCleanStep).toString();
+        if (n.name != kProgressClean || step.isEmpty() || step == QLatin1String("files"))
+            out.push_back(n);
+    }
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, PhotoCleanByVersion, ::testing::Values("6.1.3", "7.1.2", "8.1", "8.3", "9.3"));
 
 TEST_P(PhotoCleanByVersion, KeepsTheChosenVersionsAndRemovesTheTrash)
@@ -99,8 +111,12 @@ TEST_P(PhotoCleanByVersion, KeepsTheChosenVersionsAndRemovesTheTrash)
     EXPECT_EQ(junklib::readFile(result->backupFolder + "/Photos.sqlite"), before.value("PhotoData/Photos.sqlite"));
     EXPECT_EQ(junklib::readFile(result->backupFolder + "/Photos.sqlite-wal"), before.value("PhotoData/Photos.sqlite-wal"));
 
-    // Notifications: edited, then trashed; the sizes are what was freed.
-    QStringList names = recorder.names().mid(scanNotifications);
+    // Notifications: edited, then trashed; the sizes are what was freed. (The progress of the
+    // steps before the file step has a test of its own.)
+    const std::vector<Notification> all = recorder.all();
+    QStringList names;
+    for (const Notification &n : fileStepNotifications({all.begin() + scanNotifications, all.end()}))
+        names << n.name;
     QStringList expected{kStartClean, kProgressClean, kProgressClean, kProgressClean, kCompleteClean, kStartClean};
     for (int i = 0; i < (eight ? 3 : 0); ++i)
         expected << kProgressClean;
@@ -202,8 +218,11 @@ TEST_F(PhotoClean, OnlyTrashAskedPostsOneKindAndLeavesTheEditsAlone)
     checked.push_back(checked.front());   // and a page listed photo 4 twice
     const GRVCleanResultPtr result = edited->cleanPhoto(checked, {}, false, true);
     ASSERT_TRUE(result->success) << result->error.toStdString();
-    EXPECT_EQ(recorder.names().mid(scanNotifications),
-              QStringList({kStartClean, kProgressClean, kProgressClean, kProgressClean, kCompleteClean}));
+    const std::vector<Notification> all = recorder.all();
+    QStringList names;
+    for (const Notification &n : fileStepNotifications({all.begin() + scanNotifications, all.end()}))
+        names << n.name;
+    EXPECT_EQ(names, QStringList({kStartClean, kProgressClean, kProgressClean, kProgressClean, kCompleteClean}));
     EXPECT_EQ(result->count(Outcome::Dropped), 1);
     for (const auto &n : recorder.named(kStartClean))
         EXPECT_EQ(n.userInfo.value(kCleanType).toInt(), GRVScanTypePhotoTrash);
@@ -240,5 +259,76 @@ TEST_F(PhotoClean, DeletesInBatchesOfAHundred)
     ASSERT_TRUE(result->success) << result->error.toStdString();
     EXPECT_EQ(statements, 3);
     EXPECT_EQ(rows("SELECT count(*) FROM ZGENERICASSET WHERE ZTRASHEDSTATE = 1 AND ZSAVEDASSETTYPE != 256"), 0);
-    EXPECT_EQ(recorder.named(kProgressClean).size(), 253u);
+    EXPECT_EQ(fileStepNotifications(recorder.named(kProgressClean)).size(), 253u);
+}
+
+// The database statements of the clean find each photo's rows by their keys: a table is walked
+// only by a statement made for a whole batch of photos, never once per photo, so a library
+// without indexes on its relationship columns cleans as fast as one with them.
+TEST_P(PhotoCleanByVersion, TheTransactionWalksNoTableOncePerPhoto)
+{
+    scan(GetParam());
+    // Photo 1 keeps its original, photo 12 its edited version.
+    editedPhoto(1)->setOriCheckState(0);
+    editedPhoto(1)->setEditCheckState(1);
+    struct Seen {
+        bool inTransaction = false;
+        QStringList walking;   // statements that stepped through a whole table
+    } seen;
+    GRVPhotoCleanOptions options;
+    options.onStep = [&seen](const QString &step) { seen.inTransaction = step == QLatin1String("transaction"); };
+    options.onWorkingCopyOpened = [&seen](sqlite3 *db) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, [](unsigned, void *ctx, void *p, void *) {
+            auto &s = *static_cast<Seen *>(ctx);
+            auto *statement = static_cast<sqlite3_stmt *>(p);
+            const int walked = sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+            const QString sql = QString::fromUtf8(sqlite3_sql(statement));
+            if (s.inTransaction && walked > 0 && !sql.contains(QLatin1String(" IN (")) && !sql.contains(QLatin1String("sqlite_master")))
+                s.walking << sql;
+            return 0;
+        }, &seen);
+    };
+    edited->setCleanOptions(options);
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    EXPECT_GT(result->count(Outcome::Cleaned), 0);
+    EXPECT_TRUE(seen.walking.isEmpty()) << seen.walking.join(QLatin1Char('\n')).toStdString();
+}
+
+// A clean shows its progress through each of its steps: choosing what goes, staging the edited
+// versions that stay, the database transaction and the file work; each kind's ring only moves forward and ends full.
+TEST_F(PhotoClean, ProgressMovesThroughEveryStepOfTheClean)
+{
+    scan("9.3");
+    editedPhoto(1)->setOriCheckState(0);
+    editedPhoto(1)->setEditCheckState(1);
+    QString step;
+    struct Progress {
+        QString step;
+        int type;
+        double rate;
+    };
+    std::vector<Progress> progress;
+    const auto token = center.addObserver(kProgressClean, [&](const Notification &n) {
+        progress.push_back({step, n.userInfo.value(kCleanType).toInt(), n.userInfo.value(kCleanRate).toDouble()});
+    });
+    GRVPhotoCleanOptions options;
+    options.onStep = [&step](const QString &s) { step = s; };
+    edited->setCleanOptions(options);
+    const GRVCleanResultPtr result = clean();
+    center.removeObserver(token);
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+
+    QSet<QString> stepsWithProgress;
+    std::map<int, double> lastRate;
+    for (const Progress &p : progress) {
+        if (p.type == GRVScanTypeEditerPhoto)
+            stepsWithProgress.insert(p.step);
+        EXPECT_GE(p.rate, lastRate[p.type]) << p.step.toStdString() << " type " << p.type;
+        lastRate[p.type] = p.rate;
+    }
+    for (const char *s : {"validate", "stage", "transaction", "files"})
+        EXPECT_TRUE(stepsWithProgress.contains(QLatin1String(s))) << "no progress during " << s;
+    EXPECT_DOUBLE_EQ(lastRate[GRVScanTypeEditerPhoto], 1.0);
+    EXPECT_DOUBLE_EQ(lastRate[GRVScanTypePhotoTrash], 1.0);
 }

@@ -13,19 +13,27 @@
 #include <GRVInformationManager.h>
 #include <GRVPhotoClassViewController.h>
 #include <GRVPhotoCollectionViewController.h>
+#include <GRVCameraRollViewController.h>
+#include <PhotoTableModel.h>
+#include <PictureDecoder.h>
+#include <ThumbnailCache.h>
+#include <ThumbnailLoader.h>
 #include "../support/GeneratedLibrary.h"
+#include "../support/ThumbnailPictures.h"
 #include <SimulatedDevice.h>
 #include <StringTable.h>
 #include <UserDefaults.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <QDirIterator>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
 
 namespace {
 
@@ -195,6 +203,79 @@ TEST_F(ImportDeviceTest, WithoutAHostTokenTheImportIsRefusedAtOnceAndSaysWhatToS
     EXPECT_FALSE(importWindow.popUp.isHidden());
     EXPECT_EQ(pagestest::deviceFilesBelow(dev->mediaPath()), filesBefore);
     EXPECT_EQ(atc->serviceFor(*dev).record().connections, 0);
+}
+
+using thumbnailpictures::near;
+
+class ImportThumbnailTest : public ImportDeviceTest, public ::testing::WithParamInterface<thumbnailpictures::Case>
+{
+};
+
+// The device keeps a thumbnail of every imported picture, made from the picture itself, and
+// the import list shows its tile: both show the picture's colours where it has them, and white
+// where it is see-through.
+TEST_P(ImportThumbnailTest, TheImportedPictureGetsItsDeviceThumbnailAndItsTile)
+{
+    const thumbnailpictures::Case &c = GetParam();
+    const QByteArray bytes = c.make();
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString path = chosen.filePath(thumbnailpictures::fileName(c));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    pictures = QStringList{path};
+    choosePictures();
+
+    // The tile of the import list.
+    importPage->disPlayView();
+    GRVCameraRollViewController *list = importPage->camerRoll();
+    ASSERT_TRUE(list && list->loader() && list->model());
+    ASSERT_EQ(list->model()->items().size(), 1u);
+    const ThumbnailKey key = list->loader()->keyOf(*list->model()->items().front());
+    list->loader()->load(list->model()->items().front());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->loader()->cache().contains(key); }, kRunWaitMs));
+    const QImage tile = list->loader()->cache().object(key).toImage();
+    ASSERT_FALSE(tile.isNull());
+    EXPECT_TRUE(near(tile.pixelColor(1, 1), c.corner)) << "tile corner " << tile.pixelColor(1, 1).name().toStdString();
+
+    importPage->addPhoto();
+    ASSERT_TRUE(importPage->progressController());
+    QSignalSpy result(importPage->progressController(), &GRVProgressViewController::resultShown);
+    ASSERT_TRUE(result.wait(kRunWaitMs));
+
+    // The picture arrived whole, and beside it the thumbnail the device made of it.
+    const QString synced = dev->mediaPath() + QStringLiteral("/PhotoData/Sync/100SYNCD");
+    QString name;
+    for (QDirIterator it(synced, QDir::Files); it.hasNext();) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes)
+            name = it.fileName();
+    }
+    ASSERT_FALSE(name.isEmpty()) << "the picture is on the device";
+    const QString thumbPath =
+        dev->mediaPath() + QStringLiteral("/PhotoData/Thumbnails/V2/PhotoData/Sync/100SYNCD/%1/5005.JPG").arg(name);
+    const QImage thumb(thumbPath);
+    ASSERT_FALSE(thumb.isNull()) << "no device thumbnail " << thumbPath.toStdString();
+    const int y = thumb.height() / 2;
+    EXPECT_TRUE(near(thumb.pixelColor(thumb.width() / 4, y), c.left)) << thumb.pixelColor(thumb.width() / 4, y).name().toStdString();
+    EXPECT_TRUE(near(thumb.pixelColor(thumb.width() * 3 / 4, y), c.right))
+        << thumb.pixelColor(thumb.width() * 3 / 4, y).name().toStdString();
+    EXPECT_TRUE(near(thumb.pixelColor(0, 0), c.corner)) << "thumbnail corner " << thumb.pixelColor(0, 0).name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ImportThumbnailTest,
+                         ::testing::Values(thumbnailpictures::kCamera50MP, thumbnailpictures::kSeeThroughPng),
+                         [](const auto &info) { return thumbnailpictures::caseName(info.param); });
+
+// The empty-folder message names the formats the import takes, and no other.
+TEST(ImportFormatsWordsTest, TheNoPicturesMessageNamesExactlyTheOfferedFormats)
+{
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    const QString said = GRVImportViewController::noPicturesText();
+    for (const auto &[format, name] : {std::pair{PictureDecoder::Format::Jpeg, "JPEG"}, {PictureDecoder::Format::Png, "PNG"},
+                                       {PictureDecoder::Format::Gif, "GIF"}, {PictureDecoder::Format::Bmp, "BMP"},
+                                       {PictureDecoder::Format::Tiff, "TIFF"}, {PictureDecoder::Format::Heif, "HEIF"}})
+        EXPECT_EQ(said.contains(QLatin1String(name)), PictureDecoder::reads(format)) << name << ": " << said.toStdString();
 }
 
 } // namespace

@@ -753,7 +753,7 @@ TEST_F(PageChoicesWindowDeviceTest, TheImportChooserOffersEveryPictureFormatAndO
     ASSERT_TRUE(walked.count() > 0 || walked.wait(60000));
     EXPECT_TRUE(import->chooseImageAry().isEmpty());
     const QString said = noticeText(import->operation());
-    EXPECT_TRUE(said.contains(StringTable::localizedString(QStringLiteral("Import_NoPictures_Txt")))) << said.toStdString();
+    EXPECT_TRUE(said.contains(GRVImportViewController::noPicturesText())) << said.toStdString();
     import->okBtnOperation(import->operation());
 
     // Chosen again: the chooser opens where the notes came from; there the trip's folder.

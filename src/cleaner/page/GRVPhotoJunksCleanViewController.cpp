@@ -584,6 +584,9 @@ QString GRVPhotoJunksCleanViewController::completionTitle(const GRVJunkCleanRepo
 QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanReport &report)
 {
     QStringList lines{localized("TransComplete_Text_1").arg(sizeText(report.bytesFreed))};
+    // The figure ticked counted the photos' pictures; what the clean freed is what it removed.
+    if (report.bytesTicked > 0 && report.bytesFreed != report.bytesTicked)
+        lines << localized("Clean_Freed_Differs").arg(sizeText(report.bytesTicked));
     // An earlier clean the device was left in the middle of, finished or undone first: told as
     // after a connect.
     if (!report.earlierClean.isEmpty())

@@ -1,5 +1,6 @@
 #include "AtcSyncLibrary.h"
 
+#include "LoggingCategory.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QVersionNumber>
@@ -105,6 +107,34 @@ bool removeAsset(SqliteDatabase &db, const JoinTable &join, qint64 key)
 AtcSyncLibrary::AtcSyncLibrary(const QString &mediaRoot, const QString &productVersion)
     : mediaRoot_(mediaRoot), productVersion_(productVersion)
 {
+}
+
+QImage AtcSyncLibrary::thumbnailOf(const QByteArray &picture, QString *why)
+{
+    constexpr int kSide = 256;
+    QBuffer buffer;
+    buffer.setData(picture);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Decoded no larger than the thumbnail needs: a camera's 50-megapixel photo would not fit a
+    // decode's memory limit whole (a JPEG scales while it decodes).
+    const QSize full = reader.size();
+    if (full.isValid() && std::max(full.width(), full.height()) > 2 * kSide)
+        reader.setScaledSize(full.scaled(2 * kSide, 2 * kSide, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        if (why)
+            *why = reader.errorString();
+        return image;
+    }
+    // A JPEG has no see-through pixels: what shows through them is white.
+    const QImage scaled = image.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage thumbnail(scaled.size(), QImage::Format_RGB32);
+    thumbnail.fill(Qt::white);
+    QPainter painter(&thumbnail);
+    painter.drawImage(0, 0, scaled);
+    painter.end();
+    return thumbnail;
 }
 
 QString AtcSyncLibrary::databasePath() const
@@ -293,7 +323,8 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         const QByteArray format = reader.format().toUpper();
-        const QImage image = reader.read();
+        // The size the picture declares: it is not decoded whole.
+        const QSize size = reader.size().isValid() ? reader.size() : QSize(0, 0);
         // The file keeps the picture's own bytes, named after what it is.
         const QString extension = format.isEmpty() || format == "JPEG" ? QStringLiteral("JPG") : QString::fromLatin1(format);
         const QString fileName = QStringLiteral("IMG_%1.%2").arg(++lastNumber, 4, 10, QLatin1Char('0')).arg(extension);
@@ -301,11 +332,15 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
         if (!out.open(QIODevice::WriteOnly) || out.write(it.value()) != it.value().size() || !out.commit())
             return rollback(QStringLiteral("storing a synced picture"));
         // And its thumbnail, where the device keeps those of every photo.
-        if (!image.isNull()) {
+        QString why;
+        const QImage thumbnail = thumbnailOf(it.value(), &why);
+        if (thumbnail.isNull())
+            qCWarning(lcDeviceSim).noquote() << "photo sync: no thumbnail of" << fileName << "-" << why;
+        if (!thumbnail.isNull()) {
             const QString thumbFolder = QStringLiteral("%1/PhotoData/Thumbnails/V2/%2/%3").arg(mediaRoot_, folderRel, fileName);
             QSaveFile thumb(thumbFolder + QStringLiteral("/5005.JPG"));
             if (!QDir().mkpath(thumbFolder) || !thumb.open(QIODevice::WriteOnly)
-                || !image.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&thumb, "JPEG")
+                || !thumbnail.save(&thumb, "JPEG")
                 || !thumb.commit())
                 return rollback(QStringLiteral("storing a synced picture's thumbnail"));
         }
@@ -313,7 +348,7 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
                          "ZMODIFICATIONDATE", "ZWIDTH", "ZHEIGHT"};
         QVariantMap binds{{":ZKIND", 0}, {":ZUUID", uuidValue(uuid)}, {":ZFILENAME", fileName},
                           {":ZDIRECTORY", folderRel}, {":ZSAVEDASSETTYPE", 256}, {":ZDATECREATED", now2001},
-                          {":ZMODIFICATIONDATE", modificationDates.value(uuid, now2001)}, {":ZWIDTH", image.width()}, {":ZHEIGHT", image.height()}};
+                          {":ZMODIFICATIONDATE", modificationDates.value(uuid, now2001)}, {":ZWIDTH", size.width()}, {":ZHEIGHT", size.height()}};
         for (const char *zero : {"ZTHUMBNAILINDEX", "ZKINDSUBTYPE", "ZTRASHEDSTATE", "ZAVALANCHEPICKTYPE"}) {
             if (has(zero)) {
                 cols << QLatin1String(zero);
@@ -328,7 +363,7 @@ bool AtcSyncLibrary::apply(const QVariantMap &syncList, const QHash<QString, QBy
         const qint64 assetPk = db.lastInsertRowId();
         if (!run(QStringLiteral("INSERT INTO ZADDITIONALASSETATTRIBUTES (ZASSET, ZORIGINALFILESIZE, ZORIGINALHEIGHT, "
                                 "ZORIGINALWIDTH, ZORIGINALFILENAME) VALUES (:a, :s, :h, :w, :n)"),
-                 {{":a", assetPk}, {":s", qint64(it.value().size())}, {":h", image.height()}, {":w", image.width()},
+                 {{":a", assetPk}, {":s", qint64(it.value().size())}, {":h", size.height()}, {":w", size.width()},
                   {":n", fileName}}))
             return rollback(QStringLiteral("adding asset attributes"));
         const qint64 attrPk = db.lastInsertRowId();

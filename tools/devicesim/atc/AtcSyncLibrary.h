@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -19,6 +20,9 @@ public:
     AtcSyncLibrary(const QString &mediaRoot, const QString &productVersion);
 
     QString databasePath() const;
+    // The thumbnail the device keeps of a synced picture (a JPEG's picture, at most 256 pixels
+    // on its longer side); null, with the reason, when none can be made of it.
+    static QImage thumbnailOf(const QByteArray &picture, QString *why = nullptr);
     // UUIDs (upper-case text) of the synced assets the library holds.
     QSet<QString> syncedAssetUUIDs(QString *error = nullptr) const;
 

@@ -665,6 +665,18 @@ bool Builder::writeDatabase(QString *error)
     else
         schema << QStringLiteral("CREATE TABLE ZADJUSTMENT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
                                  "ZASSET INTEGER)");
+    // A device's library indexes each relationship column, as its own schema does.
+    QList<std::pair<const char *, const char *>> relationships{{"ZGENERICASSET", "ZADDITIONALATTRIBUTES"},
+                                                               {"ZADDITIONALASSETATTRIBUTES", "ZASSET"}};
+    if (cloudMaster)
+        relationships << std::pair{"ZGENERICASSET", "ZMASTER"};
+    if (eight)
+        relationships << std::pair{"ZSIDECARFILE", "ZASSET"} << std::pair{"ZADDITIONALASSETATTRIBUTES", "ZUNMANAGEDADJUSTMENT"}
+                      << std::pair{"ZUNMANAGEDADJUSTMENT", "ZASSETATTRIBUTES"};
+    else
+        relationships << std::pair{"ZADJUSTMENT", "ZASSET"};
+    for (const auto &[table, column] : relationships)
+        schema << QStringLiteral("CREATE INDEX %1_%2_INDEX ON %1 (%2)").arg(QLatin1String(table), QLatin1String(column));
     for (const QString &sql : schema)
         if (!db.exec(sql))
             return failed(QStringLiteral("cannot create the schema (%1)").arg(sql));
@@ -881,8 +893,9 @@ bool Builder::writeJunkRows(SqliteDatabase &db, QString *error)
     const bool eight = eightOrNine(branch);
     QStringList sql;
     for (int pk : editedPks) {
-        sql << (eight ? QStringLiteral("INSERT INTO ZUNMANAGEDADJUSTMENT (Z_ENT, Z_OPT, ZASSETATTRIBUTES, "
-                                       "ZADJUSTMENTFORMATIDENTIFIER) VALUES (5, 1, %1, 'com.example.edit')")
+        // The adjustment row takes the photo's key, so that the attributes' link to it is its key.
+        sql << (eight ? QStringLiteral("INSERT INTO ZUNMANAGEDADJUSTMENT (Z_PK, Z_ENT, Z_OPT, ZASSETATTRIBUTES, "
+                                       "ZADJUSTMENTFORMATIDENTIFIER) VALUES (%1, 5, 1, %1, 'com.example.edit')")
                       : QStringLiteral("INSERT INTO ZADJUSTMENT (Z_ENT, Z_OPT, ZASSET) VALUES (5, 1, %1)"))
                    .arg(pk);
         if (eight)
