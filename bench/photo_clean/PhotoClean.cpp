@@ -257,6 +257,6 @@ int main(int argc, char **argv)
     }
     std::printf("throttled 35 MB/s, 1 ms per request      baseline %7.2f s  clean %7.2f s  (medians)\n",
                 timings.medianBaseline(), timings.medianSubject());
-    timings.printRatio("  clean", 1.3);
-    return timings.meets(1.3) ? 0 : 2;
+    timings.printRatio("  clean", 2.5);
+    return timings.meets(2.5) ? 0 : 2;
 }
