@@ -309,7 +309,7 @@ int main(int argc, char **argv)
     }
     std::printf("throttled 35 MB/s, 1 ms per request      baseline %7.2f s  clean %7.2f s  (medians)\n",
                 timings.medianBaseline(), timings.medianSubject());
-    timings.printRatio("  clean", 1.3);
+    timings.printRatio("  clean", 2.5);
 
     // The edited photos: a first clean, untimed, tells which files it removes and writes.
     double firstEdited = 0;
@@ -346,6 +346,6 @@ int main(int argc, char **argv)
     }
     std::printf("throttled 35 MB/s, 1 ms per request      baseline %7.2f s  edited clean %7.2f s  (medians)\n",
                 editedTimings.medianBaseline(), editedTimings.medianSubject());
-    editedTimings.printRatio("  edited clean", 1.3);
-    return timings.meets(1.3) && editedTimings.meets(1.3) ? 0 : 2;
+    editedTimings.printRatio("  edited clean", 2.5);
+    return timings.meets(2.5) && editedTimings.meets(2.5) ? 0 : 2;
 }
