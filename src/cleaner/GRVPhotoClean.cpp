@@ -1658,6 +1658,10 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             qCWarning(lcCleaner).noquote() << "photo clean failed:" << f.text;
         if (!changedDevice)
             x.leaveAsItWas();
+        else
+            // The new database is in place and the record stays: the next connect finishes the
+            // clean, and that repair is what tells the user how it ended.
+            x.result->interrupted = true;
     }
     if (x.locked)
         x.files().unlockSync();

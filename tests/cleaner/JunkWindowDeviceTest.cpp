@@ -575,6 +575,62 @@ TEST_P(HungPhoneWindowDeviceTest, ThePageTellsTheDeviceStoppedAnswering)
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
+// A phone that freezes in the file work after the new database is in place: the clean is cut
+// off, not failed, and the page says so; thawed and plugged in again, the repair on connect
+// finishes it and tells that once, and the page's stale list of what was not cleaned is not
+// told again.
+TEST_F(HungPhoneWindowDeviceTest, AFreezeAfterTheCommitIsFinishedAndToldByTheRepair)
+{
+    GRVPhotoJunksCleanViewController *page = openJunkPage();
+    ASSERT_NE(page, nullptr);
+    GRVMainWindowController &c = controller();
+    GRVJunkRunController &run = page->controller();
+    const QString key = serial();
+    (void)GRVRunNotices::singleton().take(key);
+    c.selectiveMode();   // Scan
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.cleanPageState() == GRVPageState::Listed; }, kWaitMs));
+    QStringList trashed;
+    for (const auto &photo : run.getPhotoTrashScan()->photoItems())
+        trashed << photo->allPath();
+    ASSERT_FALSE(trashed.isEmpty());
+    const QDir media(device->mediaPath());
+    const auto recordLeft = [&] { return media.exists(GRVPhotoLibraryRecord::kPath); };
+    const auto someTrashedGone = [&] {
+        return std::any_of(trashed.cbegin(), trashed.cend(), [&](const QString &p) { return !media.exists(p); });
+    };
+
+    // A slow cable: the file work after the rename into place is under way when the phone freezes.
+    device->controls().setThrottle(2'000'000, std::chrono::milliseconds(40));
+    QSignalSpy cleaned(&run, &GRVJunkRunController::cleanFinished);
+    c.selectiveMode();           // Clean: the question
+    page->cleanBtnOperation();   // its answer
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recordLeft() && someTrashedGone(); }, kWaitMs));
+    device->controls().setFrozen(true);
+    ASSERT_TRUE(cleaned.wait(kWaitMs));
+    const QString prompt = text("_completePromptTextField");
+    const QString cutOff = localized("Clean_Cut_Text").section(QStringLiteral("%1"), 0, 0);
+    EXPECT_NE(text("_completeTitleTextField"), localized("CleanComplete_Text_1"));
+    EXPECT_TRUE(prompt.contains(cutOff)) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(localized("Junk_Why_Silent"))) << prompt.toStdString();
+
+    device->controls().setFrozen(false);
+    device->controls().setThrottle(0);
+    ASSERT_TRUE(unplug());
+    GRVPhotoClassViewController *next = plugIn();
+    ASSERT_NE(next, nullptr);
+    const QString notice = noticeOf(next);
+    const QString finishedByTheRepair = localized("Repair_Finished").section(QLatin1Char('.'), 0, 0);
+    EXPECT_EQ(notice.count(finishedByTheRepair), 1) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(cutOff)) << "told twice: " << notice.toStdString();
+    EXPECT_FALSE(notice.contains(localized("Clean_Failed_Title"))) << notice.toStdString();
+    EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";
+
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    for (const QString &path : trashed)
+        EXPECT_FALSE(media.exists(path)) << "still on the device: " << path.toStdString();
+    EXPECT_FALSE(recordLeft());
+}
+
 INSTANTIATE_TEST_SUITE_P(Moments, HungPhoneWindowDeviceTest,
                          ::testing::Values(HungPhone{"FrozenDuringTheScan", false}, HungPhone{"FrozenDuringTheClean", true}),
                          [](const ::testing::TestParamInfo<HungPhone> &info) { return std::string(info.param.name); });

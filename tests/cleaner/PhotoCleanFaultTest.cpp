@@ -2,6 +2,7 @@
 #include "PhoneLibrary.h"
 
 #include "DeviceNotifications.h"
+#include "GRVPhotoLibraryRecord.h"
 
 #include <sqlite3.h>
 
@@ -436,3 +437,27 @@ INSTANTIATE_TEST_SUITE_P(
         Unanswered{"ConnectionDroppedInTheFileWork", "files",
                    [](PhotoClean &t) { t.dev->controls().dropAfcConnectionAfter(0); }, nullptr, false}),
     [](const ::testing::TestParamInfo<Unanswered> &info) { return std::string(info.param.name); });
+
+// A phone that freezes in the file work, after the new database was renamed into place: the
+// clean is cut off, not failed, whenever its record stays for the next connect to finish it.
+TEST_F(PhotoClean, AFreezeAfterTheRenameIsACutTheNextConnectFinishes)
+{
+    scan("9.3");
+    bool frozen = false;
+    GRVPhotoCleanOptions options;
+    options.onStep = [&](const QString &step) {
+        if (step == QLatin1String("files") && !frozen) {
+            frozen = true;
+            dev->controls().setFrozen(true);
+        }
+    };
+    edited->setCleanOptions(options);
+
+    const GRVCleanResultPtr result = clean();
+    dev->controls().setFrozen(false);
+    ASSERT_TRUE(frozen);
+    EXPECT_FALSE(result->success);
+    EXPECT_FALSE(result->libraryUnchanged);
+    EXPECT_TRUE(deviceFiles().contains(GRVPhotoLibraryRecord::kPath));
+    EXPECT_TRUE(result->interrupted) << result->error.toStdString();
+}
