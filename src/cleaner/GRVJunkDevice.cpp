@@ -234,6 +234,20 @@ GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
     f.rename = [this](const QString &from, const QString &to) { return rename(from, to); };
     f.unlink = [this](const QString &path) { return unlink(path); };
     f.unlinkFolder = [this](const QString &path) { return unlinkFolder(path); };
+    // Asked as the clean asks (its questions tell "not there" from no answer), on one set of
+    // connections for as long as these operations are used.
+    auto asking = std::make_shared<std::unique_ptr<GRVJunkQuestions>>();
+    f.lookup = [this, asking](const QString &path) {
+        if (!*asking)
+            *asking = questions();
+        const GRVJunkAnswer a = (*asking)->fileInfos({path}).front();
+        GRVPhotoLibraryRepair::Lookup found;
+        found.answer = a.state == GRVJunkAnswer::State::There      ? GRVPhotoLibraryRepair::Lookup::Answer::There
+                       : a.state == GRVJunkAnswer::State::NotThere ? GRVPhotoLibraryRepair::Lookup::Answer::NotThere
+                                                                    : GRVPhotoLibraryRepair::Lookup::Answer::NoAnswer;
+        found.state = a.info;
+        return found;
+    };
     return f;
 }
 

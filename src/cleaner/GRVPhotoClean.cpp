@@ -1847,9 +1847,24 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
                 continue;
             }
             (void)deviceFiles->takeUnanswered();
-            if (w.action == Action::KeepEdited) {
-                // The rendering took the original's place (the repair renamed it) unless the
-                // original is not the rendering's length: then the edit is all there is of it.
+            // The rendering the clean staged beside a photo that keeps its edited version (the
+            // record lists it) takes the original's place only now that the library still
+            // wants it there; an earlier repair may have renamed it already.
+            const QString staged = GRVPhotoClean::stagedName(w.original);
+            const GRVJunkPathCheck copy = w.action == Action::KeepEdited && now != Impl::RowNow::Gone
+                                              && record.staged.contains(staged)
+                                          ? x.check(staged, AMFileEntity::File)
+                                          : GRVJunkPathCheck{};
+            const auto unanswered = [](const GRVJunkPathCheck &c) { return c.state == GRVJunkPathCheck::State::Unanswered; };
+            if (unanswered(copy) || (copy.present() && unanswered(x.check(w.original, AMFileEntity::File)))) {
+                // Left as it is: the work waits for an answer (below).
+            } else if (copy.present()) {
+                w.staged = staged;
+                w.stagedSize = copy.info.size;
+                x.keepEditedFiles(w);
+            } else if (w.action == Action::KeepEdited && now != Impl::RowNow::Gone) {
+                // Renamed before: the original is the rendering's length, or the edit is all
+                // there is of it.
                 const std::optional<GRVJunkFileInfo> original = x.files().fileInfo(w.original);
                 const std::optional<GRVJunkFileInfo> rendering = x.files().fileInfo(w.rendering);
                 if (rendering && (!original || original->size != rendering->size)) {
@@ -1859,8 +1874,9 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
                 Impl::Removal removal;
                 x.removeEdit(w, removal);
                 x.settle(w, removal);
-            } else if (w.action == Action::KeepOriginal && now == Impl::RowNow::Gone) {
-                // Deleted on the device since: no thumbnail to make, only the dropped edit to remove.
+            } else if (!removesThePhoto(w.action) && now == Impl::RowNow::Gone) {
+                // Deleted on the device since: no thumbnail to make and no original to replace,
+                // only the edit to remove.
                 Impl::Removal removal;
                 x.removeEdit(w, removal);
                 x.settle(w, removal);

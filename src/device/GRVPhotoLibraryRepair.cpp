@@ -402,22 +402,9 @@ Repair::Result RepairRun::done(Repair::Outcome outcome, const QString &text, con
 
 Repair::Result RepairRun::finish(const QString &why)
 {
-    // The changed database is in place: its renderings go where it expects them, then the
-    // change's other files go, the record last, so a second cut is recognised the same way.
-    for (const QString &staged : record_.staged) {
-        if (!staged.endsWith(kStagedSuffix) || !exists(staged))
-            continue;
-        const QString original = staged.chopped(kStagedSuffix.size());
-        if (lookAt(files_, original, AMFileEntity::File) == Found::Refused) {
-            if (!remove(staged))
-                return failed(QStringLiteral("finished"));
-            continue;   // never renamed over a link or a folder
-        }
-        if (const DeviceFileResult r = files_.rename(staged, original); !r) {
-            failure_ = QStringLiteral("%1: %2").arg(staged, r.error);
-            return failed(QStringLiteral("finished"));
-        }
-    }
+    // The changed database is in place: its file work (the staged renderings renamed over their
+    // originals included) follows the library as it is now, then the change's other files go,
+    // the record last, so a second cut is recognised the same way.
     if (!finishFileWork())
         return failed(QStringLiteral("finished"));
     if (!pending_.isEmpty()) {
@@ -462,8 +449,8 @@ bool RepairRun::finishFileWork()
 bool RepairRun::keepPendingWork()
 {
     GRVPhotoLibraryRecord left = record_;
+    // The staged renderings stay named: the waiting work renames them, or they go with the rest.
     left.fileWork = pending_;
-    left.staged.clear();   // renamed into place already
     if (const DeviceFileResult r = Repair::replaceFile(files_, left.toBytes(), GRVPhotoLibraryRecord::kPath); !r) {
         failure_ += QStringLiteral("; %1: %2").arg(GRVPhotoLibraryRecord::kPath, r.error);
         return false;

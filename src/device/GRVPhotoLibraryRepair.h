@@ -113,7 +113,9 @@ public:
         bool deviceGone = false;   // the device stopped answering: the work is not finished
     };
     // The file work of a committed change, by the rule the change itself follows (never a file a
-    // photo that stays still reaches). The junk cleaner knows that rule and installs it.
+    // photo that stays still reaches), the staged renderings' renames over their originals
+    // included: a photo edited again since keeps its original. The junk cleaner knows that rule
+    // and installs it.
     using FileWork = std::function<FileWorkDone(const Files &files, const GRVPhotoLibraryRecord &record)>;
     static void setFileWork(FileWork work);
 

@@ -261,12 +261,15 @@ TEST_F(PhotoLibraryRepair, FinishesACutAfterTheRenameIntoPlace)
         const QByteArray wal = device.entries.value(kWal).bytes;
         const auto r = repair();
         EXPECT_EQ(r.outcome, Outcome::Finished) << r.message.toStdString();
-        // The phone's writes stay; the clean's files are gone, its rendering in place.
+        // The phone's writes stay; the clean's files are gone. The rendering goes over the
+        // original only through the file work, which asks the library first: with none for the
+        // photo in the record, the original stays as it is.
         EXPECT_EQ(device.entries[kMain].bytes, main);
         EXPECT_EQ(device.entries.value(kWal).bytes, wal);
         EXPECT_FALSE(device.names().contains(aside(kWal)));
         EXPECT_FALSE(device.names().contains(GRVPhotoLibraryRecord::kPath));
-        EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("rendering"));
+        EXPECT_FALSE(device.names().contains(staged()));
+        EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("original"));
     }
 }
 
@@ -302,11 +305,11 @@ TEST_F(PhotoLibraryRepair, KeepsThePhonesLibraryWhenItWrote)
         EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
         EXPECT_EQ(device.names(), c.after);
         EXPECT_EQ(device.entries[kMain].bytes, main);
-        if (c.outcome != Outcome::PhoneKept) {
-            EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("rendering"));
-            continue;
-        }
+        // Finished or not, the repair itself never puts the rendering over the original (the
+        // file work does, where the library still wants it).
         EXPECT_EQ(device.entries[kPhoto].bytes, QByteArray("original"));
+        if (c.outcome != Outcome::PhoneKept)
+            continue;
         // The old log is kept on this computer.
         EXPECT_EQ(readAll(r.hostCopy + "/PhotoData_Photos.sqlite-wal.corvo-old"), before.wal);
     }

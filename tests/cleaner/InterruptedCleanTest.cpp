@@ -162,6 +162,16 @@ protected:
                 return p;
         return nullptr;
     }
+    // The record a clean left on the device, when it is there and whole.
+    std::optional<GRVPhotoLibraryRecord> recordLeft() const
+    {
+        return GRVPhotoLibraryRecord::fromBytes(deviceFiles().value(GRVPhotoLibraryRecord::kPath));
+    }
+    static bool holdsWorkOf(const GRVPhotoLibraryRecord &record, qint64 asset)
+    {
+        return std::any_of(record.fileWork.cbegin(), record.fileWork.cend(),
+                           [&](const GRVPhotoLibraryRecord::FileWork &w) { return w.asset == asset; });
+    }
     // The clean's own names still on the device, one text.
     std::string leftovers() const
     {
@@ -837,6 +847,9 @@ struct AfterTheCommit {
     const char *name;
     PhoneChanges phone;
     PhoneLibrary::Then then;   // StayOpen: the phone's rows still in its log at the connect
+    // The clean keeps the photo's edited version in place of its original, rather than
+    // dropping its edit.
+    bool keepsEdited = false;
 };
 
 void PrintTo(const AfterTheCommit &c, std::ostream *os)
@@ -849,10 +862,12 @@ protected:
     void SetUp() override
     {
         InterruptedClean::SetUp();
-        // The clean removes the checked trashed photos and drops one photo's edit.
+        // The clean removes the checked trashed photos and drops one photo's edit, or puts the
+        // edit in place of its original.
+        const bool keepsEdited = GetParam().keepsEdited;
         for (const auto &p : edited->photoItems()) {
-            p->setOriCheckState(0);
-            p->setEditCheckState(p == kept ? 1 : 0);
+            p->setOriCheckState(p == kept && keepsEdited ? 1 : 0);
+            p->setEditCheckState(p == kept && !keepsEdited ? 1 : 0);
         }
         adjustment = GRVJunkPaths::adjustmentFolder(kept->originalFilePath()).value_or(QString());
         ASSERT_FALSE(adjustment.isEmpty());
@@ -946,7 +961,8 @@ INSTANTIATE_TEST_SUITE_P(
     Phone, PhoneAfterTheCommit,
     ::testing::Values(AfterTheCommit{"EditsAgainItsLogOpen", PhoneChanges::EditsAgain, PhoneLibrary::Then::StayOpen},
                       AfterTheCommit{"EditsAgainAndCloses", PhoneChanges::EditsAgain, PhoneLibrary::Then::Close},
-                      AfterTheCommit{"DeletesItForGoodAndCloses", PhoneChanges::DeletesForGood, PhoneLibrary::Then::Close}),
+                      AfterTheCommit{"DeletesItForGoodAndCloses", PhoneChanges::DeletesForGood, PhoneLibrary::Then::Close},
+                      AfterTheCommit{"KeptEditedEditsAgainItsLogOpen", PhoneChanges::EditsAgain, PhoneLibrary::Then::StayOpen, true}),
     [](const ::testing::TestParamInfo<AfterTheCommit> &info) { return std::string(info.param.name); });
 
 // The repair of a committed clean cannot ask the device what it needs for a part of its file
@@ -990,11 +1006,9 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.front().text, localized("Repair_Unfinished"));
     EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed without an answer";
-    const std::optional<GRVPhotoLibraryRecord> left =
-        GRVPhotoLibraryRecord::fromBytes(deviceFiles().value(GRVPhotoLibraryRecord::kPath));
+    const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
     ASSERT_TRUE(left) << "the record of the pending work is gone";
-    EXPECT_TRUE(std::any_of(left->fileWork.cbegin(), left->fileWork.cend(),
-                            [&](const GRVPhotoLibraryRecord::FileWork &w) { return w.asset == trashed->asset(); }));
+    EXPECT_TRUE(holdsWorkOf(*left, trashed->asset()));
     if (!library)
         EXPECT_EQ(left->fileWork.size(), 1) << "only the work without an answer waits";
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
@@ -1017,6 +1031,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WorkWithoutAnswer{"TheLibraryDuringTheWork", NoAnswerAbout::TheLibrary},
                       WorkWithoutAnswer{"ARemovedPhotosFile", NoAnswerAbout::ARemovedPhotosFile}),
     [](const ::testing::TestParamInfo<WorkWithoutAnswer> &info) { return std::string(info.param.name); });
+
+// A clean that starts where an earlier one was cut after its commit finishes that one first. A
+// removed photo's file the device will not describe during that step is no answer, never "not
+// there": the file and the record of its work stay, and this clean stops.
+TEST_F(InterruptedClean, TheNextCleansRepairKeepsAFileTheDeviceWillNotDescribe)
+{
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    ASSERT_TRUE(clean());
+    const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
+    ASSERT_TRUE(trashed);
+    ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
+    faulty->plugBackIn();
+
+    GRVEditerPhotoScan edits(device, GRVScanTypeEditerPhoto, control, &center);
+    edits.startScanWithPathArray();
+    ASSERT_FALSE(edits.photoItems().empty());
+    for (const auto &p : edits.photoItems()) {
+        p->setOriCheckState(0);
+        p->setEditCheckState(p == edits.photoItems().front() ? 1 : 0);
+    }
+    dev->controls().refusePath(u'/' + trashed->allPath());
+    const GRVCleanResultPtr next = edits.cleanPhoto({}, edits.photoItems(), true, false);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->success) << "the earlier clean's work was told done";
+    dev->controls().clearFaults();
+    EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed without an answer";
+    const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
+    ASSERT_TRUE(left) << "the record of the pending work is gone";
+    EXPECT_TRUE(holdsWorkOf(*left, trashed->asset()));
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
 
 // A file of the clean's own the device will not give up: the repair names it once and lets go of
 // the record, and a later clean goes on.
