@@ -349,15 +349,22 @@ struct GRVPhotoClean::Impl {
     // A copy of the result as it stands, for a Complete posted before the end.
     GRVCleanResultPtr snapshot() const;
     bool switchedKinds = false;
-    void keepEditedFiles(Work &w);
-    void keepOriginalFiles(Work &w);
+    // told, when given, holds what a batch asked about the paths (see keepFilesTogether).
+    void keepEditedFiles(Work &w, GRVJunkQuestions *told = nullptr);
+    void keepOriginalFiles(Work &w, GRVJunkQuestions *told = nullptr);
+    // keepEditedFiles and keepOriginalFiles for many photos: every path checked in one batch,
+    // then each photo's files changed one photo after another (a path's check still before its
+    // change).
+    void keepFilesTogether(const std::vector<Work *> &ws);
+    // The path removeEdit removes: the photo's adjustment folder, or its rendering before 8.
+    std::optional<QString> editPath(const Work &w) const;
     void removeFiles(Work &w);
     // removeFiles for many photos: every path checked in one batch, then the files that are
     // there removed in one (a path's check still before its removal).
     void removeFilesTogether(const std::vector<Work *> &ws);
     // The thumbnail file removeFiles removes, when it lies directly in the photo's own folder.
     std::optional<QString> thumbnailFile(const Work &w) const;
-    void rewriteThumbnails(const Work &w);
+    void rewriteThumbnails(const Work &w, GRVJunkQuestions *told = nullptr);
 
     // Folders this clean found to be folders (not links) while it chose what to clean; every
     // step that deletes or replaces a file checks its whole way again just before (check).
@@ -370,7 +377,11 @@ struct GRVPhotoClean::Impl {
     std::unique_ptr<RememberedAnswers> remembered;
     // The paths refusal(w) checks.
     QStringList choosingPaths(const Work &w) const;
-    GRVJunkPathCheck check(const QString &path, uint32_t type) { return files().checkPath(path, type, nullptr, questions()); }
+    // told: answers a batch asked for already, asked again for nothing.
+    GRVJunkPathCheck check(const QString &path, uint32_t type, GRVJunkQuestions *told = nullptr)
+    {
+        return files().checkPath(path, type, nullptr, told ? told : questions());
+    }
     // The checks ask about a path's components side by side, on connections held until the
     // clean ends.
     std::unique_ptr<GRVJunkQuestions> asking;
@@ -422,12 +433,13 @@ struct GRVPhotoClean::Impl {
         void keep(const QString &path, const QString &why);
     };
     // Whether path is there to delete; a refusal on the way is noted as kept.
-    bool mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found);
-    void removeEdit(const Work &w, Removal &removal);
+    bool mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,
+                   GRVJunkQuestions *told = nullptr);
+    void removeEdit(const Work &w, Removal &removal, GRVJunkQuestions *told = nullptr);
     // Deletes a file (or a folder with everything in it) after checking the way to it; a file
     // that is not there frees nothing and is not an error.
-    void deleteFile(const QString &path, Removal &removal);
-    void deleteFolder(const QString &path, Removal &removal);
+    void deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
+    void deleteFolder(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
     // Cleaned when the device kept nothing, otherwise Failed with what it kept.
     void settle(Work &w, const Removal &removal);
     qint64 folderSize(const QString &path, int depth);
@@ -1225,18 +1237,19 @@ void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
     kept << QStringLiteral("%1 (%2)").arg(path, why);
 }
 
-bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found)
+bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,
+                                    GRVJunkQuestions *told)
 {
-    found = check(path, type);
+    found = check(path, type, told);
     if (found.kept())
         removal.keep(path, found.reason);
     return found.present();
 }
 
-void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal)
+void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told)
 {
     GRVJunkPathCheck found;
-    if (!mayDelete(path, AMFileEntity::File, removal, found))
+    if (!mayDelete(path, AMFileEntity::File, removal, found, told))
         return;
     if (const DeviceFileResult r = files().unlink(path); !r) {
         removal.keep(path, r.error);
@@ -1245,10 +1258,10 @@ void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal)
     removal.freed += found.info.size;
 }
 
-void GRVPhotoClean::Impl::deleteFolder(const QString &path, Removal &removal)
+void GRVPhotoClean::Impl::deleteFolder(const QString &path, Removal &removal, GRVJunkQuestions *told)
 {
     GRVJunkPathCheck found;
-    if (!mayDelete(path, AMFileEntity::Folder, removal, found))
+    if (!mayDelete(path, AMFileEntity::Folder, removal, found, told))
         return;
     // The size counts regular files only: a link inside is removed as a link, and what it
     // points at stays where it is.
@@ -1262,14 +1275,20 @@ void GRVPhotoClean::Impl::deleteFolder(const QString &path, Removal &removal)
     removal.freed += size;
 }
 
-void GRVPhotoClean::Impl::removeEdit(const Work &w, Removal &removal)
+std::optional<QString> GRVPhotoClean::Impl::editPath(const Work &w) const
 {
-    if (major >= 8) {
-        if (const std::optional<QString> folder = GRVJunkPaths::adjustmentFolder(w.original))
-            deleteFolder(*folder, removal);
+    return major >= 8 ? GRVJunkPaths::adjustmentFolder(w.original) : std::optional<QString>(w.rendering);
+}
+
+void GRVPhotoClean::Impl::removeEdit(const Work &w, Removal &removal, GRVJunkQuestions *told)
+{
+    const std::optional<QString> path = editPath(w);
+    if (!path)
         return;
-    }
-    deleteFile(w.rendering, removal);
+    if (major >= 8)
+        deleteFolder(*path, removal, told);
+    else
+        deleteFile(*path, removal, told);
 }
 
 void GRVPhotoClean::Impl::settle(Work &w, const Removal &removal)
@@ -1284,10 +1303,10 @@ void GRVPhotoClean::Impl::settle(Work &w, const Removal &removal)
     r.reason = QStringLiteral("the device kept %1").arg(removal.kept.join(QStringLiteral("; ")));
 }
 
-void GRVPhotoClean::Impl::keepEditedFiles(Work &w)
+void GRVPhotoClean::Impl::keepEditedFiles(Work &w, GRVJunkQuestions *told)
 {
     GRVCleanItemResult &r = item(w);
-    const GRVJunkPathCheck before = check(w.original, AMFileEntity::File);
+    const GRVJunkPathCheck before = check(w.original, AMFileEntity::File, told);
     const DeviceFileResult replaced = before.kept()
         ? DeviceFileResult::failure(AFCStatus::PermissionDenied, before.reason)
         : files().rename(w.staged, w.original);
@@ -1300,14 +1319,14 @@ void GRVPhotoClean::Impl::keepEditedFiles(Work &w)
     w.staged.clear();
     r.bytesFreed = (before.present() ? before.info.size : 0) - w.stagedSize;
     Removal removal;
-    removeEdit(w, removal);
+    removeEdit(w, removal, told);
     settle(w, removal);
 }
 
-void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w)
+void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w, GRVJunkQuestions *told)
 {
     const QString folder = thumbnailFolder(w.original);
-    if (!check(folder, AMFileEntity::Folder).present())
+    if (!check(folder, AMFileEntity::Folder, told).present())
         return;
     const std::optional<QByteArray> bytes = files().readWhole(w.original);
     const std::optional<QImage> image = bytes ? MyHelper::imageFromData(*bytes) : std::nullopt;
@@ -1333,13 +1352,34 @@ void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w)
     }
 }
 
-void GRVPhotoClean::Impl::keepOriginalFiles(Work &w)
+void GRVPhotoClean::Impl::keepOriginalFiles(Work &w, GRVJunkQuestions *told)
 {
     Removal removal;
-    removeEdit(w, removal);
+    removeEdit(w, removal, told);
     if (major >= 7)
-        rewriteThumbnails(w);
+        rewriteThumbnails(w, told);
     settle(w, removal);
+}
+
+void GRVPhotoClean::Impl::keepFilesTogether(const std::vector<Work *> &ws)
+{
+    QStringList paths;
+    for (const Work *w : ws) {
+        if (w->action == Action::KeepEdited)
+            paths << w->original;
+        else if (major >= 7)
+            paths << thumbnailFolder(w->original);
+        if (const std::optional<QString> edit = editPath(*w))
+            paths << *edit;
+    }
+    RememberedAnswers told(*questions());
+    told.askAbout(paths);
+    for (Work *w : ws) {
+        if (w->action == Action::KeepEdited)
+            keepEditedFiles(*w, &told);
+        else
+            keepOriginalFiles(*w, &told);
+    }
 }
 
 std::optional<QString> GRVPhotoClean::Impl::thumbnailFile(const Work &w) const
@@ -1465,6 +1505,7 @@ GRVCleanResultPtr GRVPhotoClean::Impl::snapshot() const
 void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
 {
     const auto removes = [](const Work &w) { return w.action == Action::RemoveWhole || w.action == Action::RemoveTrashed; };
+    const auto keeps = [](const Work &w) { return w.action == Action::KeepEdited || w.action == Action::KeepOriginal; };
     std::map<size_t, Work *> workOf;
     for (Work &w : work)
         workOf[w.index] = &w;
@@ -1485,18 +1526,22 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
         }
         if (const auto it = workOf.find(index); doWork && it != workOf.end() && pending(*it->second)) {
             keepLock();
-            // The removed photos from here on are removed together, the others one at a time.
+            // The removed photos from here on are removed together, the kept ones kept together.
+            const bool removing = removes(*it->second);
+            const auto alike = [&](const Work &w) { return removing ? removes(w) : keeps(w); };
             std::vector<Work *> together;
             for (auto next = it; next != workOf.end() && together.size() < kRemovedTogether; ++next)
-                if (pending(*next->second) && removes(*next->second)
+                if (pending(*next->second) && alike(*next->second)
                     && isTrash(result->items[next->first]) == isTrash(result->items[index]))
                     together.push_back(next->second);
                 else if (next == it || pending(*next->second))
                     break;
             if (together.empty())
                 perform(*it->second);
-            else
+            else if (removing)
                 removeFilesTogether(together);
+            else
+                keepFilesTogether(together);
         }
         const GRVCleanItemResult &done = result->items[index];
         ++n;

@@ -61,6 +61,8 @@ public:
         unplugged_ = false;
         cut_.clear();
     }
+    // How many batches of path questions went to the device so far.
+    int infoBatches() const { return infoBatches_; }
     void refuse(const QString &operation, const QString &path) { refused_.insert(QString(operation + u' ' + path).toStdString()); }
     // The device goes right after the given operation on the given path was carried out (or failed).
     void unplugAfter(const QString &operation, const QString &path) { cut_ = key(operation, path); }
@@ -134,6 +136,7 @@ private:
         }
         std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
         {
+            ++device_.infoBatches_;
             return ask("info", paths, [this](const QStringList &p) { return inner_->fileInfos(p); });
         }
         std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
@@ -216,6 +219,7 @@ private:
 
     std::shared_ptr<GRVJunkDeviceFiles> inner_;
     std::atomic<bool> unplugged_{false};
+    std::atomic<int> infoBatches_{0};
     std::set<std::string> refused_;
     std::string cut_;
     struct Hook

@@ -295,6 +295,29 @@ TEST_P(PhotoCleanByVersion, TheTransactionWalksNoTableOncePerPhoto)
     EXPECT_TRUE(seen.walking.isEmpty()) << seen.walking.join(QLatin1Char('\n')).toStdString();
 }
 
+// The file step checks the files of its photos a batch at a time, not photo by photo: each
+// batch of questions is one round trip of the link, whatever number of paths it holds.
+TEST_P(PhotoCleanByVersion, TheFileStepChecksItsPhotosInBatches)
+{
+    scan(GetParam());
+    // Photos 1 and 12 keep their edited version, photo 2 its original.
+    editedPhoto(2)->setOriCheckState(0);
+    editedPhoto(2)->setEditCheckState(1);
+    int batchesBefore = -1;
+    GRVPhotoCleanOptions options;
+    options.onStep = [&](const QString &step) {
+        if (step == QLatin1String("files"))
+            batchesBefore = faulty->infoBatches();
+    };
+    edited->setCleanOptions(options);
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    ASSERT_GE(batchesBefore, 0);
+    EXPECT_GE(result->count(Outcome::Cleaned), 3);
+    // One batch for the edited photos, one for the trashed ones.
+    EXPECT_LE(faulty->infoBatches() - batchesBefore, 2);
+}
+
 // A clean shows its progress through each of its steps: choosing what goes, staging the edited
 // versions that stay, the database transaction and the file work; each kind's ring only moves forward and ends full.
 TEST_F(PhotoClean, ProgressMovesThroughEveryStepOfTheClean)
