@@ -304,10 +304,14 @@ TEST_P(CleanUnplugWindowDeviceTest, TheCleansEndIsToldOnTheNextPage)
         EXPECT_EQ(notice.count(finishedByTheRepair), 1) << notice.toStdString();
         EXPECT_FALSE(notice.contains(cutOff)) << "told twice: " << notice.toStdString();
     } else {
-        EXPECT_TRUE(notice.contains(localized("CleanComplete_Text_1"))) << notice.toStdString();
-        EXPECT_TRUE(notice.contains(freed)) << notice.toStdString();
-        EXPECT_EQ(notice.contains(localized("Clean_Caches_Left")), moment == QLatin1String("RestingAfterThePhotoClean"))
+        // Complete only when the cache files went too; the clean the cable stopped before their
+        // turn is told as partly done.
+        const bool cachesLeft = moment == QLatin1String("RestingAfterThePhotoClean");
+        EXPECT_TRUE(notice.contains(localized(cachesLeft ? "Clean_Partly_Title" : "CleanComplete_Text_1")))
             << notice.toStdString();
+        EXPECT_EQ(notice.contains(localized("CleanComplete_Text_1")), !cachesLeft) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(freed)) << notice.toStdString();
+        EXPECT_EQ(notice.contains(localized("Clean_Caches_Left")), cachesLeft) << notice.toStdString();
     }
     EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";
 

@@ -576,7 +576,7 @@ QString GRVPhotoJunksCleanViewController::completionTitle(const GRVJunkCleanRepo
         return localized("Clean_Failed_Title");
     if (report.itemsCleaned == 0 && report.bytesFreed <= 0)
         return localized("Clean_Nothing_Title");
-    if (!report.failures.isEmpty() || report.changedSinceScan > 0)
+    if (!report.failures.isEmpty() || report.changedSinceScan > 0 || report.cacheCleanSkipped)
         return localized("Clean_Partly_Title");
     return localized("CleanComplete_Text_1");
 }
