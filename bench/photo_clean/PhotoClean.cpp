@@ -26,6 +26,9 @@
 
 #include <PhotoLibraryGenerator.h>
 
+#include <functional>
+#include <optional>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -287,29 +290,41 @@ int main(int argc, char **argv)
     std::printf("photo_clean: %d assets, %lld trashed; the clean cleans %lld and removes %lld files; %d rounds\n", assets,
                 qint64(manifest->trashedPhotos.size()), qint64(cleaned), qint64(removed.size()), rounds);
 
-    PairedRounds timings;
-    for (int r = 0; r < rounds; ++r) {
-        double subject = 0;
-        const qsizetype again = clean(&subject);
-        const QStringList subjectRemoved = snapshot.restore();
-        QElapsedTimer timer;
-        timer.start();
-        const bool plain = baselineClean(client, baselineWork, removed);
-        const double base = timer.nsecsElapsed() / 1e9;
-        const QStringList baselineRemoved = snapshot.restore();
-        if (again != cleaned || subjectRemoved != removed || !plain || baselineRemoved != removed) {
-            std::fprintf(stderr, "round %d: the clean cleaned %lld and removed %lld files, the baseline %s %lld\n", r,
-                         qint64(again), qint64(subjectRemoved.size()), plain ? "removed" : "failed after removing",
-                         qint64(baselineRemoved.size()));
-            return 1;
+    // Rounds of the clean against its baseline, each on the library as it was: `subject` runs the
+    // clean and gives its time, `baseline` does the plain work (timed here), `afterBaseline` puts
+    // the library back; each says whether it did what the first run did.
+    const auto timedRounds = [&](const char *label, const std::function<bool(double *)> &subject,
+                                 const std::function<bool()> &baseline,
+                                 const std::function<bool()> &afterBaseline) -> std::optional<PairedRounds> {
+        PairedRounds out;
+        for (int r = 0; r < rounds; ++r) {
+            double took = 0;
+            const bool same = subject(&took);
+            QElapsedTimer timer;
+            timer.start();
+            const bool plain = baseline();
+            const double base = timer.nsecsElapsed() / 1e9;
+            if (!afterBaseline() || !same || !plain) {
+                std::fprintf(stderr, "round %d: the %s %s, the baseline %s\n", r, label,
+                             same ? "did as the first" : "did otherwise than the first", plain ? "ran" : "failed");
+                return std::nullopt;
+            }
+            out.add(took, base);
+            std::printf("  round %d: %s %.2f s, baseline %.2f s\n", r, label, took, base);
+            std::fflush(stdout);
         }
-        timings.add(subject, base);
-        std::printf("  round %d: clean %.2f s, baseline %.2f s\n", r, subject, base);
-        std::fflush(stdout);
-    }
-    std::printf("throttled 35 MB/s, 1 ms per request      baseline %7.2f s  clean %7.2f s  (medians)\n",
-                timings.medianBaseline(), timings.medianSubject());
-    timings.printRatio("  clean", 2.5);
+        std::printf("throttled 35 MB/s, 1 ms per request      baseline %7.2f s  %s %7.2f s  (medians)\n",
+                    out.medianBaseline(), label, out.medianSubject());
+        return out;
+    };
+
+    const std::optional<PairedRounds> timings = timedRounds(
+        "clean",
+        [&](double *took) { return clean(took) == cleaned && snapshot.restore() == removed; },
+        [&] { return baselineClean(client, baselineWork, removed); }, [&] { return snapshot.restore() == removed; });
+    if (!timings)
+        return 1;
+    timings->printRatio("  clean", 2.5);
 
     // The edited photos: a first clean, untimed, tells which files it removes and writes.
     double firstEdited = 0;
@@ -325,27 +340,19 @@ int main(int argc, char **argv)
     std::printf("photo_clean: %lld edited; the clean cleans %lld, removes %lld files and writes %lld\n",
                 qint64(manifest->editedPhotos.size()), qint64(editedCleaned), qint64(editedRemoved.size()),
                 qint64(written.size()));
-    PairedRounds editedTimings;
-    for (int r = 0; r < rounds; ++r) {
-        double subject = 0;
-        const qsizetype again = clean(&subject, false, true);
-        const QStringList subjectChanged = snapshot.restore();
-        QElapsedTimer timer;
-        timer.start();
-        const bool plain = baselineEditedClean(client, baselineWork, editedRemoved, written);
-        const double base = timer.nsecsElapsed() / 1e9;
-        snapshot.restore();
-        if (again != editedCleaned || subjectChanged.size() != editedRemoved.size() + written.size() || !plain) {
-            std::fprintf(stderr, "round %d: the edited clean cleaned %lld and changed %lld files; the baseline %s\n", r,
-                         qint64(again), qint64(subjectChanged.size()), plain ? "ran" : "failed");
-            return 1;
-        }
-        editedTimings.add(subject, base);
-        std::printf("  round %d: edited clean %.2f s, baseline %.2f s\n", r, subject, base);
-        std::fflush(stdout);
-    }
-    std::printf("throttled 35 MB/s, 1 ms per request      baseline %7.2f s  edited clean %7.2f s  (medians)\n",
-                editedTimings.medianBaseline(), editedTimings.medianSubject());
-    editedTimings.printRatio("  edited clean", 2.5);
-    return timings.meets(2.5) && editedTimings.meets(2.5) ? 0 : 2;
+    const std::optional<PairedRounds> editedTimings = timedRounds(
+        "edited clean",
+        [&](double *took) {
+            return clean(took, false, true) == editedCleaned
+                && snapshot.restore().size() == editedRemoved.size() + written.size();
+        },
+        [&] { return baselineEditedClean(client, baselineWork, editedRemoved, written); },
+        [&] {
+            snapshot.restore();
+            return true;
+        });
+    if (!editedTimings)
+        return 1;
+    editedTimings->printRatio("  edited clean", 2.5);
+    return timings->meets(2.5) && editedTimings->meets(2.5) ? 0 : 2;
 }
