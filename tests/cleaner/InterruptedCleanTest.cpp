@@ -1009,8 +1009,9 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
     ASSERT_TRUE(left) << "the record of the pending work is gone";
     EXPECT_TRUE(holdsWorkOf(*left, trashed->asset()));
-    if (!library)
+    if (!library) {
         EXPECT_EQ(left->fileWork.size(), 1) << "only the work without an answer waits";
+    }
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 
     again.reset();
