@@ -528,8 +528,9 @@ TEST(JunkPageTexts, TheFreedFigureAgreesWithTheTickedOneOrTheDifferenceIsExplain
                                         .arg(MyHelper::getFileSizeString(c.freed, 1))))
             << text.toStdString();
         EXPECT_EQ(text.contains(why), c.explained) << text.toStdString();
-        if (c.explained)
+        if (c.explained) {
             EXPECT_TRUE(text.contains(MyHelper::getFileSizeString(c.ticked, 1))) << text.toStdString();
+        }
     }
 }
 
