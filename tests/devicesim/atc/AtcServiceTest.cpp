@@ -9,6 +9,7 @@
 #include "SqliteStatement.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +17,9 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -280,4 +284,44 @@ TEST(AtcThumbnailFile, RejectsDamagedFiles)
         EXPECT_FALSE(AtcThumbnailFile::parse(bad, &error));
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// Hosts that open connection after connection as fast as the last one ends (devices that keep
+// answering "ConnectionInvalid") never find the service stuck: taking on a new connection while
+// an earlier one's thread is on its way out must not wait for that thread.
+TEST(AtcService, ConnectionsOneAfterAnotherAreAllServed)
+{
+    auto f = std::make_shared<Fixture>();
+    AtcScenario invalid;
+    invalid.connectionInvalidTimes = 1 << 30;
+    f->service->setScenario(invalid);
+    constexpr int kHosts = 8;
+    constexpr int kConnections = 500;
+    auto answered = std::make_shared<std::atomic_int>(0);
+    std::vector<std::thread> hosts;
+    for (int h = 0; h < kHosts; ++h) {
+        hosts.emplace_back([f, answered] {
+            for (int i = 0; i < kConnections; ++i) {
+                auto [host, device] = AthSocketTransport::createPair();
+                f->service->serve(std::move(device));
+                const ATHostConnectionRef c = ATHostConnectionCreateWithLibrary("11.3", "S", 0, std::move(host));
+                const AthReadResult r = ATHostConnectionReadMessage(c, 5000);
+                if (r.hasMessage() && ATCFMessageGetName(r.message) == "ConnectionInvalid")
+                    ++*answered;
+                ATHostConnectionInvalidate(c);
+            }
+        });
+    }
+    // The hosts run on threads of their own so that a stuck service fails this test, not the run.
+    QDeadlineTimer deadline(90000);
+    while (*answered < kHosts * kConnections && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (*answered < kHosts * kConnections) {
+        for (std::thread &t : hosts)
+            t.detach();   // stuck for good: leave them, and the service they hold, to the process's end
+        FAIL() << "the service stopped taking connections after " << answered->load();
+    }
+    for (std::thread &t : hosts)
+        t.join();
+    EXPECT_TRUE(f->service->waitUntilIdle(60000));
 }

@@ -64,25 +64,31 @@ void AtcService::note(const std::function<void(AtcSessionRecord &)> &change)
 
 void AtcService::serve(std::unique_ptr<AthTransport> transport)
 {
-    std::lock_guard lock(mutex_);
-    if (stopping_ || !transport)
-        return;
-    // Threads of ended connections are collected here rather than left to pile up.
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if ((*it)->done && (*it)->thread.joinable()) {
-            (*it)->thread.join();
-            it = connections_.erase(it);
-        } else {
-            ++it;
+    // Threads of ended connections are collected here rather than left to pile up. They are
+    // joined outside the lock: a connection's thread takes it once more on its way out.
+    std::vector<std::unique_ptr<Connection>> ended;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || !transport)
+            return;
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if ((*it)->done && (*it)->thread.joinable()) {
+                ended.push_back(std::move(*it));
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
         }
+        auto connection = std::make_unique<Connection>();
+        connection->transport = std::move(transport);
+        Connection *raw = connection.get();
+        const int number = ++record_.connections;
+        ++active_;
+        connection->thread = std::thread([this, raw, number] { runConnection(raw, number); });
+        connections_.push_back(std::move(connection));
     }
-    auto connection = std::make_unique<Connection>();
-    connection->transport = std::move(transport);
-    Connection *raw = connection.get();
-    const int number = ++record_.connections;
-    ++active_;
-    connection->thread = std::thread([this, raw, number] { runConnection(raw, number); });
-    connections_.push_back(std::move(connection));
+    for (const auto &c : ended)
+        c->thread.join();
 }
 
 void AtcService::serveHere(std::unique_ptr<AthTransport> transport)
