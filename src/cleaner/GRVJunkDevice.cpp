@@ -1,6 +1,7 @@
 #include "GRVJunkDevice.h"
 
 #include "AFCDirectoryAccess.h"
+#include "AFCFileReference.h"
 #include "AFCMediaDirectory.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
@@ -32,6 +33,47 @@ std::optional<QByteArray> GRVJunkDeviceFiles::readWhole(const QString &path, qin
 }
 
 namespace {
+
+// The bytes of the regular files below a folder, listed through `list` (links are listed as
+// links and never followed).
+template <typename List>
+qint64 regularBytesBelow(const List &list, const QString &folder, int depth = 0)
+{
+    if (depth > 32)
+        return 0;
+    qint64 total = 0;
+    for (const AMFileEntity &e : list(folder).value_or(QList<AMFileEntity>())) {
+        if (e.FileType == AMFileEntity::Folder)
+            total += regularBytesBelow(list, e.FilePath, depth + 1);
+        else if (e.FileType == AMFileEntity::File)
+            total += e.FileSize;
+    }
+    return total;
+}
+
+// A folder removed with everything in it, what went counted: what was there before, less
+// what is left when not all of it went.
+template <typename List, typename Remove, typename IsFolder>
+GRVJunkFolderRemoval removeFolderThrough(const QString &folder, const List &list, const Remove &remove,
+                                         const IsFolder &isFolder)
+{
+    GRVJunkFolderRemoval removal;
+    const qint64 before = regularBytesBelow(list, folder);
+    removal.result = remove(folder);
+    removal.freed = before - (!removal.result && isFolder(folder) ? regularBytesBelow(list, folder) : 0);
+    return removal;
+}
+
+// work(one) for each one of a list, in order: the outcomes.
+template <typename List, typename Do>
+auto eachOf(const List &list, const Do &work)
+{
+    std::vector<decltype(work(list.front()))> out;
+    out.reserve(size_t(list.size()));
+    for (const auto &one : list)
+        out.push_back(work(one));
+    return out;
+}
 
 // Questions asked one after another through the single calls of the device files.
 class QuestionsInTurn : public GRVJunkQuestions {
@@ -72,14 +114,27 @@ public:
 
     std::vector<DeviceFileResult> removals(const QStringList &paths) override
     {
-        std::vector<DeviceFileResult> results;
-        results.reserve(size_t(paths.size()));
-        for (const QString &path : paths)
-            results.push_back(files_.unlink(path));
-        return results;
+        return eachOf(paths, [this](const QString &path) { return files_.unlink(path); });
+    }
+    std::vector<std::optional<QByteArray>> reads(const QStringList &paths) override
+    {
+        return eachOf(paths, [this](const QString &path) { return files_.readWhole(path); });
+    }
+    std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) override
+    {
+        return eachOf(fromTo, [this](const auto &p) { return files_.copyOnDevice(p.first, p.second); });
+    }
+    std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) override
+    {
+        return eachOf(fromTo, [this](const auto &p) { return files_.rename(p.first, p.second); });
+    }
+    std::vector<GRVJunkFolderRemoval> folderRemovals(const QStringList &folders) override
+    {
+        return eachOf(folders, [this](const QString &folder) { return files_.removeFolder(folder); });
     }
 
 private:
+
     // An information that did not come may be a path that is not there or a question the device
     // could not be asked: its folder tells them apart, listed without the name (a listing of an
     // empty folder comes as none: then the folder's own information).
@@ -185,7 +240,78 @@ public:
         return results;
     }
 
+    std::vector<std::optional<QByteArray>> reads(const QStringList &paths) override
+    {
+        std::vector<std::optional<QByteArray>> out(size_t(paths.size()));
+        (void)each(paths.size(), [&](AFCDirectoryAccess &a, qsizetype i) {
+            const QString &path = paths[i];
+            const std::optional<QVariantMap> info = a.getFileInfo(path);
+            if (!info)
+                return failed(a);
+            const DeviceFileState state = DeviceFileState::fromInfo(*info);
+            if (!state.isFile() || state.size > GRVJunkDeviceFiles::kMaxWholeRead)
+                return DeviceFileResult::failure(AFCStatus::InvalidArgument, QStringLiteral("%1 is not a file to read").arg(path));
+            std::optional<AFCFileReference> file = a.openForRead(path);
+            if (!file)
+                return failed(a);
+            QByteArray bytes(state.size, Qt::Uninitialized);
+            qint64 got = 0;
+            // A short read is not the end of the file: read until the end says so.
+            while (got < state.size) {
+                const qint64 n = file->readN(state.size - got, bytes.data() + got);
+                if (n < 0)
+                    return DeviceFileResult::failure(file->lastStatus(), file->lasterror());
+                if (n == 0)
+                    break;
+                got += n;
+            }
+            (void)file->closeFile();
+            if (got == state.size)
+                out[size_t(i)] = std::move(bytes);
+            return DeviceFileResult::success();
+        }, AFCLanes::Repeat::WhereUnanswered);
+        return out;
+    }
+    std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) override
+    {
+        return each(fromTo.size(), [&](AFCDirectoryAccess &a, qsizetype i) { return a.copyFile(fromTo[i].first, fromTo[i].second); });
+    }
+    std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) override
+    {
+        return each(fromTo.size(), [&](AFCDirectoryAccess &a, qsizetype i) { return a.rename(fromTo[i].first, fromTo[i].second); });
+    }
+    std::vector<GRVJunkFolderRemoval> folderRemovals(const QStringList &folders) override
+    {
+        std::vector<GRVJunkFolderRemoval> out(size_t(folders.size()));
+        const std::vector<DeviceFileResult> done = each(folders.size(), [&](AFCDirectoryAccess &a, qsizetype i) {
+            out[size_t(i)] = removeFolderThrough(
+                folders[i], [&a](const QString &f) { return a.getItemInDirWithoutRootDir(f); },
+                [&a](const QString &f) { return a.unlinkFolder(f); },
+                [&a](const QString &f) {
+                    const std::optional<QVariantMap> info = a.getFileInfo(f);
+                    return info && DeviceFileState::fromInfo(*info).isFolder();
+                });
+            return out[size_t(i)].result;
+        });
+        // Work no connection was left for did not start.
+        for (size_t i = 0; i < out.size(); ++i)
+            if (!done[i] && out[i].result)
+                out[i].result = done[i];
+        return out;
+    }
+
 private:
+    std::vector<DeviceFileResult> each(qsizetype count, const AFCLanes::Work &work,
+                                       AFCLanes::Repeat repeat = AFCLanes::Repeat::Never)
+    {
+        return lanes_ ? lanes_->each(count, work, repeat)
+                      : std::vector<DeviceFileResult>(size_t(count), DeviceFileResult::failure(AFCStatus::ConnectionLost,
+                                                                                                 QStringLiteral("no connection to the device")));
+    }
+    static DeviceFileResult failed(const AFCDirectoryAccess &a)
+    {
+        return DeviceFileResult::failure(a.lastStatus(), a.lasterror());
+    }
     static std::vector<GRVJunkAnswer> answersOf(const std::vector<AFCLanes::Answer> &raw, bool listing)
     {
         std::vector<GRVJunkAnswer> answers(raw.size());
@@ -216,6 +342,16 @@ std::unique_ptr<GRVJunkQuestions> junkQuestionsOnLanes(std::unique_ptr<AFCLanes>
 std::unique_ptr<GRVJunkQuestions> GRVJunkDeviceFiles::questions()
 {
     return std::make_unique<QuestionsInTurn>(*this);
+}
+
+GRVJunkFolderRemoval GRVJunkDeviceFiles::removeFolder(const QString &path)
+{
+    return removeFolderThrough(
+        path, [this](const QString &f) { return items(f); }, [this](const QString &f) { return unlinkFolder(f); },
+        [this](const QString &f) {
+            const std::optional<GRVJunkFileInfo> info = fileInfo(f);
+            return info && info->isFolder();
+        });
 }
 
 DeviceReach GRVJunkDeviceFiles::reach()

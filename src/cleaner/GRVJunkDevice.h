@@ -7,6 +7,8 @@
 #include "GRVPhotoLibraryRepair.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -56,18 +58,62 @@ struct GRVJunkAnswer {
     bool there() const { return state == State::There; }
 };
 
-// Many questions to the device at once, asked side by side where the device allows it; what
-// makes that possible (more connections) is held until this object goes.
+// What the removal of a folder with everything in it did.
+struct GRVJunkFolderRemoval {
+    DeviceFileResult result;   // a failure when anything stayed
+    qint64 freed = 0;          // the bytes of the regular files that went (links free nothing)
+};
+
+// Pairs of device paths: from, to.
+using GRVJunkPathPairs = QList<QPair<QString, QString>>;
+
+// Many questions and changes to the device at once, done side by side where the device allows
+// it; what makes that possible (more connections) is held until this object goes. Every call
+// gives one outcome per path (or pair), in the order given.
 class GRVJunkQuestions {
 public:
     virtual ~GRVJunkQuestions() = default;
-    // One answer per path, in order: each path's information without following a link.
+    // Each path's information without following a link.
     [[nodiscard]] virtual std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) = 0;
-    // One answer per folder, in order: the names of its entries (links listed as links).
+    // The names of each folder's entries (links listed as links).
     [[nodiscard]] virtual std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) = 0;
-    // Removes each path (a file, a link or an empty folder): one outcome per path, in order. A
-    // path found gone when it was asked again (its first answer did not come) counts as removed.
+    // Removes each path (a file, a link or an empty folder). A path found gone when it was asked
+    // again (its first answer did not come) counts as removed.
     [[nodiscard]] virtual std::vector<DeviceFileResult> removals(const QStringList &paths) = 0;
+    // The whole of each regular file of at most GRVJunkDeviceFiles::kMaxWholeRead bytes; none
+    // where the path is no such file or could not be read. The caller keeps a batch small
+    // enough to hold.
+    [[nodiscard]] virtual std::vector<std::optional<QByteArray>> reads(const QStringList &paths) = 0;
+    // Each copy on the device to a path that must not exist yet.
+    [[nodiscard]] virtual std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) = 0;
+    [[nodiscard]] virtual std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) = 0;
+    // Each folder with everything in it; links, inside it or the folder itself, go as links.
+    [[nodiscard]] virtual std::vector<GRVJunkFolderRemoval> folderRemovals(const QStringList &folders) = 0;
+};
+
+// Questions passed on to others: what changes some of them derives from this.
+class GRVJunkQuestionsThrough : public GRVJunkQuestions {
+public:
+    explicit GRVJunkQuestionsThrough(GRVJunkQuestions &inner) : inner_(inner) {}
+    explicit GRVJunkQuestionsThrough(std::unique_ptr<GRVJunkQuestions> owned) : owned_(std::move(owned)), inner_(*owned_) {}
+
+    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override { return inner_.fileInfos(paths); }
+    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override { return inner_.folderNames(folders); }
+    std::vector<DeviceFileResult> removals(const QStringList &paths) override { return inner_.removals(paths); }
+    std::vector<std::optional<QByteArray>> reads(const QStringList &paths) override { return inner_.reads(paths); }
+    std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) override { return inner_.copies(fromTo); }
+    std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) override { return inner_.renames(fromTo); }
+    std::vector<GRVJunkFolderRemoval> folderRemovals(const QStringList &folders) override
+    {
+        return inner_.folderRemovals(folders);
+    }
+
+protected:
+    GRVJunkQuestions &inner() { return inner_; }
+
+private:
+    std::unique_ptr<GRVJunkQuestions> owned_;
+    GRVJunkQuestions &inner_;
 };
 
 // The device file operations of the junk cleaner, on paths relative to the media area. Every
@@ -85,9 +131,9 @@ public:
     [[nodiscard]] virtual std::optional<QList<AMFileEntity>> items(const QString &folder) = 0;
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] virtual std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) = 0;
-    // Questions in batches. By default one after another through fileInfo and items; where an
-    // information does not come, the path's folder is listed: NotThere only when that listing
-    // came without the name, NoAnswer otherwise (a listing that did not come is NoAnswer).
+    // Questions and changes in batches. By default one after another through the single calls;
+    // where an information does not come, the path's folder is listed: NotThere only when that
+    // listing came without the name, NoAnswer otherwise (a listing that did not come is NoAnswer).
     [[nodiscard]] virtual std::unique_ptr<GRVJunkQuestions> questions();
 
     // The path checked from the media root down: each folder on the way must be a folder (not
@@ -115,6 +161,8 @@ public:
     virtual DeviceFileResult unlink(const QString &path) = 0;
     // A folder with everything in it.
     virtual DeviceFileResult unlinkFolder(const QString &path) = 0;
+    // unlinkFolder, with the bytes of the regular files that went.
+    [[nodiscard]] GRVJunkFolderRemoval removeFolder(const QString &path);
 
     // The device's sync lock, with a bounded wait that a set stop flag ends early.
     virtual DeviceFileResult lockSync(const std::atomic<bool> *stop) = 0;

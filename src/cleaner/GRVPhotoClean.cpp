@@ -157,9 +157,9 @@ QStringList componentsOnTheWay(const QString &path)
 
 // Answers about paths kept for one piece of work, so that the checks of many paths are asked in
 // one batch first and then read one path at a time.
-class RememberedAnswers : public GRVJunkQuestions {
+class RememberedAnswers : public GRVJunkQuestionsThrough {
 public:
-    explicit RememberedAnswers(GRVJunkQuestions &device) : device_(device) {}
+    explicit RememberedAnswers(GRVJunkQuestions &device) : GRVJunkQuestionsThrough(device) {}
 
     // Asks about every component on the way to each path, side by side.
     void askAbout(const QStringList &paths)
@@ -177,7 +177,7 @@ public:
             if (!told_.contains(path) && !ask.contains(path))
                 ask << path;
         if (!ask.isEmpty()) {
-            const std::vector<GRVJunkAnswer> answers = device_.fileInfos(ask);
+            const std::vector<GRVJunkAnswer> answers = inner().fileInfos(ask);
             for (qsizetype k = 0; k < ask.size(); ++k)
                 told_.insert(ask[k], answers[size_t(k)]);
         }
@@ -187,16 +187,16 @@ public:
             answers.push_back(told_.value(path));
         return answers;
     }
-    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override { return device_.folderNames(folders); }
-    std::vector<DeviceFileResult> removals(const QStringList &paths) override { return device_.removals(paths); }
 
 private:
-    GRVJunkQuestions &device_;
     QHash<QString, GRVJunkAnswer> told_;
 };
 
 // Removed photos whose files are checked and removed together, side by side.
 constexpr size_t kRemovedTogether = 256;
+// Kept edited versions staged together: at most this many, their renderings at most this large.
+constexpr size_t kStagedTogether = 64;
+constexpr qint64 kStagedBytes = qint64(128) << 20;
 
 } // namespace
 
@@ -310,6 +310,8 @@ struct GRVPhotoClean::Impl {
     void validate(SqliteDatabase &db);
     void checkSchema(SqliteDatabase &db);
     void stage();
+    // Stages the kept edited versions of these photos side by side.
+    void stageTogether(const std::vector<Work *> &ws);
     void unstage();
     void writeDatabase(SqliteDatabase &db);
     void removeBatch(SqliteDatabase &db, const std::vector<const Work *> &batch, bool trashed);
@@ -353,9 +355,13 @@ struct GRVPhotoClean::Impl {
     void keepEditedFiles(Work &w, GRVJunkQuestions *told = nullptr);
     void keepOriginalFiles(Work &w, GRVJunkQuestions *told = nullptr);
     // keepEditedFiles and keepOriginalFiles for many photos: every path checked in one batch,
-    // then each photo's files changed one photo after another (a path's check still before its
-    // change).
+    // then the renames side by side and the edits' removals side by side (a path's check still
+    // before its change).
     void keepFilesTogether(const std::vector<Work *> &ws);
+    // The rename of a kept edited version over its original done (or refused): the item failed
+    // when it was not, with the staged copy removed; true when the edit is to go next.
+    bool putInPlace(Work &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced);
+    static DeviceFileResult refusedBy(const GRVJunkPathCheck &check);
     // The path removeEdit removes: the photo's adjustment folder, or its rendering before 8.
     std::optional<QString> editPath(const Work &w) const;
     void removeFiles(Work &w);
@@ -440,9 +446,12 @@ struct GRVPhotoClean::Impl {
     // that is not there frees nothing and is not an error.
     void deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
     void deleteFolder(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
+    // What a folder's removal freed and kept, noted.
+    static void took(const QString &folder, const GRVJunkFolderRemoval &gone, Removal &removal);
+    // removeEdit for many photos, the folders removed side by side (removals: one per photo).
+    void removeEditsTogether(const std::vector<Work *> &ws, std::vector<Removal> &removals, GRVJunkQuestions &told);
     // Cleaned when the device kept nothing, otherwise Failed with what it kept.
     void settle(Work &w, const Removal &removal);
-    qint64 folderSize(const QString &path, int depth);
 };
 
 GRVPhotoClean::GRVPhotoClean(GRVJunkDevice device, GRVScanControlPtr control, NotificationCenter &center,
@@ -766,40 +775,106 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 
 void GRVPhotoClean::Impl::stage()
 {
-    for (Work &w : work) {
-        const auto done = qScopeGuard([&] { advance(w); });
-        if (!pending(w) || w.action != Action::KeepEdited)
-            continue;
-        const std::optional<GRVJunkFileInfo> info = files().fileInfo(w.rendering);
-        if (!info || !info->isFile() || info->size <= 0) {
-            if (!info)
-                stopIfGone();
-            drop(w, Outcome::Dropped, QStringLiteral("the edited rendering is missing or empty"));
-            continue;
-        }
-        const std::optional<QByteArray> bytes = files().readWhole(w.rendering);
-        if (!bytes || PictureDecoder::decode(*bytes, kDecodeCheck).isNull()) {
-            if (!bytes)
-                stopIfGone();
-            drop(w, Outcome::Dropped, QStringLiteral("the edited rendering does not decode"));
-            continue;
-        }
-        const QString staged = GRVPhotoClean::stagedName(w.original);
-        if (files().fileInfo(staged))
-            (void)files().unlink(staged);   // our own name, left by a clean that was cut off
-        deviceWritten = true;
-        const DeviceFileResult copied = files().copyOnDevice(w.rendering, staged);
-        const std::optional<GRVJunkFileInfo> check = files().fileInfo(staged);
-        if (!copied || !check || check->size != info->size) {
-            if (check)
-                (void)files().unlink(staged);
+    // Each kept edited version is staged beside its original: its rendering asked about, read
+    // and decoded here, copied on the device and the copy checked; all of it side by side, a
+    // number of photos at a time (their renderings held while they are checked).
+    std::vector<Work *> keeping, others;
+    for (Work &w : work)
+        (pending(w) && w.action == Action::KeepEdited ? keeping : others).push_back(&w);
+    QStringList renderings;
+    for (const Work *w : keeping)
+        renderings << w->rendering;
+    const std::vector<GRVJunkAnswer> infos = questions()->fileInfos(renderings);
+    std::vector<Work *> together;
+    qint64 bytes = 0;
+    const auto stageThem = [&] {
+        stageTogether(together);
+        for (const Work *w : together)
+            advance(*w);
+        together.clear();
+        bytes = 0;
+    };
+    for (size_t k = 0; k < keeping.size(); ++k) {
+        Work &w = *keeping[k];
+        const GRVJunkAnswer &info = infos[k];
+        if (info.state == GRVJunkAnswer::State::NoAnswer) {
             stopIfGone();
-            drop(w, Outcome::Failed, QStringLiteral("cannot copy the edited rendering beside the photo: %1").arg(copied.error));
+            drop(w, Outcome::Failed, QStringLiteral("the device did not answer about %1").arg(w.rendering));
+            advance(w);
             continue;
         }
-        w.staged = staged;
-        w.stagedSize = check->size;
+        if (!info.there() || !info.info.isFile() || info.info.size <= 0) {
+            drop(w, Outcome::Dropped, QStringLiteral("the edited rendering is missing or empty"));
+            advance(w);
+            continue;
+        }
+        w.stagedSize = info.info.size;   // what the copy must come to
+        if (!together.empty() && (together.size() >= kStagedTogether || bytes + info.info.size > kStagedBytes))
+            stageThem();
+        together.push_back(&w);
+        bytes += info.info.size;
     }
+    if (!together.empty())
+        stageThem();
+    for (const Work *w : others)
+        advance(*w);
+}
+
+void GRVPhotoClean::Impl::stageTogether(const std::vector<Work *> &ws)
+{
+    GRVJunkQuestions &q = *questions();
+    QStringList renderings;
+    for (const Work *w : ws)
+        renderings << w->rendering;
+    const std::vector<std::optional<QByteArray>> bytes = q.reads(renderings);
+    std::vector<Work *> copying;
+    GRVJunkPathPairs pairs;
+    QStringList staged;
+    for (size_t k = 0; k < ws.size(); ++k) {
+        if (!bytes[k]) {
+            stopIfGone();
+            drop(*ws[k], Outcome::Dropped, QStringLiteral("the edited rendering could not be read"));
+            continue;
+        }
+        if (PictureDecoder::decode(*bytes[k], kDecodeCheck).isNull()) {
+            drop(*ws[k], Outcome::Dropped, QStringLiteral("the edited rendering does not decode"));
+            continue;
+        }
+        copying.push_back(ws[k]);
+        staged << GRVPhotoClean::stagedName(ws[k]->original);
+        pairs << qMakePair(ws[k]->rendering, staged.back());
+    }
+    if (copying.empty())
+        return;
+    // Our own names, left by a clean that was cut off.
+    QStringList leftOver;
+    const std::vector<GRVJunkAnswer> before = q.fileInfos(staged);
+    for (size_t k = 0; k < before.size(); ++k)
+        if (before[k].there())
+            leftOver << staged[qsizetype(k)];
+    (void)q.removals(leftOver);
+    deviceWritten = true;
+    const std::vector<DeviceFileResult> copied = q.copies(pairs);
+    const std::vector<GRVJunkAnswer> after = q.fileInfos(staged);
+    QStringList undo;
+    std::vector<size_t> failed;
+    for (size_t k = 0; k < copying.size(); ++k) {
+        if (copied[k] && after[k].there() && after[k].info.size == copying[k]->stagedSize) {
+            copying[k]->staged = staged[qsizetype(k)];
+            continue;
+        }
+        if (after[k].there())
+            undo << staged[qsizetype(k)];
+        failed.push_back(k);
+    }
+    if (failed.empty())
+        return;
+    (void)q.removals(undo);
+    stopIfGone();
+    for (const size_t k : failed)
+        drop(*copying[k], Outcome::Failed,
+             QStringLiteral("cannot copy the edited rendering beside the photo: %1")
+                 .arg(copied[k] ? QStringLiteral("the copy is not whole") : copied[k].error));
 }
 
 void GRVPhotoClean::Impl::removeStrays()
@@ -1217,20 +1292,6 @@ bool GRVPhotoClean::Impl::dropAside()
     return all;
 }
 
-qint64 GRVPhotoClean::Impl::folderSize(const QString &path, int depth)
-{
-    if (depth > 32)
-        return 0;
-    qint64 total = 0;
-    for (const AMFileEntity &e : files().items(path).value_or(QList<AMFileEntity>())) {
-        if (e.FileType == AMFileEntity::Folder)
-            total += folderSize(e.FilePath, depth + 1);
-        else if (e.FileType == AMFileEntity::File)
-            total += e.FileSize;
-    }
-    return total;
-}
-
 void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
 {
     qCWarning(lcCleaner).noquote() << "the device keeps" << path << "-" << why;
@@ -1263,16 +1324,16 @@ void GRVPhotoClean::Impl::deleteFolder(const QString &path, Removal &removal, GR
     GRVJunkPathCheck found;
     if (!mayDelete(path, AMFileEntity::Folder, removal, found, told))
         return;
-    // The size counts regular files only: a link inside is removed as a link, and what it
+    took(path, files().removeFolder(path), removal);
+}
+
+void GRVPhotoClean::Impl::took(const QString &folder, const GRVJunkFolderRemoval &gone, Removal &removal)
+{
+    // What went counts regular files only: a link inside is removed as a link, and what it
     // points at stays where it is.
-    const qint64 size = folderSize(path, 0);
-    if (const DeviceFileResult r = files().unlinkFolder(path); !r) {
-        const std::optional<GRVJunkFileInfo> left = files().fileInfo(path);
-        removal.freed += size - (left && left->isFolder() ? folderSize(path, 0) : 0);
-        removal.keep(path, r.error);
-        return;
-    }
-    removal.freed += size;
+    removal.freed += gone.freed;
+    if (!gone.result)
+        removal.keep(folder, gone.result.error);
 }
 
 std::optional<QString> GRVPhotoClean::Impl::editPath(const Work &w) const
@@ -1305,22 +1366,55 @@ void GRVPhotoClean::Impl::settle(Work &w, const Removal &removal)
 
 void GRVPhotoClean::Impl::keepEditedFiles(Work &w, GRVJunkQuestions *told)
 {
-    GRVCleanItemResult &r = item(w);
     const GRVJunkPathCheck before = check(w.original, AMFileEntity::File, told);
-    const DeviceFileResult replaced = before.kept()
-        ? DeviceFileResult::failure(AFCStatus::PermissionDenied, before.reason)
-        : files().rename(w.staged, w.original);
+    if (!putInPlace(w, before, before.kept() ? refusedBy(before) : files().rename(w.staged, w.original)))
+        return;
+    Removal removal;
+    removeEdit(w, removal, told);
+    settle(w, removal);
+}
+
+DeviceFileResult GRVPhotoClean::Impl::refusedBy(const GRVJunkPathCheck &check)
+{
+    return DeviceFileResult::failure(AFCStatus::PermissionDenied, check.reason);
+}
+
+bool GRVPhotoClean::Impl::putInPlace(Work &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced)
+{
+    GRVCleanItemResult &r = item(w);
     if (!replaced) {
         (void)files().unlink(w.staged);
         r.outcome = Outcome::Failed;
         r.reason = QStringLiteral("the original stays: %1").arg(replaced.error);
-        return;
+        return false;
     }
     w.staged.clear();
     r.bytesFreed = (before.present() ? before.info.size : 0) - w.stagedSize;
-    Removal removal;
-    removeEdit(w, removal, told);
-    settle(w, removal);
+    return true;
+}
+
+void GRVPhotoClean::Impl::removeEditsTogether(const std::vector<Work *> &ws, std::vector<Removal> &removals,
+                                              GRVJunkQuestions &told)
+{
+    if (major < 8) {
+        // A rendering file each.
+        for (size_t k = 0; k < ws.size(); ++k)
+            removeEdit(*ws[k], removals[k], &told);
+        return;
+    }
+    QStringList folders;
+    std::vector<size_t> at;
+    for (size_t k = 0; k < ws.size(); ++k) {
+        GRVJunkPathCheck found;
+        if (const std::optional<QString> folder = editPath(*ws[k]);
+            folder && mayDelete(*folder, AMFileEntity::Folder, removals[k], found, &told)) {
+            folders << *folder;
+            at.push_back(k);
+        }
+    }
+    const std::vector<GRVJunkFolderRemoval> gone = told.folderRemovals(folders);
+    for (size_t i = 0; i < at.size(); ++i)
+        took(folders[qsizetype(i)], gone[i], removals[at[i]]);
 }
 
 void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w, GRVJunkQuestions *told)
@@ -1374,11 +1468,36 @@ void GRVPhotoClean::Impl::keepFilesTogether(const std::vector<Work *> &ws)
     }
     RememberedAnswers told(*questions());
     told.askAbout(paths);
+    // The kept edited versions go in place side by side; then the edits of the photos whose
+    // originals are as they should be go side by side, and the thumbnails of those that keep
+    // their originals are made again.
+    std::vector<Work *> renaming, editsGo;
+    std::vector<GRVJunkPathCheck> before;
+    GRVJunkPathPairs renames;
     for (Work *w : ws) {
-        if (w->action == Action::KeepEdited)
-            keepEditedFiles(*w, &told);
-        else
-            keepOriginalFiles(*w, &told);
+        if (w->action != Action::KeepEdited) {
+            editsGo.push_back(w);
+            continue;
+        }
+        const GRVJunkPathCheck original = check(w->original, AMFileEntity::File, &told);
+        if (original.kept()) {
+            (void)putInPlace(*w, original, refusedBy(original));
+            continue;
+        }
+        renaming.push_back(w);
+        before.push_back(original);
+        renames << qMakePair(w->staged, w->original);
+    }
+    const std::vector<DeviceFileResult> replaced = told.renames(renames);
+    for (size_t k = 0; k < renaming.size(); ++k)
+        if (putInPlace(*renaming[k], before[k], replaced[k]))
+            editsGo.push_back(renaming[k]);
+    std::vector<Removal> removals(editsGo.size());
+    removeEditsTogether(editsGo, removals, told);
+    for (size_t k = 0; k < editsGo.size(); ++k) {
+        if (editsGo[k]->action == Action::KeepOriginal && major >= 7)
+            rewriteThumbnails(*editsGo[k], &told);
+        settle(*editsGo[k], removals[k]);
     }
 }
 
@@ -1731,26 +1850,23 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
 namespace {
 
 // Questions asked through others; the paths whose information did not come are noted.
-class NotingQuestions : public GRVJunkQuestions {
+class NotingQuestions : public GRVJunkQuestionsThrough {
 public:
     NotingQuestions(std::unique_ptr<GRVJunkQuestions> inner, QStringList &unanswered)
-        : inner_(std::move(inner))
+        : GRVJunkQuestionsThrough(std::move(inner))
         , unanswered_(unanswered)
     {
     }
     std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
     {
-        std::vector<GRVJunkAnswer> answers = inner_->fileInfos(paths);
+        std::vector<GRVJunkAnswer> answers = inner().fileInfos(paths);
         for (size_t i = 0; i < answers.size(); ++i)
             if (answers[i].state == GRVJunkAnswer::State::NoAnswer)
                 unanswered_ << paths[qsizetype(i)];
         return answers;
     }
-    std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override { return inner_->folderNames(folders); }
-    std::vector<DeviceFileResult> removals(const QStringList &paths) override { return inner_->removals(paths); }
 
 private:
-    std::unique_ptr<GRVJunkQuestions> inner_;
     QStringList &unanswered_;
 };
 

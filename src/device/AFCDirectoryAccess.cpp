@@ -173,7 +173,9 @@ std::unique_ptr<AFCLanes> AFCDirectoryAccess::lanes(AFCLanes::Opener open, int w
     std::shared_ptr<AFCConnection> c = connection();
     if (!c)
         return nullptr;
-    return std::make_unique<AFCLanes>(std::move(c), std::move(open), width);
+    auto lanes = std::make_unique<AFCLanes>(std::move(c), std::move(open), width);
+    lanes->setDeviceKey(deviceKey());
+    return lanes;
 }
 
 std::optional<QVariantMap> AFCDirectoryAccess::getFileInfo(const QString &path)

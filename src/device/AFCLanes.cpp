@@ -76,6 +76,36 @@ std::vector<std::shared_ptr<AFCConnection>> AFCLanes::lanesFor(qsizetype questio
     return {lanes_.begin(), lanes_.begin() + std::min<qsizetype>(wanted, qsizetype(lanes_.size()))};
 }
 
+void AFCLanes::pass(const std::vector<std::shared_ptr<AFCConnection>> &lanes, size_t n,
+                    const std::function<bool(size_t, size_t)> &take)
+{
+    std::atomic<size_t> next{0};
+    std::vector<char> silent(lanes.size(), 0);
+    const auto work = [&](size_t lane) {
+        for (size_t k = next++; k < n; k = next++) {
+            // A lane that did not answer takes no more.
+            if (!take(lane, k)) {
+                silent[lane] = 1;
+                return;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (size_t lane = 1; lane < lanes.size(); ++lane)
+            others.emplace_back(work, lane);
+        work(0);
+    }
+    if (std::find(silent.begin(), silent.end(), 1) == silent.end())
+        return;
+    std::lock_guard lock(mutex_);
+    for (size_t lane = 0; lane < lanes.size(); ++lane)
+        if (silent[lane])
+            std::erase(lanes_, lanes[lane]);
+    qCInfo(lcDevice) << std::count(silent.begin(), silent.end(), 1)
+                     << "file-service connections stopped answering and were dropped";
+}
+
 std::vector<AFCLanes::Answer> AFCLanes::spread(const QStringList &paths, const Ask &ask)
 {
     std::vector<Answer> answers(size_t(paths.size()));
@@ -88,36 +118,55 @@ std::vector<AFCLanes::Answer> AFCLanes::spread(const QStringList &paths, const A
         const std::vector<std::shared_ptr<AFCConnection>> lanes = lanesFor(qsizetype(open.size()));
         if (lanes.empty())
             break;
-        std::atomic<size_t> next{0};
-        std::vector<char> silent(lanes.size(), 0);
-        const auto take = [&](size_t lane) {
-            for (size_t k = next++; k < open.size(); k = next++) {
-                Answer &a = answers[size_t(open[k])];
-                a = ask(*lanes[lane], paths[open[k]]);
-                // A lane that did not answer takes no more questions.
-                if (noAnswer(a.status)) {
-                    silent[lane] = 1;
-                    return;
-                }
-            }
-        };
-        {
-            std::vector<std::jthread> others;
-            for (size_t lane = 1; lane < lanes.size(); ++lane)
-                others.emplace_back(take, lane);
-            take(0);
-        }
-        if (std::find(silent.begin(), silent.end(), 1) != silent.end()) {
-            std::lock_guard lock(mutex_);
-            for (size_t lane = 0; lane < lanes.size(); ++lane)
-                if (silent[lane])
-                    std::erase(lanes_, lanes[lane]);
-            qCInfo(lcDevice) << std::count(silent.begin(), silent.end(), 1)
-                             << "file-service connections stopped answering; their questions are asked again";
-        }
+        pass(lanes, open.size(), [&](size_t lane, size_t k) {
+            Answer &a = answers[size_t(open[k])];
+            a = ask(*lanes[lane], paths[open[k]]);
+            return !noAnswer(a.status);
+        });
         std::erase_if(open, [&](qsizetype i) { return !noAnswer(answers[size_t(i)].status); });
     }
     return answers;
+}
+
+void AFCLanes::setDeviceKey(const QString &key)
+{
+    std::lock_guard lock(mutex_);
+    deviceKey_ = key;
+}
+
+std::vector<DeviceFileResult> AFCLanes::each(qsizetype count, const Work &work, Repeat repeat)
+{
+    std::vector<DeviceFileResult> results(
+        size_t(std::max<qsizetype>(count, 0)),
+        DeviceFileResult::failure(AFCStatus::ConnectionLost, QStringLiteral("no connection to the device was left for it")));
+    std::vector<qsizetype> open(results.size());
+    for (size_t i = 0; i < open.size(); ++i)
+        open[i] = qsizetype(i);
+    QString key;
+    {
+        std::lock_guard lock(mutex_);
+        key = deviceKey_;
+    }
+    const int rounds = repeat == Repeat::WhereUnanswered ? kAskedAgain : 0;
+    for (int round = 0; round <= rounds && !open.empty(); ++round) {
+        const std::vector<std::shared_ptr<AFCConnection>> lanes = lanesFor(qsizetype(open.size()));
+        if (lanes.empty())
+            break;
+        std::vector<std::unique_ptr<AFCDirectoryAccess>> accesses;
+        for (const std::shared_ptr<AFCConnection> &c : lanes) {
+            accesses.push_back(std::make_unique<AFCDirectoryAccess>(c));
+            accesses.back()->setDeviceKey(key);
+        }
+        std::vector<char> cut(results.size(), 0);
+        pass(lanes, open.size(), [&](size_t lane, size_t k) {
+            const size_t i = size_t(open[k]);
+            results[i] = work(*accesses[lane], open[k]);
+            cut[i] = noAnswer(results[i].status) || lanes[lane]->wasCut();
+            return !cut[i];
+        });
+        std::erase_if(open, [&](qsizetype i) { return !cut[size_t(i)]; });
+    }
+    return results;
 }
 
 std::vector<AFCLanes::Answer> AFCLanes::fileInfos(const QStringList &paths)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AFCConnection.h"
+#include "DeviceFileResult.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+class AFCDirectoryAccess;
 class AMDevice;
 
 // Many small questions to a device's file service, asked side by side. One connection answers
@@ -53,6 +55,19 @@ public:
     // Removes each path (a file, a link or an empty folder); one answer per path, in order.
     std::vector<Answer> removePaths(const QStringList &paths);
 
+    // Work of any kind spread over the lanes as the questions are: work(access, i) for each i
+    // below count, through a file-service access on the lane's own connection (its uploads
+    // noted under the device key given). One outcome per piece of work, in order. A lane whose
+    // connection stopped answering takes no more. Work that met such a connection is done again
+    // on one that answers only when it changes nothing (Repeat::WhereUnanswered, as a question
+    // is asked again); otherwise part of it may have been done, and its outcome says the device
+    // did not answer. Work no lane was left for did not start.
+    enum class Repeat { Never, WhereUnanswered };
+    using Work = std::function<DeviceFileResult(AFCDirectoryAccess &, qsizetype)>;
+    std::vector<DeviceFileResult> each(qsizetype count, const Work &work, Repeat repeat = Repeat::Never);
+    // The device the uploads of `each` go to (see AFCDirectoryAccess::setDeviceKey).
+    void setDeviceKey(const QString &key);
+
     // The lanes open now, the first included.
     int width() const;
 
@@ -60,10 +75,15 @@ private:
     using Ask = std::function<Answer(AFCConnection &, const QString &)>;
     std::vector<Answer> spread(const QStringList &paths, const Ask &ask);
     std::vector<std::shared_ptr<AFCConnection>> lanesFor(qsizetype questions);
+    // One pass over the lanes: take(lane, k) for each k below n, each lane taking the next k
+    // until take says its connection did not answer. The lanes that did not answer are dropped.
+    void pass(const std::vector<std::shared_ptr<AFCConnection>> &lanes, size_t n,
+              const std::function<bool(size_t lane, size_t k)> &take);
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<AFCConnection>> lanes_;   // the first is the connection given, until it is cut
     Opener open_;
     int width_ = kWidth;
     bool refused_ = false;   // the device opened fewer lanes than asked: no more are asked for
+    QString deviceKey_;
 };

@@ -48,6 +48,16 @@ inline void expectSameFiles(const QMap<QString, QByteArray> &actual, const QMap<
     }
 }
 
+// work(one) for each one of a list, in order: the outcomes.
+template <typename List, typename Do>
+auto oneByOne(const List &list, const Do &work)
+{
+    std::vector<decltype(work(list.front()))> out;
+    for (const auto &one : list)
+        out.push_back(work(one));
+    return out;
+}
+
 // The junk cleaner's device operations with faults turned on by the test: an operation on a
 // given path refused, or the device "unplugged" (every later operation fails).
 class FaultyJunkDevice : public GRVJunkDeviceFiles {
@@ -128,20 +138,20 @@ public:
     bool syncLockLost() override { return inner_->syncLockLost(); }
 
 private:
-    class Questions : public GRVJunkQuestions {
+    class Questions : public GRVJunkQuestionsThrough {
     public:
         Questions(FaultyJunkDevice &device, std::unique_ptr<GRVJunkQuestions> inner)
-            : device_(device), inner_(std::move(inner))
+            : GRVJunkQuestionsThrough(std::move(inner)), device_(device)
         {
         }
         std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
         {
             ++device_.infoBatches_;
-            return ask("info", paths, [this](const QStringList &p) { return inner_->fileInfos(p); });
+            return ask("info", paths, [this](const QStringList &p) { return inner().fileInfos(p); });
         }
         std::vector<GRVJunkAnswer> folderNames(const QStringList &folders) override
         {
-            return ask("items", folders, [this](const QStringList &f) { return inner_->folderNames(f); });
+            return ask("items", folders, [this](const QStringList &f) { return inner().folderNames(f); });
         }
         // A refused or unplugged path is not removed; each removal is followed by what the test
         // arranged after it.
@@ -157,13 +167,41 @@ private:
                 at.push_back(size_t(i));
             }
             if (!passed.isEmpty()) {
-                const std::vector<DeviceFileResult> got = inner_->removals(passed);
+                const std::vector<DeviceFileResult> got = inner().removals(passed);
                 for (size_t k = 0; k < at.size(); ++k)
                     results[at[k]] = got[k];
             }
             for (qsizetype i = 0; i < paths.size(); ++i)
                 results[size_t(i)] = device_.after("unlink", paths[i], results[size_t(i)]);
             return results;
+        }
+
+        // The changes go one at a time, each with the faults of its single call: a cut arranged
+        // after one is felt by the next.
+        std::vector<std::optional<QByteArray>> reads(const QStringList &paths) override
+        {
+            return oneByOne(paths, [this](const QString &path) {
+                return device_.gone("read", path) ? std::nullopt : inner().reads({path}).front();
+            });
+        }
+        std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) override
+        {
+            return oneByOne(fromTo, [this](const QPair<QString, QString> &p) {
+                return device_.after("copy", p.second, device_.gone("copy", p.second) ? fail() : inner().copies({p}).front());
+            });
+        }
+        std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) override
+        {
+            return oneByOne(fromTo, [this](const QPair<QString, QString> &p) {
+                return device_.after("rename", p.first, device_.gone("rename", p.first) ? fail() : inner().renames({p}).front());
+            });
+        }
+        std::vector<GRVJunkFolderRemoval> folderRemovals(const QStringList &folders) override
+        {
+            return oneByOne(folders, [this](const QString &folder) {
+                return device_.gone("unlinkFolder", folder) ? GRVJunkFolderRemoval{fail(), 0}
+                                                            : inner().folderRemovals({folder}).front();
+            });
         }
 
     private:
@@ -188,7 +226,6 @@ private:
             return answers;
         }
         FaultyJunkDevice &device_;
-        std::unique_ptr<GRVJunkQuestions> inner_;
     };
 
     static std::string key(const QString &operation, const QString &path)

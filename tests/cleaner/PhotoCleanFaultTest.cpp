@@ -328,6 +328,7 @@ struct Unanswered {
     std::function<void(PhotoClean &)> arrange;
     const char *held = nullptr;   // a request whose answer the device holds (the log tells it did)
     bool succeeds = true;         // the device answers all the same: the clean goes through
+    bool everyItemCleaned = false;   // asked again and answered: every item asked for is cleaned
 };
 
 void PrintTo(const Unanswered &u, std::ostream *os)
@@ -389,6 +390,13 @@ TEST_P(PhotoCleanUnanswered, NoAnswerIsNeverTakenForNotThere)
     if (fault.succeeds) {
         EXPECT_TRUE(result->success) << result->error.toStdString();
     }
+    if (fault.everyItemCleaned) {
+        for (const GRVCleanItemResult &i : result->items) {
+            if (i.outcome != Outcome::Untouched) {
+                EXPECT_EQ(i.outcome, Outcome::Cleaned) << i.path.toStdString() << " - " << i.reason.toStdString();
+            }
+        }
+    }
     // Once the clean changes the device's files, it holds the lock.
     EXPECT_EQ(othersLock.value_or(false), false);
     const auto files = deviceFiles();
@@ -435,7 +443,17 @@ INSTANTIATE_TEST_SUITE_P(
         Unanswered{"PathTheDeviceWillNotDescribe", "validate",
                    [](PhotoClean &t) { t.dev->controls().refusePath(QStringLiteral("/DCIM/100APPLE/IMG_0004.JPG")); }},
         Unanswered{"ConnectionDroppedInTheFileWork", "files",
-                   [](PhotoClean &t) { t.dev->controls().dropAfcConnectionAfter(0); }, nullptr, false}),
+                   [](PhotoClean &t) { t.dev->controls().dropAfcConnectionAfter(0); }, nullptr, false},
+        // A kept edited version's rendering is read while it is staged: a read is asked again.
+        Unanswered{"AnswerHeldAtARenderingsRead", "stage",
+                   [](PhotoClean &t) {
+                       t.dev->controls().holdAnswer(
+                           QStringLiteral("READ PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg"),
+                           std::chrono::seconds(7));
+                   },
+                   "READ PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg", true, true},
+        Unanswered{"ConnectionDroppedWhileStaging", "stage",
+                   [](PhotoClean &t) { t.dev->controls().dropAfcConnectionAfter(3); }, nullptr, false}),
     [](const ::testing::TestParamInfo<Unanswered> &info) { return std::string(info.param.name); });
 
 // A phone that freezes in the file work, after the new database was renamed into place: the
