@@ -17,11 +17,15 @@ bool DeviceResponsiveness::ask(std::unique_lock<std::mutex> &lock)
     return answered;
 }
 
-void DeviceResponsiveness::becomeSilent(std::unique_lock<std::mutex> &lock)
+void DeviceResponsiveness::becomeSilent(std::unique_lock<std::mutex> &lock, const QString &stuck)
 {
     m_silent.store(true);
     m_lastAsked = std::chrono::steady_clock::now();
-    const std::function<void()> callback = m_whenSilent;
+    // A device already told silent for a stuck service is not told so again.
+    const bool told = m_hasStuck.load();
+    m_stuck = stuck;
+    m_hasStuck.store(!stuck.isEmpty());
+    const std::function<void()> callback = told ? nullptr : m_whenSilent;
     lock.unlock();
     if (callback)
         callback();
@@ -34,12 +38,21 @@ void DeviceResponsiveness::noteUnanswered(std::chrono::steady_clock::time_point 
     m_asked.wait(lock, [this] { return !m_asking; });
     if (m_silent.load())
         return;
+    if (m_hasStuck.load() && channel == m_stuck) {
+        qCWarning(lcMobileDevice) << "the stuck" << channel << "left a call unanswered again: the device counts as silent";
+        becomeSilent(lock, channel);
+        return;
+    }
     if (const auto it = m_suspectSince.find(channel); it != m_suspectSince.end()) {
         // Calls caught in the same slow spell as the one that was answered since.
         if (started < it->second)
             return;
         qCWarning(lcMobileDevice) << "a second call in a row on" << channel
                                   << "went unanswered: the device counts as silent";
+        m_suspectSince.erase(it);
+        m_suspects.store(int(m_suspectSince.size()));
+        becomeSilent(lock, m_question ? channel : QString());
+        return;
     } else if (!m_question) {
         qCWarning(lcMobileDevice) << "a call on" << channel << "went unanswered: the device counts as silent";
     } else if (ask(lock)) {
@@ -55,7 +68,7 @@ void DeviceResponsiveness::noteUnanswered(std::chrono::steady_clock::time_point 
             return;
         qCWarning(lcMobileDevice) << "the device answers nothing: it counts as silent until it answers again";
     }
-    becomeSilent(lock);
+    becomeSilent(lock, QString());
 }
 
 bool DeviceResponsiveness::mayCall()
@@ -71,6 +84,11 @@ bool DeviceResponsiveness::mayCall()
         return false;
     if (!m_silent.exchange(false))
         return true;
+    if (m_hasStuck.load()) {
+        qCInfo(lcMobileDevice) << "a device counted silent for its stuck" << m_stuck
+                               << "answered a quick question: that service is tried again";
+        return true;
+    }
     qCInfo(lcMobileDevice) << "a device counted silent answered a quick question: used again";
     const std::function<void()> callback = m_whenAnswersAgain;
     lock.unlock();
@@ -81,9 +99,18 @@ bool DeviceResponsiveness::mayCall()
 
 void DeviceResponsiveness::clearSuspect(const QString &channel)
 {
-    const std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_suspectSince.erase(channel) > 0)
         m_suspects.store(int(m_suspectSince.size()));
+    if (!m_hasStuck.load() || channel != m_stuck || m_silent.load())
+        return;
+    m_stuck.clear();
+    m_hasStuck.store(false);
+    qCInfo(lcMobileDevice) << "the stuck" << channel << "answered again: the device is used again";
+    const std::function<void()> callback = m_whenAnswersAgain;
+    lock.unlock();
+    if (callback)
+        callback();
 }
 
 void DeviceResponsiveness::reset()
@@ -92,13 +119,15 @@ void DeviceResponsiveness::reset()
     m_silent.store(false);
     m_suspectSince.clear();
     m_suspects.store(0);
+    m_stuck.clear();
+    m_hasStuck.store(false);
 }
 
 void DeviceResponsiveness::whenSilent(std::function<void()> callback)
 {
     std::unique_lock lock(m_mutex);
     m_whenSilent = callback;
-    if (!m_silent.load())
+    if (!m_silent.load() && !m_hasStuck.load())
         return;
     lock.unlock();
     if (callback)

@@ -27,7 +27,10 @@
 //
 // A device counted silent fails every call at once, and is asked the quick question again from a
 // later call, at most once every kAskAgainAfter: when it answers it is used again. So a frozen
-// device costs a call at most kQuestionLimit, and that once per kAskAgainAfter.
+// device costs a call at most kQuestionLimit, and that once per kAskAgainAfter. A device silent
+// for a stuck service answers the question all along: calls go again, but it is told as
+// answering again only once a call on that service got its answer, and a call there that goes
+// unanswered makes it silent again at once (it was never told otherwise).
 class DeviceResponsiveness
 {
 public:
@@ -68,7 +71,7 @@ public:
     // A call on `channel` got the device's answer: that channel is no longer suspect.
     void noteAnswered(const QString &channel)
     {
-        if (m_suspects.load(std::memory_order_relaxed) > 0)
+        if (m_suspects.load(std::memory_order_relaxed) > 0 || m_hasStuck.load(std::memory_order_relaxed))
             clearSuspect(channel);
     }
     void reset();
@@ -144,7 +147,9 @@ private:
     void clearSuspect(const QString &channel);
     // Asks the question with m_mutex unlocked (`lock` holds it before and after); one at a time.
     bool ask(std::unique_lock<std::mutex> &lock);
-    void becomeSilent(std::unique_lock<std::mutex> &lock);
+    // Counts as silent, for a stuck service when `stuck` names one; told unless it was already
+    // told for one.
+    void becomeSilent(std::unique_lock<std::mutex> &lock, const QString &stuck);
 
     Question m_question;
     mutable std::mutex m_mutex;   // guards what follows; never held while the question waits
@@ -157,6 +162,9 @@ private:
     // since; no call on them has got its answer since.
     std::map<QString, std::chrono::steady_clock::time_point> m_suspectSince;
     std::atomic<int> m_suspects{0};   // m_suspectSince's size
+    // The stuck service the device was told silent for, until a call on it gets its answer.
+    QString m_stuck;
+    std::atomic<bool> m_hasStuck{false};
     std::chrono::steady_clock::time_point m_lastAsked;
 };
 

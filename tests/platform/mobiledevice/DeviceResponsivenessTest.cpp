@@ -95,4 +95,50 @@ TEST(DeviceResponsivenessTest, ASilentDeviceIsAskedAgainAndUsedOnceItAnswers)
     EXPECT_EQ(device.asked.load(), 4);
 }
 
+// A service stuck while the device answers its quick question (the phone's other services
+// work): the device counts as silent once that service left a second call in a row unanswered,
+// and that is told once. Asked again later, the answer lets calls go, so that the service can
+// show it works again, but the device is not told as answering again until that service
+// answers: a call on it that goes unanswered again makes the device silent at once, without a
+// question and without telling it again.
+TEST(DeviceResponsivenessTest, AStuckServiceIsToldOnceUntilItAnswers)
+{
+    Device device;
+    int silentTold = 0;
+    int againTold = 0;
+    device.responsiveness.whenSilent([&] { ++silentTold; });
+    device.responsiveness.whenAnswersAgain([&] { ++againTold; });
+    device.responsiveness.noteUnanswered(Clock::now(), kFiles);
+    device.responsiveness.noteUnanswered(Clock::now(), kFiles);
+    ASSERT_TRUE(device.responsiveness.isUnresponsive());
+    EXPECT_EQ(silentTold, 1);
+
+    const auto waitForACall = [&] {
+        const auto since = Clock::now();
+        while (!device.responsiveness.mayCall() && Clock::now() - since < 2 * DeviceResponsiveness::kAskAgainAfter)
+            std::this_thread::sleep_for(20ms);
+    };
+    for (int spell = 0; spell < 2; ++spell) {
+        SCOPED_TRACE(spell);
+        waitForACall();
+        EXPECT_FALSE(device.responsiveness.isUnresponsive());   // calls go
+        EXPECT_EQ(againTold, 0);
+        const int asked = device.asked.load();
+        device.responsiveness.noteUnanswered(Clock::now(), kFiles);   // still stuck
+        EXPECT_TRUE(device.responsiveness.isUnresponsive());
+        EXPECT_EQ(device.asked.load(), asked);
+        EXPECT_EQ(silentTold, 1);
+    }
+
+    waitForACall();
+    device.responsiveness.noteAnswered(kLockdown);
+    EXPECT_EQ(againTold, 0);
+    device.responsiveness.noteAnswered(kFiles);
+    EXPECT_EQ(againTold, 1);
+    EXPECT_FALSE(device.responsiveness.isUnresponsive());
+    // Answering since, it is a new spell: one unanswered call only makes it suspect.
+    device.responsiveness.noteUnanswered(Clock::now(), kFiles);
+    EXPECT_FALSE(device.responsiveness.isUnresponsive());
+}
+
 } // namespace
