@@ -241,6 +241,10 @@ public:
     {
         AFCResult<AFCFileRef> r = connection_->AFCFileRefOpen(temp_, AFCFileMode::WriteTruncate);
         if (!r) {
+            // An open that got no answer may still be carried out by the device: the file it
+            // makes is removed when the device is connected again.
+            if ((r.status == AFCStatus::ConnectionLost || r.status == AFCStatus::TimedOut) && !deviceKey_.isEmpty())
+                CutUploads::instance().note(deviceKey_, temp_);
             status_ = r.status;
             error_ = QStringLiteral("AFCFileRefOpen failed: Return code = 0x%1 (%2)")
                          .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')), target_);

@@ -5,7 +5,9 @@
 
 #include "DeviceControls.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -187,6 +189,38 @@ TEST_F(HostileDeviceTest, MalformedRepliesGiveAClearErrorAndTheHostKeepsRunning)
         ASSERT_TRUE(media);
         EXPECT_TRUE(media->getFileInfo(QStringLiteral("/DCIM/a.JPG")));
     }
+}
+
+// A busy device that takes the upload's open of its temporary file but answers only after the
+// program gave up: the file it then makes is removed when the device is connected again, like
+// that of an upload cut by an unplug.
+TEST_F(HostileDeviceTest, AnUploadWhoseOpenWentUnansweredLeavesNothingOnReconnect)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("CORVO_HOME");
+    qputenv("CORVO_HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([&] { qputenv("CORVO_HOME", oldHome); });
+    put(QStringLiteral("Up/kept.JPG"), QByteArray(100, 'k'));
+    dev->controls().holdAnswer(QStringLiteral("OPEN Up/.target.JPG.*"), std::chrono::seconds(7));
+    EXPECT_FALSE(media->copyDataToFile(QByteArray(1000, 'u'), QStringLiteral("/Up/target.JPG")));
+    const auto leftovers = [&] {
+        return QDir(mediaFile(*dev, QStringLiteral("Up")))
+            .entryList({QStringLiteral("*.partial")}, QDir::Files | QDir::Hidden);
+    };
+    // The device makes the file once its held answer goes out.
+    QDeadlineTimer made(15000);
+    while (leftovers().isEmpty() && !made.hasExpired())
+        QThread::msleep(50);
+    ASSERT_EQ(leftovers().size(), 1) << dev->controls().holdReport().toStdString();
+
+    media.reset();
+    device.reset();
+    device = connectedDevice(*dev);
+    ASSERT_TRUE(device);
+    media = AFCMediaDirectory::initWithAMDevice(*device);
+    ASSERT_TRUE(media);
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(readMediaFile(*dev, QStringLiteral("Up/kept.JPG")), QByteArray(100, 'k'));
 }
 
 TEST_F(HostileDeviceTest, AnUploadCutByAnUnplugLeavesNothingVisibleAndIsRemovedOnReconnect)

@@ -335,7 +335,9 @@ void DeviceControls::holdAnswer(const QString &request, std::chrono::millisecond
 std::optional<std::chrono::milliseconds> DeviceControls::takeHold(const QString &request)
 {
     std::lock_guard lock(mutex_);
-    if (holdKey_.isEmpty() || holdKey_ != holdKey(request))
+    // A key ending in "*" takes every request that begins as it does (a name the program makes up).
+    const QString key = holdKey(request);
+    if (holdKey_.isEmpty() || (holdKey_.endsWith(QLatin1Char('*')) ? !key.startsWith(holdKey_.chopped(1)) : holdKey_ != key))
         return std::nullopt;
     lastHold_ = QStringLiteral("held %1 for %2 ms").arg(request).arg(hold_.count());
     holdRequest_.clear();

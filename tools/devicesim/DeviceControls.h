@@ -119,7 +119,8 @@ public:
     // other connections answer meanwhile. A lockdown request by its name, with the key of a
     // value ("StartSession", "GetValue ProductVersion", "StartService com.apple.afc"); a
     // file-service operation with its path ("READ_DIR /DCIM", "READ /DCIM/a.JPG"), which matches
-    // however the host spells it (with a leading slash or without, "." and doubled slashes).
+    // however the host spells it (with a leading slash or without, "." and doubled slashes); a
+    // path ending in "*" matches every path that begins so ("OPEN /DCIM/.IMG_0001.JPG.*").
     // An unplug disarms a hold that has not fired.
     void holdAnswer(const QString &request, std::chrono::milliseconds hold);
     // What the last hold did, for the tester: "held READ_DIR DCIM for 6000 ms" with the request
