@@ -51,14 +51,14 @@ qint64 regularBytesBelow(const List &list, const QString &folder, int depth = 0)
     return total;
 }
 
-// A folder removed with everything in it, what went counted: what was there before, less
-// what is left when not all of it went.
+// A folder removed with everything in it, what went counted: what was there before (at least
+// `known`, what an earlier try found there), less what is left when not all of it went.
 template <typename List, typename Remove, typename IsFolder>
 GRVJunkFolderRemoval removeFolderThrough(const QString &folder, const List &list, const Remove &remove,
-                                         const IsFolder &isFolder)
+                                         const IsFolder &isFolder, qint64 known = 0)
 {
     GRVJunkFolderRemoval removal;
-    const qint64 before = regularBytesBelow(list, folder);
+    const qint64 before = std::max(known, regularBytesBelow(list, folder));
     removal.result = remove(folder);
     removal.freed = before - (!removal.result && isFolder(folder) ? regularBytesBelow(list, folder) : 0);
     return removal;
@@ -283,16 +283,29 @@ public:
     std::vector<GRVJunkFolderRemoval> folderRemovals(const QStringList &folders) override
     {
         std::vector<GRVJunkFolderRemoval> out(size_t(folders.size()));
+        std::vector<char> tried(out.size(), 0);
+        // A removal whose answer did not come is done again on a connection that answers: what
+        // is left of the folder goes, and a folder the first try took whole is found gone. What
+        // the first try found there counts as freed.
         const std::vector<DeviceFileResult> done = each(folders.size(), [&](AFCDirectoryAccess &a, qsizetype i) {
-            out[size_t(i)] = removeFolderThrough(
+            GRVJunkFolderRemoval &removal = out[size_t(i)];
+            const qint64 known = removal.freed;
+            if (std::exchange(tried[size_t(i)], 1) && !a.getFileInfo(folders[i])) {
+                if (a.lastStatus() != AFCStatus::NotFound)
+                    return failed(a);
+                removal.result = DeviceFileResult::success();
+                return removal.result;
+            }
+            removal = removeFolderThrough(
                 folders[i], [&a](const QString &f) { return a.getItemInDirWithoutRootDir(f); },
                 [&a](const QString &f) { return a.unlinkFolder(f); },
                 [&a](const QString &f) {
                     const std::optional<QVariantMap> info = a.getFileInfo(f);
                     return info && DeviceFileState::fromInfo(*info).isFolder();
-                });
-            return out[size_t(i)].result;
-        });
+                },
+                known);
+            return removal.result;
+        }, AFCLanes::Repeat::WhereUnanswered);
         // Work no connection was left for did not start.
         for (size_t i = 0; i < out.size(); ++i)
             if (!done[i] && out[i].result)

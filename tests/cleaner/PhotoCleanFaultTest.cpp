@@ -452,6 +452,14 @@ INSTANTIATE_TEST_SUITE_P(
                            std::chrono::seconds(7));
                    },
                    "READ PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments/FullSizeRender.jpg", true, true},
+        // An edit's folder is removed again on a connection that answers.
+        Unanswered{"AnswerHeldAtAnEditsFolder", "files",
+                   [](PhotoClean &t) {
+                       t.dev->controls().holdAnswer(
+                           QStringLiteral("READ_DIR PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments"),
+                           std::chrono::seconds(7));
+                   },
+                   "READ_DIR PhotoData/Mutations/DCIM/100APPLE/IMG_0001/Adjustments", true, true},
         Unanswered{"ConnectionDroppedWhileStaging", "stage",
                    [](PhotoClean &t) { t.dev->controls().dropAfcConnectionAfter(3); }, nullptr, false}),
     [](const ::testing::TestParamInfo<Unanswered> &info) { return std::string(info.param.name); });
