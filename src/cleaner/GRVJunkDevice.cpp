@@ -254,20 +254,12 @@ public:
             std::optional<AFCFileReference> file = a.openForRead(path);
             if (!file)
                 return failed(a);
-            QByteArray bytes(state.size, Qt::Uninitialized);
-            qint64 got = 0;
-            // A short read is not the end of the file: read until the end says so.
-            while (got < state.size) {
-                const qint64 n = file->readN(state.size - got, bytes.data() + got);
-                if (n < 0)
-                    return DeviceFileResult::failure(file->lastStatus(), file->lasterror());
-                if (n == 0)
-                    break;
-                got += n;
-            }
+            std::optional<QByteArray> bytes = file->readUpTo(state.size);
+            if (!bytes)
+                return DeviceFileResult::failure(file->lastStatus(), file->lasterror());
             (void)file->closeFile();
-            if (got == state.size)
-                out[size_t(i)] = std::move(bytes);
+            if (bytes->size() == state.size)
+                out[size_t(i)] = std::move(*bytes);
             return DeviceFileResult::success();
         }, AFCLanes::Repeat::WhereUnanswered);
         return out;

@@ -41,6 +41,24 @@ qint64 AFCFileReference::readN(qint64 count, char *buffer)
     return r.value;
 }
 
+std::optional<QByteArray> AFCFileReference::readUpTo(qint64 length)
+{
+    if (length < 0)
+        return std::nullopt;
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < length) {
+        const qint64 n = readN(length - got, bytes.data() + got);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
 bool AFCFileReference::writeN(qint64 count, const char *bytes)
 {
     if (!checkOpen())

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 // One open device file with the last failure kept as text. Move-only; the file
 // is closed when the reference goes.
@@ -27,6 +28,9 @@ public:
     // the read failed (told apart from the end so a broken read is never taken
     // for a complete file).
     [[nodiscard]] qint64 readN(qint64 count, char *buffer);
+    // Up to length bytes, read until they are all there or the file ends (a short read is not
+    // the end); none when a read failed.
+    [[nodiscard]] std::optional<QByteArray> readUpTo(qint64 length);
     // Writes all count bytes; true only when every byte was taken.
     [[nodiscard]] bool writeN(qint64 count, const char *bytes);
     [[nodiscard]] bool writeNSData(const QByteArray &data) { return writeN(data.size(), data.constData()); }

@@ -79,18 +79,7 @@ std::optional<QByteArray> GRVFileSystem::readRange(const QString &path, qint64 o
         return std::nullopt;
     if (offset > 0 && !file->seek(offset, SEEK_SET))
         return std::nullopt;
-    QByteArray bytes(length, Qt::Uninitialized);
-    qint64 got = 0;
-    // A short read is not the end of the file: keep reading until the end says so.
-    while (got < length) {
-        const qint64 n = file->readN(length - got, bytes.data() + got);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
+    std::optional<QByteArray> bytes = file->readUpTo(length);
     (void)file->closeFile();
     return bytes;
 }
