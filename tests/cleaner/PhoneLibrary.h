@@ -115,14 +115,12 @@ public:
     // and the phone closes its library (its log checkpointed into the database).
     void revertToOriginal(qint64 asset)
     {
-        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
-        const qint64 attributes = attributesOf(db, asset);
-        exec(db, "BEGIN");
-        exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZHASADJUSTMENTS = 0 WHERE Z_PK = %1").arg(asset));
-        exec(db, QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = %1").arg(attributes));
-        exec(db, QStringLiteral("UPDATE ZADDITIONALASSETATTRIBUTES SET ZUNMANAGEDADJUSTMENT = NULL WHERE Z_PK = %1").arg(attributes));
-        exec(db, "COMMIT");
-        finish(db, Then::Close);
+        changePhoto(asset, Then::Close, [asset](sqlite3 *db, qint64 attributes) {
+            exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZHASADJUSTMENTS = 0 WHERE Z_PK = %1").arg(asset));
+            exec(db, QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = %1").arg(attributes));
+            exec(db, QStringLiteral("UPDATE ZADDITIONALASSETATTRIBUTES SET ZUNMANAGEDADJUSTMENT = NULL WHERE Z_PK = %1")
+                         .arg(attributes));
+        });
     }
     // The user edits a photo (again) on the phone: the phone writes the edit's rendering and its
     // description into the photo's adjustment folder ("<folder>/Adjustments/"), then marks the
@@ -133,33 +131,28 @@ public:
         ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
         writeFile(folder.filePath(QStringLiteral("FullSizeRender.jpg")), rendering);
         writeFile(folder.filePath(QStringLiteral("Adjustments.plist")), QByteArrayLiteral("<plist>the phone's edit</plist>"));
-        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
-        const qint64 attributes = attributesOf(db, asset);
-        exec(db, "BEGIN");
-        exec(db, QStringLiteral("INSERT INTO ZUNMANAGEDADJUSTMENT (Z_ENT, Z_OPT, ZASSETATTRIBUTES, ZADJUSTMENTFORMATIDENTIFIER) "
-                                "VALUES (5, 1, %1, 'com.example.edit')")
-                     .arg(attributes));
-        exec(db, QStringLiteral("UPDATE ZADDITIONALASSETATTRIBUTES SET ZUNMANAGEDADJUSTMENT = last_insert_rowid() WHERE Z_PK = %1")
-                     .arg(attributes));
-        exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZHASADJUSTMENTS = 1 WHERE Z_PK = %1").arg(asset));
-        exec(db, "COMMIT");
-        finish(db, then);
+        changePhoto(asset, then, [asset](sqlite3 *db, qint64 attributes) {
+            exec(db, QStringLiteral("INSERT INTO ZUNMANAGEDADJUSTMENT (Z_ENT, Z_OPT, ZASSETATTRIBUTES, "
+                                    "ZADJUSTMENTFORMATIDENTIFIER) VALUES (5, 1, %1, 'com.example.edit')")
+                         .arg(attributes));
+            exec(db, QStringLiteral("UPDATE ZADDITIONALASSETATTRIBUTES SET ZUNMANAGEDADJUSTMENT = last_insert_rowid() "
+                                    "WHERE Z_PK = %1")
+                         .arg(attributes));
+            exec(db, QStringLiteral("UPDATE ZGENERICASSET SET ZHASADJUSTMENTS = 1 WHERE Z_PK = %1").arg(asset));
+        });
     }
     // The user deletes a photo for good: its rows go, and the phone removes its files (paths in
     // the media area; a folder with everything in it).
     void deleteForGood(qint64 asset, const QStringList &files, Then then)
     {
-        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
-        const qint64 attributes = attributesOf(db, asset);
-        exec(db, "BEGIN");
-        exec(db, QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = %1").arg(attributes));
-        exec(db, QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = %1").arg(attributes));
-        exec(db, QStringLiteral("DELETE FROM ZSIDECARFILE WHERE ZASSET = %1").arg(asset));
-        for (const auto &[table, c] : joinsOf(db))
-            exec(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3").arg(table, c).arg(asset));
-        exec(db, QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
-        exec(db, "COMMIT");
-        finish(db, then);
+        changePhoto(asset, then, [asset](sqlite3 *db, qint64 attributes) {
+            exec(db, QStringLiteral("DELETE FROM ZUNMANAGEDADJUSTMENT WHERE ZASSETATTRIBUTES = %1").arg(attributes));
+            exec(db, QStringLiteral("DELETE FROM ZADDITIONALASSETATTRIBUTES WHERE Z_PK = %1").arg(attributes));
+            exec(db, QStringLiteral("DELETE FROM ZSIDECARFILE WHERE ZASSET = %1").arg(asset));
+            for (const auto &[table, c] : joinsOf(db))
+                exec(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" = %3").arg(table, c).arg(asset));
+            exec(db, QStringLiteral("DELETE FROM ZGENERICASSET WHERE Z_PK = %1").arg(asset));
+        });
         for (const QString &file : files) {
             const QString local = QDir(media_).filePath(file);
             if (QFileInfo(local).isDir())
@@ -187,6 +180,18 @@ public:
     void openAndClose() { finish(open(SQLITE_OPEN_READWRITE), Then::Close); }
 
 private:
+    // One change of the phone to a photo's rows, in one transaction (given the photo's attributes
+    // row), then what the phone does with its library.
+    template <typename Change>
+    void changePhoto(qint64 asset, Then then, const Change &change)
+    {
+        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
+        const qint64 attributes = attributesOf(db, asset);
+        exec(db, "BEGIN");
+        change(db, attributes);
+        exec(db, "COMMIT");
+        finish(db, then);
+    }
     sqlite3 *open(int flags)
     {
         sqlite3 *db = nullptr;
