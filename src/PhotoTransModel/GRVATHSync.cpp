@@ -429,7 +429,10 @@ bool GRVATHSync::addTracks(const QList<GRVSyncPhotoData> &tracks, const QVariant
         const auto it = std::find_if(tracks.begin(), tracks.end(), [&assetID](const GRVSyncPhotoData &t) {
             return t.photoUUID.compare(assetID, Qt::CaseInsensitive) == 0;
         });
-        if (it == tracks.end() || threadBreak_ || !listener_) {
+        // A stopped session sends nothing more (a lost sync lock stops it too).
+        if (threadBreak_)
+            break;
+        if (it == tracks.end() || !listener_) {
             sendFileErrorWithAssetID(assetID, kPhoto);
             continue;
         }
@@ -446,6 +449,8 @@ bool GRVATHSync::addTracks(const QList<GRVSyncPhotoData> &tracks, const QVariant
         listener_->beginCopyFileToDevice(track, counter, int(tracks.size()));
         const QString path = kAirlockFolder.arg(kPhoto) + QLatin1Char('/') + assetID;
         if (!listener_->copyDataFromSrcPath(*bytes, path, track, assetID)) {
+            if (threadBreak_)
+                break;
             // The device must not be told about a file it doesn't have.
             sendFileErrorWithAssetID(assetID, kPhoto);
             continue;
@@ -466,8 +471,10 @@ bool GRVATHSync::waitSyncFinished()
         fail(QStringLiteral("treadValue is 0!!! in waitSyncFinished part1"));
         return false;
     }
-    // The device gets a few seconds to say how the sync ended; then the host ends it.
-    const QDeadlineTimer deadline(timeouts_.finishMs);
+    // The device says how the sync ended once it has taken the delivery in, which a busy phone
+    // takes its time for: it is waited for as long as any step of the sync, while the device
+    // answers; only then does the host end the session.
+    const QDeadlineTimer deadline(std::max(timeouts_.finishMs, timeouts_.messageMs));
     QDeadlineTimer heard(timeouts_.silenceMs);
     static const QStringList declined{QStringLiteral("Media"), QStringLiteral("Ringtone"), QStringLiteral("Book"),
                                       QStringLiteral("VoiceMemo")};

@@ -28,7 +28,7 @@ public:
 
     struct Timeouts {
         int messageMs = 30000;    // each wait for the device's next step
-        int finishMs = 5000;      // after delivery, for "SyncFinished" or "SyncFailed"
+        int finishMs = 5000;   // after delivery, at least, for "SyncFinished" or "SyncFailed" (messageMs when longer)
         int pollMs = 100;         // how often a wait looks at the stop flag
         int silenceMs = 2000;     // a wait that heard nothing this long asks whether the device still answers
         int maxRestarts = 3;      // "ConnectionInvalid" answers taken during the start
@@ -69,8 +69,8 @@ public:
     bool startReadMessageQueue();
     void stopReadMessageQueue();
     bool addTracks(const QList<GRVSyncPhotoData> &tracks, const QVariantMap &manifest);
-    // True when the session ended well: "SyncFinished", or no word from the device within
-    // the finishing time after delivery (the host then ends it).
+    // True when the session ended well: "SyncFinished", or no word from a device that goes on
+    // answering within the finishing time after delivery (the host then ends it).
     bool waitSyncFinished();
     void stopAirSync();
     void sendFileErrorWithAssetID(const QString &assetID, const QString &type);

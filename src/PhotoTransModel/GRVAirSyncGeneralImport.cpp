@@ -1,24 +1,26 @@
 #include "GRVAirSyncGeneralImport.h"
 
 #include "Dispatch.h"
+#include "GRVAirlockRecord.h"
 #include "GRVCreatePhotoSyncPlist.h"
+#include "GRVIPod.h"
+#include "GRVIPodSyncDevice.h"
 #include "GRVInformation.h"
 #include "GRVInformationManager.h"
+#include "GRVLibraryCopy.h"
 #include "GRVOperationDialog.h"
 #include "GRVPhotoEntity.h"
 #include "GRVPhotoFileExport.h"
 #include "GRVPhotoManager.h"
 #include "GRVProgressCounter.h"
-#include "GRVSyncRunAnswer.h"
-#include "NotificationCenter.h"
-#include "PhotoTransNotifications.h"
 #include "GRVResultSingleton.h"
-#include "GRVIPod.h"
-#include "GRVIPodSyncDevice.h"
 #include "GRVSyncDevice.h"
+#include "GRVSyncRunAnswer.h"
 #include "GRVTransResultState.h"
-#include "PhotoTransModelLog.h"
 #include "MyHelper.h"
+#include "NotificationCenter.h"
+#include "PhotoTransModelLog.h"
+#include "PhotoTransNotifications.h"
 #include "StringTable.h"
 
 #include <QCoreApplication>
@@ -364,17 +366,18 @@ void GRVAirSyncGeneralImport::syncPart()
                 sentUuids_.insert(comparableUuid(r.photoUUID));
         }
         bool confirmed = false;
-        if (!threadBreak() && !records.isEmpty()) {
-            if (!device_->startSync()) {
-                failureReason_ = QStringLiteral("the device's sync lock is held by another program");
-            } else {
-                // The lock goes back on every path from here.
-                const auto unlock = qScopeGuard([this] { endSync(); });
-                try {
-                    postMessage(localized("ImportSync_id_1"));
-                    const std::optional<QVariantMap> ready = athSync_->startSync();
-                    postMessage(localized("ImportSync_id_2"));
-                    if (ready && athSync_->sendMetaDataSync(*ready, photoPlistPath_) != 0) {
+        bool synced = false;
+        if (!threadBreak() && !records.isEmpty() && takeSyncLock()) {
+            // The lock goes back on every path from here.
+            const auto unlock = qScopeGuard([this] { endSync(); });
+            tidyAirlock();
+            try {
+                postMessage(localized("ImportSync_id_1"));
+                const std::optional<QVariantMap> ready = athSync_->startSync();
+                postMessage(localized("ImportSync_id_2"));
+                if (ready && keepSyncLock()) {
+                    synced = true;
+                    if (athSync_->sendMetaDataSync(*ready, photoPlistPath_) != 0) {
                         postMessage(localized("MSG_COM_Detect_Data"));
                         postCounterProgress();
                         const QVariantMap manifest = athSync_->waitAssetManifestDictionary().value_or(QVariantMap{});
@@ -382,30 +385,72 @@ void GRVAirSyncGeneralImport::syncPart()
                         athSync_->startMessageQueue();
                         (void)athSync_->startReadMessageQueue();
                         athSync_->stopReadMessageQueue();
-                        if (athSync_->addTracks(records, manifest))
+                        if (athSync_->addTracks(records, manifest) && !lockLost_)
                             confirmed = athSync_->waitSyncFinished();
                         else
-                            confirmed = athSync_->syncFinished();
+                            confirmed = athSync_->syncFinished() && !lockLost_;
                     }
-                    if (!confirmed && failureReason_.isEmpty())
-                        failureReason_ = athSync_->lastError();
-                } catch (const std::exception &e) {
-                    qCCritical(lcPhotoModel) << "description:" << e.what();
-                    m_successCount = 0;
-                    setThreadBreak(true);
-                    failureReason_ = QString::fromUtf8(e.what());
                 }
-                if (threadBreak())
-                    athSync_->stopAirSync();
+                if (!confirmed && failureReason_.isEmpty())
+                    failureReason_ = athSync_->lastError();
+            } catch (const std::exception &e) {
+                qCCritical(lcPhotoModel) << "description:" << e.what();
+                m_successCount = 0;
+                setThreadBreak(true);
+                failureReason_ = QString::fromUtf8(e.what());
             }
+            if (threadBreak() || lockLost_)
+                athSync_->stopAirSync();
+            clearAirlock();
         }
-        checkImportedTracks(records, confirmed);
+        QSet<QString> arrived;
+        if (synced)
+            arrived = checkSyncedPhotos({}, records);
+        checkImportedTracks(records, confirmed, arrived);
         qCInfo(lcPhotoModel) << "saveChanges end (AirSyncFileImport)";
     }
     if (threadBreak())
         athSync_->stopAirSync();
     postTransferSuccessNotification();
     qCInfo(lcPhotoModel) << "AirSyncFileImport DoProgress Complete";
+}
+
+bool GRVAirSyncGeneralImport::takeSyncLock()
+{
+    if (device_->startSync())
+        return true;
+    // The lock's own reason: another holder only when the device said so.
+    const QString why = device_->syncLockError();
+    failureReason_ = why.isEmpty() ? QStringLiteral("the device's sync lock was not taken") : why;
+    return false;
+}
+
+bool GRVAirSyncGeneralImport::keepSyncLock()
+{
+    if (lockLost_)
+        return false;
+    if (!device_->syncLockLost())
+        return true;
+    // The lock went with a connection a slow answer cut: nothing more goes to the device
+    // without it. Taken again, the run goes on; another holder has it now, the run stops.
+    endSync();
+    // An unplugged or silent device is told as what it is; one that answers is asked again.
+    const bool gone = device_->hasLeft();
+    const bool silent = !gone && device_->hasStoppedAnswering();
+    if (!gone && !silent) {
+        qCWarning(lcPhotoModel) << "the device's sync lock went with a cut connection; taking it again";
+        if (device_->startSync())
+            return true;
+    }
+    lockLost_ = true;
+    const QString why = device_->syncLockError();
+    failureReason_ = gone ? QStringLiteral("the device was disconnected")
+        : silent          ? QStringLiteral("the device stopped answering")
+                          : QStringLiteral("the device's sync lock was lost and not taken again%1")
+                       .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    qCWarning(lcPhotoModel).noquote() << failureReason_;
+    athSync_->setThreadBreak(true);
+    return false;
 }
 
 QList<GRVSyncPhotoData> GRVAirSyncGeneralImport::prepareAllTrack()
@@ -416,17 +461,48 @@ QList<GRVSyncPhotoData> GRVAirSyncGeneralImport::prepareAllTrack()
     postMessage(localized("MSG_COM_Detect_Data"));
     m_totalItemCount = int(importFiles_.size());
     m_currItemIndex = 0;
-    const QList<GRVSyncPhotoData> records = createImportImageInfo(importFiles_);
-    photoPlistPath_ = createImportPlistFile(records);
+    // One copy of the library numbers the pictures and makes the list, and only a whole one.
+    GRVCreatePhotoSyncPlist builder(device_);
+    if (const std::optional<QString> why = builder.notWhole()) {
+        stopWithError(QStringLiteral("Nothing was imported: %1.").arg(*why));
+        recordNothingImported();
+        return {};
+    }
+    syncedBefore_ = builder.syncedPhotos();
+    const QList<GRVSyncPhotoData> records = createImportImageInfo(builder, importFiles_);
+    photoPlistPath_ = createImportPlistFile(builder, records);
+    if (!photoPlistPath_) {
+        if (failureReason_.isEmpty())
+            stopWithError(QStringLiteral("Nothing was imported: the sync list could not be made."));
+        recordNothingImported();
+        return {};
+    }
     qCInfo(lcPhotoModel) << "prepareTrack in GRVAirSyncGeneralImport existed";
     m_totalItemCount = int(records.size());
     return records;
 }
 
+void GRVAirSyncGeneralImport::recordNothingImported()
+{
+    for (const QString &path : std::as_const(importFiles_)) {
+        transResult().addMediaFaildCount();
+        ++m_faildCount;
+        transResult().recordMediaReult(QFileInfo(path).fileName(), GRVTransResultStateFailed, kFailedMessage, failureReason_);
+    }
+}
+
 QList<GRVSyncPhotoData> GRVAirSyncGeneralImport::createImportImageInfo(const QStringList &paths)
 {
+    GRVCreatePhotoSyncPlist builder(device_);
+    if (builder.notWhole())
+        return {};
+    return createImportImageInfo(builder, paths);
+}
+
+QList<GRVSyncPhotoData> GRVAirSyncGeneralImport::createImportImageInfo(GRVCreatePhotoSyncPlist &builder, const QStringList &paths)
+{
     QList<GRVSyncPhotoData> records;
-    QByteArray uuid = GRVCreatePhotoSyncPlist(device_).getMaxZ_PKUUID();
+    QByteArray uuid = builder.getMaxZ_PKUUID();
     const qint64 now = qint64(MyHelper::getTimeStampFromDate(QDateTime::currentDateTime()));
     const qint64 n = paths.size();
     for (qint64 i = 0; i < n; ++i) {
@@ -463,6 +539,14 @@ std::optional<QVariantMap> GRVAirSyncGeneralImport::findTargetAlbum(QVariantList
 std::optional<QString> GRVAirSyncGeneralImport::createImportPlistFile(const QList<GRVSyncPhotoData> &records)
 {
     GRVCreatePhotoSyncPlist builder(device_);
+    if (builder.notWhole())
+        return builder.savePlistToPath(std::nullopt);
+    return createImportPlistFile(builder, records);
+}
+
+std::optional<QString> GRVAirSyncGeneralImport::createImportPlistFile(GRVCreatePhotoSyncPlist &builder,
+                                                                      const QList<GRVSyncPhotoData> &records)
+{
     std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
     if (!dictionary)
         return builder.savePlistToPath(std::nullopt);
@@ -525,7 +609,86 @@ std::optional<QString> GRVAirSyncGeneralImport::createImportPlistFile(const QLis
     if (newTarget)
         updates.append(targetEntry);
     dictionary->insert(QStringLiteral("updates"), updates);
+    if (!listKeepsSyncedPhotos(builder, *dictionary, {}))
+        return builder.savePlistToPath(std::nullopt);
     return builder.savePlistToPath(dictionary);
+}
+
+bool GRVAirSyncGeneralImport::listKeepsSyncedPhotos(GRVCreatePhotoSyncPlist &builder, const QVariantMap &dictionary,
+                                                    const QSet<qint64> &chosen)
+{
+    // The device removes every synced photo the list leaves out: only the chosen ones may be.
+    const std::optional<QStringList> unlisted = builder.unlistedSyncedPhotos(dictionary, chosen);
+    if (!unlisted) {
+        stopWithError(QStringLiteral("Nothing was changed on the device: its photo library could not be read."));
+        return false;
+    }
+    if (unlisted->isEmpty())
+        return true;
+    stopWithError(QStringLiteral("Nothing was changed on the device: the sync list would have removed %1 synced "
+                                 "photos nobody chose (%2).")
+                      .arg(unlisted->size())
+                      .arg(unlisted->join(QStringLiteral(", "))));
+    return false;
+}
+
+std::optional<QHash<QString, GRVSyncPhotoData>> GRVAirSyncGeneralImport::syncedPhotosNow(QString *why)
+{
+    GRVCreatePhotoSyncPlist after(device_);
+    if (const std::optional<QString> notWhole = after.notWhole()) {
+        *why = *notWhole;
+        return std::nullopt;
+    }
+    std::optional<QHash<QString, GRVSyncPhotoData>> now = after.syncedPhotos();
+    if (!now)
+        *why = QStringLiteral("the device's photo library could not be read");
+    return now;
+}
+
+QSet<QString> GRVAirSyncGeneralImport::checkSyncedPhotos(const QSet<qint64> &chosen, const QList<GRVSyncPhotoData> &added)
+{
+    QSet<QString> arrived;
+    if (!syncedBefore_)
+        return arrived;
+    QString why;
+    const std::optional<QHash<QString, GRVSyncPhotoData>> now = syncedPhotosNow(&why);
+    if (!now) {
+        unchosenNote_ = QStringLiteral("What the sync changed could not be checked: %1.").arg(why);
+        checkedAfter_ = false;
+        qCWarning(lcPhotoModel).noquote() << unchosenNote_;
+        return arrived;
+    }
+    checkedAfter_ = true;
+    for (const GRVSyncPhotoData &r : added)
+        if (now->contains(GRVCreatePhotoSyncPlist::comparableUUID(r.photoUUID)))
+            arrived.insert(r.photoUUID);
+    // What nobody chose must be as it was: the synced photos before, but for the chosen ones.
+    QStringList gone;
+    for (auto it = syncedBefore_->cbegin(); it != syncedBefore_->cend(); ++it)
+        if (!chosen.contains(it->photoZpk) && !now->contains(it.key()))
+            gone << (it->photoName.isEmpty() ? it->photoUUID : it->photoName);
+    QStringList appeared;
+    QSet<QString> expected;
+    for (const GRVSyncPhotoData &r : added)
+        expected.insert(GRVCreatePhotoSyncPlist::comparableUUID(r.photoUUID));
+    for (auto it = now->cbegin(); it != now->cend(); ++it)
+        if (!syncedBefore_->contains(it.key()) && !expected.contains(it.key()))
+            appeared << (it->photoName.isEmpty() ? it->photoUUID : it->photoName);
+    gone.sort();
+    appeared.sort();
+    QStringList notes;
+    if (!gone.isEmpty())
+        notes << QStringLiteral("The sync also removed %1 synced photos nobody chose: %2.")
+                     .arg(gone.size())
+                     .arg(gone.join(QStringLiteral(", ")));
+    if (!appeared.isEmpty())
+        notes << QStringLiteral("The device's library now also lists %1 synced photos this run did not bring: %2.")
+                     .arg(appeared.size())
+                     .arg(appeared.join(QStringLiteral(", ")));
+    unchosenNote_ = notes.join(QLatin1Char(' '));
+    if (!unchosenNote_.isEmpty())
+        qCWarning(lcPhotoModel).noquote() << unchosenNote_;
+    return arrived;
 }
 
 void GRVAirSyncGeneralImport::beginCopyFileToDevice(const GRVSyncPhotoData &track, int currentIdx, int totalCount)
@@ -541,21 +704,58 @@ bool GRVAirSyncGeneralImport::copyDataFromSrcPath(const QByteArray &data, const 
 {
     if (!device_ || data.isEmpty())
         return false;
+    // No upload goes without the lock.
+    if (!keepSyncLock())
+        return false;
     qCInfo(lcPhotoModel).noquote() << "Transfering" << track.photoName << "(AirSyncFileImport)";
     const QString folder = desPath.left(desPath.lastIndexOf(QLatin1Char('/')));
     if (!airlockReady_) {
-        airlockReady_ = device_->fileExists(folder) || device_->makeDirectory(folder);
+        airlockReady_ = GRVLibraryCopy::whetherThere(*device_, folder).value_or(false) || device_->makeDirectory(folder);
         if (!airlockReady_)
             qCWarning(lcPhotoModel).noquote() << "making" << folder << "failed";
     }
+    // Noted before it is written: whatever becomes of the write, the file is ours to remove.
+    GRVAirlockRecord(device_->uniqueKey()).note(desPath);
+    airlockWritten_ << desPath;
     QString error;
-    if (!device_->writeDataToDevice(data, desPath, &error)) {
+    const bool written = device_->writeDataToDevice(data, desPath, &error);
+    // The write may have cut the connection the lock lives on.
+    if (!keepSyncLock())
+        return false;
+    // A write whose answer did not come may still have been carried out: the device says.
+    if (!written && GRVLibraryCopy::whetherThere(*device_, desPath) != true) {
         qCWarning(lcPhotoModel).noquote() << "writing" << desPath << "failed:" << error;
+        failedCopyTrack(track, QStringLiteral("the device did not take the picture: %1").arg(error));
         return false;
     }
+    if (!written)
+        qCInfo(lcPhotoModel).noquote() << desPath << "is on the device although its write got no answer:" << error;
     Q_UNUSED(assetID);
     succeedTracks_.append(track.photoUUID);
     return true;
+}
+
+void GRVAirSyncGeneralImport::tidyAirlock()
+{
+    if (const int removed = GRVAirlockRecord::tidy(*device_))
+        qCInfo(lcPhotoModel) << "removed" << removed << "pictures an earlier run left in" << GRVAirlockRecord::kFolder;
+}
+
+void GRVAirSyncGeneralImport::clearAirlock()
+{
+    // Once the sync ended the device took in what it takes: what is still there of this run goes.
+    // A file that is not there is forgotten only when its write was answered; one whose answer
+    // did not come may still appear, and waits in the record for the next sync.
+    GRVAirlockRecord record(device_->uniqueKey());
+    for (const QString &path : std::as_const(airlockWritten_)) {
+        const std::optional<bool> there = GRVLibraryCopy::whetherThere(*device_, path);
+        if (!there)
+            continue;
+        const bool answered = succeedTracks_.contains(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), Qt::CaseInsensitive);
+        if (*there ? device_->removeFile(path) : answered)
+            record.forget(path);
+    }
+    airlockWritten_.clear();
 }
 
 void GRVAirSyncGeneralImport::completedCopyTrack(const GRVSyncPhotoData &track)
@@ -568,26 +768,31 @@ void GRVAirSyncGeneralImport::failedCopyTrack(const GRVSyncPhotoData &track, con
     notDeliveredWhy_.insert(track.photoUUID, reason);
 }
 
-void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed)
+void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed,
+                                                  const QSet<QString> &arrived)
 {
     for (const GRVSyncPhotoData &r : records) {
         const QString name = QFileInfo(r.photoName).fileName();
         const bool written = succeedTracks_.contains(r.photoUUID);
-        if (written && confirmed) {
+        // Imported is what the device confirmed and its library lists afterwards.
+        const bool listed = checkedAfter_ && arrived.contains(r.photoUUID);
+        if (written && confirmed && listed) {
             transResult().addMediaSuccessCount();
             ++m_successCount;
             transResult().recordMediaResult(name, GRVTransResultStateSuccess, kSuccessMessage);
-        } else if (threadBreak()) {
+        } else if (threadBreak() && !lockLost_) {
             transResult().addMediaIgnoreCount();
             transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage,
                                            StringTable::localizedString(kFailedMessage));
         } else {
             transResult().addMediaFaildCount();
             ++m_faildCount;
-            const QString reason = written ? QStringLiteral("the device did not confirm the sync: %1").arg(failureReason_)
-                                   : notDeliveredWhy_.contains(r.photoUUID) ? notDeliveredWhy_.value(r.photoUUID)
-                                   : failureReason_.isEmpty()               ? QStringLiteral("the device did not take the picture")
-                                                                            : failureReason_;
+            const QString reason = written && confirmed
+                ? (checkedAfter_ ? QStringLiteral("the device's library does not list it after the sync") : unchosenNote_)
+                : written ? QStringLiteral("the device did not confirm the sync: %1").arg(failureReason_)
+                : notDeliveredWhy_.contains(r.photoUUID) ? notDeliveredWhy_.value(r.photoUUID)
+                : failureReason_.isEmpty()               ? QStringLiteral("the device did not take the picture")
+                                                         : failureReason_;
             transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage, reason);
         }
     }
@@ -624,7 +829,9 @@ void GRVAirSyncGeneralImport::postTransferSuccessNotification()
         return;
     QVariantMap info{{GRVTransferNotification::SuccessNum, int(m_successCount)},
                      {GRVTransferNotification::Type, QStringLiteral("import")}};
-    if (const QString note = rescueNote(); !note.isEmpty())
+    // Said with the result: what was copied first, and what the sync changed that nobody chose.
+    const QString note = QStringList{rescueNote(), unchosenNote_}.join(QLatin1Char(' ')).trimmed();
+    if (!note.isEmpty())
         info.insert(GRVTransferNotification::RescueNote, note);
     // The album the pictures went into, for the pages that show them.
     if (importPe_) {
@@ -652,34 +859,44 @@ bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)>
         return false;   // nothing on the device was changed
     }
     progress(20);
-    QList<qint64> keys;
+    QSet<qint64> chosen;
     for (const auto &p : std::as_const(delArray_))
         if (p)
-            keys << p->photoZpk();
-    const std::optional<QString> path = GRVCreatePhotoSyncPlist(device_, keys, true, false).createPhotoSyncPlistFile();
+            chosen.insert(p->photoZpk());
+    std::optional<QString> path;
+    {
+        // Made from a whole copy of the library only, and checked before it is sent.
+        GRVCreatePhotoSyncPlist builder(device_, QList<qint64>(chosen.begin(), chosen.end()), true, false);
+        if (const std::optional<QString> why = builder.notWhole()) {
+            stopWithError(QStringLiteral("Nothing was deleted: %1.").arg(*why));
+            return false;
+        }
+        syncedBefore_ = builder.syncedPhotos();
+        const std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
+        if (dictionary && !listKeepsSyncedPhotos(builder, *dictionary, chosen))
+            return false;
+        path = builder.savePlistToPath(dictionary);
+    }
     progress(40);
     bool confirmed = false;
-    if (!threadBreak()) {
-        if (!device_->startSync()) {
-            failureReason_ = QStringLiteral("the device's sync lock is held by another program");
-        } else {
-            const auto unlock = qScopeGuard([this] { endSync(); });
-            const std::optional<QVariantMap> ready = athSync_->startSync();
-            if (ready) {
-                progress(60);
-                if (athSync_->sendMetaDataSync(*ready, path) != 0) {
-                    const std::optional<QVariantMap> manifest = athSync_->waitAssetManifestDictionary();
-                    progress(80);
-                    if (manifest && !manifest->isEmpty())
-                        confirmed = athSync_->waitSyncFinished();
-                    progress(100);
-                }
+    if (!threadBreak() && takeSyncLock()) {
+        const auto unlock = qScopeGuard([this] { endSync(); });
+        const std::optional<QVariantMap> ready = athSync_->startSync();
+        if (ready && keepSyncLock()) {
+            progress(60);
+            if (athSync_->sendMetaDataSync(*ready, path) != 0) {
+                const std::optional<QVariantMap> manifest = athSync_->waitAssetManifestDictionary();
+                progress(80);
+                if (manifest && !manifest->isEmpty())
+                    confirmed = athSync_->waitSyncFinished();
+                progress(100);
             }
-            if (!confirmed)
-                failureReason_ = athSync_->lastError();
-            if (threadBreak())
-                athSync_->stopAirSync();
+            (void)checkSyncedPhotos(chosen, {});
         }
+        if (!confirmed && failureReason_.isEmpty())
+            failureReason_ = athSync_->lastError();
+        if (threadBreak() || lockLost_)
+            athSync_->stopAirSync();
     }
     qCInfo(lcPhotoModel) << "delete Sync Photo End!";
     return confirmed;
@@ -689,6 +906,11 @@ bool GRVAirSyncGeneralImport::renameAlbum()
 {
     qCInfo(lcPhotoModel) << "AirSyncRenameAlbum RenameAlbum enter";
     GRVCreatePhotoSyncPlist builder(device_);
+    if (const std::optional<QString> why = builder.notWhole()) {
+        stopWithError(QStringLiteral("The album was not renamed: %1.").arg(*why));
+        return false;
+    }
+    syncedBefore_ = builder.syncedPhotos();
     std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
     if (dictionary) {
         QVariantList updates = dictionary->value(QStringLiteral("updates")).toList();
@@ -699,16 +921,21 @@ bool GRVAirSyncGeneralImport::renameAlbum()
             updates[index] = entry;
         }
         dictionary->insert(QStringLiteral("updates"), updates);
+        if (!listKeepsSyncedPhotos(builder, *dictionary, {}))
+            return false;
     }
     const std::optional<QString> path = builder.savePlistToPath(dictionary);
     bool confirmed = false;
-    if (!threadBreak() && device_->startSync()) {
+    if (!threadBreak() && takeSyncLock()) {
         const auto unlock = qScopeGuard([this] { endSync(); });
         const std::optional<QVariantMap> ready = athSync_->startSync();
-        if (ready && athSync_->sendMetaDataSync(*ready, path) != 0) {
+        if (ready && keepSyncLock() && athSync_->sendMetaDataSync(*ready, path) != 0) {
             const std::optional<QVariantMap> manifest = athSync_->waitAssetManifestDictionary();
             confirmed = manifest && (athSync_->syncFinished() || athSync_->waitSyncFinished());
+            (void)checkSyncedPhotos({}, {});
         }
+        if (!confirmed && failureReason_.isEmpty())
+            failureReason_ = athSync_->lastError();
     }
     qCInfo(lcPhotoModel) << "AirSyncRenameAlbum RenameAlbum complete";
     return confirmed;

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 
+class GRVCreatePhotoSyncPlist;
 class GRVOperationDialog;
 class GRVSyncDevice;
 class GRVSyncRunAnswer;
@@ -91,6 +92,9 @@ public:
     QList<GRVSyncPhotoData> prepareAllTrack();
     QList<GRVSyncPhotoData> createImportImageInfo(const QStringList &paths);
     std::optional<QString> createImportPlistFile(const QList<GRVSyncPhotoData> &records);
+    // What the sync changed of the synced photos nobody chose, by name, once it ran (what could
+    // not be checked says so); empty when nothing.
+    QString unchosenChanges() const { return unchosenNote_; }
     std::optional<QString> photoPlistPath() const { return photoPlistPath_; }
     QString failureReason() const { return failureReason_; }
     // What an import whose result its user never saw (the page went with its device) tells the
@@ -115,7 +119,28 @@ private:
     // Why the photo sync cannot start for want of the host token (failureReason set), if so.
     std::optional<QString> missingHostToken();
     void syncPart();
-    void checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed);
+    // Every picture told not imported, for the run's failure, when it stopped before its list.
+    void recordNothingImported();
+    QList<GRVSyncPhotoData> createImportImageInfo(GRVCreatePhotoSyncPlist &builder, const QStringList &paths);
+    std::optional<QString> createImportPlistFile(GRVCreatePhotoSyncPlist &builder, const QList<GRVSyncPhotoData> &records);
+    // Takes the device's sync lock; false, with the device's own reason, when it was not taken.
+    bool takeSyncLock();
+    // After a cut: whether the run still holds the sync lock, taking it again when the device let
+    // it go with the cut connection; false, and the session stops, when it cannot.
+    bool keepSyncLock();
+    // Whether the list names every synced photo of the copy it was made from but the chosen
+    // ones (keys to delete); stops the run with the names when not.
+    bool listKeepsSyncedPhotos(GRVCreatePhotoSyncPlist &builder, const QVariantMap &dictionary, const QSet<qint64> &chosen);
+    // The synced photos the device holds now, from a fresh whole copy; nothing, with why, else.
+    std::optional<QHash<QString, GRVSyncPhotoData>> syncedPhotosNow(QString *why);
+    // After the sync: the synced photos now against those before, but for the chosen ones and
+    // plus the added ones; what else changed goes into unchosenNote_. The added ones the
+    // device's library lists.
+    QSet<QString> checkSyncedPhotos(const QSet<qint64> &chosen, const QList<GRVSyncPhotoData> &added);
+    // Airlock files an earlier run left (GRVAirlockRecord), and this run's once its sync ended.
+    void tidyAirlock();
+    void clearAirlock();
+    void checkImportedTracks(const QList<GRVSyncPhotoData> &records, bool confirmed, const QSet<QString> &arrived);
     void postTransferSuccessNotification();
     std::optional<QVariantMap> findTargetAlbum(QVariantList &updates, int *index) const;
 
@@ -133,6 +158,12 @@ private:
     mutable std::mutex sentMutex_;
     QSet<QString> sentUuids_;   // of the pictures the sync list names, once it is made
     bool airlockReady_ = false;
+    QStringList airlockWritten_;   // Airlock paths this run wrote (or tried to)
+    bool lockLost_ = false;   // the sync lock went with a cut and was not taken again
+    // The synced photos of the copy the list was made from, by comparable UUID.
+    std::optional<QHash<QString, GRVSyncPhotoData>> syncedBefore_;
+    bool checkedAfter_ = false;   // the device's library was read again after the sync
+    QString unchosenNote_;
     QString failureReason_;
 
     QPointer<QObject> delegate_;

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr qint64 kSeconds1904To2001 = 3061152000LL;
-const QString kDeviceDatabase = QStringLiteral("PhotoData/Photos.sqlite");
 const QString kLibraryUUIDPlist = QStringLiteral("/Photos/Sync/CurrentLibraryUUID.plist");
 
 QString uuidFromHex(const QString &hex)
@@ -77,35 +76,72 @@ bool GRVCreatePhotoSyncPlist::copySqliteToSession()
 {
     if (folder_.isEmpty() || !QDir().mkpath(folder_)) {
         qCWarning(lcPhotoModel).noquote() << "no session folder for the photo database copy:" << folder_;
+        copy_ = {GRVLibraryCopy::Outcome::Failed, QStringLiteral("no session folder for the photo database copy")};
         return false;
     }
     sqlPath_ = folder_ + QStringLiteral("/Photos.sqlite");
-    // A fresh copy never sits beside companions of an earlier one: SQLite would replay them.
-    for (const QString &suffix : {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")}) {
-        if (QFile::exists(sqlPath_ + suffix) && !QFile::remove(sqlPath_ + suffix)) {
-            qCWarning(lcPhotoModel).noquote() << "cannot remove the old copy" << sqlPath_ + suffix;
-            return false;
-        }
+    copy_ = GRVLibraryCopy::copy(*device_, sqlPath_);
+    if (!copy_.whole())
+        qCWarning(lcPhotoModel).noquote() << "no copy of the photo database:" << copy_.error;
+    return copy_.whole();
+}
+
+std::optional<QString> GRVCreatePhotoSyncPlist::notWhole() const
+{
+    if (copy_.whole() && db_.isOpen())
+        return std::nullopt;
+    if (copy_.whole())
+        return QStringLiteral("the copy of the device's photo database could not be opened");
+    return copy_.error.isEmpty() ? QStringLiteral("the device's photo database was not copied") : copy_.error;
+}
+
+std::optional<QHash<QString, GRVSyncPhotoData>> GRVCreatePhotoSyncPlist::syncedPhotos()
+{
+    if (!db_.isOpen())
+        return std::nullopt;
+    SqliteStatement *s = db_.prepare(QStringLiteral("SELECT Z_PK,ZUUID,ZFILENAME FROM ZGENERICASSET WHERE ZSAVEDASSETTYPE=256"));
+    if (!s) {
+        qCWarning(lcPhotoModel).noquote() << "synced photo query failed:" << db_.lastError();
+        return std::nullopt;
     }
-    if (!device_->fileExists(kDeviceDatabase)) {
-        qCWarning(lcPhotoModel) << "the device has no photo database";
-        return false;
+    QHash<QString, GRVSyncPhotoData> photos;
+    while (s->step()) {
+        GRVSyncPhotoData p;
+        p.photoZpk = s->int32(QStringLiteral("Z_PK"));
+        p.photoUUID = uuidText(s, QStringLiteral("ZUUID"));
+        p.photoName = s->text(QStringLiteral("ZFILENAME"));
+        photos.insert(comparableUUID(p.photoUUID), p);
     }
-    QString error;
-    if (!device_->copyFileToHost(kDeviceDatabase, sqlPath_, &error)) {
-        qCWarning(lcPhotoModel).noquote() << "copying the photo database failed:" << error;
-        return false;
+    const bool complete = !s->failed();
+    s->reset();
+    if (!complete)
+        return std::nullopt;
+    return photos;
+}
+
+std::optional<QStringList> GRVCreatePhotoSyncPlist::unlistedSyncedPhotos(const QVariantMap &dictionary,
+                                                                         const QSet<qint64> &chosen)
+{
+    const std::optional<QHash<QString, GRVSyncPhotoData>> synced = syncedPhotos();
+    if (!synced)
+        return std::nullopt;
+    QSet<QString> listed;
+    for (const QVariant &u : dictionary.value(QStringLiteral("updates")).toList()) {
+        const QVariantMap e = u.toMap();
+        if (e.value(QStringLiteral("itemType")) == QLatin1String("Asset"))
+            listed.insert(comparableUUID(e.value(QStringLiteral("uuid")).toString()));
     }
-    for (const QString &suffix : {QStringLiteral("-shm"), QStringLiteral("-wal")}) {
-        if (device_->fileExists(kDeviceDatabase + suffix) && !device_->copyFileToHost(kDeviceDatabase + suffix, sqlPath_ + suffix, &error)) {
-            qCWarning(lcPhotoModel).noquote() << "copying the photo database" << suffix << "failed:" << error;
-            QFile::remove(sqlPath_);
-            QFile::remove(sqlPath_ + QStringLiteral("-shm"));
-            QFile::remove(sqlPath_ + QStringLiteral("-wal"));
-            return false;
-        }
-    }
-    return true;
+    QStringList missing;
+    for (auto it = synced->cbegin(); it != synced->cend(); ++it)
+        if (!listed.contains(it.key()) && !chosen.contains(it->photoZpk))
+            missing << (it->photoName.isEmpty() ? it->photoUUID : it->photoName);
+    missing.sort();
+    return missing;
+}
+
+QString GRVCreatePhotoSyncPlist::comparableUUID(QString uuid)
+{
+    return uuid.remove(QLatin1Char('-')).toUpper();
 }
 
 std::optional<GRVCreatePhotoSyncPlist::JoinTable> GRVCreatePhotoSyncPlist::joinTableForVersion(const QString &version)
@@ -142,7 +178,13 @@ void GRVCreatePhotoSyncPlist::getDeleteDicOrArray(const QList<qint64> &keys)
 
 std::optional<QString> GRVCreatePhotoSyncPlist::getPhotoLibraryUUID()
 {
-    if (device_ && device_->fileExists(kLibraryUUIDPlist)) {
+    const std::optional<bool> listed = device_ ? GRVLibraryCopy::whetherThere(*device_, kLibraryUUIDPlist) : std::nullopt;
+    if (!listed) {
+        // Without an answer the library's own UUID is not known: the database's may be another.
+        qCWarning(lcPhotoModel) << "the device did not answer about" << kLibraryUUIDPlist;
+        return std::nullopt;
+    }
+    if (*listed) {
         const QString local = folder_ + QStringLiteral("/CurrentLibraryUUID.plist");
         QFile::remove(local);
         QString error;

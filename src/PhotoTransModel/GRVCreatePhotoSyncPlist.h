@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GRVLibraryCopy.h"
 #include "GRVSyncPhotoData.h"
 #include "SqliteDatabase.h"
 
@@ -57,6 +58,19 @@ public:
     QString sqlPath() const { return sqlPath_; }
     QString productVersion() const { return productVersion_; }
     bool isOpen() const { return db_.isOpen(); }
+    // Why the copy this list is made from is not the device's whole library (the device did not
+    // answer about a file of it, or a read of one did not end); nothing when it is whole and open.
+    // Nothing may be made from a copy that is not.
+    std::optional<QString> notWhole() const;
+    // The synced photos of the copy by comparable UUID (comparableUUID): key, UUID and file
+    // name; nothing when the copy cannot be read.
+    std::optional<QHash<QString, GRVSyncPhotoData>> syncedPhotos();
+    // The names of the copy's synced photos that the list does not name, but for the ones whose
+    // keys are in chosen (to delete); nothing when the copy cannot be read. The device removes
+    // every synced photo its list leaves out.
+    std::optional<QStringList> unlistedSyncedPhotos(const QVariantMap &dictionary, const QSet<qint64> &chosen = {});
+    // A UUID as text, whichever way it is written (with or without dashes, either case).
+    static QString comparableUUID(QString uuid);
     void closeDataBase();
 
     // The album-to-asset join table of a system version; nothing below 5.
@@ -89,6 +103,7 @@ private:
     QString folder_;
     QString sqlPath_;
     SqliteDatabase db_;
+    GRVLibraryCopy::Result copy_;
     bool damaged_ = false;   // a value of the database could not be carried into the list
     bool isDelete_ = false;
     bool isDeleteAlbum_ = false;

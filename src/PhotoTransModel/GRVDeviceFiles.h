@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <optional>
+
 // Reading files off a device's media area, the part every user of a device shares: the photo
 // model (GRVDeviceFileAccess) and the transfer runs (GRVTransferFiles) add what each needs.
 // Device paths are relative to the media root ("DCIM/100APPLE/IMG_0001.JPG"); a leading "/" is allowed.
@@ -10,6 +12,10 @@ public:
     virtual ~GRVDeviceFiles() = default;
 
     virtual bool fileExists(const QString &devicePath) = 0;
+    // Whether the device holds the path as it answered: true, false, or none when it gave no
+    // answer (a refusal, a call cut by its limit). A device that can tell those apart says so;
+    // this base knows only fileExists.
+    virtual std::optional<bool> fileExistsAnswer(const QString &devicePath) { return fileExists(devicePath); }
     // Copies every byte or nothing: on failure no file is left at hostPath and error says why.
     [[nodiscard]] virtual bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) = 0;
     // The device stopped answering: every later request fails at once until it is connected

@@ -23,6 +23,14 @@ bool GRVFileSystemAccess::fileExists(const QString &devicePath)
     return fs && fs->fileExistsAtPath(devicePath);
 }
 
+std::optional<bool> GRVFileSystemAccess::fileExistsAnswer(const QString &devicePath)
+{
+    const auto fs = m_fileSystem.lock();
+    if (!fs)
+        return std::nullopt;
+    return fs->fileExistsAnswer(devicePath);
+}
+
 bool GRVFileSystemAccess::hasStoppedAnswering()
 {
     const auto fs = m_fileSystem.lock();

@@ -73,6 +73,18 @@ bool GRVIPodSyncDevice::fileExists(const QString &devicePath)
     return fileSystem_ && fileSystem_->fileExistsAtPath(devicePath);
 }
 
+std::optional<bool> GRVIPodSyncDevice::fileExistsAnswer(const QString &devicePath)
+{
+    if (!fileSystem_)
+        return std::nullopt;
+    return fileSystem_->fileExistsAnswer(devicePath);
+}
+
+bool GRVIPodSyncDevice::hasStoppedAnswering()
+{
+    return fileSystem_ && fileSystem_->hasStoppedAnswering();
+}
+
 bool GRVIPodSyncDevice::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
 {
     if (!fileSystem_) {
@@ -147,12 +159,25 @@ bool GRVIPodSyncDevice::answers()
 
 bool GRVIPodSyncDevice::startSync()
 {
-    if (!fileSystem_)
-        return false;
-    const DeviceFileResult r = fileSystem_->startSync(true, &stopLockWait_);
+    const DeviceFileResult r = fileSystem_
+        ? fileSystem_->startSync(true, &stopLockWait_)
+        : DeviceFileResult::failure(AFCStatus::NotSupported, QStringLiteral("no device file system"));
     if (!r.ok())
         qCWarning(lcPhotoModel).noquote() << "the device sync lock was not taken:" << r.error;
+    std::lock_guard lock(lockErrorMutex_);
+    lockError_ = r.ok() ? QString() : r.error;
     return r.ok();
+}
+
+QString GRVIPodSyncDevice::syncLockError() const
+{
+    std::lock_guard lock(lockErrorMutex_);
+    return lockError_;
+}
+
+bool GRVIPodSyncDevice::syncLockLost()
+{
+    return fileSystem_ && fileSystem_->syncLockLost();
 }
 
 void GRVIPodSyncDevice::endSync()

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class AMDevice;
 class GRVDeviceBaseInfo;
@@ -30,6 +31,8 @@ public:
     QString sessionFolder() const override { return sessionFolder_; }
 
     bool fileExists(const QString &devicePath) override;
+    std::optional<bool> fileExistsAnswer(const QString &devicePath) override;
+    bool hasStoppedAnswering() override;
     bool hasLeft() override;
     bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     bool makeDirectory(const QString &devicePath) override;
@@ -39,6 +42,8 @@ public:
     std::unique_ptr<AthTransport> openSyncService(QString *error) override;
     bool answers() override;
     bool startSync() override;
+    QString syncLockError() const override;
+    bool syncLockLost() override;
     void endSync() override;
     GRVPhotoSource photoSource(const QString &sessionFolderPath) override;
     // Ends a wait for another holder's sync lock.
@@ -50,4 +55,6 @@ private:
     std::shared_ptr<GRVFileSystem> fileSystem_;
     QString sessionFolder_;
     std::atomic<bool> stopLockWait_{false};
+    mutable std::mutex lockErrorMutex_;
+    QString lockError_;
 };

@@ -4,6 +4,7 @@
 #include "GRVAlbumType.h"
 #include "GRVDeviceFileAccess.h"
 #include "GRVDeviceLookup.h"
+#include "GRVLibraryCopy.h"
 #include "GRVPhotoType.h"
 #include "GRVVirtualAlbumKey.h"
 #include "PhotoTransModelLog.h"
@@ -34,7 +35,6 @@ namespace {
 const QString kAlbumKeyParam = QStringLiteral(":albumZpk");
 const QString kBurstParam = QStringLiteral(":burstsID");
 const QString kMetadataRoot = QStringLiteral("/PhotoData/Metadata");
-const QStringList kCompanionSuffixes = {QStringLiteral("-shm"), QStringLiteral("-wal")};
 // No text or blob the model reads comes near this; a longer one is built to exhaust memory.
 constexpr int kMaxValueLength = 16 * 1024 * 1024;
 // SQLite virtual-machine steps between two looks at the clock and the stop flag.
@@ -153,10 +153,6 @@ std::optional<QString> GRVPhotoManager::copySqliteToTemp()
         fail(Status::NoDatabase, QStringLiteral("The device's files cannot be reached."));
         return std::nullopt;
     }
-    if (!m_source.files->fileExists(kDeviceDatabasePath)) {
-        fail(Status::NoDatabase, QStringLiteral("The device has no photo database (%1).").arg(kDeviceDatabasePath));
-        return std::nullopt;
-    }
     // A clean cut short on this device was repaired when it connected, as far as it could be
     // proved; whatever is left, the library is read as the device has it.
     if (!QDir().mkpath(m_source.sessionFolderPath)) {
@@ -164,32 +160,17 @@ std::optional<QString> GRVPhotoManager::copySqliteToTemp()
         return std::nullopt;
     }
     const QString local = QDir(m_source.sessionFolderPath).filePath(kLocalDatabaseName);
-
-    // A fresh copy never sits beside companions of an earlier one: SQLite would replay an old
-    // write-ahead log over the new file. Remove all three (and a rollback journal) first.
-    for (const QString &suffix : {QString(), QStringLiteral("-shm"), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        if (QFileInfo::exists(local + suffix) && !QFile::remove(local + suffix)) {
-            fail(Status::CopyFailed, QStringLiteral("Cannot remove the earlier copy %1.").arg(local + suffix));
-            return std::nullopt;
-        }
-    }
-
-    QString error;
-    if (!m_source.files->copyFileToHost(kDeviceDatabasePath, local, &error)) {
-        fail(Status::CopyFailed, QStringLiteral("The photo database could not be copied from the device: %1").arg(error));
+    // Without its log the main file is an older state of the library: whole, or not used.
+    const GRVLibraryCopy::Result copied = GRVLibraryCopy::copy(*m_source.files, local);
+    switch (copied.outcome) {
+    case GRVLibraryCopy::Outcome::Whole: break;
+    case GRVLibraryCopy::Outcome::NoLibrary:
+        fail(Status::NoDatabase, QStringLiteral("The device has no photo database (%1).").arg(kDeviceDatabasePath));
         return std::nullopt;
-    }
-    for (const QString &suffix : kCompanionSuffixes) {
-        if (!m_source.files->fileExists(kDeviceDatabasePath + suffix))
-            continue;
-        if (!m_source.files->copyFileToHost(kDeviceDatabasePath + suffix, local + suffix, &error)) {
-            // Without its log the main file is an older state of the library: do not use it.
-            for (const QString &s : {QString(), QStringLiteral("-shm"), QStringLiteral("-wal")})
-                QFile::remove(local + s);
-            fail(Status::CopyFailed, QStringLiteral("The photo database companion %1 could not be copied: %2")
-                                         .arg(kDeviceDatabasePath + suffix, error));
-            return std::nullopt;
-        }
+    case GRVLibraryCopy::Outcome::NoAnswer:
+    case GRVLibraryCopy::Outcome::Failed:
+        fail(Status::CopyFailed, QStringLiteral("The photo database could not be copied from the device: %1").arg(copied.error));
+        return std::nullopt;
     }
     return local;
 }

@@ -39,6 +39,12 @@ public:
     // Takes the device's sync lock for the whole sync (endSync releases it); false when
     // another holder keeps it.
     [[nodiscard]] virtual bool startSync() = 0;
+    // Why the last startSync did not take the lock, as the device's answer says it (another
+    // holder only when the device said so); empty when it was taken.
+    virtual QString syncLockError() const { return {}; }
+    // The lock was taken on a connection that was cut since: the device no longer holds it for
+    // this program. A run asks after any cut, and takes the lock again or stops.
+    virtual bool syncLockLost() { return false; }
 
     // What the photo model needs to read this device's library, its database copy in
     // sessionFolderPath. By default the device's files serve it without folder listings or

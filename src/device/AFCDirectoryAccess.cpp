@@ -188,6 +188,17 @@ bool AFCDirectoryAccess::fileExistsAtPath(const QString &path)
     return remember(roles_->verbs.fileExistsAtPath(path)).value_or(false);
 }
 
+std::optional<bool> AFCDirectoryAccess::fileExistsAnswer(const QString &path)
+{
+    DeviceFileValue<QVariantMap> info = roles_->verbs.getFileInfo(path);
+    if (info)
+        return true;
+    if (info.result.status == AFCStatus::NotFound)
+        return false;
+    (void)remember(std::move(info.result));
+    return std::nullopt;
+}
+
 std::optional<QVariantMap> AFCDirectoryAccess::deviceInfo()
 {
     return remember(roles_->verbs.deviceInfo());

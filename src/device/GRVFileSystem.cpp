@@ -72,6 +72,14 @@ std::optional<DeviceFileState> GRVFileSystem::fileState(const QString &path)
     return DeviceFileState::fromInfo(*info);
 }
 
+std::optional<bool> GRVFileSystem::fileExistsAnswer(const QString &path)
+{
+    AFCDirectoryAccess *media = afcMediaDirectory();
+    if (!media || path.isEmpty())
+        return std::nullopt;
+    return media->fileExistsAnswer(path);
+}
+
 std::optional<QByteArray> GRVFileSystem::readRange(const QString &path, qint64 offset, qint64 length)
 {
     std::optional<AFCFileReference> file = openForRead(path);

@@ -63,6 +63,9 @@ public:
     // What the file service says of the path, a link as a link; none when it is not there or
     // the device cannot be asked.
     [[nodiscard]] std::optional<DeviceFileState> fileState(const QString &path);
+    // Whether the path is there as the device answered; none when it gave no answer
+    // (AFCDirectoryAccess::fileExistsAnswer) or there is no device.
+    [[nodiscard]] std::optional<bool> fileExistsAnswer(const QString &path);
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] std::optional<QByteArray> readRange(const QString &path, qint64 offset, qint64 length);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForWrite(const QString &path);

@@ -99,6 +99,7 @@ std::vector<PhotoDelete::Attempt> GRVPhotoDeleteDevice::deleteSyncedPhotos(const
     {
         std::lock_guard lock(m_mutex);
         m_rescueNote = run.rescueNote();
+        m_unchosenNote = run.unchosenChanges();
     }
     QString reason = run.failureReason();
     if (reason.isEmpty() && !confirmed)
@@ -143,6 +144,12 @@ QString GRVPhotoDeleteDevice::rescueNote() const
 {
     std::lock_guard lock(m_mutex);
     return m_rescueNote;
+}
+
+QString GRVPhotoDeleteDevice::unchosenNote() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unchosenNote;
 }
 
 std::optional<QSet<int>> GRVPhotoDeleteDevice::syncedPhotoKeys()

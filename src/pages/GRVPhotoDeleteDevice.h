@@ -35,6 +35,7 @@ public:
     static GRVRunNotice runNotice(const PhotoDelete::Attempts &attempts, const PhotoDelete::Report &report);
 
     QString rescueNote() const override;
+    QString unchosenNote() const override;
 
 private:
     std::shared_ptr<GRVIPod> m_iPod;
@@ -43,6 +44,7 @@ private:
     mutable std::mutex m_mutex;
     bool m_stopped = false;
     QString m_rescueNote;
+    QString m_unchosenNote;
     GRVDeleteCameraRollPhotos *m_camera = nullptr;
     GRVAirSyncGeneralImport *m_sync = nullptr;
     GRVPhotoList m_replaced;

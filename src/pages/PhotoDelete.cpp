@@ -118,6 +118,7 @@ Run run(const Plan &plan, Device &device, QObject *dialogHost)
     done.attempts = attempt(plan, device, dialogHost);
     done.report = verify(done.attempts, device);
     done.report.rescueNote = device.rescueNote();
+    done.report.unchosenNote = device.unchosenNote();
     done.deviceLeft = done.report.count(Outcome::NotChecked) > 0 && device.hasLeft();
     done.replaced = device.replacedPhotos();
     return done;
@@ -137,6 +138,8 @@ QString summary(const Report &report)
         text += QLatin1Char(' ') + StringTable::localizedString(QStringLiteral("Delete_Report_Unchecked_Txt")).arg(unchecked);
     if (!report.rescueNote.isEmpty())
         text += QLatin1Char(' ') + report.rescueNote;
+    if (!report.unchosenNote.isEmpty())
+        text += QLatin1Char(' ') + report.unchosenNote;
     for (const ItemReport &item : report.items) {
         const QString name = item.record ? item.record->photoPath() + QLatin1Char('/') + item.record->photoName() : QString();
         switch (item.outcome) {

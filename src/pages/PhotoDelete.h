@@ -51,6 +51,9 @@ struct Report
     std::vector<ItemReport> items;
     // What the photo sync copied to the computer first, and where; empty when nothing.
     QString rescueNote;
+    // What the photo sync changed that nobody chose (synced photos it removed besides the
+    // chosen ones), by name; empty when nothing.
+    QString unchosenNote;
     int count(Outcome outcome) const;
 };
 
@@ -80,6 +83,9 @@ public:
     // What the last photo-sync delete copied to the computer before it changed the device,
     // and where, as the user is told it; empty when nothing.
     virtual QString rescueNote() const { return {}; }
+    // What the last photo-sync delete changed of the synced photos nobody chose, by name, as
+    // the user is told it; empty when nothing.
+    virtual QString unchosenNote() const { return {}; }
 
 protected:
     void progressTo(int percent) const

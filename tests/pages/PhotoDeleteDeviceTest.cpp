@@ -4,14 +4,15 @@
 #include "PagesTestSupport.h"
 #include "SimulatedDeviceSupport.h"
 
+#include "../support/GeneratedLibrary.h"
 #include <AFCMediaDirectory.h>
 #include <AMDevice.h>
 #include <AMNotificationProxy.h>
 #include <AtcServiceHost.h>
 #include <AtcSyncLibrary.h>
+#include <DeviceControls.h>
 #include <DeviceSimFixture.h>
 #include <DiskCameraPortOnly.h>
-#include <Undeletable.h>
 #include <GRVAMFileSystem.h>
 #include <GRVATHSync.h>
 #include <GRVDeviceBaseInfo.h>
@@ -22,8 +23,8 @@
 #include <GRVPhotoDeleteDevice.h>
 #include <GRVSession.h>
 #include <PhotoDelete.h>
-#include "../support/GeneratedLibrary.h"
 #include <SimulatedDevice.h>
+#include <Undeletable.h>
 #include <UserDefaults.h>
 
 #include <QTemporaryDir>
@@ -363,6 +364,53 @@ TEST_F(PhotoDeleteDeviceTest, FailuresAreReportedPerItemAndNeverCalledDeleted)
         refused.reset();
         useCameraAt(cameraView());
         dev->attach();
+    }
+}
+
+// The page's delete of a synced photo makes its sync list from the whole library, its log
+// included: a question about the log answered late is asked again; one the device never answers
+// deletes nothing and says why. The device's synced photos afterwards are exactly the expected.
+TEST_F(PhotoDeleteDeviceTest, ASyncedPhotoIsDeletedFromTheWholeLibraryOrNothingIs)
+{
+    using O = PhotoDelete::Outcome;
+    const QString log = QStringLiteral("PhotoData/Photos.sqlite-wal");
+    ASSERT_TRUE(QFileInfo::exists(dev->mediaPath() + QLatin1Char('/') + log));
+    const struct
+    {
+        const char *name;
+        std::function<void(devicesim::DeviceControls &)> fault;   // as the photo sync makes its list
+        bool deleted;
+    } cases[] = {
+        {"control", {}, true},
+        {"the log's information answered late",
+         [&](devicesim::DeviceControls &c) { c.holdAnswer("FILE_INFO " + log, std::chrono::milliseconds(7000)); }, true},
+        {"the device never says whether the log is there", [&](devicesim::DeviceControls &c) { c.refusePath(log); }, false},
+    };
+    answerDamagedQuestionWith("removePhoto");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        load();
+        const GRVPhotoList chosen = syncedPhotos(1, false);
+        ASSERT_EQ(chosen.size(), 1u);
+        const QSet<QString> before = libraryRecords().first;
+        bool armed = false;
+        const PhotoDelete::Report report = runDelete(chosen, rescue.path(), [&](int percent) {
+            if (percent == 20 && c.fault && !std::exchange(armed, true))
+                c.fault(dev->controls());
+        });
+        dev->controls().clearFaults();
+        ASSERT_EQ(report.items.size(), 1u);
+        const PhotoDelete::ItemReport &item = report.items.front();
+        const QSet<QString> after = libraryRecords().first;
+        if (c.deleted) {
+            EXPECT_EQ(int(item.outcome), int(O::Deleted)) << item.reason.toStdString();
+            EXPECT_TRUE(before.contains(after));
+            EXPECT_EQ(after.size(), before.size() - 1);
+        } else {
+            EXPECT_EQ(int(item.outcome), int(O::StillOnDevice)) << item.reason.toStdString();
+            EXPECT_TRUE(item.reason.contains(QStringLiteral("did not answer"))) << item.reason.toStdString();
+            EXPECT_EQ(after, before);
+        }
     }
 }
 

@@ -22,6 +22,7 @@ struct AtcScenario {
     bool withoutPhotoList = false;    // the manifest has no "Photo" list
     bool otherCategories = false;     // then a manifest of "Media", "Ringtone", "Book" and "VoiceMemo" assets
     bool pings = false;               // a "Ping" right after the metadata step
+    int endDelayMs = 0;   // how long a busy device takes, once every asset is answered, to say how the sync ended
 };
 
 // What the simulated service saw, for tests.

@@ -5,6 +5,7 @@
 #include "AtcThumbnailFile.h"
 #include "PropertyList.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QLoggingCategory>
@@ -210,6 +211,8 @@ void AtcService::runConnection(Connection *connection, int number)
             break;
         }
     };
+    // A busy device says how the sync ended a while after the last asset (endDelayMs).
+    QDeadlineTimer endAt(QDeadlineTimer::Forever);
     const auto answered = [&](const QString &assetID) {
         pending.remove(assetID);
         if (!pending.isEmpty() || ended)
@@ -228,12 +231,19 @@ void AtcService::runConnection(Connection *connection, int number)
             send(QStringLiteral("AssetManifest"), {{QStringLiteral("AssetManifest"), manifest}});
             return;
         }
-        endSync();
+        if (scenario.endDelayMs > 0)
+            endAt.setRemainingTime(scenario.endDelayMs);
+        else
+            endSync();
     };
 
     char buffer[16384];
     while (open) {
         const AthTransport::ReadResult r = transport.receive(buffer, sizeof buffer, kPollMs);
+        if (!ended && endAt.hasExpired()) {
+            endAt = QDeadlineTimer(QDeadlineTimer::Forever);
+            endSync();
+        }
         if (r.status == AthTransport::ReadStatus::Timeout)
             continue;
         if (r.status != AthTransport::ReadStatus::Data) {
