@@ -59,26 +59,40 @@ GRVLibraryCopy::Result GRVLibraryCopy::copy(GRVDeviceFiles &files, const QString
         qCWarning(lcPhotoModel).noquote() << "the photo library was not copied whole:" << why << "about" << devicePath << detail;
         return Result{Outcome::NoAnswer, QStringLiteral("%1 (%2)").arg(why, devicePath)};
     };
-    const std::optional<bool> main = whetherThere(files, kDevicePath);
-    if (!main)
-        return noAnswer(kDevicePath, QString());
-    if (!*main)
-        return {Outcome::NoLibrary, QStringLiteral("the device has no photo database (%1)").arg(kDevicePath)};
-    // Every file is answered for before any is read: a library is copied as the device has it,
-    // with the log and the index it holds, or not at all.
-    QStringList present{kDevicePath};
-    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        const std::optional<bool> there = whetherThere(files, kDevicePath + suffix);
-        if (!there)
-            return noAnswer(kDevicePath + suffix, QString());
-        if (*there)
-            present << kDevicePath + suffix;
-    }
-    for (const QString &devicePath : std::as_const(present)) {
-        QString error;
-        const QString hostPath = localPath + devicePath.mid(kDevicePath.size());
-        if (!copyOne(files, devicePath, hostPath, &error))
-            return noAnswer(devicePath, error);
+    // The phone uses its library between our questions: a log it checkpointed and removed
+    // after it was answered for is gone when it is read. The copy then starts over, a few times.
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<bool> main = whetherThere(files, kDevicePath);
+        if (!main)
+            return noAnswer(kDevicePath, QString());
+        if (!*main)
+            return {Outcome::NoLibrary, QStringLiteral("the device has no photo database (%1)").arg(kDevicePath)};
+        // Every file is answered for before any is read: a library is copied as the device has
+        // it, with the log and the index it holds, or not at all.
+        QStringList present{kDevicePath};
+        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            const std::optional<bool> there = whetherThere(files, kDevicePath + suffix);
+            if (!there)
+                return noAnswer(kDevicePath + suffix, QString());
+            if (*there)
+                present << kDevicePath + suffix;
+        }
+        bool changed = false;
+        for (const QString &devicePath : std::as_const(present)) {
+            QString error;
+            const QString hostPath = localPath + devicePath.mid(kDevicePath.size());
+            if (copyOne(files, devicePath, hostPath, &error))
+                continue;
+            if (whetherThere(files, devicePath) != false || attempt == kTries)
+                return noAnswer(devicePath, error);
+            qCInfo(lcPhotoModel).noquote() << devicePath << "went while the library was copied; copying it again";
+            removeLocal(localPath);
+            changed = true;
+            break;
+        }
+        if (!changed)
+            break;
     }
     return {Outcome::Whole, QString()};
 }

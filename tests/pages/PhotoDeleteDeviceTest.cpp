@@ -27,6 +27,7 @@
 #include <Undeletable.h>
 #include <UserDefaults.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
@@ -374,7 +375,17 @@ TEST_F(PhotoDeleteDeviceTest, ASyncedPhotoIsDeletedFromTheWholeLibraryOrNothingI
 {
     using O = PhotoDelete::Outcome;
     const QString log = QStringLiteral("PhotoData/Photos.sqlite-wal");
-    ASSERT_TRUE(QFileInfo::exists(dev->mediaPath() + QLatin1Char('/') + log));
+    // The phone's photo service holds its library open and has changed its camera photos' rows: they
+    // live in the log until the phone closes it.
+    sqlite3 *phone = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dev->mediaPath() + "/PhotoData/Photos.sqlite").constData(), &phone), SQLITE_OK);
+    const auto closePhone = qScopeGuard([phone] { sqlite3_close(phone); });
+    ASSERT_EQ(sqlite3_exec(phone,
+                           "PRAGMA journal_mode=WAL; SELECT count(*) FROM ZGENERICASSET; "
+                           "UPDATE ZGENERICASSET SET ZHEIGHT = ZHEIGHT + 1 WHERE ZDIRECTORY LIKE 'DCIM/%'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_GT(QFileInfo(dev->mediaPath() + QLatin1Char('/') + log).size(), 0);
     const struct
     {
         const char *name;
