@@ -45,6 +45,17 @@ void AFCAccessSession::setReopen(std::function<std::shared_ptr<AFCConnection>()>
     reopen_ = std::move(reopen);
 }
 
+std::shared_ptr<AFCConnection> AFCAccessSession::openAnother() const
+{
+    std::function<std::shared_ptr<AFCConnection>()> reopen;
+    {
+        std::lock_guard lock(mutex_);
+        reopen = reopen_;
+    }
+    // Opened without the lock, as usableConnection() does.
+    return reopen ? reopen() : nullptr;
+}
+
 std::shared_ptr<AFCConnection> AFCAccessSession::take()
 {
     std::lock_guard lock(mutex_);

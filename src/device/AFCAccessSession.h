@@ -51,6 +51,9 @@ public:
     std::shared_ptr<AFCConnection> current() const;
     // How to open a fresh connection to the same service (starting it on the device).
     void setReopen(std::function<std::shared_ptr<AFCConnection>()> reopen);
+    // A fresh connection to the same service, besides this one (see setReopen); null when no way
+    // to open one was set or the device refused.
+    std::shared_ptr<AFCConnection> openAnother() const;
     // Drops the connection; the previous one (null when already closed).
     std::shared_ptr<AFCConnection> take();
 

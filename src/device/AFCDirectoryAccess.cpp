@@ -166,6 +166,16 @@ void AFCDirectoryAccess::reopensOn(AMDevice &device, const QString &serviceName)
     });
 }
 
+std::unique_ptr<AFCDirectoryAccess> AFCDirectoryAccess::openAnother() const
+{
+    std::shared_ptr<AFCConnection> c = roles_->session.openAnother();
+    if (!c)
+        return nullptr;
+    auto other = std::make_unique<AFCDirectoryAccess>(std::move(c));
+    other->setDeviceKey(deviceKey());
+    return other;
+}
+
 // ---------------------------------------------------------------- information and listings
 
 std::unique_ptr<AFCLanes> AFCDirectoryAccess::lanes(AFCLanes::Opener open, int width) const

@@ -139,6 +139,11 @@ public:
     // Once a slow answer cut the connection off on a device that still answers, the next
     // operation opens a fresh one to this service of `device`, while the device object lives.
     void reopensOn(AMDevice &device, const QString &serviceName);
+    // Another access to the same service on a connection of its own, opened now (see
+    // reopensOn) and carrying only what its holder asks: nothing this object does reaches it,
+    // and a cut of it is never mended behind its holder's back. Null when no way to open one
+    // was set or the device refused.
+    [[nodiscard]] std::unique_ptr<AFCDirectoryAccess> openAnother() const;
 
     // Whether the device of this service is still there and answering (see DeviceReach): the
     // one answer hasStoppedAnswering and hasLeft give in parts.

@@ -136,9 +136,10 @@ void AFCLanes::setDeviceKey(const QString &key)
 
 std::vector<DeviceFileResult> AFCLanes::each(qsizetype count, const Work &work, Repeat repeat)
 {
-    std::vector<DeviceFileResult> results(
-        size_t(std::max<qsizetype>(count, 0)),
-        DeviceFileResult::failure(AFCStatus::ConnectionLost, QStringLiteral("no connection to the device was left for it")));
+    std::vector<DeviceFileResult> results(size_t(std::max<qsizetype>(count, 0)));
+    // How often each piece was started: one not started yet never fails while the device opens
+    // connections and answers on them.
+    std::vector<int> tries(results.size(), 0);
     std::vector<qsizetype> open(results.size());
     for (size_t i = 0; i < open.size(); ++i)
         open[i] = qsizetype(i);
@@ -147,24 +148,55 @@ std::vector<DeviceFileResult> AFCLanes::each(qsizetype count, const Work &work, 
         std::lock_guard lock(mutex_);
         key = deviceKey_;
     }
-    const int rounds = repeat == Repeat::WhereUnanswered ? kAskedAgain : 0;
-    for (int round = 0; round <= rounds && !open.empty(); ++round) {
+    const int askedAgain = repeat == Repeat::WhereUnanswered ? kAskedAgain : 0;
+    // Passes in a row in which every lane stopped answering: a phone that stalls every
+    // connection at once is given fresh ones, a bounded number of times.
+    int stalledPasses = 0;
+    std::shared_ptr<AFCConnection> lastLane;
+    while (!open.empty()) {
         const std::vector<std::shared_ptr<AFCConnection>> lanes = lanesFor(qsizetype(open.size()));
         if (lanes.empty())
             break;
+        lastLane = lanes.front();
         std::vector<std::unique_ptr<AFCDirectoryAccess>> accesses;
         for (const std::shared_ptr<AFCConnection> &c : lanes) {
             accesses.push_back(std::make_unique<AFCDirectoryAccess>(c));
             accesses.back()->setDeviceKey(key);
         }
         std::vector<char> cut(results.size(), 0);
+        std::vector<char> laneCut(lanes.size(), 0);
         pass(lanes, open.size(), [&](size_t lane, size_t k) {
             const size_t i = size_t(open[k]);
+            ++tries[i];
             results[i] = work(*accesses[lane], open[k]);
             cut[i] = noAnswer(results[i].status) || lanes[lane]->wasCut();
+            laneCut[lane] = cut[i];
             return !cut[i];
         });
-        std::erase_if(open, [&](qsizetype i) { return !cut[size_t(i)]; });
+        // Done, or met a connection that stopped answering and is not done again (or was done
+        // again as often as it may be): its outcome stands. The rest goes on the next pass.
+        std::erase_if(open, [&](qsizetype i) {
+            return tries[size_t(i)] > 0 && (!cut[size_t(i)] || tries[size_t(i)] > askedAgain);
+        });
+        const bool stalled = std::find(laneCut.begin(), laneCut.end(), 0) == laneCut.end();
+        stalledPasses = stalled ? stalledPasses + 1 : 0;
+        if (stalledPasses > kAskedAgain)
+            break;
+    }
+    // What is left: not started, or not answered as often as it was asked.
+    if (!open.empty()) {
+        const bool silent = lastLane && lastLane->responsiveness() && lastLane->responsiveness()->isUnresponsive();
+        const DeviceFileResult why =
+            silent ? DeviceFileResult::failure(AFCStatus::TimedOut,
+                                               QStringLiteral("The device stopped answering before this was started"))
+            : stalledPasses > kAskedAgain
+                ? DeviceFileResult::failure(AFCStatus::TimedOut,
+                                            QStringLiteral("The device did not answer before this was started"))
+                : DeviceFileResult::failure(AFCStatus::ConnectionLost,
+                                            QStringLiteral("The device opened no connection for this"));
+        for (qsizetype i : open)
+            if (tries[size_t(i)] == 0)
+                results[size_t(i)] = why;
     }
     return results;
 }

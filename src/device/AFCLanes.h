@@ -61,7 +61,11 @@ public:
     // connection stopped answering takes no more. Work that met such a connection is done again
     // on one that answers only when it changes nothing (Repeat::WhereUnanswered, as a question
     // is asked again); otherwise part of it may have been done, and its outcome says the device
-    // did not answer. Work no lane was left for did not start.
+    // did not answer. Work not started yet never fails for want of a lane: when every lane
+    // stopped answering at once, fresh connections take it while the device opens them and
+    // answers on them, a bounded number of passes in a row; only then does what is left fail,
+    // unstarted, saying why (the device stopped answering, did not answer, or opened no
+    // connection).
     enum class Repeat { Never, WhereUnanswered };
     using Work = std::function<DeviceFileResult(AFCDirectoryAccess &, qsizetype)>;
     std::vector<DeviceFileResult> each(qsizetype count, const Work &work, Repeat repeat = Repeat::Never);

@@ -8,11 +8,16 @@ DeviceFileResult noConnection()
     return DeviceFileResult::failure(AFCStatus::ConnectionLost, QStringLiteral("Connection is not open"));
 }
 
-// Why the sync lock was not taken, in words the user can act on.
-DeviceFileResult syncLockFailure(AFCStatus status, const QString &detail)
+// Why the sync lock was not taken, in words the user can act on. silent: the device counts as
+// stopped answering (a request left without an answer by a device that answers its quick
+// question is one it did not answer).
+DeviceFileResult syncLockFailure(AFCStatus status, const QString &detail, bool silent = false)
 {
     QString why;
     switch (status) {
+    case AFCStatus::TimedOut:
+        why = silent ? QStringLiteral("the device stopped answering") : QStringLiteral("the device did not answer");
+        break;
     case AFCStatus::Busy:
         why = QStringLiteral("another program (such as iTunes) holds it");
         break;
@@ -22,7 +27,6 @@ DeviceFileResult syncLockFailure(AFCStatus status, const QString &detail)
         why = QStringLiteral("the device does not support it");
         break;
     case AFCStatus::ConnectionLost:
-    case AFCStatus::TimedOut:
         why = QStringLiteral("the connection to the device was lost");
         break;
     case AFCStatus::PermissionDenied:
@@ -54,6 +58,7 @@ GRVAMFileSystem::~GRVAMFileSystem()
 {
     endSync();
     syncLockFile_.reset();
+    syncLockAccess_.reset();
     crashLogDirectory_.reset();
 }
 
@@ -205,15 +210,27 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
         isSyncing_ = true;
         return DeviceFileResult::success();
     }
-    // Read-write opening creates the lock file when missing and keeps an existing
-    // one: another holder's lock stays on the same file and is honoured.
-    std::optional<AFCFileReference> file = mediaDirectory_->openForReadWrite(kSyncLockPath);
-    if (!file) {
-        const QString error = mediaDirectory_->lasterror();
-        qCWarning(lcDevice) << "sync lock file could not be opened:" << error;
+    const auto notTaken = [this](DeviceFileResult why) {
         if (notifications_)
             (void)notifications_->postNotification(kSyncDidFinish);
-        return syncLockFailure(mediaDirectory_->lastStatus(), error);
+        return why;
+    };
+    // The lock's own connection: a slow answer to any other file work cuts that work's
+    // connection, and the device gives a lock up with the connection it was taken on.
+    std::unique_ptr<AFCDirectoryAccess> access = mediaDirectory_->openAnother();
+    if (!access) {
+        qCWarning(lcDevice) << "no connection could be opened for the sync lock";
+        const bool silent = mediaDirectory_->hasStoppedAnswering();
+        return notTaken(syncLockFailure(silent ? AFCStatus::TimedOut : AFCStatus::ConnectionLost,
+                                        QStringLiteral("no connection was opened for the lock"), silent));
+    }
+    // Read-write opening creates the lock file when missing and keeps an existing
+    // one: another holder's lock stays on the same file and is honoured.
+    std::optional<AFCFileReference> file = access->openForReadWrite(kSyncLockPath);
+    if (!file) {
+        const QString error = access->lasterror();
+        qCWarning(lcDevice) << "sync lock file could not be opened:" << error;
+        return notTaken(syncLockFailure(access->lastStatus(), error, access->hasStoppedAnswering()));
     }
     if (notifications_)
         (void)notifications_->postNotification(kSyncLockRequest);
@@ -221,14 +238,16 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
         const bool stopped = stop && stop->load();
         const AFCStatus status = file->lastStatus();
         const QString error = stopped ? QStringLiteral("stopped") : file->lasterror();
-        (void)file->closeFile();
-        if (notifications_)
-            (void)notifications_->postNotification(kSyncDidFinish);
+        // A lock request without an answer may still be granted: closing its connection, with
+        // this access, gives it up wherever it stands.
+        if (!file->wasCut())
+            (void)file->closeFile();
         qCWarning(lcDevice) << "sync lock not taken:" << error;
         if (stopped)
-            return DeviceFileResult::failure(AFCStatus::Internal, QStringLiteral("Sync lock not taken: stopped"));
-        return syncLockFailure(status, error);
+            return notTaken(DeviceFileResult::failure(AFCStatus::Internal, QStringLiteral("Sync lock not taken: stopped")));
+        return notTaken(syncLockFailure(status, error, access->hasStoppedAnswering()));
     }
+    syncLockAccess_ = std::move(access);
     syncLockFile_ = std::move(file);
     isSyncing_ = true;
     return DeviceFileResult::success();
@@ -237,7 +256,7 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
 bool GRVAMFileSystem::syncLockLost() const
 {
     std::lock_guard guard(syncMutex_);
-    return isSyncing_ && syncLockFile_ && syncLockFile_->wasCut();
+    return isSyncing_ && syncLockFile_ && (syncLockFile_->wasCut() || !syncLockFile_->isOpen());
 }
 
 void GRVAMFileSystem::endSync()
@@ -256,6 +275,7 @@ void GRVAMFileSystem::endSync()
             qCWarning(lcDevice) << "sync lock file close failed:" << syncLockFile_->lasterror();
         syncLockFile_.reset();
     }
+    syncLockAccess_.reset();
     isSyncing_ = false;
     if (notifications_)
         (void)notifications_->postNotification(kSyncDidFinish);

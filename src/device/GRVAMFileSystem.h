@@ -11,7 +11,9 @@
 
 // The device file system of a connected device: its shared media-area
 // connection (used from several threads), the crash-log connection, the
-// notification proxy and the device sync lock.
+// notification proxy and the device sync lock. The lock lives on a media-area
+// connection of its own that carries nothing else: an answer cut off on any other
+// file work never frees it.
 class GRVAMFileSystem : public GRVFileSystem {
 public:
     static inline const QString kSyncLockPath = QStringLiteral("/com.apple.itunes.lock_sync");
@@ -61,14 +63,19 @@ public:
     DeviceFileResult recursiveCopyFileBetweenDevice(const QString &sourcePath, const QString &tarPath,
                                                     GRVFileSystem *sourDevice);
 
-    // Takes the device sync lock: announces the sync, opens (or creates) the
-    // lock file without removing anyone's existing one, and waits a bounded time
-    // for the exclusive lock; a set stop flag ends the wait. Fails, and leaves
-    // nothing held, when the lock was not taken. Taking it again while held
+    // Takes the device sync lock: announces the sync, opens a connection for the
+    // lock alone, opens (or creates) the lock file on it without removing anyone's
+    // existing one, and waits a bounded time for the exclusive lock; a set stop
+    // flag ends the wait. Fails, and leaves nothing held, when the lock was not
+    // taken, saying why: Busy only when the device said another holds it; a
+    // request the device did not answer is TimedOut. Taking it again while held
     // succeeds at once.
     DeviceFileResult startSync(bool lock = true, const std::atomic<bool> *stop = nullptr) override;
-    // Releases the lock and announces the end of the sync; nothing when not syncing.
+    // Releases the lock, closes its connection and announces the end of the sync;
+    // nothing when not syncing.
     void endSync() override;
+    // The lock's own connection was cut (the device gives a lock up with its
+    // connection) or its file is no longer open.
     bool syncLockLost() const override;
 
 private:
@@ -78,7 +85,8 @@ private:
 
     mutable std::mutex syncMutex_;
     bool isSyncing_ = false;
-    std::optional<AFCFileReference> syncLockFile_;
+    std::unique_ptr<AFCDirectoryAccess> syncLockAccess_;   // the lock's own connection
+    std::optional<AFCFileReference> syncLockFile_;         // open on syncLockAccess_
     int lockAttempts_ = 40;
     std::chrono::milliseconds lockPause_{1000};
 };

@@ -781,7 +781,47 @@ GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSyst
                                           .arg(locked.error);
         return busy;
     }
-    const Result result = repair(files, context);
+    const Result result = repair(whileLocked(files, fileSystem), context);
     fileSystem.endSync();
     return result;
+}
+
+GRVPhotoLibraryRepair::Files GRVPhotoLibraryRepair::whileLocked(const Files &files, GRVFileSystem &fileSystem)
+{
+    // A lock that went with its connection is taken again before the next change; a change
+    // without it is not asked for, and stays for the next connect.
+    const auto held = [&fileSystem]() -> DeviceFileResult {
+        if (!fileSystem.syncLockLost())
+            return DeviceFileResult::success();
+        qCWarning(lcDevice) << "repair: the sync lock went with its connection; taking it again";
+        fileSystem.endSync();
+        const DeviceFileResult again = fileSystem.startSync(true);
+        if (again)
+            return again;
+        return DeviceFileResult::failure(
+            AFCStatus::ConnectionLost,
+            QStringLiteral("the device's sync lock went with its connection and was not taken again: %1").arg(again.error));
+    };
+    Files f = files;
+    f.write = [held, write = files.write](const QByteArray &bytes, const QString &to) {
+        const DeviceFileResult lock = held();
+        return lock ? write(bytes, to) : lock;
+    };
+    f.rename = [held, rename = files.rename](const QString &from, const QString &to) {
+        const DeviceFileResult lock = held();
+        return lock ? rename(from, to) : lock;
+    };
+    f.unlink = [held, unlink = files.unlink](const QString &path) {
+        const DeviceFileResult lock = held();
+        return lock ? unlink(path) : lock;
+    };
+    f.unlinkFolder = [held, unlinkFolder = files.unlinkFolder](const QString &path) {
+        const DeviceFileResult lock = held();
+        return lock ? unlinkFolder(path) : lock;
+    };
+    // The lanes remove too: without the lock there are none, and the changes go one at a time
+    // through the checks above.
+    if (files.lanes)
+        f.lanes = [held, lanes = files.lanes]() -> std::unique_ptr<AFCLanes> { return held() ? lanes() : nullptr; };
+    return f;
 }

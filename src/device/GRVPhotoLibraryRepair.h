@@ -102,6 +102,10 @@ public:
     // moreConnections: how to open more connections to the file service for the file work's
     // questions (none: they are asked one at a time).
     static Files onFileSystem(GRVFileSystem &fileSystem, AFCLanes::Opener moreConnections = {});
+    // The same files whose every change goes only while the device's sync lock is held: a lock
+    // that went with its connection is taken again first, and a change that cannot have it fails
+    // unasked.
+    static Files whileLocked(const Files &files, GRVFileSystem &fileSystem);
 
     // What finishing a committed change did with the files its record says go: the paths the
     // device kept, each with why (the device refused, or did not answer about it), and the work

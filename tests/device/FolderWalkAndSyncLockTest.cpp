@@ -173,6 +173,70 @@ TEST_F(SyncLockTest, TakenRefusedWhileHeldElsewhereAndReleased)
     EXPECT_EQ(dev.postedNotifications().count(GRVAMFileSystem::kSyncDidFinish), 4);
 }
 
+// A busy phone answers other file work late while the lock is held (a thumbnail's information,
+// held past the call limit, then answered): that work's connection is cut, the lock's is not.
+// Another program asking for the lock meanwhile and after the device answered is refused; the
+// file work goes on.
+TEST_F(SyncLockTest, ALateAnswerOnOtherFileWorkLeavesTheLockOurs)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    const QString thumbnail = QStringLiteral("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.JPG/5005.JPG");
+    writeMediaFile(dev, thumbnail, QByteArray(300, 't'));
+    std::shared_ptr<AMDevice> device = connectedDevice(dev);
+    ASSERT_TRUE(device);
+    auto ours = fileSystem(*device);
+    auto other = fileSystem(*device);
+    ASSERT_TRUE(ours->startSync());
+
+    dev.controls().holdAnswer(QStringLiteral("FILE_INFO /") + thumbnail, std::chrono::seconds(7));
+    EXPECT_FALSE(ours->afcMediaDirectory()->getFileInfo(QLatin1Char('/') + thumbnail));
+    EXPECT_TRUE(dev.controls().holdReport().startsWith(QStringLiteral("held"))) << dev.controls().holdReport().toStdString();
+    // The other program asks until well after the device answered the held request.
+    other->setSyncLockWait(6, std::chrono::seconds(1));
+    const DeviceFileResult refused = other->startSync();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.status, AFCStatus::Busy) << refused.error.toStdString();
+    EXPECT_FALSE(other->isSyncing());
+    EXPECT_TRUE(ours->isSyncing());
+    EXPECT_FALSE(ours->syncLockLost());
+
+    // The file work goes on on a fresh connection, the lock still ours.
+    EXPECT_TRUE(ours->afcMediaDirectory()->getFileInfo(QLatin1Char('/') + thumbnail))
+        << ours->afcMediaDirectory()->lasterror().toStdString();
+    EXPECT_FALSE(ours->syncLockLost());
+    ours->endSync();
+    other->setSyncLockWait(3, std::chrono::milliseconds(20));
+    EXPECT_TRUE(other->startSync());
+    other->endSync();
+}
+
+// The lock request itself answered late: not "held by another program", but the device that did
+// not answer; nothing is left held, and the lock is taken once the device answers again.
+TEST_F(SyncLockTest, ALateAnswerToTheLockRequestSaysTheDeviceDidNotAnswer)
+{
+    devicesim::SimulatedDevice &dev = addDevice();
+    std::shared_ptr<AMDevice> device = connectedDevice(dev);
+    ASSERT_TRUE(device);
+    auto ours = fileSystem(*device);
+    dev.controls().holdAnswer(QStringLiteral("LOCK ") + GRVAMFileSystem::kSyncLockPath, std::chrono::seconds(7));
+    const DeviceFileResult r = ours->startSync();
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(dev.controls().holdReport().startsWith(QStringLiteral("held"))) << dev.controls().holdReport().toStdString();
+    EXPECT_NE(r.status, AFCStatus::Busy);
+    EXPECT_EQ(r.status, AFCStatus::TimedOut);
+    EXPECT_FALSE(r.error.contains(QStringLiteral("another program"))) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(QStringLiteral("did not answer"))) << r.error.toStdString();
+    EXPECT_FALSE(ours->isSyncing());
+    EXPECT_FALSE(ours->syncLockLost());
+
+    // Whatever the device did with the late request went with its connection.
+    ours->setSyncLockWait(10, std::chrono::seconds(1));
+    ASSERT_TRUE(ours->startSync());
+    auto other = fileSystem(*device);
+    EXPECT_EQ(other->startSync().status, AFCStatus::Busy);
+    ours->endSync();
+}
+
 TEST_F(SyncLockTest, EndWithoutStartPostsNothing)
 {
     devicesim::SimulatedDevice &dev = addDevice();
