@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class NotificationCenter;
@@ -38,6 +39,10 @@ struct GRVPhotoCleanOptions {
     std::function<void(const QString &step)> onStep;
     // The largest record of a clean on the device; a clean whose record would be larger is not made.
     qint64 maxRecordBytes = GRVPhotoLibraryRecord::kMaxBytes;
+    // How long a change of the database swap the device did not answer (its call cut by the time
+    // limit) is looked for on the device: a busy phone makes it seconds later. One not seen made
+    // by then is unknown, and left for the next connect's repair.
+    std::chrono::milliseconds changeSettlesWithin{30000};
 };
 
 // The only code that writes a device's photo database. One clean follows one protocol, and a
