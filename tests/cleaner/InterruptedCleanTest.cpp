@@ -128,12 +128,11 @@ protected:
         return edited->cleanPhoto(checkedTrash, edited->photoItems(), true, true, {whole});
     }
     // The device leaves and comes again; the pool loads it as the app does. The device object
-    // it built, once loaded. beforeAttach: what the device does differently this time.
-    std::shared_ptr<GRVIPod> reconnect(const std::function<void()> &beforeAttach = {})
+    // it built, once loaded. beforeAttach: what the device does differently this time; waitMs:
+    // how long the connect may take.
+    std::shared_ptr<GRVIPod> reconnect(const std::function<void()> &beforeAttach = {}, int waitMs = kWaitMs)
     {
         dev->controls().clearFaults();
-        if (beforeAttach)
-            beforeAttach();
         dev->detach();
         if (pool) {
             // A second connect in one test: the earlier pool lets its device go first.
@@ -148,9 +147,12 @@ protected:
             countingLoads = true;
         }
         const int before = loads;
+        // After the unplug, which disarms a held answer.
+        if (beforeAttach)
+            beforeAttach();
         pool->startListen();
         dev->attach();
-        if (!QTest::qWaitFor([&] { return loads > before; }, kWaitMs))
+        if (!QTest::qWaitFor([&] { return loads > before; }, waitMs))
             return nullptr;
         const auto all = pool->getAllConnectedIPod();
         return all.isEmpty() ? nullptr : all.front();
@@ -183,6 +185,13 @@ protected:
         return out.join(QStringLiteral(", ")).toStdString();
     }
     QString integrity() const { return photoDatabaseIntegrity(QDir(media()).filePath("PhotoData/Photos.sqlite")); }
+    // The one notice the device's next page shows after a connect: what the repair found and did.
+    static QString theNotice(const std::shared_ptr<GRVIPod> &of)
+    {
+        const QList<GRVRunNotice> notices = of ? GRVRunNotices::singleton().take(of->uniqueKey()) : QList<GRVRunNotice>();
+        EXPECT_EQ(notices.size(), 1);
+        return notices.isEmpty() ? QString() : notices.front().text;
+    }
 
     // After a connect: the device's library is whole, the model lists every photo of held, no
     // file of one of them that was on the device before the clean is gone, and the file of the
@@ -1110,6 +1119,37 @@ TEST_F(InterruptedClean, ALeftoverTheDeviceKeepsIsToldOnceAndLaterCleansGoOn)
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
+// The repair of a clean cut right after its commit removes the clean's moved-aside files; the
+// device answers one removal late (it holds the answer past the limit of a call that may work
+// long, the library's own, then removes the file).
+// No answer is no refusal: the repair never tells the file kept on the device, the record stays,
+// and the next connect finishes the clean.
+TEST_F(InterruptedClean, ARemovalOfTheRepairAnsweredLateIsNoRefusal)
+{
+    const QString aside = QStringLiteral("PhotoData/Photos.sqlite-shm.corvo-old");
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    ASSERT_TRUE(clean());
+    ASSERT_TRUE(deviceFiles().contains(aside));
+    sim().requestLog().setEnabled(true);
+
+    std::shared_ptr<GRVIPod> again = reconnect(
+        [this, &aside] { dev->controls().holdAnswer(QStringLiteral("REMOVE /") + aside, std::chrono::seconds(33)); },
+        2 * kWaitMs);
+    EXPECT_EQ(theNotice(again), localized("Repair_Unfinished"));
+    EXPECT_TRUE(recordLeft()) << "the record went while a removal of the clean's had no answer";
+    const QRegularExpression removed(QStringLiteral("REMOVE /?%1 -> ").arg(QRegularExpression::escape(aside)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim().requestLog().lines().filter(removed).isEmpty(); }, kWaitMs))
+        << dev->controls().holdReport().toStdString();
+
+    again.reset();
+    again = reconnect();
+    EXPECT_EQ(theNotice(again), localized("Repair_Finished"));
+    EXPECT_EQ(leftovers(), "");
+    QStringList held = rollBefore;
+    held.removeAll(whole->originalFilePath());
+    expectWholeLibrary(again, held, keptRendering);
+}
+
 // A clean whose record would be larger than a record may be is refused before it changes anything.
 TEST_F(InterruptedClean, ARecordTooLargeIsRefusedBeforeTheCleanStarts)
 {
@@ -1286,9 +1326,7 @@ TEST_P(ASwapAnsweredLate, IsLookedAtBeforeAnythingElse)
         EXPECT_EQ(appliedAfter, result->success);
         EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
     } else {
-        const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
-        ASSERT_EQ(notices.size(), 1);
-        EXPECT_EQ(notices.front().text, localized(appliedAfter ? "Repair_Finished" : "Repair_Undone"));
+        EXPECT_EQ(theNotice(again), localized(appliedAfter ? "Repair_Finished" : "Repair_Undone"));
     }
     expectThePhonesLibrary(again, appliedAfter);
 }
