@@ -63,6 +63,8 @@ struct Failure {
 
 // How long a clean whose lock went with its connection tries to take it again.
 constexpr std::chrono::seconds kLockAgainWithin{15};
+// How often a change the device did not answer is looked for again.
+constexpr std::chrono::milliseconds kLookAgainAfter{250};
 
 QString notAPhotoFile(const QString &path)
 {
@@ -324,6 +326,26 @@ struct GRVPhotoClean::Impl {
     void putBackAside();
     // Removes the moved-aside companions, the last mark of the change; false when one stays.
     bool dropAside();
+    // A change of the swap the device did not answer and has not shown the end of ("move
+    // PhotoData/Photos.sqlite-wal aside"); empty when none. Nothing is put back or taken back
+    // after it: the record names what the clean meant, and the next connect's repair decides by
+    // what the device holds then.
+    QString unknownChange;
+    // What the device shows of a change whose call failed.
+    enum class Change { Made, NotMade, Unknown };
+    // Whether path is there now; none when the device did not say.
+    std::optional<bool> isThere(const QString &path);
+    // Looks at the device for the end of a change whose call failed: path there (madeWhenThere)
+    // or gone. A refusal, or a connection the device dropped, has ended the change: one look
+    // decides. A call cut by its time limit may still be carried out by a busy device after the
+    // cut: it is looked for again until it shows, for at most options.changeSettlesWithin, a stop
+    // ending the wait. Unknown where it did not show, or the device went or stopped answering.
+    Change settle(const DeviceFileResult &failed, const QString &path, bool madeWhenThere);
+    // A change of the swap that failed: returns where the device shows it made after all; throws
+    // why where it shows it not made (refused), and where it cannot say, notes the change as
+    // unknownChange and throws that the device did not answer.
+    void madeAfterAll(const DeviceFileResult &failed, const QString &path, bool madeWhenThere, const QString &refused,
+                      const QString &asked);
     // Carries out the file work of each item still pending (when doWork), in the order of the
     // items, posting each item's progress and, between the two kinds, the edited kind's Complete
     // and the trashed kind's Start.
@@ -1189,19 +1211,71 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
     // not yet made.
     for (const size_t i : {GRVDatabaseCopy::kLog, GRVDatabaseCopy::kIndex}) {
         const QString companion = GRVDatabaseCopy::devicePath(i);
-        if ((i == GRVDatabaseCopy::kLog && !copy->identities()[i]) || !files().fileInfo(companion))
+        if (i == GRVDatabaseCopy::kLog && !copy->identities()[i])
+            continue;
+        // "Could not ask" is never "not there": a log left beside the new database is read with it.
+        const std::optional<bool> there = isThere(companion);
+        if (!there) {
+            stopIfGone();
+            throw Failure{QStringLiteral("the device did not answer about %1").arg(companion)};
+        }
+        if (!*there)
             continue;
         requireUnchanged();
-        const DeviceFileResult aside = files().rename(companion, GRVPhotoClean::asideName(companion));
-        if (!aside)
-            throw Failure{QStringLiteral("cannot move %1 aside: %2").arg(companion, aside.error)};
+        const QString aside = GRVPhotoClean::asideName(companion);
+        if (const DeviceFileResult moving = files().rename(companion, aside); !moving)
+            madeAfterAll(moving, aside, true, QStringLiteral("cannot move %1 aside").arg(companion),
+                         QStringLiteral("move %1 aside").arg(companion));
         moved[i] = true;
         movedAside << companion;
     }
     requireUnchanged();
-    const DeviceFileResult swapped = files().rename(fresh, main);
-    if (!swapped)
-        throw Failure{QStringLiteral("cannot put the cleaned photo database in place: %1").arg(swapped.error)};
+    // The commit: the upload's name is gone once it is made.
+    if (const DeviceFileResult swapped = files().rename(fresh, main); !swapped)
+        madeAfterAll(swapped, fresh, false, QStringLiteral("cannot put the cleaned photo database in place"),
+                     QStringLiteral("put the cleaned photo database in place"));
+}
+
+std::optional<bool> GRVPhotoClean::Impl::isThere(const QString &path)
+{
+    const GRVJunkAnswer found = questions()->fileInfos({path}).front();
+    if (found.state == GRVJunkAnswer::State::NoAnswer)
+        return std::nullopt;
+    return found.there();
+}
+
+GRVPhotoClean::Impl::Change GRVPhotoClean::Impl::settle(const DeviceFileResult &failed, const QString &path, bool madeWhenThere)
+{
+    const bool mayStillBeMade = failed.status == AFCStatus::TimedOut;
+    const auto until = std::chrono::steady_clock::now() + options.changeSettlesWithin;
+    for (;;) {
+        if (deviceGone())
+            return Change::Unknown;
+        const std::optional<bool> there = isThere(path);
+        if (there && *there == madeWhenThere)
+            return Change::Made;
+        if (!mayStillBeMade)
+            return there ? Change::NotMade : Change::Unknown;
+        if (control->isStopped() || std::chrono::steady_clock::now() >= until)
+            return Change::Unknown;
+        QThread::msleep(kLookAgainAfter.count());
+    }
+}
+
+void GRVPhotoClean::Impl::madeAfterAll(const DeviceFileResult &failed, const QString &path, bool madeWhenThere,
+                                       const QString &refused, const QString &asked)
+{
+    switch (settle(failed, path, madeWhenThere)) {
+    case Change::Made:
+        qCWarning(lcCleaner).noquote()
+            << QStringLiteral("photo clean: the device did %1 though its answer did not come (%2)").arg(asked, failed.error);
+        return;
+    case Change::NotMade: throw Failure{QStringLiteral("%1: %2").arg(refused, failed.error)};
+    case Change::Unknown:
+        unknownChange = asked;
+        stopIfGone();
+        throw Failure{QStringLiteral("the device did not answer when asked to %1").arg(asked)};
+    }
 }
 
 void GRVPhotoClean::Impl::putBackAside()
@@ -1209,43 +1283,65 @@ void GRVPhotoClean::Impl::putBackAside()
     // A log belongs to the one database it was written for. Where the database changed since the
     // copy (a connection that never saw the log moved aside wrote and checkpointed, or the phone
     // closed its library), the old log must never go back beside it: what was moved stays aside
-    // for the repair, which keeps the phone's library and a copy of that log.
-    if (!movedAside.isEmpty() && copy) {
-        if (const std::optional<QString> change = copy->databaseChange(files())) {
+    // for the repair, which keeps the phone's library and a copy of that log. The database is
+    // looked at again before each file goes back, never taken as it was on an earlier look.
+    const auto databaseAsCopied = [this] {
+        if (const std::optional<QString> change = copy ? copy->databaseChange(files()) : std::nullopt) {
             qCWarning(lcCleaner).noquote() << "photo clean: the moved-aside files stay aside:" << *change;
-            return;
+            return false;
         }
-    }
+        return true;
+    };
+    // A step of the put-back that failed is looked at before anything else (see settle).
+    const auto done = [this](const DeviceFileResult &r, const QString &path, bool madeWhenThere, const QString &what) {
+        if (r)
+            return true;
+        switch (settle(r, path, madeWhenThere)) {
+        case Change::Made: return true;
+        case Change::NotMade: qCWarning(lcCleaner).noquote() << "photo clean: cannot" << what << "-" << r.error; return false;
+        case Change::Unknown:
+            unknownChange = what;
+            qCWarning(lcCleaner).noquote() << "photo clean: the device did not answer when asked to" << what << "-" << r.error;
+            return false;
+        }
+        return false;
+    };
     // The last moved first: the index, then the log. The index by the repair's rule; what a
     // reader left at the log's name since is no write of the phone's (a log with one is left for
     // the repair to judge).
-    if (!movedAside.isEmpty() && movedAside.last() == GRVDatabaseCopy::devicePath(GRVDatabaseCopy::kIndex)) {
-        if (const DeviceFileResult r = GRVPhotoLibraryRepair::putBackIndex(files().repairFiles()); !r) {
-            qCWarning(lcCleaner).noquote() << "photo clean: cannot put the index back:" << r.error;
+    const QString index = GRVDatabaseCopy::devicePath(GRVDatabaseCopy::kIndex);
+    if (!movedAside.isEmpty() && movedAside.last() == index) {
+        if (!databaseAsCopied() ||
+            !done(GRVPhotoLibraryRepair::putBackIndex(files().repairFiles()), GRVPhotoClean::asideName(index), false,
+                  QStringLiteral("put the index back")))
             return;
-        }
         qCInfo(lcCleaner).noquote() << "photo clean: the index is back (the moved one, or the one a reader made since)";
         movedAside.removeLast();
     }
     if (!movedAside.isEmpty()) {
         const QString companion = movedAside.last();
         const QString aside = GRVPhotoClean::asideName(companion);
-        if (files().fileInfo(companion)) {
+        if (!databaseAsCopied())
+            return;
+        const std::optional<bool> inPlace = isThere(companion);
+        if (!inPlace) {
+            qCWarning(lcCleaner).noquote() << "photo clean: cannot put" << aside << "back: the device did not answer about"
+                                           << companion;
+            return;
+        }
+        if (*inPlace) {
             if (GRVPhotoLibraryRepair::logHoldsAWrite(files().repairFiles(), companion)) {
                 qCWarning(lcCleaner).noquote()
                     << "photo clean: cannot put" << aside << "back: a log with a write is in its place";
                 return;
             }
-            if (const DeviceFileResult r = files().unlink(companion); !r) {
-                qCWarning(lcCleaner).noquote()
-                    << "photo clean: cannot remove" << companion << "to put" << aside << "back:" << r.error;
+            if (!done(files().unlink(companion), companion, false,
+                      QStringLiteral("remove %1 to put %2 back").arg(companion, aside)))
                 return;
-            }
         }
-        if (const DeviceFileResult r = files().rename(aside, companion); !r) {
-            qCWarning(lcCleaner).noquote() << "photo clean: cannot put" << aside << "back:" << r.error;
+        if (!databaseAsCopied() ||
+            !done(files().rename(aside, companion), aside, false, QStringLiteral("put %1 back").arg(aside)))
             return;
-        }
         qCInfo(lcCleaner).noquote() << "photo clean: put" << companion << "back";
         movedAside.removeLast();
     }
@@ -1260,7 +1356,20 @@ void GRVPhotoClean::Impl::leaveAsItWas()
     using Repair = GRVPhotoLibraryRepair;
     // The files moved aside go back first: a phone that held its library open goes on with the
     // files it has, and a write it made to them since stays in its library.
-    putBackAside();
+    if (unknownChange.isEmpty())
+        putBackAside();
+    if (!unknownChange.isEmpty()) {
+        // A change the device did not answer may still be made: nothing goes back and nothing is
+        // taken back on a guess. The record names what the clean meant; the next connect's repair
+        // (or the next clean's first step) decides by what the device holds then.
+        result->interrupted = true;
+        qCWarning(lcCleaner).noquote() << "photo clean: the device did not answer when asked to" << unknownChange
+                                       << "- the next connect finishes or undoes the clean; the host backup is in"
+                                       << result->backupFolder;
+        for (Work &w : work)
+            w.staged.clear();
+        return;
+    }
     const Repair::Result back = Repair::repair(files().repairFiles(), repairContext());
     result->libraryUnchanged = back.unchangedByUs();
     result->interrupted = !back.whole();
@@ -1282,11 +1391,23 @@ bool GRVPhotoClean::Impl::dropAside()
 {
     bool all = true;
     for (const QString &companion : movedAside) {
-        if (const DeviceFileResult r = files().unlink(GRVPhotoClean::asideName(companion)); !r) {
-            qCWarning(lcCleaner).noquote() << "cannot remove" << GRVPhotoClean::asideName(companion) << r.error;
+        const QString aside = GRVPhotoClean::asideName(companion);
+        const DeviceFileResult r = files().unlink(aside);
+        if (r)
+            continue;
+        switch (settle(r, aside, false)) {
+        case Change::Made: break;
+        case Change::NotMade:
             // The database is in place: a file the device will not give up is only a name of
-            // ours without a record from now on; a device that went leaves the change pending.
-            all = all && !deviceGone();
+            // ours without a record from now on.
+            qCWarning(lcCleaner).noquote() << "cannot remove" << aside << r.error;
+            break;
+        case Change::Unknown:
+            // A removal without an answer (or a device that went) leaves the change pending.
+            qCWarning(lcCleaner).noquote() << "photo clean: the device did not answer when asked to remove" << aside << "-"
+                                           << r.error;
+            all = false;
+            break;
         }
     }
     return all;

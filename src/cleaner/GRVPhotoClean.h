@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class NotificationCenter;
@@ -38,6 +39,10 @@ struct GRVPhotoCleanOptions {
     std::function<void(const QString &step)> onStep;
     // The largest record of a clean on the device; a clean whose record would be larger is not made.
     qint64 maxRecordBytes = GRVPhotoLibraryRecord::kMaxBytes;
+    // How long a change of the database swap the device did not answer (its call cut by the time
+    // limit) is looked for on the device: a busy phone makes it seconds later. One not seen made
+    // by then is unknown, and left for the next connect's repair.
+    std::chrono::milliseconds changeSettlesWithin{30000};
 };
 
 // The only code that writes a device's photo database. One clean follows one protocol, and a
@@ -60,7 +65,9 @@ struct GRVPhotoCleanOptions {
 //   7. stop if the device's database changed since step 2; upload the main file under a
 //      temporary name, check its length and head, only then name it in the record (with the
 //      file work that follows), move the device's "-wal"/"-shm" aside, rename the new file into
-//      place (on a failure the repair takes every step back and checks it did);
+//      place (on a failure the repair takes every step back and checks it did; a move or rename
+//      the device did not answer is looked for on the device first, and one it does not show
+//      made or refused is left, with the record, for the next connect's repair);
 //   8. the file work: staged renderings over originals, adjustment folders, files of removed
 //      photos, thumbnails rewritten through temporary names; every path is checked again on
 //      the device before it is deleted, and a folder's links are removed as links; then the

@@ -137,7 +137,7 @@ private:
     bool remove(const QString &path);
     bool removeAll(const QStringList &paths);
     // Removes the change's own files; one the device refuses to give up (while it answers) stays,
-    // named in the result. False when the device went.
+    // named in the result. False when the device went, or did not answer about one still there.
     bool removeLeftovers(const QStringList &paths);
     // Writes the list of the files the change's work kept on this computer; where, or empty.
     QString writeKeptList();
@@ -158,6 +158,9 @@ private:
     QList<GRVPhotoLibraryRecord::FileWork> pending_;
     // A path of the change's the device did not answer about: what it holds is not known.
     bool unanswered_ = false;
+    // The last removal that failed went without an answer (no refusal): the device may still
+    // make it, or may have made it.
+    bool removalUnanswered_ = false;
 };
 
 bool RepairRun::exists(const QString &path, uint32_t type)
@@ -258,12 +261,14 @@ bool RepairRun::remove(const QString &path)
     const Found found = lookAt(files_, path, AMFileEntity::File);
     if (found == Found::Unanswered) {
         failure_ = QStringLiteral("the device did not answer about %1").arg(path);
+        removalUnanswered_ = true;
         return false;
     }
     if (found != Found::Present)
         return true;
     if (const DeviceFileResult r = files_.unlink(path); !r) {
         failure_ = QStringLiteral("%1: %2").arg(path, r.error);
+        removalUnanswered_ = r.status == AFCStatus::TimedOut;
         return false;
     }
     return true;
@@ -286,6 +291,12 @@ bool RepairRun::removeLeftovers(const QStringList &paths)
         // a reason to hold every later clean.
         if (Repair::lookUp(files_, Repair::kFolder).answer != Repair::Lookup::Answer::There)
             return false;
+        // No answer is no refusal: gone now, the removal was made; else the next connect asks again.
+        if (removalUnanswered_) {
+            if (Repair::lookUp(files_, path).answer == Repair::Lookup::Answer::NotThere)
+                continue;
+            return false;
+        }
         qCWarning(lcDevice).noquote() << "repair: the device keeps" << failure_;
         result_.kept << QStringLiteral("%1 (%2)").arg(path, failure_.section(QStringLiteral(": "), 1));
     }
@@ -592,10 +603,21 @@ DeviceFileResult GRVPhotoLibraryRepair::putBackIndex(const Files &files)
         return DeviceFileResult::failure(AFCStatus::ConnectionLost, QStringLiteral("the device did not describe %1").arg(kFolder));
     if (folder->type != uint32_t(AMFileEntity::Folder))
         return DeviceFileResult::failure(AFCStatus::PermissionDenied, QStringLiteral("%1 is not a folder").arg(kFolder));
-    const std::optional<FileState> moved = files.info(aside);
-    if (!moved || !moved->isFile())
+    // A question without an answer is never "not there": an index put over a reader's would
+    // hide the two connections' locks from each other.
+    const auto unanswered = [](const QString &path) {
+        return DeviceFileResult::failure(AFCStatus::ConnectionLost,
+                                         QStringLiteral("the device did not answer about %1").arg(path));
+    };
+    const Lookup moved = lookUp(files, aside);
+    if (moved.answer == Lookup::Answer::NoAnswer)
+        return unanswered(aside);
+    if (moved.answer == Lookup::Answer::NotThere || !moved.state.isFile())
         return DeviceFileResult::success();
-    if (files.info(kIndex)) {
+    const Lookup::Answer index = lookUp(files, kIndex).answer;
+    if (index == Lookup::Answer::NoAnswer)
+        return unanswered(kIndex);
+    if (index == Lookup::Answer::There) {
         if (const DeviceFileResult r = files.unlink(aside); !r)
             return DeviceFileResult::failure(r.status, QStringLiteral("%1: %2").arg(aside, r.error));
         return DeviceFileResult::success();

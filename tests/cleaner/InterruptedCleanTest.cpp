@@ -20,6 +20,7 @@
 
 #include <PhotoLibraryGenerator.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -127,12 +128,11 @@ protected:
         return edited->cleanPhoto(checkedTrash, edited->photoItems(), true, true, {whole});
     }
     // The device leaves and comes again; the pool loads it as the app does. The device object
-    // it built, once loaded. beforeAttach: what the device does differently this time.
-    std::shared_ptr<GRVIPod> reconnect(const std::function<void()> &beforeAttach = {})
+    // it built, once loaded. beforeAttach: what the device does differently this time; waitMs:
+    // how long the connect may take.
+    std::shared_ptr<GRVIPod> reconnect(const std::function<void()> &beforeAttach = {}, int waitMs = kWaitMs)
     {
         dev->controls().clearFaults();
-        if (beforeAttach)
-            beforeAttach();
         dev->detach();
         if (pool) {
             // A second connect in one test: the earlier pool lets its device go first.
@@ -147,9 +147,12 @@ protected:
             countingLoads = true;
         }
         const int before = loads;
+        // After the unplug, which disarms a held answer.
+        if (beforeAttach)
+            beforeAttach();
         pool->startListen();
         dev->attach();
-        if (!QTest::qWaitFor([&] { return loads > before; }, kWaitMs))
+        if (!QTest::qWaitFor([&] { return loads > before; }, waitMs))
             return nullptr;
         const auto all = pool->getAllConnectedIPod();
         return all.isEmpty() ? nullptr : all.front();
@@ -182,6 +185,13 @@ protected:
         return out.join(QStringLiteral(", ")).toStdString();
     }
     QString integrity() const { return photoDatabaseIntegrity(QDir(media()).filePath("PhotoData/Photos.sqlite")); }
+    // The one notice the device's next page shows after a connect: what the repair found and did.
+    static QString theNotice(const std::shared_ptr<GRVIPod> &of)
+    {
+        const QList<GRVRunNotice> notices = of ? GRVRunNotices::singleton().take(of->uniqueKey()) : QList<GRVRunNotice>();
+        EXPECT_EQ(notices.size(), 1);
+        return notices.isEmpty() ? QString() : notices.front().text;
+    }
 
     // After a connect: the device's library is whole, the model lists every photo of held, no
     // file of one of them that was on the device before the clean is gone, and the file of the
@@ -1109,6 +1119,37 @@ TEST_F(InterruptedClean, ALeftoverTheDeviceKeepsIsToldOnceAndLaterCleansGoOn)
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
+// The repair of a clean cut right after its commit removes the clean's moved-aside files; the
+// device answers one removal late (it holds the answer past the limit of a call that may work
+// long, the library's own, then removes the file).
+// No answer is no refusal: the repair never tells the file kept on the device, the record stays,
+// and the next connect finishes the clean.
+TEST_F(InterruptedClean, ARemovalOfTheRepairAnsweredLateIsNoRefusal)
+{
+    const QString aside = QStringLiteral("PhotoData/Photos.sqlite-shm.corvo-old");
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    ASSERT_TRUE(clean());
+    ASSERT_TRUE(deviceFiles().contains(aside));
+    sim().requestLog().setEnabled(true);
+
+    std::shared_ptr<GRVIPod> again = reconnect(
+        [this, &aside] { dev->controls().holdAnswer(QStringLiteral("REMOVE /") + aside, std::chrono::seconds(33)); },
+        2 * kWaitMs);
+    EXPECT_EQ(theNotice(again), localized("Repair_Unfinished"));
+    EXPECT_TRUE(recordLeft()) << "the record went while a removal of the clean's had no answer";
+    const QRegularExpression removed(QStringLiteral("REMOVE /?%1 -> ").arg(QRegularExpression::escape(aside)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim().requestLog().lines().filter(removed).isEmpty(); }, kWaitMs))
+        << dev->controls().holdReport().toStdString();
+
+    again.reset();
+    again = reconnect();
+    EXPECT_EQ(theNotice(again), localized("Repair_Finished"));
+    EXPECT_EQ(leftovers(), "");
+    QStringList held = rollBefore;
+    held.removeAll(whole->originalFilePath());
+    expectWholeLibrary(again, held, keptRendering);
+}
+
 // A clean whose record would be larger than a record may be is refused before it changes anything.
 TEST_F(InterruptedClean, ARecordTooLargeIsRefusedBeforeTheCleanStarts)
 {
@@ -1149,5 +1190,160 @@ TEST_F(InterruptedClean, ASecondCopyWhileACleanRunsSaysTheDeviceIsInUse)
     EXPECT_FALSE(r.message.contains(QStringLiteral("cut off")));
     expectSameFiles(deviceFiles(), before);
 }
+
+// The device answers a change of the swap late: it holds its answer past the limit, then makes
+// the change (a busy phone that answers the quick question all along). The phone's last writes
+// are in its log when the clean copies the library: two photos it took, or three it deleted for
+// good. No answer is not "not done": the clean looks at the device before anything else, never
+// puts a file back on a guess, and what it tells is what the device holds; where the device
+// cannot say yet, the record keeps the change for the next connect, which brings it to an end.
+enum class PhoneJustBefore { TakesTwoPhotos, DeletesThreePhotos };
+
+struct LateAnswer
+{
+    const char *name;
+    const char *from;   // the rename whose answer the device holds
+    const char *to;
+    int heldMs;
+    PhoneJustBefore phone;
+    int settlesWithinMs = 30000;   // how long the clean looks again for the change's end
+};
+
+void PrintTo(const LateAnswer &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class ASwapAnsweredLate : public InterruptedClean, public ::testing::WithParamInterface<LateAnswer>
+{
+protected:
+    // The device made the held rename (its log says so once it did).
+    bool renameMade()
+    {
+        const QRegularExpression made(QStringLiteral("RENAME /?%1 /?%2 -> ")
+                                          .arg(QRegularExpression::escape(QLatin1String(GetParam().from)),
+                                               QRegularExpression::escape(QLatin1String(GetParam().to))));
+        return !sim().requestLog().lines().filter(made).isEmpty();
+    }
+    // Three photos of the camera roll that no clean here touches.
+    GRVPhotoList untouchedPhotos() const
+    {
+        QStringList cleaned;
+        for (const auto &p : edited->photoItems())
+            cleaned << p->originalFilePath();
+        for (const auto &p : trash->photoItems())
+            cleaned << p->allPath();
+        GRVPhotoList out;
+        const auto roll = GRVInformation::initWith(ipod, host.filePath("config"));
+        EXPECT_TRUE(roll->loadphotoData().ok());
+        for (const auto &p : *roll->camerarollArray())
+            if (out.size() < 3 && !cleaned.contains(p->allPath()) && rollBefore.contains(p->allPath()))
+                out.push_back(p);
+        EXPECT_EQ(out.size(), 3u);
+        return out;
+    }
+    // The device's library now: whole, every photo the phone holds listed (the one the clean
+    // removes whole only when it was applied), none the phone deleted.
+    void expectThePhonesLibrary(const std::shared_ptr<GRVIPod> &of, bool applied)
+    {
+        QStringList expected = held;
+        if (applied)
+            expected.removeAll(whole->originalFilePath());
+        expectWholeLibrary(of, expected, applied ? keptRendering : keptOriginal);
+        const QStringList listed = pathsOf(load(of)->camerarollArray());
+        EXPECT_EQ(listed.contains(whole->originalFilePath()), !applied);
+        for (const QString &path : deleted)
+            EXPECT_FALSE(listed.contains(path)) << "listed again: " << path.toStdString();
+    }
+    // Whether the clean is applied on the device: the photo it removes whole is no longer listed.
+    bool applied(const std::shared_ptr<GRVIPod> &of)
+    {
+        return !pathsOf(load(of)->camerarollArray()).contains(whole->originalFilePath());
+    }
+
+    QStringList held;   // the photos the phone holds
+    QStringList deleted;   // the photos the phone deleted for good
+};
+
+TEST_P(ASwapAnsweredLate, IsLookedAtBeforeAnythingElse)
+{
+    const LateAnswer &row = GetParam();
+    sim().requestLog().setEnabled(true);
+    PhoneLibrary phone(media());
+    held = rollBefore;
+    if (row.phone == PhoneJustBefore::TakesTwoPhotos) {
+        held << phone.takePhotos(2, PhoneLibrary::Then::StayOpen);
+    } else {
+        for (const GRVPhotoEntityPtr &p : untouchedPhotos()) {
+            phone.deleteForGood(p->asset(), {p->allPath()}, PhoneLibrary::Then::StayOpen);
+            held.removeAll(p->allPath());
+            deleted << p->allPath();
+        }
+    }
+    GRVPhotoCleanOptions options;
+    options.changeSettlesWithin = std::chrono::milliseconds(row.settlesWithinMs);
+    options.onStep = [this, &row](const QString &step) {
+        if (step == QLatin1String("swap"))
+            dev->controls().holdAnswer(QStringLiteral("RENAME /") + QLatin1String(row.from),
+                                       std::chrono::milliseconds(row.heldMs));
+    };
+    edited->setCleanOptions(options);
+
+    const GRVCleanResultPtr result = clean();
+    ASSERT_TRUE(result);
+    // The device answers late, never not at all: it makes the change.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return renameMade(); }, kWaitMs)) << dev->controls().holdReport().toStdString();
+
+    // What the page is told is what the device holds.
+    const bool appliedNow = applied(ipod);
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    if (result->success) {
+        EXPECT_TRUE(appliedNow) << "told applied, not applied";
+        EXPECT_EQ(leftovers(), "");
+        for (const GRVCleanItemResult &i : result->items)
+            if (i.outcome != GRVCleanItemResult::Outcome::Untouched) {
+                EXPECT_EQ(i.outcome, GRVCleanItemResult::Outcome::Cleaned)
+                    << i.path.toStdString() << ": " << i.reason.toStdString();
+            }
+        expectThePhonesLibrary(ipod, true);
+    } else if (result->libraryUnchanged) {
+        EXPECT_FALSE(appliedNow) << "told left as it was, applied";
+        EXPECT_EQ(leftovers(), "");
+        expectThePhonesLibrary(ipod, false);
+    } else {
+        // Neither applied nor left as it was: cut off, and the record keeps it for the next connect.
+        EXPECT_TRUE(result->interrupted) << result->error.toStdString();
+        EXPECT_TRUE(recordLeft()) << "files of the clean's without a record: " << leftovers();
+        EXPECT_FALSE(result->error.contains(QStringLiteral("stopped answering"))) << result->error.toStdString();
+    }
+
+    // The next connect brings the device to one whole state, the phone's writes kept.
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(leftovers(), "");
+    const bool appliedAfter = applied(again);
+    if (result->success || result->libraryUnchanged) {
+        EXPECT_EQ(appliedAfter, result->success);
+        EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
+    } else {
+        EXPECT_EQ(theNotice(again), localized(appliedAfter ? "Repair_Finished" : "Repair_Undone"));
+    }
+    expectThePhonesLibrary(again, appliedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, ASwapAnsweredLate,
+    ::testing::Values(LateAnswer{"TheLogsMoveAsideAfter7s", "PhotoData/Photos.sqlite-wal",
+                                 "PhotoData/Photos.sqlite-wal.corvo-old", 7000, PhoneJustBefore::TakesTwoPhotos},
+                      LateAnswer{"TheCommitAt5020ms", "PhotoData/Photos.sqlite.corvo-new", "PhotoData/Photos.sqlite", 5020,
+                                 PhoneJustBefore::DeletesThreePhotos},
+                      LateAnswer{"TheCommitAt5000ms", "PhotoData/Photos.sqlite.corvo-new", "PhotoData/Photos.sqlite", 5000,
+                                 PhoneJustBefore::DeletesThreePhotos},
+                      // Later than the clean looks for it: the next connect decides.
+                      LateAnswer{"TheLogsMoveAsideAfterTheCleanLooked", "PhotoData/Photos.sqlite-wal",
+                                 "PhotoData/Photos.sqlite-wal.corvo-old", 9000, PhoneJustBefore::TakesTwoPhotos, 1000},
+                      LateAnswer{"TheCommitAfterTheCleanLooked", "PhotoData/Photos.sqlite.corvo-new", "PhotoData/Photos.sqlite",
+                                 9000, PhoneJustBefore::DeletesThreePhotos, 1000}),
+    [](const ::testing::TestParamInfo<LateAnswer> &info) { return std::string(info.param.name); });
 
 } // namespace
