@@ -17,6 +17,7 @@
 #include "AFCConnection.h"
 #include "AFCMediaDirectory.h"
 #include "AMDevice.h"
+#include "DeviceProfile.h"
 #include "GRVAMFileSystem.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVJunkDevice.h"
@@ -262,7 +263,8 @@ struct BenchDevice
         d->fileSystem = std::make_unique<GRVAMFileSystem>(std::move(media), nullptr, nullptr);
         d->junk.files = std::make_shared<GRVJunkDeviceOnFileSystem>(
             *d->fileSystem, nullptr, AFCLanes::openerFor(d->device, AFCMediaDirectory::kServiceName));
-        d->junk.serialNumber = QStringLiteral("BENCHSERIAL");
+        // Each device its own serial number (its backups go by it).
+        d->junk.serialNumber = QStringLiteral("BENCH") + name.toUpper();
         d->junk.productVersion = benchsupport::junkLibraryVersion();
         d->junk.sessionFolder = work.filePath(name + QLatin1String("/session"));
         d->junk.backupRoot = work.filePath(name + QLatin1String("/CleanBackup"));
@@ -295,7 +297,11 @@ int main(int argc, char **argv)
 
     devicesim::SimulatorTestBed bed;
     devicesim::SimulatedDevice &dev = bed.addDevice(QStringLiteral("iphone-9.3.5"));
-    devicesim::SimulatedDevice &phoneDev = bed.addDevice(QStringLiteral("iphone-9.3.5"));
+    // The second iPhone is another phone: its own device identifier and serial number.
+    devicesim::DeviceProfile phoneProfile = devicesim::profile(QStringLiteral("iphone-9.3.5"));
+    phoneProfile.setUdid(QStringLiteral("b2d5e1f09a7c4e3b8d6f0a1c2e3b4d5f6a7b8c9d"));
+    phoneProfile.values[QStringLiteral("SerialNumber")] = QStringLiteral("C39BENCHPHN1");
+    devicesim::SimulatedDevice &phoneDev = bed.addDevice(phoneProfile);
     const auto manifest = benchsupport::generateJunkLibrary(dev.mediaPath(), assets);
     if (!manifest)
         return 1;
@@ -349,6 +355,14 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the clean failed: %s\n", qPrintable(result->error));
             return -1;
         }
+        // The reasons of the items not cleaned, each with how many it kept from being cleaned.
+        QMap<QString, int> notCleaned;
+        for (const GRVCleanItemResult &i : result->items)
+            if (i.outcome != GRVCleanItemResult::Outcome::Cleaned)
+                ++notCleaned[i.reason];
+        if (steps)
+            for (auto it = notCleaned.begin(); it != notCleaned.end(); ++it)
+                std::printf("  not cleaned, %d items: %s\n", it.value(), qPrintable(it.key()));
         return std::count_if(result->items.begin(), result->items.end(), [](const GRVCleanItemResult &i) {
             return i.outcome == GRVCleanItemResult::Outcome::Cleaned;
         });
