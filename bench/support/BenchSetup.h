@@ -37,8 +37,11 @@ inline QString junkLibraryVersion()
 }
 
 // A library of `assets` written into mediaDir as an iOS 9.3.5 device keeps it, with its photo
-// junk, without videos (no ffmpeg); the same every time. Says why on stderr when it cannot.
-inline std::optional<photolibgen::PhotoLibraryManifest> generateJunkLibrary(const QString &mediaDir, int assets)
+// junk, without videos (no ffmpeg); the same every time. With phonePictures, its photos and their
+// edited renderings are pictures like a phone camera's, a few MB each (drawn once, kept in the
+// demo's picture cache). Says why on stderr when it cannot.
+inline std::optional<photolibgen::PhotoLibraryManifest> generateJunkLibrary(const QString &mediaDir, int assets,
+                                                                            bool phonePictures = false)
 {
     photolibgen::PhotoLibraryOptions options;
     options.mediaDir = mediaDir;
@@ -47,6 +50,10 @@ inline std::optional<photolibgen::PhotoLibraryManifest> generateJunkLibrary(cons
     options.seed = 50000;
     options.useFfmpeg = false;
     options.junk = true;
+    options.phonePictures = phonePictures;
+    options.phoneRenderings = phonePictures;
+    if (phonePictures)
+        options.pictureCache = photolibgen::demoPictureCache();
     QString error;
     auto manifest = photolibgen::PhotoLibraryGenerator::generate(options, &error);
     if (!manifest)

@@ -219,3 +219,63 @@ TEST_F(DeviceSimFaultTest, AnUnplugDisarmsAHold)
     EXPECT_FALSE(report.contains(QStringLiteral("not fired yet"))) << report.toStdString();
     EXPECT_FALSE(dev().controls().takeHold(QStringLiteral("READ_DIR /DCIM")).has_value());
 }
+
+// The throttle's link: one reader reading both files against two readers reading one each at once.
+struct ThrottleLinkCase
+{
+    const char *name;
+    qint64 bytesPerSecond;
+    std::chrono::microseconds latency;
+    ThrottleScope scope;
+    int fileBytes;
+    int chunk;
+    // Two readers at once against one reading both: at least `least`, at most `most` as long.
+    double least;
+    double most;
+    friend void PrintTo(const ThrottleLinkCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class DeviceSimThrottleLinkTest : public AfcFixture, public ::testing::WithParamInterface<ThrottleLinkCase>
+{ };
+
+TEST_P(DeviceSimThrottleLinkTest, TwoReadersAtOnceTakeAsLongAsTheLinkSays)
+{
+    const ThrottleLinkCase c = GetParam();
+    writeMediaFile(dev(), "a.bin", patternBytes(c.fileBytes));
+    writeMediaFile(dev(), "b.bin", patternBytes(c.fileBytes));
+    AfcPtr second = connectAfc();
+    ASSERT_TRUE(second);
+    dev().controls().setThrottle(c.bytesPerSecond, c.latency, c.scope);
+
+    const auto read = [&c](afc_client_t client, const char *path) {
+        QByteArray bytes;
+        return afcRead(client, path, bytes, c.chunk) == AFC_E_SUCCESS && bytes.size() == c.fileBytes;
+    };
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point oneStart = Clock::now();
+    ASSERT_TRUE(read(afc(), "/a.bin"));
+    ASSERT_TRUE(read(afc(), "/b.bin"));
+    const double one = std::chrono::duration<double>(Clock::now() - oneStart).count();
+
+    const Clock::time_point twoStart = Clock::now();
+    auto other = std::async(std::launch::async, [&] { return read(second.get(), "/b.bin"); });
+    ASSERT_TRUE(read(afc(), "/a.bin"));
+    ASSERT_TRUE(other.get());
+    const double two = std::chrono::duration<double>(Clock::now() - twoStart).count();
+    dev().controls().setThrottle(0);
+
+    EXPECT_GE(two / one, c.least) << "one reader " << one << " s, two at once " << two << " s";
+    EXPECT_LE(two / one, c.most) << "one reader " << one << " s, two at once " << two << " s";
+}
+
+// The bytes of every connection share the link; the latency of a request is its own, so requests
+// of two connections wait for it side by side. Asked for by name, each connection has a link of
+// its own.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceSimThrottleLinkTest,
+    ::testing::Values(
+        ThrottleLinkCase{"BytesShareTheLink", 4 << 20, 0us, ThrottleScope::DeviceLink, 2 << 20, 1 << 18, 0.75, 10},
+        ThrottleLinkCase{"LatencyOverlaps", 0, 20ms, ThrottleScope::DeviceLink, 1 << 16, 1 << 12, 0, 0.75},
+        ThrottleLinkCase{"LatencyOverlapsOnASharedLink", 64 << 20, 20ms, ThrottleScope::DeviceLink, 1 << 16, 1 << 12, 0, 0.75},
+        ThrottleLinkCase{"EachConnectionByName", 4 << 20, 0us, ThrottleScope::EachConnection, 2 << 20, 1 << 18, 0, 0.7}),
+    [](const ::testing::TestParamInfo<ThrottleLinkCase> &info) { return std::string(info.param.name); });

@@ -161,10 +161,10 @@ void DeviceControls::dropConnections()
         handler();
 }
 
-void DeviceControls::setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest)
+void DeviceControls::setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest, ThrottleScope scope)
 {
     std::lock_guard lock(mutex_);
-    throttle_ = {bytesPerSecond < 0 ? 0 : bytesPerSecond, latencyPerRequest};
+    throttle_ = {bytesPerSecond < 0 ? 0 : bytesPerSecond, latencyPerRequest, scope};
 }
 
 void DeviceControls::clearFaults()

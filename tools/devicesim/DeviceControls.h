@@ -30,11 +30,21 @@ enum class MalformedReply {
     LockdownDeepNesting,  // lockdown replies are a binary property list nested 200000 levels
 };
 
-// Bytes per second (0 = unlimited) and an added delay per request.
+// Who shares a throttle's rate: the device's one link (a USB cable) carries the bytes of all of
+// its connections, each transfer waiting its turn; or, asked for by name, each connection has a
+// link of its own.
+enum class ThrottleScope {
+    DeviceLink,
+    EachConnection,
+};
+
+// Bytes per second (0 = unlimited) and an added delay per request, which the requests of
+// different connections wait for side by side.
 struct Throttle
 {
     qint64 bytesPerSecond = 0;
     std::chrono::microseconds latencyPerRequest{0};
+    ThrottleScope scope = ThrottleScope::DeviceLink;
 };
 
 // The knobs tests and the demo turn on one simulated device. Every method is
@@ -109,8 +119,10 @@ public:
     // File locks (the sync lock) answer AFC_E_OP_NOT_SUPPORTED, as on a device without them.
     void setFileLocksUnsupported(bool unsupported);
 
-    // Mimics a slow link (USB 2 is about 30-35 MB/s in practice).
-    void setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest = {});
+    // Mimics a slow link (USB 2 is about 30-35 MB/s in practice, whatever the number of
+    // connections over it).
+    void setThrottle(qint64 bytesPerSecond, std::chrono::microseconds latencyPerRequest = {},
+                     ThrottleScope scope = ThrottleScope::DeviceLink);
     // How many requests the throttle's delay has taken hold of so far: one the device holds
     // now (or held) before it answers.
     [[nodiscard]] int delayedRequests() const;

@@ -191,17 +191,23 @@ void ServiceConnection::close()
 
 bool ServiceConnection::applyThrottle(qint64 bytes, bool request)
 {
+    // The request's latency is this connection's own (round trips of different connections
+    // overlap); its bytes then wait their turn on the device's link, unless each connection
+    // was asked to have a link of its own.
     const Throttle t = device_.controls().throttle();
-    std::chrono::microseconds wait{0};
+    const auto now = std::chrono::steady_clock::now();
+    auto until = now;
     if (request && t.latencyPerRequest.count() > 0) {
-        wait += t.latencyPerRequest;
+        until += t.latencyPerRequest;
         device_.controls().noteDelayedRequest();
     }
-    if (t.bytesPerSecond > 0 && bytes > 0)
-        wait += std::chrono::microseconds(bytes * 1'000'000 / t.bytesPerSecond);
-    if (wait.count() <= 0)
+    if (t.bytesPerSecond > 0 && bytes > 0) {
+        const std::chrono::microseconds onTheLink(bytes * 1'000'000 / t.bytesPerSecond);
+        until = t.scope == ThrottleScope::EachConnection ? until + onTheLink : device_.takeLinkTurn(until, onTheLink);
+    }
+    if (until <= now)
         return !simulator_.isStopping();
-    return simulator_.pause(wait);
+    return simulator_.pause(std::chrono::duration_cast<std::chrono::microseconds>(until - now));
 }
 
 bool ServiceConnection::holdIfAsked(const QString &request)

@@ -59,7 +59,8 @@ public:
     void close();
 
     // The device throttle: the per-request latency when `request`, plus the time
-    // `bytes` take at the throttled rate. False when the simulator is stopping.
+    // `bytes` take at the throttled rate on the device's link, after the bytes of its other
+    // connections already on it. False when the simulator is stopping.
     [[nodiscard]] bool applyThrottle(qint64 bytes, bool request);
     // Holds the answer to this request when the device was told to (DeviceControls::holdAnswer).
     // False when the simulator is stopping.

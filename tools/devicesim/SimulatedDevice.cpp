@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace devicesim {
 
 SimulatedDevice::SimulatedDevice(Simulator &simulator, const DeviceProfile &profile, QString mediaPath)
@@ -260,6 +262,14 @@ void SimulatedDevice::removeNotificationConnection(int socket)
         observers_.erase(socket);
     }
     notifyChanged_.notify_all();
+}
+
+std::chrono::steady_clock::time_point SimulatedDevice::takeLinkTurn(std::chrono::steady_clock::time_point from,
+                                                                    std::chrono::microseconds duration)
+{
+    std::lock_guard lock(linkMutex_);
+    linkFreeAt_ = std::max(linkFreeAt_, from) + duration;
+    return linkFreeAt_;
 }
 
 void SimulatedDevice::photoLibraryAboutToBeRead()

@@ -78,6 +78,11 @@ public:
     // Writes a frame to a notification proxy connection, serialised with relays.
     [[nodiscard]] bool sendNotificationFrame(int socket, const QByteArray &frame);
     void removeNotificationConnection(int socket);
+    // The device's one link to the host (its cable), which carries the bytes of every connection
+    // at the throttled rate: a transfer that may start at `from` and takes `duration` on the link
+    // waits for the transfers already on it. When the transfer is through.
+    [[nodiscard]] std::chrono::steady_clock::time_point takeLinkTurn(std::chrono::steady_clock::time_point from,
+                                                                     std::chrono::microseconds duration);
     // Runs the simulator's photo-library upkeep for this device (see Simulator).
     void photoLibraryAboutToBeRead();
 
@@ -110,6 +115,9 @@ private:
     mutable std::condition_variable notifyChanged_;
     QStringList posted_;
     std::map<int, QStringList> observers_; // proxy socket -> observed names
+
+    std::mutex linkMutex_;
+    std::chrono::steady_clock::time_point linkFreeAt_;   // when the link's last transfer is through
 };
 
 } // namespace devicesim

@@ -181,6 +181,29 @@ TEST(PhotoLibraryGenerator, DemoLibraryFillsEveryCategory)
     }
 }
 
+// Asked for phone renderings, an edited photo's rendering is as large as a phone keeps one: a
+// picture of the photo's size, megabytes, not a small flat one.
+TEST(PhotoLibraryGenerator, PhoneRenderingsAreAsLargeAsThePhotos)
+{
+    QTemporaryDir dir;
+    PhotoLibraryOptions o = options(dir.path(), "9.3", 7, 12);
+    o.junk = true;
+    o.phonePictures = true;
+    o.phoneRenderings = true;
+    o.pictureCache = demoPictureCache();
+    QString error;
+    const auto m = PhotoLibraryGenerator::generate(o, &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    ASSERT_FALSE(m->editedPhotos.isEmpty());
+    for (const QString &photo : m->editedPhotos) {
+        SCOPED_TRACE(photo.toStdString());
+        const QString rendering = dir.filePath(
+            QStringLiteral("PhotoData/Mutations/%1/Adjustments/FullSizeRender.jpg").arg(photo.left(photo.lastIndexOf(u'.'))));
+        EXPECT_GE(QFileInfo(rendering).size(), 1 << 20);
+        EXPECT_EQ(QImageReader(rendering).size(), QImageReader(dir.filePath(photo)).size());
+    }
+}
+
 TEST(PhotoLibraryGenerator, FixtureLibrariesCarryAHostileAlbumTitle)
 {
     QTemporaryDir dir;

@@ -113,6 +113,7 @@ struct Asset
     qint64 size = 0;
     QByteArray uuid;   // 16 bytes
     int sharedAlbum = 0;
+    quint32 scene = 0;   // phone pictures: the scene its picture shows
     QString path() const { return dir + u'/' + name; }
 };
 
@@ -552,6 +553,7 @@ bool Builder::writeFiles(QString *error)
         if (o.progress)
             o.progress(QStringLiteral("writing files"), int(i), int(assets.size()));
         Asset &a = assets[i];
+        a.scene = scenes[i];
         QByteArray bytes, thumb;
         if (a.kind == 1) {
             bytes = videoClip();
@@ -859,8 +861,20 @@ bool Builder::writeJunkFiles(QString *error)
     for (size_t i = 0; i < editedPks.size(); ++i) {
         const Asset &a = assets[size_t(editedPks[i] - 1)];
         const QString stem = a.name.left(a.name.lastIndexOf(u'.'));
-        // The rendering: a smaller, warmer version of the photo.
-        const QByteArray rendering = jpeg(a.width * 3 / 4, a.height * 3 / 4, qRgb(200, 120, 60));
+        // The rendering: a smaller, warmer version of the photo; with phone renderings, the photo
+        // as edited, as large as a phone keeps it (another scene at the photo's size, a few MB).
+        QByteArray rendering;
+        if (o.phonePictures && o.phoneRenderings) {
+            std::optional<PhonePictureFiles> edited = phonePictureOf(a, (a.scene + 1) % kPhoneScenes);
+            if (!edited) {
+                if (error)
+                    *error = QStringLiteral("cannot draw the edited rendering of %1").arg(a.path());
+                return false;
+            }
+            rendering = std::move(edited->original);
+        } else {
+            rendering = jpeg(a.width * 3 / 4, a.height * 3 / 4, qRgb(200, 120, 60));
+        }
         if (eight) {
             const QString folder = QStringLiteral("PhotoData/Mutations/%1/%2/Adjustments/").arg(a.dir, stem);
             if (!writeFile(folder + (i == 0 ? QStringLiteral("SubstandardFullSizeRender.jpg")

@@ -20,6 +20,9 @@ struct PhotoLibraryOptions
     // Pictures like a phone camera's (4032 x 3024, drawn scenes with a date stamp, a few MB)
     // with real thumbnails, instead of small flat gradients that are their own thumbnails.
     bool phonePictures = false;
+    // With phonePictures and junk: the edited photos' renderings are phone pictures too (the
+    // photo as edited, a few MB, as a phone keeps it), not small flat ones.
+    bool phoneRenderings = false;
     QString pictureCache;               // where drawn pictures are kept between runs; empty: nowhere
     bool hostileNames = true;           // an album titled "../../Escape/x" (a user's text in a path)
     // How far the writing is: a stage ("drawing pictures", "writing files"), done of total.
