@@ -154,6 +154,12 @@ std::optional<QString> GRVPhotoManager::copySqliteToTemp()
         return std::nullopt;
     }
     if (!m_source.files->fileExists(kDeviceDatabasePath)) {
+        // "Not there" is also what a device that did not answer gets: it is told as such.
+        if (m_source.files->hasStoppedAnswering()) {
+            fail(Status::CopyFailed,
+                 QStringLiteral("The device did not answer about its photo database (%1).").arg(kDeviceDatabasePath));
+            return std::nullopt;
+        }
         fail(Status::NoDatabase, QStringLiteral("The device has no photo database (%1).").arg(kDeviceDatabasePath));
         return std::nullopt;
     }
