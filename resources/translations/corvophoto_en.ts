@@ -219,9 +219,33 @@
         <source>Transfer_Import_complete</source>
         <translation>Transfer complete</translation>
     </message>
+    <message id="Transfer_Partly_complete">
+        <source>Transfer_Partly_complete</source>
+        <translation>Transfer partly done</translation>
+    </message>
+    <message id="Transfer_Failed_complete">
+        <source>Transfer_Failed_complete</source>
+        <translation>Transfer failed</translation>
+    </message>
     <message id="Transfer_Conversion_complete">
         <source>Transfer_Conversion_complete</source>
         <translation>Conversion complete</translation>
+    </message>
+    <message id="Transfer_Conversion_partly">
+        <source>Transfer_Conversion_partly</source>
+        <translation>Conversion partly done</translation>
+    </message>
+    <message id="Transfer_Conversion_failed">
+        <source>Transfer_Conversion_failed</source>
+        <translation>Conversion failed</translation>
+    </message>
+    <message id="Transfer_Left_Out_Title">
+        <source>Transfer_Left_Out_Title</source>
+        <translation>Left out, and why:</translation>
+    </message>
+    <message id="Transfer_Left_Out_More">
+        <source>Transfer_Left_Out_More</source>
+        <translation>…and %1 more; the program&apos;s log names each of them.</translation>
     </message>
     <message id="Transfer_Stopped_complete">
         <source>Transfer_Stopped_complete</source>
@@ -391,6 +415,14 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Connect_LoadDevice_Txt">
         <source>Connect_LoadDevice_Txt</source>
         <translation>Reading your device's photo library. This can take a minute for a large library...</translation>
+    </message>
+    <message id="Refresh_Failed_Text">
+        <source>Refresh_Failed_Text</source>
+        <translation>The library was not refreshed: %1 The photos shown are those read before.</translation>
+    </message>
+    <message id="Refresh_Try_Again">
+        <source>Refresh_Try_Again</source>
+        <translation>Try again</translation>
     </message>
     <message id="Show_Exit_Device_Text">
         <source>Show_Exit_Device_Text</source>
@@ -604,9 +636,17 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_Confirm_Files</source>
         <translation>Delete %1 file(s).</translation>
     </message>
+    <message id="Clean_Confirm_Caches">
+        <source>Clean_Confirm_Caches</source>
+        <translation>Delete %1 cache file(s): thumbnails and copies the phone makes again when it needs them.</translation>
+    </message>
+    <message id="Clean_Confirm_Edits">
+        <source>Clean_Confirm_Edits</source>
+        <translation>Drop the edits of %1 photo(s); each keeps its original picture.</translation>
+    </message>
     <message id="Clean_Confirm_Whole">
         <source>Clean_Confirm_Whole</source>
-        <translation>Remove %1 photo(s) from the library entirely.</translation>
+        <translation>Remove %1 photo(s) from the library entirely, each with its thumbnails and edits.</translation>
     </message>
     <message id="Clean_Confirm_Replace">
         <source>Clean_Confirm_Replace</source>
@@ -971,6 +1011,10 @@ Stopped after %2 of %3 item(s).</translation>
     <message id="Junk_Why_No_Library">
         <source>Junk_Why_No_Library</source>
         <translation>the device has no photo library</translation>
+    </message>
+    <message id="Junk_Why_No_Answer">
+        <source>Junk_Why_No_Answer</source>
+        <translation>the device did not answer about its photo library</translation>
     </message>
     <message id="Junk_Why_Unplugged">
         <source>Junk_Why_Unplugged</source>

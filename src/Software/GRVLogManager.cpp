@@ -44,6 +44,21 @@ struct GRVLogManager::Private
     }
 };
 
+namespace {
+
+spdlog::level::level_enum spdlogLevel(GRVLogManager::Level level)
+{
+    switch (level) {
+    case GRVLogManager::Level::Debug: return spdlog::level::debug;
+    case GRVLogManager::Level::Info: return spdlog::level::info;
+    case GRVLogManager::Level::Warning: return spdlog::level::warn;
+    case GRVLogManager::Level::Error: return spdlog::level::err;
+    }
+    return spdlog::level::warn;
+}
+
+}   // namespace
+
 GRVLogManager::GRVLogManager(Options options)
     : d(std::make_unique<Private>())
 {
@@ -66,9 +81,9 @@ GRVLogManager::GRVLogManager(Options options)
         auto console = std::make_shared<spdlog::sinks::stderr_sink_mt>();
         console->set_formatter(std::make_unique<spdlog::pattern_formatter>(
             "%Y/%m/%d %H:%M:%S:%e [%l] %v", spdlog::pattern_time_type::local, "\n"));
-        // Debug lines (statement texts and the like) are for the files a support bundle
-        // carries, not for the terminal a user started the program from.
-        console->set_level(spdlog::level::info);
+        // Every line is for the files a support bundle carries; the terminal a user started
+        // the program from shows what needs their eyes, unless asked for more.
+        console->set_level(spdlogLevel(options.consoleLevel));
         sinks.push_back(console);
     }
     sinks.push_back(d->fileSink);
@@ -78,6 +93,18 @@ GRVLogManager::GRVLogManager(Options options)
     d->logger->flush_on(spdlog::level::err);
 
     d->logFilePath = d->fileSink->currentFilePath();
+}
+
+GRVLogManager::Level GRVLogManager::consoleLevelFromEnvironment()
+{
+    const QString asked = qEnvironmentVariable("CORVO_TERMINAL_LOG").trimmed().toLower();
+    if (asked == QLatin1String("debug"))
+        return Level::Debug;
+    if (asked == QLatin1String("info"))
+        return Level::Info;
+    if (asked == QLatin1String("error"))
+        return Level::Error;
+    return Level::Warning;
 }
 
 GRVLogManager::~GRVLogManager()
@@ -91,6 +118,7 @@ GRVLogManager *GRVLogManager::singleton()
     static GRVLogManager *const instance = [] {
         Options options;
         options.folder = MyHelper::getAppSupportPath() + QStringLiteral("/LogsFolder");
+        options.consoleLevel = consoleLevelFromEnvironment();
         auto *manager = new GRVLogManager(options);
         manager->installMessageHandler();
         return manager;

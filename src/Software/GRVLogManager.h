@@ -13,6 +13,9 @@
 class GRVLogManager
 {
 public:
+    // How much of the log a kind of line is.
+    enum class Level { Debug, Info, Warning, Error };
+
     struct Options
     {
         QString folder;                          // the log folder, created when missing
@@ -21,7 +24,14 @@ public:
         int maxFiles = 5;                        // files kept after starting a new one
         std::function<QDateTime()> clock;        // local time of the lines; the system clock when empty
         bool console = true;                     // also write to standard error
+        // The least line standard error shows: the terminal a user started the program from
+        // gets warnings and errors; the files keep every line.
+        Level consoleLevel = Level::Warning;
     };
+
+    // What standard error is asked to show: CORVO_TERMINAL_LOG names a level ("debug", "info",
+    // "warning", "error"); anything else, or nothing, is warnings and up.
+    static Level consoleLevelFromEnvironment();
 
     explicit GRVLogManager(Options options);
     ~GRVLogManager();

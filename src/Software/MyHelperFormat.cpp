@@ -56,7 +56,7 @@ QString fromIcu(const icu::UnicodeString &text)
 QString MyHelper::getFileSizeString(qint64 bytes, int decimals)
 {
     if (bytes < 1024)
-        return fixedText(double(bytes), 0) + QLatin1Char('B');
+        return fixedText(double(bytes), 0) + QStringLiteral(" B");   // spaced as every other unit
     const double n = double(bytes);
     if (n / 1048576.0 > 1024.0)
         return Rounding(n / 1073741824.0, decimals, QStringLiteral("GB"));

@@ -71,7 +71,7 @@ bool GRVAbstractScanClean::openFreshCopy()
 {
     const std::optional<QString> copy = copyPhotoSqliteToTemp();
     if (!copy) {
-        qCInfo(lcCleaner) << "photo sqlite is empty";
+        qCInfo(lcCleaner).noquote() << "no copy of the photo database:" << scanError_;
         return false;
     }
     if (!openDataBase(*copy)) {

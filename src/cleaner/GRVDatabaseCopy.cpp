@@ -96,8 +96,16 @@ std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files
             const QString device = devicePath(i);
             QFile::remove(copy->localPath(i));
             before[i] = files.fileInfo(device);
-            if (!before[i] && i == 0)
-                return failed(Problem::NoDatabase, QStringLiteral("the device has no photo database"));
+            if (!before[i] && i == 0) {
+                // No information is not "no database": only a device that says so has none.
+                const std::vector<GRVJunkAnswer> asked = files.questions()->fileInfos({device});
+                const GRVJunkAnswer::State state = asked.empty() ? GRVJunkAnswer::State::NoAnswer : asked.front().state;
+                if (state == GRVJunkAnswer::State::NoAnswer)
+                    return failed(Problem::Unanswered, QStringLiteral("the device did not answer about its photo database"));
+                if (state == GRVJunkAnswer::State::NotThere)
+                    return failed(Problem::NoDatabase, QStringLiteral("the device has no photo database"));
+                before[i] = asked.front().info;
+            }
             if (before[i] && !before[i]->isFile() && i < kIndex)
                 return failed(Problem::Unreadable, QStringLiteral("%1 on the device is not a file").arg(device));
         }
@@ -157,6 +165,7 @@ QString GRVDatabaseCopy::problemTextId(Problem problem)
     case Problem::NoDatabase: return QStringLiteral("Junk_Why_No_Library");
     case Problem::KeptChanging: return QStringLiteral("Junk_Why_Library_Changing");
     case Problem::Unreadable: return QStringLiteral("Junk_Why_Library_Unreadable");
+    case Problem::Unanswered: return QStringLiteral("Junk_Why_No_Answer");
     }
     return {};
 }

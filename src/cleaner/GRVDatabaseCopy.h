@@ -27,6 +27,7 @@ public:
         NoDatabase,   // the device has no photo database
         KeptChanging,   // the phone wrote to its library during every attempt
         Unreadable,   // a file could not be copied, or the working folder not made
+        Unanswered,   // the device did not answer about its database
     };
     // The id of the text that tells the user the problem in plain words (empty for None).
     static QString problemTextId(Problem problem);

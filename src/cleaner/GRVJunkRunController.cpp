@@ -277,10 +277,37 @@ void GRVJunkRunController::onNotification(int runId, const QString &name, const 
         Q_EMIT ringProgress(category, angleForRate(info.value(kCleanRate)), remaining);
     } else {
         Q_EMIT ringComplete(category);
-        if (clean)
+        if (clean && cleanedInPlace(category, info))
             Q_EMIT cleanCategoryDone(category);
     }
     Q_UNUSED(runId)
+}
+
+bool GRVJunkRunController::cleanedInPlace(int category, const QVariantMap &info)
+{
+    // The engine ends a category's step when it leaves it, whether its change went in or not
+    // (a refusal, a failure before the commit, a stop): only its result tells.
+    if (!info.value(kCleanSuccess).toBool())
+        return false;
+    const GRVCleanResultPtr result = info.value(kCleanResult).value<GRVCleanResultPtr>();
+    if (!result)
+        return false;
+    using Action = GRVCleanItemResult::Action;
+    const auto ofCategory = [category](Action action) {
+        switch (GRVJunkCategory(category)) {
+        case GRVJunkCategory::Edited: return action != Action::RemoveTrashed && action != Action::CacheFile;
+        case GRVJunkCategory::Trash: return action == Action::RemoveTrashed;
+        case GRVJunkCategory::Cache: return action == Action::CacheFile;
+        }
+        return false;
+    };
+    bool any = false;
+    for (const GRVCleanItemResult &item : result->items) {
+        if (ofCategory(item.action) && item.outcome == GRVCleanItemResult::Outcome::Cleaned)
+            any = true;
+    }
+    // A cache clean that lists no items tells what it removed by its freed bytes.
+    return any || (GRVJunkCategory(category) == GRVJunkCategory::Cache && result->items.empty() && result->bytesFreed > 0);
 }
 
 void GRVJunkRunController::rest(const Run &run) const
@@ -700,6 +727,23 @@ bool GRVJunkRunController::canGoBack() const
     return pageState_ == GRVPageState::Finished
            || (pageState_ == GRVPageState::Listed && !cleanQuestion_
                && (getCheckSize() == 0 || !deviceLostWhyId().isEmpty()));
+}
+
+bool GRVJunkRunController::canScanAgain() const
+{
+    return !closed_ && !cleanQuestion_ && (pageState_ == GRVPageState::Listed || pageState_ == GRVPageState::Finished);
+}
+
+void GRVJunkRunController::scanAgain()
+{
+    if (!canScanAgain())
+        return;
+    qCInfo(lcCleaner) << "PhotoJunks scanAgain";
+    run_.reset();
+    setPageState(GRVPageState::Idle);
+    setAction(QStringLiteral("MainButton_Scan"), true);
+    Q_EMIT wentBack();
+    scanPhotoTrash();
 }
 
 QString GRVJunkRunController::deviceLostWhyId() const

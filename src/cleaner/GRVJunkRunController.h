@@ -160,6 +160,10 @@ public:
     // Back to Scan: from the finished state, and from the found state while nothing is ticked.
     void backView();
     bool canGoBack() const;
+    // A new scan over the result shown (found, stopped or finished, whatever is ticked): the
+    // result is dropped as Back drops it, and the scan starts at once.
+    void scanAgain();
+    bool canScanAgain() const;
     // Why nothing of the last run can be cleaned, in the user's words: a text id when the device
     // went or stopped answering during the scan or before a press of Clean; empty otherwise.
     // Clean is not offered then, and Back leads to Scan.
@@ -237,6 +241,7 @@ Q_SIGNALS:
     // whyId says why in the user's words.
     void cleanRefused(const QString &whyId);
     void cleanStarted();
+    // A category's change is in place (its items cleaned, not merely its step left).
     void cleanCategoryDone(int category);
     void cleanFinished(const GRVJunkCleanReport &report);
     void wentBack();
@@ -257,6 +262,9 @@ private:
     void setBusy(bool busy);
     void observeRun(const std::shared_ptr<Run> &run);
     void onNotification(int runId, const QString &name, const QVariantMap &info);
+    // Whether a category's "complete" of a clean says its change is in place: the step went
+    // through and some of the category's items were cleaned.
+    static bool cleanedInPlace(int category, const QVariantMap &info);
     void scannerEnded(int runId, int category, const Ended &ended);
     void doAllScanComplete(int runId, const QString &lostWhyId);
     void doAllCleanComplete(int runId, const GRVJunkCleanReport &report);

@@ -945,7 +945,9 @@ PanelKeyboard::Roles GRVAlertOperationViewController::keyRoles(Panel which) cons
     const Ui &u = *m_ui;
     switch (which) {
     case Panel::Notice: return {u.okBtn, u.okBtn, u.okBtn, {u.okBtn}};
-    case Panel::Confirmation: return {u.cleanBtn, u.cancelBtn, u.cleanBtn, {u.cancelBtn, u.cleanBtn}};
+    // Every confirmation's confirm destroys or abandons something (a delete, a clean, a quit
+    // while work runs, a stop): Return gives the answer that keeps everything, as Esc does.
+    case Panel::Confirmation: return {u.cancelBtn, u.cancelBtn, u.cancelBtn, {u.cancelBtn, u.cleanBtn}};
     case Panel::ThreeButton:
         return {u.thereBeforeBtn, u.thereCancelBtn, u.thereBeforeBtn, {u.thereCancelBtn, u.thereAfterBtn, u.thereBeforeBtn}};
     case Panel::NewAlbum:

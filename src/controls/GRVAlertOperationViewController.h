@@ -63,8 +63,9 @@ class QWidget;
 //
 // The keyboard: while a panel with buttons is shown (notice, confirmation, three-button, new
 // album, progress), it has the keyboard. It takes the focus (its default button; the name field
-// of the new-album panel), Return presses the default button (the blue one on the right), Esc
-// the cancel button (No, Cancel, Stop; OK on a notice), Tab and Shift+Tab go round its buttons
+// of the new-album panel), Return presses the default button (the blue one on the right; on a
+// confirmation, whose confirm always destroys or abandons something, the answer that keeps
+// everything: No), Esc the cancel button (No, Cancel, Stop; OK on a notice), Tab and Shift+Tab go round its buttons
 // and Space presses the button Tab went to. No key reaches the host's widgets behind it, and the focus
 // cannot be moved there while it is shown; when it goes, the focus returns to where it was (to
 // the host when that widget is gone). Another dialog's panel shown on the same host (each dialog

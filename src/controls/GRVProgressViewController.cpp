@@ -109,11 +109,17 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(co
     const bool isExport = type == QLatin1String("export");
     const bool isImport = type == QLatin1String("import");
     ResultTexts texts;
-    if (stopped)
-        texts.title = text(isExport || isImport ? "Transfer_Stopped_complete" : "Transfer_Conversion_stopped");
-    else
-        texts.title = text(isExport || isImport ? "Transfer_Import_complete" : "Transfer_Conversion_complete");
     texts.success = successNum == allTotalCount;
+    const bool transfer = isExport || isImport;
+    // A run that left items out is not complete: partly done, or failed when it did none.
+    if (stopped)
+        texts.title = text(transfer ? "Transfer_Stopped_complete" : "Transfer_Conversion_stopped");
+    else if (texts.success)
+        texts.title = text(transfer ? "Transfer_Import_complete" : "Transfer_Conversion_complete");
+    else if (successNum > 0)
+        texts.title = text(transfer ? "Transfer_Partly_complete" : "Transfer_Conversion_partly");
+    else
+        texts.title = text(transfer ? "Transfer_Failed_complete" : "Transfer_Conversion_failed");
     if (stopped) {
         // A stopped run says how far it got: what it did, of how many.
         const char *format = isExport ? (renderings > 0 ? "Transfer_Export_Stopped_Renderings" : "Transfer_Export_Stopped")
@@ -143,6 +149,18 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(co
     texts.linkText = text(isImport ? "Transfer_Import_endBtn_success" : "Transfer_endBtn_success");
     texts.likeUrl = likeUrlFor(type);
     return texts;
+}
+
+QString GRVProgressViewController::leftOutText(const QStringList &leftOut)
+{
+    if (leftOut.isEmpty())
+        return {};
+    QStringList lines{text("Transfer_Left_Out_Title")};
+    for (qsizetype i = 0; i < std::min(leftOut.size(), kLeftOutShown); ++i)
+        lines << leftOut[i];
+    if (leftOut.size() > kLeftOutShown)
+        lines << text("Transfer_Left_Out_More").arg(leftOut.size() - kLeftOutShown);
+    return lines.join(QLatin1Char('\n'));
 }
 
 GRVProgressViewController::ResultTexts GRVProgressViewController::errorTexts(const QString &error, int current,
@@ -394,6 +412,8 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::completionText
     // Photos the run copied to the computer before the device replaced them: said, not opened.
     if (const QString note = userInfo.value(GRVTransferNotification::RescueNote).toString(); !note.isEmpty())
         texts.summary += QStringLiteral("\n") + note;
+    if (const QString leftOut = leftOutText(userInfo.value(GRVTransferNotification::LeftOut).toStringList()); !leftOut.isEmpty())
+        texts.summary += QStringLiteral("\n") + leftOut;
     return texts;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -26,7 +27,8 @@ struct Notification;
 //   "Trans_Current_Message"  the run's message
 //   "Trans_CounterProgress"  "n of m" and the bar (100 % at once, other values glide)
 //   "Trans_Complete"         two seconds later the result: title, summary with a link (and an
-//                            export's "renderings")
+//                            export's "renderings"); a run that left items out is titled partly
+//                            done (failed when it did none) and lists its "leftOut" with why
 //   "Trans_Error"            the failure result at once, with the error and how far the run got
 //                            (its "CurItemIndex" of "TotalItemCount" when it says, else the last
 //                            "n of m"); an "ExprotPath" makes the summary end in its folder's link
@@ -74,10 +76,16 @@ public:
     // "TransComplete_Text_2" with the current item and the total.
     static QString counterText(int current, int total);
     // The result of "Trans_Complete" of a run of this type ("export", "import", else conversion);
-    // a run the user stopped before its end is titled as stopped; an export says how many
-    // smaller renderings it copied besides.
+    // a run the user stopped before its end is titled as stopped, one that left items out as
+    // partly done (failed when it did none of them); an export says how many smaller renderings
+    // it copied besides.
     static ResultTexts resultTexts(const QString &type, int successNum, int allTotalCount, bool stopped = false,
                                    int renderings = 0);
+    // The items a run left out, each with its reason ("name: reason", the run's result log),
+    // under their heading; the first kLeftOutShown, then how many more the log names. Empty
+    // for none.
+    static constexpr qsizetype kLeftOutShown = 20;
+    static QString leftOutText(const QStringList &leftOut);
     // The result of "Trans_Error": the error text and how far the run got; with folderLink, the
     // summary ends in the link to the export folder.
     static ResultTexts errorTexts(const QString &error, int current, int total, bool folderLink = false);

@@ -103,7 +103,7 @@ DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const Q
                        .arg(QLatin1String(call))
                        .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
     if (r.status == AFCStatus::TimedOut)
-        text = QStringLiteral("The device stopped answering (%1)").arg(text);
+        text = QStringLiteral("The device did not answer (%1)").arg(text);
     if (logged)
         qCDebug(lcDevice) << text << path;
     return failure(r.status, text);

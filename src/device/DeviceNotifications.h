@@ -73,6 +73,8 @@ inline const QString Renderings = QStringLiteral("renderings");
 // replaced it, and where (text for the user); and the album the pictures went into, by its
 // title and its sync-list UUID (none for the photo library).
 inline const QString RescueNote = QStringLiteral("rescueNote");
+// In "Trans_Complete": each item the run left out, as "name: reason" from its result log.
+inline const QString LeftOut = QStringLiteral("leftOut");
 inline const QString AlbumTitle = QStringLiteral("albumTitle");
 inline const QString AlbumUUID = QStringLiteral("albumUUID");
 // The key of the device a run works on, in the user info of every notification of a run made

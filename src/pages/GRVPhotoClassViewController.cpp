@@ -34,9 +34,11 @@
 #include <NotificationCenter.h>
 #include <OffGuiThread.h>
 #include <StringTable.h>
+#include <Theme.h>
 
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListView>
 #include <QThreadPool>
 
@@ -52,6 +54,7 @@ using PageWidgets::localized;
 namespace {
 
 constexpr int kTopHeight = 40;
+constexpr int kRefreshFailedHeight = 44;
 constexpr int kSplitTop = 42;
 constexpr int kSmallButtonY = 13;
 // The kind of the albums the photo sync makes.
@@ -230,6 +233,19 @@ void GRVPhotoClassViewController::awakeFromNib()
     loadPageKeys();
     m_backBtn->hide();
     m_topVIewLineView->hide();
+
+    // A refresh that did not happen: what is shown is the library read before, and why, with a
+    // way to try again. It stays until a refresh goes through or another device is shown.
+    m_refreshFailedBar = new QLabel(root);
+    m_refreshFailedBar->setObjectName(QStringLiteral("refreshFailedBar"));
+    m_refreshFailedBar->setGeometry(0, kTopHeight + 1, kPageWidth, kRefreshFailedHeight);
+    m_refreshFailedBar->setWordWrap(true);
+    m_refreshFailedBar->setTextFormat(Qt::RichText);
+    m_refreshFailedBar->setContentsMargins(12, 4, 12, 4);
+    m_refreshFailedBar->setFont(Theme::helveticaNeue(12));
+    m_refreshFailedBar->setStyleSheet(QStringLiteral("background: rgb(255, 244, 214); color: rgb(102, 70, 0);"));
+    connect(m_refreshFailedBar, &QLabel::linkActivated, this, [this] { retryRefresh(); });
+    m_refreshFailedBar->hide();
 
     m_loadingView = new QWidget(root);
     m_loadingView->setObjectName(QStringLiteral("loadingView"));
@@ -627,6 +643,8 @@ void GRVPhotoClassViewController::retLoadNewDataiPod(const std::shared_ptr<GRVIP
     m_pendingJump.reset();
     m_importedInto = {};
     m_importsSeen = m_importsRead = 0;
+    m_failedRefresh.clear();
+    m_refreshFailedBar->hide();
     m_deleteAry.clear();
     m_operation->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
     m_operation1->loadViewController(m_rootView, GRVPanelCode::ConfirmationOut);
@@ -904,29 +922,39 @@ void GRVPhotoClassViewController::relodView(QList<PhotoPageState::Category> cate
     runOffGuiThread(
         this, m_work.current(),
         [information = m_information, categories] {
+            GRVPhotoLoadResult failed;
             if (!information)
-                return;
+                return failed;
             for (Category category : categories) {
+                GRVPhotoLoadResult result;
                 switch (category) {
-                case Category::CameraRoll: information->refreshCameraRoll(); break;
-                case Category::PhotoLibrary: information->refreshPhotoLibrary(); break;
-                case Category::Albums: information->refreshMyAlbum(); break;
+                case Category::CameraRoll: result = information->refreshCameraRoll(); break;
+                case Category::PhotoLibrary: result = information->refreshPhotoLibrary(); break;
+                case Category::Albums: result = information->refreshMyAlbum(); break;
                 }
+                // A category that could not be read keeps what was read before.
+                if (!result.ok() && failed.ok())
+                    failed = result;
             }
             // Only while the device is still the one the store knows: a device that left
             // meanwhile must not get its model back for its next attach to find.
             GRVInformationManager::shareInstance().putBack(information->source().uniqueKey, information);
+            return failed;
         },
-        [this, stoodIn, imports] {
+        [this, stoodIn, imports, categories](const GRVPhotoLoadResult &failed) {
             switchDevice();
             placeDivider(m_state.dividerPosition());
+            const auto finish = [this, imports, categories, failed] {
+                finishReload(failed.ok() ? imports : m_importsRead);
+                showRefreshOutcome(categories, failed);
+            };
             if (m_state.curentView() == State::kAlbums && m_albumMainView && !stoodIn.isEmpty()) {
-                m_albumMainView->reopen(stoodIn, [self = QPointer<GRVPhotoClassViewController>(this), imports](bool) {
+                m_albumMainView->reopen(stoodIn, [self = QPointer<GRVPhotoClassViewController>(this), finish](bool) {
                     if (self)
-                        self->finishReload(imports);
+                        finish();
                 });
             } else {
-                finishReload(imports);
+                finish();
             }
         });
 }
@@ -945,6 +973,34 @@ void GRVPhotoClassViewController::finishReload(int imports)
     Q_EMIT reloaded();
     if (m_pendingJump)
         showImported();
+}
+
+void GRVPhotoClassViewController::showRefreshOutcome(const QList<Category> &categories, const GRVPhotoLoadResult &failed)
+{
+    if (failed.ok()) {
+        m_failedRefresh.clear();
+        m_refreshFailedBar->hide();
+        return;
+    }
+    qCWarning(lcPages).noquote() << "the refresh did not happen:" << failed.message;
+    for (Category category : categories) {
+        if (!m_failedRefresh.contains(category))
+            m_failedRefresh << category;
+    }
+    const QString reason = failed.message.isEmpty() ? localized("MSG_SystemError_Unknown_Error") : failed.message;
+    m_refreshFailedBar->setText(
+        QStringLiteral("%1 <a href=\"retry\">%2</a>")
+            .arg(localized("Refresh_Failed_Text").arg(reason).toHtmlEscaped(), localized("Refresh_Try_Again").toHtmlEscaped()));
+    m_refreshFailedBar->show();
+    m_refreshFailedBar->raise();
+}
+
+void GRVPhotoClassViewController::retryRefresh()
+{
+    if (m_failedRefresh.isEmpty() || !m_state.beginRefresh())
+        return;
+    setBusy(true);
+    relodView(m_failedRefresh);
 }
 
 void GRVPhotoClassViewController::reloadAfterImport(const QString &iPodKey, const ImportedInto &into)

@@ -29,6 +29,7 @@ class GRVSelectedAllBtn;
 class GRVSignOutButton;
 class GRVToolBarButton;
 class GRVWhiteView;
+class QLabel;
 class QWidget;
 
 // The photo page (main page 0): one device's camera roll, photo library and albums, with the
@@ -150,6 +151,8 @@ public:
     int dividerPosition() const;
     GRVPhotoList deleteAry() const { return m_deleteAry; }
     const PhotoDelete::Report &lastDeleteReport() const { return m_lastDeleteReport; }
+    // Shown while the last refresh did not happen (its reason and "Try again").
+    QLabel *refreshFailedBar() const { return m_refreshFailedBar; }
 
 Q_SIGNALS:
     // A reload started by the refresh, an import or a delete has been rebuilt.
@@ -191,6 +194,10 @@ private:
     void relodView(QList<PhotoPageState::Category> categories);
     // The end of a reload that read the imports counted up to imports.
     void finishReload(int imports);
+    // After a reload: a refresh that failed is told on the page with its reason, over the
+    // library read before, and can be tried again; one that went through takes that away.
+    void showRefreshOutcome(const QList<PhotoPageState::Category> &categories, const GRVPhotoLoadResult &failed);
+    void retryRefresh();
     // Where an import put its pictures: an album (title, sync-list UUID) or the photo library.
     struct ImportedInto
     {
@@ -256,6 +263,8 @@ private:
     QWidget *m_topCustomView = nullptr;
     QWidget *m_bottomCustomView = nullptr;
     QWidget *m_loadingView = nullptr;
+    QLabel *m_refreshFailedBar = nullptr;
+    QList<PhotoPageState::Category> m_failedRefresh;   // what the failed refreshes were to read
     GRVIndicatorView *m_loadAnimaView = nullptr;
     bool m_placingDivider = false;
 

@@ -256,6 +256,7 @@ void GRVMainWindowController::deviceDisconnected(const Notification &note)
     onMain([this, key] {
         closeChooser();
         const bool anyListed = !m_deviceList.isEmpty();
+        withdrawStoppedAnswering(key);
         m_silentKeys.remove(key);
         const GRVDeviceList::Removal removal = m_deviceList.remove(key);
         if (!anyListed)
@@ -330,7 +331,23 @@ void GRVMainWindowController::deviceStoppedAnswering(const Notification &note)
 void GRVMainWindowController::deviceAnswersAgain(const Notification &note)
 {
     const QString key = note.object.toString();
-    onMain([this, key] { m_silentKeys.remove(key); });
+    onMain([this, key] {
+        withdrawStoppedAnswering(key);
+        m_silentKeys.remove(key);
+    });
+}
+
+void GRVMainWindowController::withdrawStoppedAnswering(const QString &key)
+{
+    const auto entry = m_deviceList.entryFor(key);
+    if (entry && m_silentKeys.contains(key))
+        m_questions.withdrawWarningAlert(localized("Device_Stopped_Answering_Text").arg(entry->deviceName));
+}
+
+void GRVMainWindowController::pageStateChanged(GRVPageState state)
+{
+    if (state != GRVPageState::Running && !anyPageRunning())
+        m_questions.withdrawCloseQuestion();
 }
 
 void GRVMainWindowController::tellIfStoppedAnswering(const QString &key)
@@ -482,6 +499,7 @@ void GRVMainWindowController::resetToPhotoPage()
 {
     m_isCanTagAllBtn = false;
     m_toMacPageState = m_importPageState = m_convertPageState = m_cleanPageState = GRVPageState::Idle;
+    pageStateChanged(GRVPageState::Idle);
     m_signBtn.setEnabled(true);
     m_signBtn.setTitleStr(localized("MainButton_Export"));
     setNavigationDown(GRVPageCode::Photo);
@@ -829,11 +847,11 @@ void GRVMainWindowController::transComplete(const Notification &note)
             else if (type == QLatin1String("import"))
                 page = GRVPageCode::Import;
             if (page == GRVPageCode::Photo)
-                m_toMacPageState = GRVPageState::Finished;
+                setToMacPageState(GRVPageState::Finished);
             else if (page == GRVPageCode::Convert)
-                m_convertPageState = GRVPageState::Finished;
+                setConvertPageState(GRVPageState::Finished);
             else
-                m_importPageState = GRVPageState::Finished;
+                setImportPageState(GRVPageState::Finished);
             loadDeviceSize();
             if (page != m_swicthView)
                 return;

@@ -140,13 +140,13 @@ public:
     void applyBar(const GRVBarRequest &request) override;
     std::optional<GRVBarChoice> selectedPopUpChoice() const override;
     GRVPageState toMacPageState() const override { return m_toMacPageState; }
-    void setToMacPageState(GRVPageState state) override { m_toMacPageState = state; }
+    void setToMacPageState(GRVPageState state) override { pageStateChanged(m_toMacPageState = state); }
     GRVPageState importPageState() const override { return m_importPageState; }
-    void setImportPageState(GRVPageState state) override { m_importPageState = state; }
+    void setImportPageState(GRVPageState state) override { pageStateChanged(m_importPageState = state); }
     GRVPageState convertPageState() const override { return m_convertPageState; }
-    void setConvertPageState(GRVPageState state) override { m_convertPageState = state; }
+    void setConvertPageState(GRVPageState state) override { pageStateChanged(m_convertPageState = state); }
     GRVPageState cleanPageState() const override { return m_cleanPageState; }
-    void setCleanPageState(GRVPageState state) override { m_cleanPageState = state; }
+    void setCleanPageState(GRVPageState state) override { pageStateChanged(m_cleanPageState = state); }
     bool isCanTagAllBtn() const override { return m_isCanTagAllBtn; }
     void setIsCanTagAllBtn(bool busy) override;
     GRVPageCode swicthView() const override { return m_swicthView; }
@@ -275,6 +275,10 @@ private:
     // Connected devices that stopped answering, by key: their page says so whenever it is shown.
     QSet<QString> m_silentKeys;
     void tellIfStoppedAnswering(const QString &key);
+    // The "stopped answering" notice of the device goes when its reason does.
+    void withdrawStoppedAnswering(const QString &key);
+    // A page's state changed: the close question goes once no work it warned about runs.
+    void pageStateChanged(GRVPageState state);
 
     GRVPageCode m_swicthView = GRVPageCode::Photo;
     GRVPageState m_toMacPageState = GRVPageState::Idle;

@@ -19,7 +19,12 @@ GRVMainWindowDialogs::GRVMainWindowDialogs(QWidget *window, QWidget *pageHost)
     : m_window(window)
     , m_pageHost(pageHost)
     , m_alertOperation(new GRVAlertOperationViewController(this))
+    , m_warning(new GRVAlertOperationViewController(this))
 {
+    m_warning->setObjectName(QStringLiteral("warning"));
+    m_warning->setDelegate(this);
+    connect(m_warning, &GRVAlertOperationViewController::okBtnOperationRequested, this,
+            [this] { withdrawWarningAlert(m_shownWarning); });
     m_alertOperation->setObjectName(QStringLiteral("alertOperation"));
     m_alertOperation->setDelegate(this);
     connect(m_alertOperation, &GRVAlertOperationViewController::cleanBtnOperationRequested, this,
@@ -34,11 +39,19 @@ bool GRVMainWindowDialogs::askToCloseWhileRunning(const QString &question)
 {
     m_alertOperation->setIsBackPhotoManage(true);
     m_alertOperation->loadViewController(m_window, GRVPanelCode::ConfirmationIn);
+    m_closeQuestionUp = true;
     const int answer = m_alertOperation->showAlert(question, QStringLiteral("NO"), QStringLiteral("YES"));
+    m_closeQuestionUp = false;
     if (answer != GRVAlertOperationViewController::Ok)
         m_alertOperation->loadViewController(m_window, GRVPanelCode::ConfirmationOut);
     m_alertOperation->setIsBackPhotoManage(false);
     return answer == GRVAlertOperationViewController::Ok;
+}
+
+void GRVMainWindowDialogs::withdrawCloseQuestion()
+{
+    if (m_closeQuestionUp)
+        m_alertOperation->cancelAction();
 }
 
 void GRVMainWindowDialogs::askToEject(const QString &question, std::function<void(bool)> answer)
@@ -115,5 +128,17 @@ std::optional<QString> GRVMainWindowDialogs::chooseFolder(const QString &startFo
 
 void GRVMainWindowDialogs::showWarningAlert(const QString &message)
 {
-    GRVAlert::alertWithMessageText(message, QStringLiteral("OK"), QString(), QString(), QString(), m_window)->runModal();
+    // The page area's notice, as every other notice of the window: it waits for nobody, so the
+    // window's keys (Quit) and reports (the device answers again) go on while it shows.
+    m_shownWarning = message;
+    m_warning->showNoSelectStatus(message, localized("Confirm_Window_Ok"));
+    m_warning->loadViewController(m_pageHost, GRVPanelCode::NoticeIn);
+}
+
+void GRVMainWindowDialogs::withdrawWarningAlert(const QString &message)
+{
+    if (m_shownWarning.isEmpty() || message != m_shownWarning)
+        return;
+    m_shownWarning.clear();
+    m_warning->loadViewController(m_pageHost, GRVPanelCode::NoticeOut);
 }

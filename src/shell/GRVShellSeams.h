@@ -59,6 +59,9 @@ public:
 
     // Blocks until answered: quit while a page is running? True for "YES".
     virtual bool askToCloseWhileRunning(const QString &question) = 0;
+    // The work the close question warned about ended: a question still up is answered NO (the
+    // window stays, with the work's result) and goes.
+    virtual void withdrawCloseQuestion() = 0;
     // Shows the eject confirmation over the shown page and returns; answer(true) for yes.
     virtual void askToEject(const QString &question, std::function<void(bool yes)> answer) = 0;
     // The device with this UDID is locked or waits for trust; onContinue when the user
@@ -69,7 +72,10 @@ public:
     // Blocks until answered: a folder chosen for exports, nothing when cancelled. The chooser
     // opens at startFolder.
     virtual std::optional<QString> chooseFolder(const QString &startFolder) = 0;
+    // A notice over the page that does not wait for its answer; Quit works over it.
     virtual void showWarningAlert(const QString &message) = 0;
+    // Takes away the notice showing this message, when it is up (what it warned of is over).
+    virtual void withdrawWarningAlert(const QString &message) = 0;
 };
 
 // The real devices: the process-wide pool and photo-model store.

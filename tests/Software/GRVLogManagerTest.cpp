@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcLogTest, "corvo.logtest")
@@ -246,35 +248,70 @@ TEST_F(LogManagerTest, QtMessagesOfEveryCategoryReachTheFile)
               "2016/03/24 10:00:00:125  [corvo.logtest] a critical\n");
 }
 
-TEST_F(LogManagerTest, DebugMessagesStayOffTheConsole)
+// The files keep every line; the terminal shows warnings and up unless asked for more.
+TEST_F(LogManagerTest, TheConsoleShowsWarningsUnlessAskedForMoreAndTheFilesKeepEveryLine)
 {
-    // Standard error goes to a file for the length of the test.
-    QFile captured(dir.path() + "/stderr.txt");
-    ASSERT_TRUE(captured.open(QIODevice::ReadWrite));
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ASSERT_GE(saved, 0);
-    ASSERT_GE(::dup2(captured.handle(), STDERR_FILENO), 0);
+    using Level = GRVLogManager::Level;
+    struct Case
     {
-        GRVLogManager::Options options;
-        options.folder = folder;
-        options.clock = clock.function();
-        options.console = true;
-        GRVLogManager log(options);
-        log.installMessageHandler();
-        qCDebug(lcLogTest) << "SELECT * FROM ZGENERICASSET";
-        qCInfo(lcLogTest) << "begin query";
-        log.uninstallMessageHandler();
-        EXPECT_EQ(readAll(log.logFilePath()),
+        const char *name;
+        std::optional<Level> asked;   // none: as the program starts by default
+        bool info;
+    };
+    const Case cases[] = {
+        {"by default", std::nullopt, false},
+        {"asked for info", Level::Info, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Standard error goes to a file for the length of the case.
+        QFile captured(dir.path() + QStringLiteral("/stderr-%1.txt").arg(c.info));
+        ASSERT_TRUE(captured.open(QIODevice::ReadWrite));
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        ASSERT_GE(saved, 0);
+        ASSERT_GE(::dup2(captured.handle(), STDERR_FILENO), 0);
+        QByteArray file;
+        {
+            GRVLogManager::Options options;
+            options.folder = folder + QStringLiteral("/%1").arg(c.info);
+            options.clock = clock.function();
+            options.console = true;
+            if (c.asked)
+                options.consoleLevel = *c.asked;
+            GRVLogManager log(options);
+            log.installMessageHandler();
+            qCDebug(lcLogTest) << "SELECT * FROM ZGENERICASSET";
+            qCInfo(lcLogTest) << "begin query";
+            qCWarning(lcLogTest) << "the device did not answer";
+            log.uninstallMessageHandler();
+            file = readAll(log.logFilePath());
+        }
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        EXPECT_EQ(file,
                   "2016/03/24 10:00:00:125  [corvo.logtest] SELECT * FROM ZGENERICASSET\n"
-                  "2016/03/24 10:00:00:125  [corvo.logtest] begin query\n");
+                  "2016/03/24 10:00:00:125  [corvo.logtest] begin query\n"
+                  "2016/03/24 10:00:00:125  [corvo.logtest] the device did not answer\n");
+        const QByteArray console = readAll(captured.fileName());
+        EXPECT_TRUE(console.contains("[warning] [corvo.logtest] the device did not answer")) << console.toStdString();
+        EXPECT_EQ(console.contains("begin query"), c.info) << console.toStdString();
+        EXPECT_FALSE(console.contains("SELECT")) << console.toStdString();
     }
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    const QByteArray console = readAll(captured.fileName());
-    EXPECT_TRUE(console.contains("[info] [corvo.logtest] begin query")) << console.toStdString();
-    EXPECT_FALSE(console.contains("SELECT")) << console.toStdString();
+}
+
+TEST(LogManagerLevels, TheTerminalIsAskedForMoreByName)
+{
+    using Level = GRVLogManager::Level;
+    const std::pair<const char *, Level> cases[] = {
+        {"", Level::Warning}, {"info", Level::Info}, {"DEBUG", Level::Debug}, {"error", Level::Error}, {"loud", Level::Warning}};
+    for (const auto &[value, level] : cases) {
+        SCOPED_TRACE(value);
+        qputenv("CORVO_TERMINAL_LOG", value);
+        EXPECT_EQ(GRVLogManager::consoleLevelFromEnvironment(), level);
+    }
+    qunsetenv("CORVO_TERMINAL_LOG");
 }
 
 } // namespace

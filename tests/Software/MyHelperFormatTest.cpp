@@ -19,9 +19,9 @@ constexpr qint64 GiB = 1024 * MiB;
 
 struct SizeCase { qint64 bytes; int decimals; const char *text; };
 const SizeCase kSizeCases[] = {
-    {0, 2, "0B"},
-    {1023, 2, "1023B"},
-    {-5, 2, "-5B"},
+    {0, 2, "0 B"},
+    {1023, 2, "1023 B"},
+    {-5, 2, "-5 B"},
     {1024, 2, "1.00 KB"},
     {1536, 3, "1.500 KB"},
     {1536, 0, "1.50 KB"},

@@ -1,16 +1,18 @@
 // The photo-junk page's widgets, offscreen: the ring, the chooser, the detail tables and the
 // page driven by a scripted engine.
+#include "FakeJunkWindow.h"
+#include "GRVAbstractScanClean.h"
 #include "GRVAlertOperationViewController.h"
 #include "GRVEditedPhotoCollectionViewController.h"
 #include "GRVJunkItemsModel.h"
-#include "FakeJunkWindow.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVPhotoTrashProgressView.h"
+#include "MyHelper.h"
 #include "NotificationCenter.h"
 #include "ScriptedJunkEngine.h"
-#include "MyHelper.h"
 #include "StringTable.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -379,6 +381,159 @@ TEST_F(JunkPageTest, CleanAsksFirstAndShowsWhatWasFreed)
     EXPECT_EQ(page->content(), GRVPhotoJunksCleanViewController::Content::Tiles);
 }
 
+// Whenever a scan's result is shown (a stopped scan, with or without something found; a complete
+// scan, ticked or not; a clean's result), Scan again is offered and starts a new scan at once.
+TEST_F(JunkPageTest, ScanAgainIsOfferedWheneverAResultIsShown)
+{
+    using Content = GRVPhotoJunksCleanViewController::Content;
+    std::binary_semaphore reached{0}, gate{0};
+    const auto stopAt = [&](int type, int item) {
+        engine->scripts[type].beforeItem = [&, item](int, int i) {
+            if (i == item) {
+                reached.release();
+                gate.acquire();
+            }
+        };
+        page->scanPhotoTrash();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reached.try_acquire(); }, 60000));
+        QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
+        page->stopScanPhotoTrash();
+        gate.release();
+        page->cleanBtnOperation();   // Yes
+        ASSERT_TRUE(done.wait(60000));
+        engine->scripts[type].beforeItem = {};
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> reach;
+        GRVPageState state;
+        Content content;
+    };
+    const Case cases[] = {
+        {"stopped with something found and ticked", [&] { stopAt(46, 0); }, GRVPageState::Listed, Content::Tiles},
+        {"stopped with nothing found", [&] { stopAt(44, 1); }, GRVPageState::Finished, Content::Tiles},
+        {"a complete scan", [&] { scan(); }, GRVPageState::Listed, Content::Tiles},
+        {"a complete scan, then a visit of a detail and back",
+         [&] {
+             scan();
+             page->enteredPhotoCachesDetails();
+             page->backBtn();
+         },
+         GRVPageState::Listed, Content::Tiles},
+        {"a clean's result",
+         [&] {
+             scan();
+             QSignalSpy cleaned(&page->controller(), &GRVJunkRunController::cleanFinished);
+             page->cleanPhotoTrash();
+             page->cleanBtnOperation();
+             ASSERT_TRUE(cleaned.wait(60000));
+         },
+         GRVPageState::Finished, Content::Complete},
+    };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        cs.reach();
+        ASSERT_EQ(window.cleanState, cs.state);
+        ASSERT_EQ(page->content(), cs.content);
+        QAbstractButton *again = page->view()->findChild<QAbstractButton *>(
+            cs.content == Content::Complete ? QStringLiteral("_scanAgainBtn") : QStringLiteral("_scanAgainFoundBtn"));
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->isVisible());
+        EXPECT_EQ(again->text().isEmpty() ? StringTable::localizedString("Clean_Scan_Again") : again->text(),
+                  StringTable::localizedString("Clean_Scan_Again"));
+        QSignalSpy started(&page->controller(), &GRVJunkRunController::scanStarted);
+        QSignalSpy done(&page->controller(), &GRVJunkRunController::scanFinished);
+        QTest::mouseClick(again, Qt::LeftButton);
+        EXPECT_EQ(started.count(), 1) << "a new scan at once";
+        EXPECT_EQ(window.cleanState, GRVPageState::Running);
+        EXPECT_EQ(page->content(), Content::Tiles);
+        ASSERT_TRUE(done.wait(60000));
+        EXPECT_EQ(window.cleanState, GRVPageState::Listed);
+        QAbstractButton *found = page->view()->findChild<QAbstractButton *>(QStringLiteral("_scanAgainFoundBtn"));
+        EXPECT_TRUE(found->isVisible()) << "and again from its result";
+        // Back to Scan for the next case.
+        QSignalSpy back(&page->controller(), &GRVJunkRunController::wentBack);
+        page->controller().backView();
+        if (back.isEmpty()) {
+            for (const auto &photo : page->controller().getFilterPhotoScan()->photoItems())
+                photo->setOriCheckState(0);
+            for (const auto &photo : page->controller().getPhotoTrashScan()->photoItems())
+                photo->setCheckState(0);
+            for (const auto &file : page->controller().getPhotoCachesScan()->getScanResult().scanItems)
+                file->checkState = 0;
+            page->controller().checksChanged();
+            page->controller().backView();
+        }
+        ASSERT_EQ(window.cleanState, GRVPageState::Idle);
+        EXPECT_FALSE(found->isVisible()) << "nothing shown, nothing to scan again";
+    }
+}
+
+// A row reads "Cleaned" only once its change is in place: the engine leaving the category's step
+// (a failure before the commit, a stop, nothing of it cleaned) leaves the row as it was.
+TEST_F(JunkPageTest, ARowIsCleanedOnlyOnceItsChangeIsInPlace)
+{
+    struct Case
+    {
+        const char *name;
+        bool success;
+        GRVCleanItemResult::Outcome outcome;
+        bool cleaned;
+    };
+    const Case cases[] = {
+        {"the step failed before the commit", false, GRVCleanItemResult::Outcome::NotRun, false},
+        {"the step ended with nothing of the row cleaned", true, GRVCleanItemResult::Outcome::Dropped, false},
+        {"the change is in place", true, GRVCleanItemResult::Outcome::Cleaned, true},
+    };
+    const QString cleanedText = StringTable::localizedString("Clean_View_Txt9");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scan();
+        ASSERT_GE(engine->made.size(), 3u);
+        NotificationCenter *center = &engine->made[engine->made.size() - 3]->notificationCenter();
+        std::binary_semaphore told{0}, go{0};
+        engine->duringClean = [&] {
+            auto result = std::make_shared<GRVCleanResult>();
+            result->success = c.success;
+            GRVCleanItemResult item;
+            item.action = GRVCleanItemResult::Action::KeepOriginal;
+            item.outcome = c.outcome;
+            item.path = QStringLiteral("DCIM/100APPLE/IMG_0001.JPG");
+            result->items.push_back(item);
+            GRVAbstractScanClean::postCompleteClean(*center, 44, result);
+            told.release();
+            go.acquire();
+        };
+        QSignalSpy ringDone(&page->controller(), &GRVJunkRunController::ringComplete);
+        QSignalSpy finished(&page->controller(), &GRVJunkRunController::cleanFinished);
+        page->cleanPhotoTrash();
+        page->cleanBtnOperation();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told.try_acquire(); }, 60000));
+        ASSERT_TRUE(ringDone.count() > 0 || ringDone.wait(60000));
+        EXPECT_EQ(page->sizeLabel(0)->text() == cleanedText, c.cleaned) << page->sizeLabel(0)->text().toStdString();
+        go.release();
+        ASSERT_TRUE(finished.wait(60000));
+        engine->duringClean = {};
+        page->backView(std::nullopt);
+        ASSERT_EQ(window.cleanState, GRVPageState::Idle);
+    }
+}
+
+// A device that stopped answering since the scan cleans nothing: Clean is refused, and the
+// window no longer says what is "ticked to clean" beside the disabled button.
+TEST_F(JunkPageTest, AFrozenDevicesPageDoesNotOfferWhatIsTickedToClean)
+{
+    scan();
+    ASSERT_FALSE(window.total.isHidden());
+    ASSERT_TRUE(window.total.text().contains(StringTable::localizedString("Clean_View_Txt15")));
+    engine->reachNow = DeviceReach::Silent;
+    page->cleanPhotoTrash();
+    EXPECT_TRUE(engine->photoCleans.empty());
+    EXPECT_FALSE(window.sign.isEnabled());
+    EXPECT_TRUE(window.total.isHidden()) << window.total.text().toStdString();
+}
+
 // Stop pressed as the last scanner ended: the scan finishes with the question on screen. The
 // page takes the question away, and the window's Clean button works.
 TEST_F(JunkPageTest, AStopQuestionTheScanOutranIsTakenAway)
@@ -442,7 +597,8 @@ TEST(JunkPageTexts, CleanQuestionNamesWhatHappens)
     plan.trashedPhotos = 5;
     plan.originalsReplaced = 4;
     const QString text = GRVPhotoJunksCleanViewController::cleanQuestionText(plan);
-    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Files").arg(4)));
+    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Caches").arg(3)));
+    EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Edits").arg(1)));
     EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Whole").arg(7)));
     EXPECT_TRUE(text.contains(StringTable::localizedString("Clean_Confirm_Replace").arg(4)));
 
@@ -514,7 +670,12 @@ TEST(JunkPageTexts, TheFreedFigureAgreesWithTheTickedOneOrTheDifferenceIsExplain
     struct Case {
         qint64 ticked, freed;
         bool explained;
-    } cases[] = {{4'000'000, 4'000'000, false}, {4'000'000, 4'800'000, true}, {4'000'000, 3'100'000, true}, {0, 0, false}};
+    } cases[] = {{4'000'000, 4'000'000, false},
+                 {4'000'000, 4'800'000, true},
+                 {4'000'000, 3'100'000, true},
+                 {0, 0, false},
+                 // A clean that freed nothing (it failed, or nothing was cleaned) has nothing to explain.
+                 {82'000'000, 0, false}};
     const QString why = StringTable::localizedString("Clean_Freed_Differs").section(QStringLiteral("%1"), 1);
     ASSERT_FALSE(why.trimmed().isEmpty());
     for (const Case &c : cases) {

@@ -5,6 +5,7 @@
 #include "GRVJunkRunController.h"
 #include "GRVScanType.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -90,6 +91,7 @@ public:
     bool photoFails = false;
     std::function<void()> duringClean;
     QString backup = QStringLiteral("/backups/SIMSERIAL");
+    std::atomic<DeviceReach> reachNow{DeviceReach::Answering};
 
     std::unique_ptr<GRVAbstractScanClean> makeScanner(int type, GRVScanControlPtr control,
                                                       NotificationCenter *center) override
@@ -115,6 +117,7 @@ public:
         return result;
     }
     QString backupFolder() const override { return backup; }
+    DeviceReach reach() override { return reachNow; }
     GRVCleanResultPtr cleanCaches(GRVAbstractScanClean &caches) override
     {
         ++cacheCleans;

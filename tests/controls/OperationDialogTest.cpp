@@ -630,18 +630,18 @@ TEST_F(OperationDialogTest, EveryPanelWithButtonsTakesTheKeysUntilItGoes)
          [&](Dialog &d) { d.showNoSelectStatus(m, o); },
          {{Qt::Key_Escape, {}}},
          {"okBtnOperation(dialog)"}},
-        {"confirmation: Return",
+        {"confirmation: Return keeps everything",
          GRVPanelCode::ConfirmationIn,
          GRVPanelCode::ConfirmationOut,
          [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
          {{Qt::Key_Return, {}}},
-         {"cleanBtnOperation(dialog)"}},
-        {"confirmation: Enter",
+         {"cancelBtnOperation(dialog)"}},
+        {"confirmation: Enter keeps everything",
          GRVPanelCode::ConfirmationIn,
          GRVPanelCode::ConfirmationOut,
          [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
          {{Qt::Key_Enter, Qt::KeypadModifier}},
-         {"cleanBtnOperation(dialog)"}},
+         {"cancelBtnOperation(dialog)"}},
         {"confirmation: Esc",
          GRVPanelCode::ConfirmationIn,
          GRVPanelCode::ConfirmationOut,
@@ -653,13 +653,13 @@ TEST_F(OperationDialogTest, EveryPanelWithButtonsTakesTheKeysUntilItGoes)
          GRVPanelCode::ConfirmationOut,
          [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
          {{Qt::Key_Space, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Space, {}}},
-         {"cancelBtnOperation(dialog)"}},
+         {"cleanBtnOperation(dialog)"}},
         {"confirmation: Tab goes round",
          GRVPanelCode::ConfirmationIn,
          GRVPanelCode::ConfirmationOut,
          [&](Dialog &d) { d.showCleanBeforeStatus(m, c, o); },
          {{Qt::Key_Tab, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Space, {}}},
-         {"cleanBtnOperation(dialog)"}},
+         {"cancelBtnOperation(dialog)"}},
         {"three buttons: Return",
          GRVPanelCode::ThreeButtonIn,
          GRVPanelCode::ThreeButtonOut,
@@ -704,6 +704,55 @@ TEST_F(OperationDialogTest, EveryPanelWithButtonsTakesTheKeysUntilItGoes)
     }
 }
 
+// Every confirmation destroys or abandons something when confirmed (a delete, a clean, a quit
+// while work runs, a stop): the answer Return gives, and the button the panel starts on, is the
+// one that keeps everything.
+TEST_F(OperationDialogTest, ReturnOnEveryConfirmationKeepsEverything)
+{
+    show();
+    QWindow *handle = window->windowHandle();
+    const QString m = QStringLiteral("Delete 2 item(s) from the device? This cannot be undone.");
+    const QString no = QStringLiteral("No");
+    const QString yes = QStringLiteral("Yes");
+    struct Case
+    {
+        const char *name;
+        std::function<void(Dialog &)> fill;
+    };
+    const Case cases[] = {
+        {"showCleanBeforeStatus", [&](Dialog &d) { d.showCleanBeforeStatus(m, no, yes); }},
+        {"showCleanBeforeStatus with a title",
+         [&](Dialog &d) {
+             d.showCleanBeforeStatus(QStringLiteral("Clean"), {m, m}, no, yes);
+         }},
+        {"showCleanBeforeStatus1", [&](Dialog &d) { d.showCleanBeforeStatus1(m, no, yes); }},
+        {"showCleanBeforeStatus2 (the photo delete)", [&](Dialog &d) { d.showCleanBeforeStatus2(m, no, yes); }},
+        {"showCleanBeforeStatus3", [&](Dialog &d) { d.showCleanBeforeStatus3(m, no, yes); }},
+    };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        delegate.calls.clear();
+        cs.fill(*dialog);
+        load(GRVPanelCode::ConfirmationIn);
+        auto *cancel = outlet<GRVGeneralButton>("cancelBtn");
+        EXPECT_EQ(dialog->defaultKeyButton(), cancel);
+        EXPECT_EQ(dialog->cancelKeyButton(), cancel);
+        EXPECT_TRUE(cancel->hasFocus()) << "the panel starts on No";
+        EXPECT_EQ(cancel->currentTitleText(), no) << "the titles stay";
+        EXPECT_EQ(outlet<GRVGeneralButton>("cleanBtn")->currentTitleText(), yes);
+        QTest::keyClick(handle, Qt::Key_Return);
+        EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("cancelBtnOperation(dialog)")});
+        load(GRVPanelCode::ConfirmationOut);
+    }
+    // The quit question while work runs: Return answers NO.
+    load(GRVPanelCode::ConfirmationIn);
+    inNextModalRun([handle] { QTest::keyClick(handle, Qt::Key_Return); });
+    EXPECT_EQ(dialog->showAlert(QStringLiteral("A task is still running. Quit CorvoPhoto anyway?"), QStringLiteral("NO"),
+                                QStringLiteral("YES")),
+              Dialog::Cancel);
+    load(GRVPanelCode::ConfirmationOut);
+}
+
 TEST_F(OperationDialogTest, AnotherDialogsPanelWaitsOutOfSightWhileAQuestionIsShown)
 {
     show();
@@ -723,7 +772,7 @@ TEST_F(OperationDialogTest, AnotherDialogsPanelWaitsOutOfSightWhileAQuestionIsSh
     EXPECT_FALSE(stop->isVisible()) << "never Stop and OK at once, from the question's first moment";
     ASSERT_TRUE(done.wait(60000));
     QTest::keyClick(handle, Qt::Key_Return);
-    EXPECT_EQ(answers.calls, QStringList{QStringLiteral("cleanBtnOperation(dialog)")});
+    EXPECT_EQ(answers.calls, QStringList{QStringLiteral("cancelBtnOperation(dialog)")});
     EXPECT_TRUE(delegate.calls.isEmpty()) << "the keys went to the question only";
     done.clear();
     question.loadViewController(window.get(), GRVPanelCode::ConfirmationOut);
@@ -741,7 +790,7 @@ TEST_F(OperationDialogTest, AWaitingQuestionAnswersEscAndReturn)
 {
     show();
     QWindow *handle = window->windowHandle();
-    for (const auto &[key, answer] : {std::pair{Qt::Key_Escape, Dialog::Cancel}, std::pair{Qt::Key_Return, Dialog::Ok}}) {
+    for (const auto &[key, answer] : {std::pair{Qt::Key_Escape, Dialog::Cancel}, std::pair{Qt::Key_Return, Dialog::Cancel}}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         load(GRVPanelCode::ConfirmationIn);
         inNextModalRun([handle, key = key] { QTest::keyClick(handle, key); });

@@ -5,6 +5,7 @@
 #include "GRVInformation.h"
 #include "GRVInformationManager.h"
 #include "GRVProgressViewController.h"
+#include "GRVRunNotices.h"
 #include "NotificationCenter.h"
 #include "StringTable.h"
 
@@ -58,15 +59,11 @@ TEST_F(ProgressViewRules, ResultTexts)
     };
     const Case cases[] = {
         {"export", 5, 5, "Transfer_Import_complete", "Transfer_Export_success", "Transfer_endBtn_success", {5}, true},
-        {"export", 4, 5, "Transfer_Import_complete", "Transfer_Export_Failed", "Transfer_endBtn_success", {5, 1}, false},
-        {"import", 3, 3, "Transfer_Import_complete", "Transfer_Import_success", "Transfer_Import_endBtn_success", {3},
-         true},
-        {"import", 0, 3, "Transfer_Import_complete", "Transfer_Import_Failed", "Transfer_Import_endBtn_success",
-         {3, 3}, false},
-        {"Convert", 2, 2, "Transfer_Conversion_complete", "Transfer_Converted_success", "Transfer_endBtn_success",
-         {2}, true},
-        {"Convert", 1, 2, "Transfer_Conversion_complete", "Transfer_Converted_Failed", "Transfer_endBtn_success",
-         {2, 1}, false},
+        {"export", 4, 5, "Transfer_Partly_complete", "Transfer_Export_Failed", "Transfer_endBtn_success", {5, 1}, false},
+        {"import", 3, 3, "Transfer_Import_complete", "Transfer_Import_success", "Transfer_Import_endBtn_success", {3}, true},
+        {"import", 0, 3, "Transfer_Failed_complete", "Transfer_Import_Failed", "Transfer_Import_endBtn_success", {3, 3}, false},
+        {"Convert", 2, 2, "Transfer_Conversion_complete", "Transfer_Converted_success", "Transfer_endBtn_success", {2}, true},
+        {"Convert", 1, 2, "Transfer_Conversion_partly", "Transfer_Converted_Failed", "Transfer_endBtn_success", {2, 1}, false},
         // Complete before any counter: the total is 0 and a run that moved nothing succeeded in it.
         {"export", 0, 0, "Transfer_Import_complete", "Transfer_Export_success", "Transfer_endBtn_success", {0}, true},
     };
@@ -287,7 +284,7 @@ TEST_F(ProgressViewTest, CompleteShowsTheResultTwoSecondsLater)
     EXPECT_FALSE(view->isObserving());
     EXPECT_FALSE(view->arrowsRunning());
     EXPECT_TRUE(view->animateProgressView()->isStopped());
-    EXPECT_EQ(label("completeTitleText")->text(), tr("Transfer_Import_complete"));
+    EXPECT_EQ(label("completeTitleText")->text(), tr("Transfer_Partly_complete"));
     QTextDocument summary;
     summary.setHtml(label("textView")->text());
     EXPECT_EQ(summary.toPlainText(), tr("Transfer_Export_Failed").arg(5).arg(1));
@@ -296,6 +293,52 @@ TEST_F(ProgressViewTest, CompleteShowsTheResultTwoSecondsLater)
     postFromWorker(QStringLiteral("Trans_Current_Message"), QStringLiteral("late"), {});
     settle();
     EXPECT_NE(label("titleStr")->text(), QStringLiteral("late"));
+}
+
+// A run that left items out is never titled complete, and its result names each item it left
+// out with the reason its result log holds; past the first twenty it says how many more.
+TEST_F(ProgressViewTest, ARunThatLeftItemsOutIsPartlyDoneAndSaysWhy)
+{
+    struct Case
+    {
+        const char *name;
+        const char *type;
+        int success, total;
+        int leftOut;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"an export with one photo left out", "export", 2, 3, 1, "Transfer_Partly_complete"},
+        {"an export that exported nothing", "export", 0, 2, 2, "Transfer_Failed_complete"},
+        {"an import with one picture left out", "import", 2, 3, 1, "Transfer_Partly_complete"},
+        {"an export with many left out", "export", 5, 30, 25, "Transfer_Partly_complete"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view = std::make_unique<View>(Key, &delegate, window.get());
+        view->setInformationManager(&manager);
+        show();
+        view->show();
+        postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(c.total, c.total));
+        QStringList leftOut;
+        for (int i = 0; i < c.leftOut; ++i)
+            leftOut << QStringLiteral("IMG_%1.JPG: The device did not answer (AFCFileRefOpen failed)").arg(i);
+        completeAndWait(QLatin1String(c.type), c.success,
+                        {{QStringLiteral("ExprotPath"), QStringLiteral("/tmp/out")}, {QStringLiteral("leftOut"), leftOut}});
+        EXPECT_EQ(label("completeTitleText")->text(), tr(c.title));
+        EXPECT_NE(label("completeTitleText")->text(), tr("Transfer_Import_complete"));
+        QTextDocument summary;
+        summary.setHtml(label("textView")->text());
+        const QString shown = summary.toPlainText();
+        EXPECT_TRUE(shown.contains(tr("Transfer_Left_Out_Title"))) << shown.toStdString();
+        for (int i = 0; i < std::min(c.leftOut, 20); ++i)
+            EXPECT_TRUE(shown.contains(leftOut[i])) << leftOut[i].toStdString();
+        if (c.leftOut > 20)
+            EXPECT_TRUE(shown.contains(tr("Transfer_Left_Out_More").arg(c.leftOut - 20))) << shown.toStdString();
+        // A page that shows the result later shows the same words.
+        ASSERT_TRUE(view->completion());
+        EXPECT_TRUE(view->completion()->notice().text.contains(leftOut[0]));
+    }
 }
 
 TEST_F(ProgressViewTest, AStoppedRunIsTitledAsStoppedAndSaysHowManyItDid)

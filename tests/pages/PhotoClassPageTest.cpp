@@ -236,6 +236,40 @@ TEST_F(PhotoClassPageTest, TabsBuildTheirControllersOnDemand)
     EXPECT_TRUE(page->cameraRollView() && page->cameraRollView()->isVisible()) << "list mode is kept";
 }
 
+// A refresh that cannot read the device's library (here the copy of its database fails) is told
+// on the page, with its reason, over the library read before, and offers to try again.
+TEST_F(PhotoClassPageTest, AFailedRefreshIsToldWithItsReasonAndOffersToTryAgain)
+{
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    auto page = makePage();
+    auto *bar = page->view()->findChild<QLabel *>(QStringLiteral("refreshFailedBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar, page->refreshFailedBar());
+    EXPECT_FALSE(bar->isVisible());
+    const GRVPhotoListPtr before = page->information()->camerarollArray();
+    QSignalSpy reloaded(page.get(), &Page::reloaded);
+    page->relodData();
+    ASSERT_TRUE(reloaded.wait(60000));
+    EXPECT_FALSE(page->state().isBusy());
+    ASSERT_TRUE(bar->isVisible()) << "the refresh failed in silence";
+    QTextDocument told;
+    told.setHtml(bar->text());
+    const QString text = told.toPlainText();
+    const QString opening = StringTable::localizedString(QStringLiteral("Refresh_Failed_Text"))
+                                .section(QStringLiteral("%1"), 0, 0);
+    ASSERT_TRUE(text.startsWith(opening)) << text.toStdString();
+    EXPECT_GT(text.size(), opening.size() + 20) << "with its reason: " << text.toStdString();
+    EXPECT_TRUE(text.endsWith(StringTable::localizedString(QStringLiteral("Refresh_Try_Again")))) << text.toStdString();
+    EXPECT_EQ(page->information()->camerarollArray(), before) << "the library read before stays";
+    EXPECT_EQ(page->cameraCollectionView()->itemArray()->size(), before->size());
+
+    // Try again: the same refresh once more, and the page still says it did not happen.
+    Q_EMIT bar->linkActivated(QStringLiteral("retry"));
+    ASSERT_TRUE(reloaded.wait(60000));
+    EXPECT_EQ(reloaded.count(), 2);
+    EXPECT_TRUE(bar->isVisible());
+}
+
 TEST_F(PhotoClassPageTest, TabWhileBusyPopsBackUp)
 {
     auto page = makePage();
@@ -821,18 +855,23 @@ TEST_F(PhotoPageKeysTest, AQuestionTakesTheKeysAndTheChoicesBehindItStay)
     };
     const Step steps[] = {
         {"Esc answers No", {{Qt::Key_Escape, {}}}, false},
-        {"Tab goes to No, Space presses it", {{Qt::Key_Tab, {}}, {Qt::Key_Space, {}}}, false},
+        {"Return answers No", {{Qt::Key_Return, {}}}, false},
+        {"Enter answers No", {{Qt::Key_Enter, Qt::KeypadModifier}}, false},
         {"Tab and Shift+Tab go round",
-         {{Qt::Key_Tab, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Space, {}}},
+         {{Qt::Key_Tab, {}},
+          {Qt::Key_Tab, {}},
+          {Qt::Key_Backtab, Qt::ShiftModifier},
+          {Qt::Key_Backtab, Qt::ShiftModifier},
+          {Qt::Key_Space, {}}},
          false},
-        {"Return answers Yes", {{Qt::Key_Return, {}}}, true},
+        {"Tab goes to Yes, Space presses it", {{Qt::Key_Tab, {}}, {Qt::Key_Space, {}}}, true},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         key(Qt::Key_Delete);
         ASSERT_TRUE(question->isShown(Panel::Confirmation));
         EXPECT_TRUE(dialogHasFocus(question, focusIn(page))) << "the question takes the keys";
-        EXPECT_EQ(focusIn(page) ? focusIn(page)->objectName() : QString(), QStringLiteral("cleanBtn")) << "on Yes";
+        EXPECT_EQ(focusIn(page) ? focusIn(page)->objectName() : QString(), QStringLiteral("cancelBtn")) << "on No";
         // Keys for the page behind it reach nothing there.
         for (const auto &[k, modifiers] : {std::pair<int, Qt::KeyboardModifiers>{Qt::Key_Space, {}},
                                            {Qt::Key_A, Qt::ControlModifier},
@@ -909,7 +948,8 @@ TEST_F(PhotoPageKeysTest, TheKeysWorkAfterADeleteAQuestionATabAndAPageSwitch)
     QSignalSpy finished(page.get(), &Page::deleteFinished);
     QSignalSpy reloaded(page.get(), &Page::reloaded);
     key(Qt::Key_Delete);
-    key(Qt::Key_Return);
+    key(Qt::Key_Tab);   // to Yes
+    key(Qt::Key_Space);
     ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
     ASSERT_TRUE(reloaded.count() > 0 || reloaded.wait(60000));
     key(Qt::Key_Return);   // the report

@@ -50,6 +50,7 @@ cat >"$build/app/corvophoto" <<'APP'
 set -euo pipefail
 home="${USBMUXD_SOCKET_ADDRESS#UNIX:}"; home="${home%/usbmuxd.sock}"
 echo "$home" >"$DEVRUN_WORK/$DEVRUN_PART.home"
+echo "$CORVO_HOME" >"$DEVRUN_WORK/$DEVRUN_PART.corvohome"
 # The demo device's library, as the application finds it when it starts.
 media="${2#disk:}"
 if [ -f "$media/PhotoData/Photos.sqlite" ] && [ -d "$media/DCIM" ]; then library=ready; else library=missing; fi
@@ -112,8 +113,21 @@ done
 grep -q " $build/demo-device/media\$" "$work/a.library" || fail "run a served $(cat "$work/a.library")"
 grep -q "another './dev run' is using the demo library" "$work/b.out" || fail "run b: $(cat "$work/b.out")"
 
+# The demo's home (settings, logs, clean backups) is kept where the user finds it, and the
+# run says where; a run beside it, with a library of its own, has a home of its own that goes.
+kept="$build/demo-home"
+[ "$(cat "$work/a.corvohome")" = "$kept" ] || fail "run a's home was $(cat "$work/a.corvohome")"
+[ -d "$kept" ] || fail "run a's home $kept went with the run"
+grep -q "kept in $kept" "$work/a.out" || fail "run a did not say where its home is kept: $(cat "$work/a.out")"
+[ "$(cat "$work/b.corvohome")" != "$kept" ] || fail "run b shared the kept home"
+
 # A later run keeps the library as it is.
 run_dev c
+[ "$(cat "$work/c.corvohome")" = "$kept" ] || fail "run c's home was $(cat "$work/c.corvohome")"
+[ "$(grep -c '^HostGrappaPath=' "$kept/Preferences/CorvoPhoto.ini")" = 1 ] \
+  || fail "the kept settings: $(cat "$kept/Preferences/CorvoPhoto.ini")"
+grep -q "^HostGrappaPath=$(cat "$work/c.home")/host-token\$" "$kept/Preferences/CorvoPhoto.ini" \
+  || fail "the kept settings do not name run c's token: $(cat "$kept/Preferences/CorvoPhoto.ini")"
 grep -q '^ready ' "$work/c.library" || fail "run c: $(cat "$work/c.library")"
 grep -q "kept from an earlier run" "$work/c.out" || fail "run c wrote the library again: $(cat "$work/c.out")"
 grep -q "writing files" "$work/c.out" && fail "run c wrote the library again: $(cat "$work/c.out")"

@@ -406,6 +406,72 @@ INSTANTIATE_TEST_SUITE_P(Window, CloseTest,
                                            CloseCase{"onlyBusy", std::nullopt, true, false, false, true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The close question warned about work that runs: once no work runs any longer (it ended while
+// the question was up), the question goes, and the window stays with the work's result.
+TEST_F(MainWindowControllerTest, TheCloseQuestionGoesWhenTheWorkItWarnedAboutEnds)
+{
+    using Setter = void (GRVMainWindowController::*)(GRVPageState);
+    struct Case
+    {
+        const char *name;
+        Setter running;
+        Setter other;   // another page's work that keeps running, or none
+        bool withdrawn;
+    };
+    const Case cases[] = {
+        {"the export", &GRVMainWindowController::setToMacPageState, nullptr, true},
+        {"the import", &GRVMainWindowController::setImportPageState, nullptr, true},
+        {"the conversion", &GRVMainWindowController::setConvertPageState, nullptr, true},
+        {"the clean", &GRVMainWindowController::setCleanPageState, nullptr, true},
+        {"the clean, while an export still runs", &GRVMainWindowController::setCleanPageState,
+         &GRVMainWindowController::setToMacPageState, false},
+    };
+    arrive("A");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.closeQuestionsWithdrawn = 0;
+        (controller.get()->*c.running)(GRVPageState::Running);
+        if (c.other)
+            (controller.get()->*c.other)(GRVPageState::Running);
+        questions.closeAnswer = false;
+        int withdrawnWhileAsked = 0;
+        questions.onCloseQuestion = [&] {
+            (controller.get()->*c.running)(GRVPageState::Finished);
+            withdrawnWhileAsked = questions.closeQuestionsWithdrawn;
+        };
+        EXPECT_FALSE(controller->closeWindow());
+        EXPECT_EQ(withdrawnWhileAsked > 0, c.withdrawn);
+        if (c.other)
+            (controller.get()->*c.other)(GRVPageState::Idle);
+        (controller.get()->*c.running)(GRVPageState::Idle);
+    }
+}
+
+// The "stopped answering" notice says what to do about a silent device: it goes when the device
+// answers again, and when it is unplugged.
+TEST_F(MainWindowControllerTest, TheStoppedAnsweringNoticeGoesWithItsReason)
+{
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the device answers again" : "the device is unplugged");
+        questions.warnings.clear();
+        questions.withdrawnWarnings.clear();
+        arrive("A", QStringLiteral("Kim's iPhone"));
+        const QString told = tr("Device_Stopped_Answering_Text").arg(QStringLiteral("Kim's iPhone"));
+        center.postNotification(QStringLiteral("Device_Stopped_Answering"), QStringLiteral("A"));
+        settle();
+        ASSERT_EQ(questions.warnings, QStringList{told});
+        EXPECT_TRUE(questions.withdrawnWarnings.isEmpty());
+        if (answers)
+            center.postNotification(QStringLiteral("Device_Answers_Again"), QStringLiteral("A"));
+        else
+            unplug("A");
+        settle();
+        EXPECT_EQ(questions.withdrawnWarnings, QStringList{told});
+        if (answers)
+            unplug("A");
+    }
+}
+
 TEST_F(MainWindowControllerTest, NavigationIsRefusedWhileRunningOrBusy)
 {
     arrive("A");

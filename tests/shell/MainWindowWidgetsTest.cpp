@@ -26,8 +26,8 @@
 #include "StringTable.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -501,6 +502,98 @@ TEST_F(MainWindowWidgetTest, QuitAsksAsClosingDoesWhileWorkRuns)
     QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(questions.asked.size(), 2);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The window with its own dialogs, not the recording ones.
+class OwnDialogsWindowTest : public MainWindowWidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowWidgetTest::SetUp();
+        window.reset();
+        services.questions = nullptr;
+        window = std::make_unique<GRVMainWindow>(services);
+        window->setAnimated(false);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Posts as the pool does; a modal window that held the post is closed after a while, and
+    // said.
+    void post(const QString &name, const QString &key)
+    {
+        bool modal = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                modal = true;
+                w->close();
+            }
+        });
+        guard.start(3000);
+        center.postNotification(name, key);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(modal) << "a modal window held the window's reports and keys";
+    }
+    // Whether a shown label of the window says the text.
+    bool says(const QString &text) const
+    {
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text().remove(QChar(0x200B)).contains(text.toHtmlEscaped()))
+                return true;
+        }
+        return false;
+    }
+};
+
+// The "stopped answering" notice is one of the window's own notices: it waits for nobody, goes
+// when the device answers again, and Quit works over it.
+TEST_F(OwnDialogsWindowTest, TheStoppedAnsweringNoticeGoesWhenTheDeviceAnswersAndQuitWorksOverIt)
+{
+    ASSERT_TRUE(arrive(QStringLiteral("A")));
+    const QString told = tr("Device_Stopped_Answering_Text").arg(QStringLiteral("iPhone"));
+    post(QStringLiteral("Device_Stopped_Answering"), QStringLiteral("A"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return says(told); }, 10000)) << "the notice is in the window";
+
+    post(QStringLiteral("Device_Answers_Again"), QStringLiteral("A"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !says(told); }, 10000)) << "the notice goes with its reason";
+
+    post(QStringLiteral("Device_Stopped_Answering"), QStringLiteral("A"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return says(told); }, 10000));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000)) << "Ctrl+Q quits over the notice";
+}
+
+// The quit question while work runs: Return answers NO; the question goes by itself, answered
+// NO, when the work it warned about ends while it is up.
+TEST_F(OwnDialogsWindowTest, TheQuitQuestionKeepsTheWindowOnReturnAndGoesWhenTheWorkEnds)
+{
+    ASSERT_TRUE(arrive(QStringLiteral("A")));
+    GRVMainWindowController &c = window->controller();
+    QWindow *handle = window->windowHandle();
+    c.setCleanPageState(GRVPageState::Running);
+    QTimer::singleShot(500, window.get(), [handle] { QTest::keyClick(handle, Qt::Key_Return); });
+    EXPECT_FALSE(c.closeWindow()) << "Return quit while work ran";
+    EXPECT_TRUE(window->isVisible());
+
+    QTimer::singleShot(500, window.get(), [&c] { c.setCleanPageState(GRVPageState::Finished); });
+    // A guard: a question that stays is answered by Esc, and said.
+    bool stayed = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        stayed = true;
+        QTest::keyClick(handle, Qt::Key_Escape);
+    });
+    guard.start(10000);
+    EXPECT_FALSE(c.closeWindow());
+    guard.stop();
+    EXPECT_FALSE(stayed) << "the question stayed after the clean it warned about ended";
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowWidgetTest, TheChooserGrowsOutOfTheDeviceButtonsLowerEdge)

@@ -76,6 +76,7 @@ public:
             onCloseQuestion();
         return closeAnswer;
     }
+    void withdrawCloseQuestion() override { ++closeQuestionsWithdrawn; }
     void askToEject(const QString &question, std::function<void(bool)> answer) override
     {
         asked << question;
@@ -99,6 +100,7 @@ public:
         return folder;
     }
     void showWarningAlert(const QString &message) override { warnings << message; }
+    void withdrawWarningAlert(const QString &message) override { withdrawnWarnings << message; }
 
     QStringList asked;
     bool closeAnswer = false;
@@ -117,6 +119,8 @@ public:
     int folderQuestions = 0;
     QStringList folderStarts;
     QStringList warnings;
+    QStringList withdrawnWarnings;
+    int closeQuestionsWithdrawn = 0;
 };
 
 class FakeDesktop : public GRVDesktop

@@ -217,17 +217,14 @@ void GRVPhotoJunksCleanViewController::buildView()
     completeTitle_ = label(QStringLiteral("_completeTitleTextField"), {}, 30, Qt::black, completeView_, Theme::Weight::Light);
     completePrompt_ = label(QStringLiteral("_completePromptTextField"), {}, 14, kGrey, completeView_);
     completePrompt_->setWordWrap(true);
-    // After a clean that found the library changed since its scan: a new scan, at once.
+    // A new scan, at once, from every clean's result.
     const QString againTitle = localized("Clean_Scan_Again");
     auto *again = new GRVGeneralButton(QRect(0, 0, 120, 26), QStringLiteral("btn_small"), againTitle, completeView_);
     again->setObjectName(QStringLiteral("_scanAgainBtn"));
     again->setFixedSize(std::max(120, QFontMetrics(Theme::helveticaNeue(14)).horizontalAdvance(againTitle) + 24), 26);
     again->setAttributedTitle(againTitle, Theme::helveticaNeue(14), Qt::black);
     again->setVisible(false);
-    connect(again, &QAbstractButton::clicked, this, [this] {
-        controller_->backView();
-        controller_->scanPhotoTrash();
-    });
+    connect(again, &QAbstractButton::clicked, this, [this] { controller_->scanAgain(); });
     scanAgain_ = again;
     likeLink_ = new QLabel(completeView_);
     likeLink_->setObjectName(QStringLiteral("likeLink"));
@@ -274,6 +271,14 @@ void GRVPhotoJunksCleanViewController::buildView()
     connect(back, &QAbstractButton::clicked, this, [this] { controller_->backView(); });
     backToScan_ = back;
     row->addWidget(back);
+    // Whatever the scan found and whatever is ticked, its result can be replaced by a new one.
+    auto *again2 = new GRVGeneralButton(QRect(0, 0, 120, 26), QStringLiteral("btn_small"), againTitle, nothingTicked_);
+    again2->setObjectName(QStringLiteral("_scanAgainFoundBtn"));
+    again2->setFixedSize(again->size());
+    again2->setAttributedTitle(againTitle, Theme::helveticaNeue(14), Qt::black);
+    connect(again2, &QAbstractButton::clicked, this, [this] { controller_->scanAgain(); });
+    scanAgainFound_ = again2;
+    row->addWidget(again2);
     tl->addLayout(row);
     outer->addWidget(nothingTicked_);
     nothingTicked_->setVisible(false);
@@ -412,7 +417,12 @@ void GRVPhotoJunksCleanViewController::bindController()
         askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"),
                     localized("Clean_Confirm_Title"));
     });
-    connect(c, &GRVJunkRunController::cleanRefused, this, [this] { showBackToScan(); });
+    connect(c, &GRVJunkRunController::cleanRefused, this, [this] {
+        // Nothing can be cleaned on a device that went or stopped answering: no "ticked to clean".
+        if (delegate_ && !closed_)
+            delegate_->applyBar(GRVBarRequest().withSizeSummaryHidden(true));
+        showBackToScan();
+    });
     connect(c, &GRVJunkRunController::cleanStarted, this, [this] {
         if (isContentView())
             backBtn();
@@ -442,7 +452,7 @@ void GRVPhotoJunksCleanViewController::bindController()
         }
         completeTitle_->setText(completionTitle(report));
         completePrompt_->setText(completionText(report));
-        scanAgain_->setVisible(report.changedSinceScan > 0);
+        scanAgain_->setVisible(true);
         // Unread until the user goes back from it: a page that goes with its device first leaves
         // it for the device's next page.
         unreadCompletion_ = resultNotice(report).value_or(QString());
@@ -471,13 +481,17 @@ void GRVPhotoJunksCleanViewController::bindController()
 
 void GRVPhotoJunksCleanViewController::showBackToScan()
 {
-    const bool shown = !closed_ && content_ == Content::Tiles && controller_->pageState() == GRVPageState::Listed
-                       && controller_->canGoBack();
+    const bool onTiles = !closed_ && content_ == Content::Tiles;
+    const bool back = onTiles && controller_->pageState() == GRVPageState::Listed && controller_->canGoBack();
+    const bool again = onTiles && controller_->canScanAgain();
     // A device that went or stopped answering is why nothing can be cleaned, ticked or not.
     const QString lost = controller_->deviceLostWhyId();
     nothingTickedText_->setText(lost.isEmpty() ? localized("Clean_View_Nothing_Ticked")
                                                : localized("Clean_View_Device_Lost").arg(StringTable::localizedString(lost)));
-    nothingTicked_->setVisible(shown);
+    nothingTickedText_->setVisible(back);
+    backToScan_->setVisible(back);
+    scanAgainFound_->setVisible(again);
+    nothingTicked_->setVisible(back || again);
 }
 
 void GRVPhotoJunksCleanViewController::applyAction()
@@ -515,9 +529,13 @@ void GRVPhotoJunksCleanViewController::showTiles(qint64 total, qint64 checked)
                                                              &GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails};
         connect(button, &QAbstractButton::clicked, this, open[i]);
     }
-    if (total > 0 && delegate_ && !closed_)
+    // A device lost during the scan cleans nothing: what is ticked is not offered to clean.
+    const bool cleanable = controller_->deviceLostWhyId().isEmpty();
+    if (total > 0 && cleanable && delegate_ && !closed_)
         delegate_->applyBar(
             GRVBarRequest().withSizeSummary(sizeText(checked) + localized("Clean_View_Txt15")).withSizeSummaryHidden(false));
+    else if (delegate_ && !closed_)
+        delegate_->applyBar(GRVBarRequest().withSizeSummaryHidden(true));
     showBackToScan();
 }
 
@@ -554,9 +572,13 @@ void GRVPhotoJunksCleanViewController::cleanBtnOperation()
 
 QString GRVPhotoJunksCleanViewController::cleanQuestionText(const GRVJunkCleanPlan &plan)
 {
+    // What goes, in things a user can check on the phone: cache files, edits, whole photos (each
+    // with its thumbnails and edits), never a count of the files behind them.
     QStringList lines;
-    if (plan.filesDeleted() > 0)
-        lines << localized("Clean_Confirm_Files").arg(plan.filesDeleted());
+    if (plan.cacheFiles > 0)
+        lines << localized("Clean_Confirm_Caches").arg(plan.cacheFiles);
+    if (plan.editsDropped > 0)
+        lines << localized("Clean_Confirm_Edits").arg(plan.editsDropped);
     if (plan.wholePhotosRemoved() > 0)
         lines << localized("Clean_Confirm_Whole").arg(plan.wholePhotosRemoved());
     if (plan.originalsReplaced > 0)
@@ -585,7 +607,9 @@ QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanRepor
 {
     QStringList lines{localized("TransComplete_Text_1").arg(sizeText(report.bytesFreed))};
     // The figure ticked counted the photos' pictures; what the clean freed is what it removed.
-    if (report.bytesTicked > 0 && report.bytesFreed != report.bytesTicked)
+    // Said only of a clean that freed something: a clean that freed nothing has no difference
+    // to explain.
+    if (report.bytesFreed > 0 && report.bytesTicked > 0 && report.bytesFreed != report.bytesTicked)
         lines << localized("Clean_Freed_Differs").arg(sizeText(report.bytesTicked));
     // An earlier clean the device was left in the middle of, finished or undone first: told as
     // after a connect.

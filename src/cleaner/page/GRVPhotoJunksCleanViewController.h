@@ -145,7 +145,8 @@ private:
     QWidget *cleaningNotice_ = nullptr;
     QWidget *nothingTicked_ = nullptr;
     QLabel *nothingTickedText_ = nullptr;
-    QWidget *scanAgain_ = nullptr;
+    QAbstractButton *scanAgain_ = nullptr;
+    QAbstractButton *scanAgainFound_ = nullptr;
     QAbstractButton *backToScan_ = nullptr;
     std::array<GRVPhotoTrashProgressView *, kJunkCategoryCount> rings_{};
     std::array<QLabel *, kJunkCategoryCount> sizeLabels_{};
