@@ -73,6 +73,11 @@ bool GRVIPodSyncDevice::fileExists(const QString &devicePath)
     return fileSystem_ && fileSystem_->fileExistsAtPath(devicePath);
 }
 
+DeviceFileAnswer GRVIPodSyncDevice::fileAnswer(const QString &devicePath)
+{
+    return fileSystem_ ? fileSystem_->fileAnswer(devicePath) : DeviceFileAnswer::NoAnswer;
+}
+
 bool GRVIPodSyncDevice::copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error)
 {
     if (!fileSystem_) {

@@ -30,6 +30,7 @@ public:
     QString sessionFolder() const override { return sessionFolder_; }
 
     bool fileExists(const QString &devicePath) override;
+    DeviceFileAnswer fileAnswer(const QString &devicePath) override;
     bool hasLeft() override;
     bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     bool makeDirectory(const QString &devicePath) override;
