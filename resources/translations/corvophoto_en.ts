@@ -460,6 +460,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Device_Stopped_Answering_Text</source>
         <translation>%1 stopped answering. Unplug it from this computer, then plug it in again.</translation>
     </message>
+    <message id="Device_Silent_At_Connect_Text">
+        <source>Device_Silent_At_Connect_Text</source>
+        <translation>The device you plugged in stopped answering. Unplug it from this computer, then plug it in again.</translation>
+    </message>
     <message id="Placeholder_Library_Loaded">
         <source>Placeholder_Library_Loaded</source>
         <translation>The photo library was read. Its pages arrive in a later version.</translation>

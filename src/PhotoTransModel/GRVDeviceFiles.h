@@ -1,7 +1,7 @@
 #pragma once
-#include <QString>
+#include "DeviceFileAnswer.h"
 
-#include <optional>
+#include <QString>
 
 // Reading files off a device's media area, the part every user of a device shares: the photo
 // model (GRVDeviceFileAccess) and the transfer runs (GRVTransferFiles) add what each needs.
@@ -12,10 +12,12 @@ public:
     virtual ~GRVDeviceFiles() = default;
 
     virtual bool fileExists(const QString &devicePath) = 0;
-    // Whether the device holds the path as it answered: true, false, or none when it gave no
-    // answer (a refusal, a call cut by its limit). A device that can tell those apart says so;
-    // this base knows only fileExists.
-    virtual std::optional<bool> fileExistsAnswer(const QString &devicePath) { return fileExists(devicePath); }
+    // Whether the file is there, as the device answered: a file source that always answers says
+    // There or NotThere (fileExists); a device may give no answer, which is never "not there".
+    virtual DeviceFileAnswer fileAnswer(const QString &devicePath)
+    {
+        return fileExists(devicePath) ? DeviceFileAnswer::There : DeviceFileAnswer::NotThere;
+    }
     // Copies every byte or nothing: on failure no file is left at hostPath and error says why.
     [[nodiscard]] virtual bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) = 0;
     // The device stopped answering: every later request fails at once until it is connected

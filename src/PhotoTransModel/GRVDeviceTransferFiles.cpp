@@ -39,6 +39,11 @@ bool GRVDeviceTransferFiles::fileExists(const QString &devicePath)
     return m_fileSystem && m_fileSystem->fileExistsAtPath(absolute(devicePath));
 }
 
+DeviceFileAnswer GRVDeviceTransferFiles::fileAnswer(const QString &devicePath)
+{
+    return m_fileSystem ? m_fileSystem->fileAnswer(absolute(devicePath)) : DeviceFileAnswer::NoAnswer;
+}
+
 bool GRVDeviceTransferFiles::hasStoppedAnswering()
 {
     return m_fileSystem && m_fileSystem->hasStoppedAnswering();

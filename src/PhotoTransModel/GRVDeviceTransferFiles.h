@@ -20,6 +20,7 @@ public:
     static std::shared_ptr<GRVTransferFiles> forIPod(const std::shared_ptr<GRVIPod> &iPod);
 
     bool fileExists(const QString &devicePath) override;
+    DeviceFileAnswer fileAnswer(const QString &devicePath) override;
     [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     bool hasStoppedAnswering() override;
     bool hasLeft() override;

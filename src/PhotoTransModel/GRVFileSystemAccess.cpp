@@ -23,12 +23,10 @@ bool GRVFileSystemAccess::fileExists(const QString &devicePath)
     return fs && fs->fileExistsAtPath(devicePath);
 }
 
-std::optional<bool> GRVFileSystemAccess::fileExistsAnswer(const QString &devicePath)
+DeviceFileAnswer GRVFileSystemAccess::fileAnswer(const QString &devicePath)
 {
     const auto fs = m_fileSystem.lock();
-    if (!fs)
-        return std::nullopt;
-    return fs->fileExistsAnswer(devicePath);
+    return fs ? fs->fileAnswer(devicePath) : DeviceFileAnswer::NoAnswer;
 }
 
 bool GRVFileSystemAccess::hasStoppedAnswering()

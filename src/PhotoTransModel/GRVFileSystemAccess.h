@@ -15,7 +15,7 @@ public:
     explicit GRVFileSystemAccess(std::weak_ptr<GRVFileSystem> fileSystem);
 
     bool fileExists(const QString &devicePath) override;
-    std::optional<bool> fileExistsAnswer(const QString &devicePath) override;
+    DeviceFileAnswer fileAnswer(const QString &devicePath) override;
     [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     bool hasStoppedAnswering() override;
     bool hasLeft() override;

@@ -73,11 +73,9 @@ bool GRVIPodSyncDevice::fileExists(const QString &devicePath)
     return fileSystem_ && fileSystem_->fileExistsAtPath(devicePath);
 }
 
-std::optional<bool> GRVIPodSyncDevice::fileExistsAnswer(const QString &devicePath)
+DeviceFileAnswer GRVIPodSyncDevice::fileAnswer(const QString &devicePath)
 {
-    if (!fileSystem_)
-        return std::nullopt;
-    return fileSystem_->fileExistsAnswer(devicePath);
+    return fileSystem_ ? fileSystem_->fileAnswer(devicePath) : DeviceFileAnswer::NoAnswer;
 }
 
 bool GRVIPodSyncDevice::hasStoppedAnswering()

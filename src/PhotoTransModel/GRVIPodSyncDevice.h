@@ -31,7 +31,7 @@ public:
     QString sessionFolder() const override { return sessionFolder_; }
 
     bool fileExists(const QString &devicePath) override;
-    std::optional<bool> fileExistsAnswer(const QString &devicePath) override;
+    DeviceFileAnswer fileAnswer(const QString &devicePath) override;
     bool hasStoppedAnswering() override;
     bool hasLeft() override;
     bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;

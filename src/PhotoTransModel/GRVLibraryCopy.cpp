@@ -27,12 +27,14 @@ void removeLocal(const QString &localPath)
 
 std::optional<bool> GRVLibraryCopy::whetherThere(GRVDeviceFiles &files, const QString &devicePath)
 {
-    if (const std::optional<bool> answer = files.fileExistsAnswer(devicePath))
-        return answer;
-    if (!worthAskingAgain(files))
+    DeviceFileAnswer answer = files.fileAnswer(devicePath);
+    if (answer == DeviceFileAnswer::NoAnswer && worthAskingAgain(files)) {
+        qCInfo(lcPhotoModel).noquote() << "no answer about" << devicePath << "; asking again";
+        answer = files.fileAnswer(devicePath);
+    }
+    if (answer == DeviceFileAnswer::NoAnswer)
         return std::nullopt;
-    qCInfo(lcPhotoModel).noquote() << "no answer about" << devicePath << "; asking again";
-    return files.fileExistsAnswer(devicePath);
+    return answer == DeviceFileAnswer::There;
 }
 
 bool GRVLibraryCopy::copyOne(GRVDeviceFiles &files, const QString &devicePath, const QString &hostPath, QString *error)

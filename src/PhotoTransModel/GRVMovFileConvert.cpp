@@ -77,8 +77,9 @@ void GRVMovFileConvert::convertPhoto(const GRVTransferItem &photo, const QString
     if (!name)
         return;
     const QString source = devicePathOf(photo.photoPath, *name);
-    if (!m_files || !m_files->fileExists(source)) {
-        recordFailure(*name, kNotExisted, QString(), true);
+    if (const DeviceFileAnswer answer = m_files ? askWhetherThere(source) : DeviceFileAnswer::NotThere;
+        answer != DeviceFileAnswer::There) {
+        recordNotThere(*name, answer);
         return;
     }
 

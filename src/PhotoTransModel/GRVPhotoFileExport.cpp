@@ -220,6 +220,26 @@ bool GRVPhotoFileExport::copyToHost(const QString &name, const QString &devicePa
     return false;
 }
 
+DeviceFileAnswer GRVPhotoFileExport::askWhetherThere(const QString &devicePath)
+{
+    const DeviceFileAnswer answer = m_files->fileAnswer(devicePath);
+    if (answer != DeviceFileAnswer::NoAnswer || m_files->hasStoppedAnswering() || m_files->hasLeft())
+        return answer;
+    qCInfo(lcPhotoModel).noquote() << "the device did not answer about" << devicePath << "- asked again";
+    return m_files->fileAnswer(devicePath);
+}
+
+void GRVPhotoFileExport::recordNotThere(const QString &name, DeviceFileAnswer answer)
+{
+    if (answer == DeviceFileAnswer::NotThere)
+        recordFailure(name, kNotExisted, QString(), true);
+    else if (m_files && m_files->hasLeft())
+        // Not a missing file: the device is gone.
+        recordFailure(name, kCopyFailed, QStringLiteral("the device was disconnected"), true);
+    else
+        recordFailure(name, kCopyFailed, QStringLiteral("the device did not answer"), true);
+}
+
 void GRVPhotoFileExport::exportPhoto(const GRVTransferItem &photo, const QString &photoExportPath)
 {
     ++m_currItemIndex;
@@ -231,24 +251,24 @@ void GRVPhotoFileExport::exportPhoto(const GRVTransferItem &photo, const QString
 
     // The photo itself takes its own name (a free one when the folder already holds it).
     QString source = devicePathOf(photo.photoPath, *name);
-    if (!hasFiles || !m_files->fileExists(source))
+    DeviceFileAnswer answer = hasFiles ? askWhetherThere(source) : DeviceFileAnswer::NoAnswer;
+    if (hasFiles && answer == DeviceFileAnswer::NotThere && !photo.icloudPath.isEmpty()) {
         source = photo.icloudPath;
-    if (hasFiles && !source.isEmpty() && m_files->fileExists(source)) {
+        answer = askWhetherThere(source);
+    }
+    if (answer == DeviceFileAnswer::There) {
         postCounterProgress();
         if (copyToHost(*name, source, MyHelper::getFilePathAlias(plainPath), true))
             recordSuccess(*name, true);
-    } else if (hasFiles && m_files->hasLeft()) {
-        // Not a missing file: the device is gone.
-        recordFailure(*name, kCopyFailed, QStringLiteral("the device was disconnected"), true);
     } else {
-        recordFailure(*name, kNotExisted, QString(), true);
+        recordNotThere(*name, hasFiles ? answer : DeviceFileAnswer::NotThere);
     }
 
     // A camera photo may have a side file of the same name in the metadata area (a smaller
     // rendering): it is copied too, but never under the photo's own name.
     if (hasFiles && withoutSlashes(photo.photoPath) == kCameraFolder && !deviceStoppedAnswering()) {
         const QString sidePath = QStringLiteral("PhotoData/Metadata/") + devicePathOf(photo.photoPath, *name);
-        if (m_files->fileExists(sidePath)) {
+        if (askWhetherThere(sidePath) == DeviceFileAnswer::There) {
             postCounterProgress();
             if (copyToHost(*name, sidePath, MyHelper::getNumberedFilePathAlias(plainPath), false))
                 recordSuccess(*name, false);

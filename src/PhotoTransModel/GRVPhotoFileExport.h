@@ -1,4 +1,5 @@
 #pragma once
+#include "DeviceFileAnswer.h"
 #include "GRVAbstractProgress.h"
 #include "GRVPhotoEntity.h"
 #include "GRVTransferItem.h"
@@ -79,6 +80,12 @@ protected:
     // Copies one device file; on failure a failure entry names the reason.
     bool copyToHost(const QString &name, const QString &devicePath, const QString &localPath, bool countsAsItem);
     static QString devicePathOf(const QString &folder, const QString &name);
+    // Whether the device has the file. A question it did not answer is asked once more while
+    // the device answers (neither silent nor gone): no answer is never "not there".
+    DeviceFileAnswer askWhetherThere(const QString &devicePath);
+    // The failure entry of an item whose file the device did not say is there: not there, or the
+    // device went, or it did not answer.
+    void recordNotThere(const QString &name, DeviceFileAnswer answer);
     QVariantMap completeInfo(const QString &exportPath, bool flat) const;
     // True once the device stopped answering or was unplugged: the run copies nothing more.
     // The first time, the user is told why the run ends early and how far it got.

@@ -10,7 +10,7 @@ class SyncDeviceFiles final : public GRVDeviceFileAccess
 public:
     explicit SyncDeviceFiles(GRVSyncDevice &device) : device_(device) {}
     bool fileExists(const QString &devicePath) override { return device_.fileExists(devicePath); }
-    std::optional<bool> fileExistsAnswer(const QString &devicePath) override { return device_.fileExistsAnswer(devicePath); }
+    DeviceFileAnswer fileAnswer(const QString &devicePath) override { return device_.fileAnswer(devicePath); }
     bool hasStoppedAnswering() override { return device_.hasStoppedAnswering(); }
     bool hasLeft() override { return device_.hasLeft(); }
     bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override

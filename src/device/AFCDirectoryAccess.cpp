@@ -145,6 +145,12 @@ QVariantMap AFCDirectoryAccess::fileInfoFrom(const AFCKeyValues &pairs)
 std::shared_ptr<AFCConnection> AFCDirectoryAccess::openServiceConnection(AMDevice &device, const QString &serviceName)
 {
     AMServiceRef service = device.startService(serviceName);
+    // A start a busy phone left unanswered is asked once more while the device answers its quick
+    // question: no answer is no refusal.
+    if (!service && service.result().status == kAMDTimeoutError && !device.hasStoppedAnswering()) {
+        qCInfo(lcDevice) << "the start of" << serviceName << "went unanswered on a device that answers: asked again";
+        service = device.startService(serviceName);
+    }
     if (!service) {
         qCWarning(lcDevice).noquote() << "starting" << serviceName << "on" << device.udid()
                                       << "failed:" << service.result().errorText();
@@ -198,15 +204,14 @@ bool AFCDirectoryAccess::fileExistsAtPath(const QString &path)
     return remember(roles_->verbs.fileExistsAtPath(path)).value_or(false);
 }
 
-std::optional<bool> AFCDirectoryAccess::fileExistsAnswer(const QString &path)
+DeviceFileAnswer AFCDirectoryAccess::fileAnswer(const QString &path)
 {
     DeviceFileValue<QVariantMap> info = roles_->verbs.getFileInfo(path);
     if (info)
-        return true;
-    if (info.result.status == AFCStatus::NotFound)
-        return false;
-    (void)remember(std::move(info.result));
-    return std::nullopt;
+        return DeviceFileAnswer::There;
+    const AFCStatus status = info.result.status;
+    (void)remember(std::move(info));
+    return status == AFCStatus::NotFound ? DeviceFileAnswer::NotThere : DeviceFileAnswer::NoAnswer;
 }
 
 std::optional<QVariantMap> AFCDirectoryAccess::deviceInfo()

@@ -4,6 +4,7 @@
 #include "AFCFileReference.h"
 #include "AFCLanes.h"
 #include "AMFileEntity.h"
+#include "DeviceFileAnswer.h"
 #include "DeviceFileResult.h"
 #include "DeviceReach.h"
 #include "FolderWalkOptions.h"
@@ -70,9 +71,8 @@ public:
     // --- information and listings
     [[nodiscard]] std::optional<QVariantMap> getFileInfo(const QString &path);
     [[nodiscard]] bool fileExistsAtPath(const QString &path);
-    // Whether the path is there as the device answered: true, false (the device says it is not
-    // there), or none when it gave no answer (a refusal, a call cut by its limit, no connection).
-    [[nodiscard]] std::optional<bool> fileExistsAnswer(const QString &path);
+    // Whether the path is there, as the device answered (see DeviceFileAnswer).
+    [[nodiscard]] DeviceFileAnswer fileAnswer(const QString &path);
     [[nodiscard]] std::optional<QVariantMap> deviceInfo();
     [[nodiscard]] std::optional<QStringList> directoryContents(const QString &path);
     [[nodiscard]] std::optional<QList<AMFileEntity>> getItemInDirectory(const QString &path);

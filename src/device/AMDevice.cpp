@@ -129,11 +129,13 @@ qint64 AMDevice::numberValue(const std::optional<QVariant> &value)
     }
 }
 
-std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &device, QString *error)
+std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &device, QString *error, AMDStatus *statusOut)
 {
     auto result = std::make_shared<AMDevice>(device);
     // The identity is read in the sequence's own session: a session costs a TLS handshake.
     const AMDStatus status = result->connectSequence([&result] { result->loadIdentity(); });
+    if (statusOut)
+        *statusOut = status;
     if (status == kAMDDeviceGoneError)
         return result;   // no values; the watcher drops it
     if (status != kAMDSuccess) {
@@ -144,7 +146,7 @@ std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &device, QStrin
         return nullptr;
     }
     // Unplugged while its identity was read: what was read is incomplete.
-    if (!AMDeviceIsAttached(device))
+    if (!AMDeviceMayBeAttached(device))
         result->m_deviceRet.store(kAMDDeviceGoneError);
     return result;
 }
@@ -266,7 +268,7 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     const AMDeviceRef ref = currentRef();
     const auto finish = [this, &ref](AMDStatus status) {
         // A step that failed because the device was unplugged meanwhile is no refusal.
-        if (status != kAMDSuccess && status != kAMDDeviceGoneError && !AMDeviceIsAttached(ref))
+        if (status != kAMDSuccess && status != kAMDDeviceGoneError && !AMDeviceMayBeAttached(ref))
             status = kAMDDeviceGoneError;
         m_deviceRet.store(status);
         return status;
@@ -280,8 +282,20 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
         m_connected.store(false);
     };
 
+    // A step the device left unanswered is asked once more while the device answers the quick
+    // question, on a fresh connection: a busy phone is no locked one. Left unanswered twice, the
+    // device counts as silent (see DeviceResponsiveness) and the sequence ends.
+    const auto askedAgainIfUnanswered = [this, &ref](const char *step, const auto &call) {
+        AMDResult result = call();
+        if (result.status == kAMDTimeoutError && !AMDeviceHasStoppedAnswering(ref)) {
+            qCInfo(lcDevice) << step << "went unanswered on a device that answers: asked again" << m_refUdid;
+            result = call();
+        }
+        return result;
+    };
+
     // 1. Connect.
-    const AMDResult connectResult = AMDeviceConnect(ref);
+    const AMDResult connectResult = askedAgainIfUnanswered("the connect", [&ref] { return AMDeviceConnect(ref); });
     if (!checkStatus(connectResult)) {
         qCInfo(lcDevice) << "AMDeviceConnect failed:" << Qt::hex << connectResult.status << m_refUdid;
         return finish(connectResult.status);
@@ -293,7 +307,7 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     if (AMDeviceIsPaired(ref)) {
         qCInfo(lcDevice) << "AMDeviceIsPaired: paired" << m_refUdid;
     } else {
-        const AMDResult pair = AMDevicePair(ref);
+        const AMDResult pair = askedAgainIfUnanswered("the pairing", [&ref] { return AMDevicePair(ref); });
         if (!checkStatus(pair)) {
             closeAll();
             if (pair.status == kAMDPasswordProtectedError || pair.status == kAMDTrustPendingError)
@@ -305,7 +319,7 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     }
 
     // 4. Validate the pairing.
-    const AMDResult validate = AMDeviceValidatePairing(ref);
+    const AMDResult validate = askedAgainIfUnanswered("the pairing check", [&ref] { return AMDeviceValidatePairing(ref); });
     if (!checkStatus(validate)) {
         closeAll();
         if (validate.status == kAMDTrustPendingError)
@@ -316,7 +330,7 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     }
 
     // 5. Session.
-    const AMDResult session = AMDeviceStartSession(ref);
+    const AMDResult session = askedAgainIfUnanswered("the session's start", [&ref] { return AMDeviceStartSession(ref); });
     if (!checkStatus(session)) {
         qCInfo(lcDevice) << "AMDeviceStartSession failed:" << Qt::hex << session.status << m_refUdid;
         closeAll();
@@ -325,29 +339,25 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     m_insession.store(true);
 
     // 6. Probe the file service; the started service is released at once.
-    AMDStatus probeStatus = kAMDSuccess;
-    // A start held past its limit by a busy phone that still answers is asked once more, on a
-    // fresh connection: a busy phone is no locked one.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const AMServiceRef probe = AMDeviceStartService(ref, kFileService);
-        probeStatus = probe.result().status;
-        if (probeStatus == kAMDTimeoutError && attempt == 0 && !AMDeviceHasStoppedAnswering(ref)) {
-            qCInfo(lcDevice) << "the file service's start went unanswered on a device that answers: asked again"
-                             << m_refUdid;
-            continue;
-        }
-        if (!probe.isValid()) {
-            (void)checkStatus(probe.result());
-            qCInfo(lcDevice) << "Open afc service is error." << Qt::hex << probeStatus << m_refUdid;
-            if (probeStatus == kAMDPasswordProtectedError)
-                qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
-        }
-        break;
+    const AMDResult probe = askedAgainIfUnanswered("the file service's start", [&ref] {
+        const AMServiceRef started = AMDeviceStartService(ref, kFileService);
+        return started.isValid() ? AMDResult::success(QStringLiteral("AMDeviceStartService"), ref.udid()) : started.result();
+    });
+    if (!checkStatus(probe)) {
+        qCInfo(lcDevice) << "Open afc service is error." << Qt::hex << probe.status << m_refUdid;
+        if (probe.status == kAMDPasswordProtectedError)
+            qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
     }
-    if (probeStatus == kAMDSuccess && inSession)
+    if (probe.status == kAMDSuccess && inSession)
         inSession();
     closeAll();
-    return finish(probeStatus);
+    return finish(probe.status);
+}
+
+bool AMDevice::endedUnanswered(const AMDeviceRef &device, AMDStatus status)
+{
+    return status != kAMDSuccess && status != kAMDDeviceGoneError &&
+        (status == kAMDTimeoutError || AMDeviceHasStoppedAnswering(device));
 }
 
 void AMDevice::loadIdentity()

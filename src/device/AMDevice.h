@@ -29,8 +29,14 @@ public:
     // Runs the connect sequence on the calling thread (it blocks on the device; never call it
     // on the main thread). Nothing when the sequence failed; `error` then receives the text of
     // the failed call. A device that went away during the sequence is returned without values
-    // and with getDeviceRet() == kAMDDeviceGoneError.
-    static std::shared_ptr<AMDevice> deviceFrom(const AMDeviceRef &device, QString *error = nullptr);
+    // and with getDeviceRet() == kAMDDeviceGoneError. `status`, when given, receives the sequence's
+    // status: a step the device left unanswered while it answers the quick question is asked
+    // again, so kAMDTimeoutError means the device did not answer (it counts as silent), never
+    // that it is locked.
+    static std::shared_ptr<AMDevice> deviceFrom(const AMDeviceRef &device, QString *error = nullptr, AMDStatus *status = nullptr);
+    // The connect sequence ended for want of an answer: the device counts as silent, or a step
+    // went unanswered twice. Never a lock nor a refusal.
+    static bool endedUnanswered(const AMDeviceRef &device, AMDStatus status);
 
     explicit AMDevice(AMDeviceRef device);
     ~AMDevice();   // closes what this object still has open

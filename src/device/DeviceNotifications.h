@@ -14,6 +14,8 @@
 //   "ipod_load_complete"    IPodUniqueKey: the key of the loaded device
 //   "Device_DisConnected"   object: the serial number of the device that went
 //   "Device_Pwd_Protected"  object: the UDID of a device that is locked with a passcode
+//   "Device_Silent_At_Connect"  object: the UDID of a device that did not answer while it was
+//                           being connected (never told locked; a replug connects it again)
 //   "Device_Stopped_Answering"  object: the serial number of a loaded device that stopped
 //                           answering (it counts as silent until it answers again)
 //   "Device_Answers_Again"  object: the serial number of a loaded device that counted as
@@ -24,6 +26,7 @@ inline const QString LoadComplete = QStringLiteral("ipod_load_complete");
 inline const QString DeviceDisConnected = QStringLiteral("Device_DisConnected");
 inline const QString DevicePwdProtected = QStringLiteral("Device_Pwd_Protected");
 inline const QString DeviceStoppedAnswering = QStringLiteral("Device_Stopped_Answering");
+inline const QString DeviceSilentAtConnect = QStringLiteral("Device_Silent_At_Connect");
 inline const QString DeviceAnswersAgain = QStringLiteral("Device_Answers_Again");
 
 inline const QString DeviceInfo = QStringLiteral("DeviceInfo");

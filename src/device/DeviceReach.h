@@ -9,6 +9,11 @@
 // since). A call that failed decides neither: a frozen phone is never told unplugged, and a
 // phone unplugged while a call waited past its limit is never told silent.
 //
+// Asked on the thread that handles the device watcher's attach and detach events (the GUI
+// thread, where a button's press asks), the attachment is taken from those events: no round trip
+// to the multiplexer, which may be slow to answer. Elsewhere the multiplexer is asked; one that
+// cannot be asked says nothing of the device (never "gone").
+//
 // The answer is asked afresh each time: a silent device that the device layer finds answering
 // again reads Answering from then on, so a page that shows the silent warning can drop it on
 // its next look (or on a "back" notification, once one is posted).
@@ -23,6 +28,11 @@ namespace DeviceReachRule {
 // countedSilent: the device's own state. The multiplexer is asked unless the device is not
 // known.
 DeviceReach decide(const QString &udid, bool countedSilent);
+// The watcher's events: `attached` as the event says, recorded for questions asked on the
+// thread that handles them (the calling thread). forgetEvents() drops every record (the watcher
+// stopped listening).
+void noteAttachEvent(const QString &udid, bool attached);
+void forgetEvents();
 // The same for a question about silence alone: the multiplexer is asked only when the device
 // counts as silent (a cheap question for every failed call).
 bool isSilent(const QString &udid, bool countedSilent);

@@ -46,6 +46,7 @@ GRVAMFileSystem::GRVAMFileSystem(std::unique_ptr<AFCMediaDirectory> mediaDirecto
     : mediaDirectory_(std::move(mediaDirectory)), notifications_(std::move(notifications)),
       crashLogDirectory_(std::move(crashLogDirectory))
 {
+    mediaOpen_.store(mediaDirectory_.get());
     isIOSDevice_ = true;
     driveLetter_ = QStringLiteral("/");
     itunesFolderPath_ = QStringLiteral("/iTunes_Control/iTunes");
@@ -69,6 +70,39 @@ void GRVAMFileSystem::setSyncLockWait(int attempts, std::chrono::milliseconds pa
     lockPause_ = pause;
 }
 
+void GRVAMFileSystem::opensMissingMediaWith(MediaOpener open, const QString &deviceKey)
+{
+    const std::lock_guard lock(mediaOpenMutex_);
+    openMedia_ = std::move(open);
+    mediaDeviceKey_ = deviceKey;
+}
+
+AFCMediaDirectory *GRVAMFileSystem::media() const
+{
+    if (AFCMediaDirectory *const open = mediaOpen_.load(std::memory_order_acquire))
+        return open;
+    const std::lock_guard lock(mediaOpenMutex_);
+    if (!mediaDirectory_ && openMedia_) {
+        qCInfo(lcDevice) << "the media area was missing: opening it" << mediaDeviceKey_;
+        mediaDirectory_ = openMedia_();
+        if (mediaDirectory_)
+            qCInfo(lcDevice) << "the media area is open now" << mediaDeviceKey_;
+    }
+    mediaOpen_.store(mediaDirectory_.get(), std::memory_order_release);
+    return mediaDirectory_.get();
+}
+
+DeviceReach GRVAMFileSystem::missingMediaReach() const
+{
+    QString key;
+    {
+        const std::lock_guard lock(mediaOpenMutex_);
+        key = mediaDeviceKey_;
+    }
+    // Attached without its media area: its file service does not answer.
+    return DeviceReachRule::decide(key, true);
+}
+
 bool GRVAMFileSystem::isSyncing() const
 {
     std::lock_guard lock(syncMutex_);
@@ -77,40 +111,47 @@ bool GRVAMFileSystem::isSyncing() const
 
 bool GRVAMFileSystem::fileExistsAtPath(const QString &path)
 {
-    return mediaDirectory_ && mediaDirectory_->fileExistsAtPath(path);
+    AFCMediaDirectory *const area = media();
+    return area && area->fileExistsAtPath(path);
 }
 
 qint64 GRVAMFileSystem::getFileLength(const QString &path)
 {
-    if (!mediaDirectory_)
+    AFCMediaDirectory *const area = media();
+    if (!area)
         return 0;
-    const auto info = mediaDirectory_->getFileInfo(path);
+    const auto info = area->getFileInfo(path);
     return info ? info->value(QStringLiteral("st_size")).toLongLong() : 0;
 }
 
 qint64 GRVAMFileSystem::getFolderSize(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->getFolderSize(path) : 0;
+    AFCMediaDirectory *const area = media();
+    return area ? area->getFolderSize(path) : 0;
 }
 
 DeviceFileResult GRVAMFileSystem::unlink(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->unlink(path) : noConnection();
+    AFCMediaDirectory *const area = media();
+    return area ? area->unlink(path) : noConnection();
 }
 
 DeviceFileResult GRVAMFileSystem::unlinkFolder(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->unlinkFolder(path) : noConnection();
+    AFCMediaDirectory *const area = media();
+    return area ? area->unlinkFolder(path) : noConnection();
 }
 
 DeviceFileResult GRVAMFileSystem::mkDir(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->mkdir(path) : noConnection();
+    AFCMediaDirectory *const area = media();
+    return area ? area->mkdir(path) : noConnection();
 }
 
 DeviceFileResult GRVAMFileSystem::rename(const QString &oldPath, const QString &newPath)
 {
-    return mediaDirectory_ ? mediaDirectory_->rename(oldPath, newPath) : noConnection();
+    AFCMediaDirectory *const area = media();
+    return area ? area->rename(oldPath, newPath) : noConnection();
 }
 
 DeviceFileResult GRVAMFileSystem::moveFileToDestPath(const QString &oldPath, const QString &destPath)
@@ -120,81 +161,93 @@ DeviceFileResult GRVAMFileSystem::moveFileToDestPath(const QString &oldPath, con
 
 std::optional<QList<AMFileEntity>> GRVAMFileSystem::getItemInDirectory(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->getItemInDirectory(path) : std::nullopt;
+    AFCMediaDirectory *const area = media();
+    return area ? area->getItemInDirectory(path) : std::nullopt;
 }
 
 std::optional<QList<AMFileEntity>> GRVAMFileSystem::getItemInDirWithoutRootDir(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->getItemInDirWithoutRootDir(path) : std::nullopt;
+    AFCMediaDirectory *const area = media();
+    return area ? area->getItemInDirWithoutRootDir(path) : std::nullopt;
 }
 
 std::optional<QList<AMFileEntity>> GRVAMFileSystem::recursiveDirectoryContentsDics(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->recursiveDirectoryContentsDics(path) : std::nullopt;
+    AFCMediaDirectory *const area = media();
+    return area ? area->recursiveDirectoryContentsDics(path) : std::nullopt;
 }
 
 std::optional<AFCFileReference> GRVAMFileSystem::openForRead(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->openForRead(path) : std::nullopt;
+    AFCMediaDirectory *const area = media();
+    return area ? area->openForRead(path) : std::nullopt;
 }
 
 std::optional<AFCFileReference> GRVAMFileSystem::openForWrite(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->openForWrite(path) : std::nullopt;
+    AFCMediaDirectory *const area = media();
+    return area ? area->openForWrite(path) : std::nullopt;
 }
 
 std::optional<AFCFileReference> GRVAMFileSystem::openForReadWrite(const QString &path)
 {
-    return mediaDirectory_ ? mediaDirectory_->openForReadWrite(path) : std::nullopt;
+    AFCMediaDirectory *const area = media();
+    return area ? area->openForReadWrite(path) : std::nullopt;
 }
 
 DeviceFileResult GRVAMFileSystem::copyRemoteFile(const QString &devicePath, const QString &localPath)
 {
-    return mediaDirectory_ ? mediaDirectory_->copyRemoteFile(devicePath, localPath) : noConnection();
+    AFCMediaDirectory *const area = media();
+    return area ? area->copyRemoteFile(devicePath, localPath) : noConnection();
 }
 
 DeviceFileResult GRVAMFileSystem::copyLocalFile(const QString &localPath, const QString &devicePath)
 {
-    return mediaDirectory_ ? mediaDirectory_->copyLocalFile(localPath, devicePath) : noConnection();
+    AFCMediaDirectory *const area = media();
+    return area ? area->copyLocalFile(localPath, devicePath) : noConnection();
 }
 
 DeviceFileResult GRVAMFileSystem::copyDataToFile(const QByteArray &data, const QString &devicePath)
 {
-    return mediaDirectory_ ? mediaDirectory_->copyDataToFile(data, devicePath) : noConnection();
+    AFCMediaDirectory *const area = media();
+    return area ? area->copyDataToFile(data, devicePath) : noConnection();
 }
 
 DeviceFileResult GRVAMFileSystem::copyFile(const QString &sourcePath, const QString &copyTo)
 {
-    return mediaDirectory_ ? mediaDirectory_->copyFile(sourcePath, copyTo) : noConnection();
+    AFCMediaDirectory *const area = media();
+    return area ? area->copyFile(sourcePath, copyTo) : noConnection();
 }
 
 DeviceFileResult GRVAMFileSystem::copyFileBetweenDevice(const QString &sourceName, const QString &sourDriverLetter,
                                                         const QString &targFileName, const QString &targDriverLetter,
                                                         GRVFileSystem *sourDevice)
 {
-    if (!mediaDirectory_)
+    AFCMediaDirectory *const area = media();
+    if (!area)
         return noConnection();
     const QString source = sourDriverLetter + sourceName;
     const QString target = targDriverLetter + targFileName;
     if (sourDevice && !sourDevice->isIOSDevice())
-        return mediaDirectory_->copyLocalFile(source, target);
-    AFCDirectoryAccess *from = sourDevice ? sourDevice->afcMediaDirectory() : mediaDirectory_.get();
+        return area->copyLocalFile(source, target);
+    AFCDirectoryAccess *from = sourDevice ? sourDevice->afcMediaDirectory() : media();
     if (!from)
         return noConnection();
-    return mediaDirectory_->copyFile(source, *from, target);
+    return area->copyFile(source, *from, target);
 }
 
 DeviceFileResult GRVAMFileSystem::recursiveCopyFileBetweenDevice(const QString &sourcePath, const QString &tarPath,
                                                                  GRVFileSystem *sourDevice)
 {
-    if (!mediaDirectory_)
+    AFCMediaDirectory *const area = media();
+    if (!area)
         return noConnection();
     if (sourDevice && !sourDevice->isIOSDevice())
         return DeviceFileResult::failure(AFCStatus::NotSupported, QStringLiteral("Source is not a device"));
-    AFCDirectoryAccess *from = sourDevice ? sourDevice->afcMediaDirectory() : mediaDirectory_.get();
+    AFCDirectoryAccess *from = sourDevice ? sourDevice->afcMediaDirectory() : media();
     if (!from)
         return noConnection();
-    return mediaDirectory_->recursiveCopyFile(sourcePath, *from, tarPath);
+    return area->recursiveCopyFile(sourcePath, *from, tarPath);
 }
 
 DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *stop)

@@ -5,7 +5,9 @@
 #include "AMNotificationProxy.h"
 #include "GRVFileSystem.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +28,12 @@ public:
                     std::unique_ptr<AMNotificationProxy> notifications,
                     std::unique_ptr<AFCCrashLogDirectory> crashLogDirectory);
     ~GRVAMFileSystem() override;
+
+    // Opens the media area when the device did not give it at load (its start went unanswered on
+    // a busy phone): the next operation opens it with `open`, and so does each one after until it
+    // is there. `deviceKey` is the device's UDID, for reach() while it is missing.
+    using MediaOpener = std::function<std::unique_ptr<AFCMediaDirectory>()>;
+    void opensMissingMediaWith(MediaOpener open, const QString &deviceKey);
 
     // How long startSync waits for a lock that someone else holds: `attempts`
     // tries, `pause` apart (40 tries a second apart unless set).
@@ -52,7 +60,7 @@ public:
     DeviceFileResult copyLocalFile(const QString &localPath, const QString &devicePath) override;
     DeviceFileResult copyDataToFile(const QByteArray &data, const QString &devicePath) override;
     DeviceFileResult copyFile(const QString &sourcePath, const QString &copyTo) override;
-    AFCDirectoryAccess *afcMediaDirectory() const override { return mediaDirectory_.get(); }
+    AFCDirectoryAccess *afcMediaDirectory() const override { return media(); }
     AFCDirectoryAccess *afcCrashlogsDirectory() const override { return crashLogDirectory_.get(); }
 
     // Copies between two devices (or from the computer when the source is not an
@@ -78,8 +86,20 @@ public:
     // connection) or its file is no longer open.
     bool syncLockLost() const override;
 
+protected:
+    DeviceReach missingMediaReach() const override;
+
 private:
-    std::unique_ptr<AFCMediaDirectory> mediaDirectory_;
+    // The media area, opened first when it is missing and an opener is set; null when it is
+    // still missing.
+    AFCMediaDirectory *media() const;
+
+    // Set once: from then on media() reads it without a lock.
+    mutable std::unique_ptr<AFCMediaDirectory> mediaDirectory_;
+    mutable std::atomic<AFCMediaDirectory *> mediaOpen_{nullptr};
+    mutable std::mutex mediaOpenMutex_;   // guards the opening and what follows
+    MediaOpener openMedia_;
+    QString mediaDeviceKey_;
     std::unique_ptr<AMNotificationProxy> notifications_;
     std::unique_ptr<AFCCrashLogDirectory> crashLogDirectory_;
 

@@ -10,19 +10,19 @@ GRVFileSystem::~GRVFileSystem() = default;
 DeviceReach GRVFileSystem::reach() const
 {
     const AFCDirectoryAccess *media = afcMediaDirectory();
-    return media ? media->reach() : DeviceReach::Answering;
+    return media ? media->reach() : missingMediaReach();
 }
 
 bool GRVFileSystem::hasStoppedAnswering() const
 {
     const AFCDirectoryAccess *media = afcMediaDirectory();
-    return media && media->hasStoppedAnswering();
+    return media ? media->hasStoppedAnswering() : missingMediaReach() == DeviceReach::Silent;
 }
 
 bool GRVFileSystem::hasLeft() const
 {
     const AFCDirectoryAccess *media = afcMediaDirectory();
-    return media && media->hasLeft();
+    return media ? media->hasLeft() : missingMediaReach() == DeviceReach::Gone;
 }
 
 QString GRVFileSystem::combinePath(const QString &path, const QString &pathComponent)
@@ -72,12 +72,10 @@ std::optional<DeviceFileState> GRVFileSystem::fileState(const QString &path)
     return DeviceFileState::fromInfo(*info);
 }
 
-std::optional<bool> GRVFileSystem::fileExistsAnswer(const QString &path)
+DeviceFileAnswer GRVFileSystem::fileAnswer(const QString &path)
 {
     AFCDirectoryAccess *media = afcMediaDirectory();
-    if (!media || path.isEmpty())
-        return std::nullopt;
-    return media->fileExistsAnswer(path);
+    return media && !path.isEmpty() ? media->fileAnswer(path) : DeviceFileAnswer::NoAnswer;
 }
 
 std::optional<QByteArray> GRVFileSystem::readRange(const QString &path, qint64 offset, qint64 length)

@@ -2,6 +2,7 @@
 
 #include "AFCFileReference.h"
 #include "AMFileEntity.h"
+#include "DeviceFileAnswer.h"
 #include "DeviceFileResult.h"
 #include "DeviceFileState.h"
 #include "DeviceReach.h"
@@ -63,9 +64,8 @@ public:
     // What the file service says of the path, a link as a link; none when it is not there or
     // the device cannot be asked.
     [[nodiscard]] std::optional<DeviceFileState> fileState(const QString &path);
-    // Whether the path is there as the device answered; none when it gave no answer
-    // (AFCDirectoryAccess::fileExistsAnswer) or there is no device.
-    [[nodiscard]] std::optional<bool> fileExistsAnswer(const QString &path);
+    // Whether the path is there: NoAnswer without a media area or an answer.
+    [[nodiscard]] DeviceFileAnswer fileAnswer(const QString &path);
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] std::optional<QByteArray> readRange(const QString &path, qint64 offset, qint64 length);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForWrite(const QString &path);
@@ -77,8 +77,8 @@ public:
     virtual DeviceFileResult exportZipFile(const QString &zipPath, const QString &remoteFilePath);
     virtual void eject() {}
     virtual AFCDirectoryAccess *afcMediaDirectory() const { return nullptr; }
-    // Whether the device is still there and answering (AFCDirectoryAccess::reach); Answering
-    // without a device.
+    // Whether the device is still there and answering (AFCDirectoryAccess::reach); a device whose
+    // media area could not be opened is not (see missingMediaReach).
     DeviceReach reach() const;
     // The device stopped answering its file service (AFCDirectoryAccess::hasStoppedAnswering).
     bool hasStoppedAnswering() const;
@@ -95,6 +95,8 @@ public:
 
 protected:
     static DeviceFileResult noDevice();
+    // What reach() says while the media area is missing: Answering here, where there is no device.
+    virtual DeviceReach missingMediaReach() const { return DeviceReach::Answering; }
 
     bool isIOSDevice_ = false;
     QString driveLetter_;

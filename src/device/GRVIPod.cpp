@@ -26,8 +26,17 @@ std::shared_ptr<GRVIPod> GRVIPod::initWithDevice(const std::shared_ptr<AMDevice>
     // One connection and session for the values and the three service starts.
     const auto build = [&] {
         info = std::make_unique<GRVDeviceBaseInfo>(device);
-        fileSystem = std::make_unique<GRVAMFileSystem>(device->newAFCMediaDirectory(), device->newAMNotificationProxy(),
+        auto files = std::make_unique<GRVAMFileSystem>(device->newAFCMediaDirectory(), device->newAMNotificationProxy(),
                                                        device->newAFCCrashLogDirectory());
+        // A busy phone may have left the media area's start unanswered: the next file operation
+        // opens it.
+        files->opensMissingMediaWith(
+            [weak = std::weak_ptr<AMDevice>(device)]() -> std::unique_ptr<AFCMediaDirectory> {
+                const std::shared_ptr<AMDevice> d = weak.lock();
+                return d ? d->newAFCMediaDirectory() : nullptr;
+            },
+            device->udid());
+        fileSystem = std::move(files);
     };
     device->inOneSessionOrWithout(build);
     auto session = std::make_unique<GRVSession>(info->serialNumber(), appSupportPath);
@@ -48,6 +57,8 @@ void GRVIPod::setUniqueKey(const QString &key)
 
 DeviceFileResult GRVIPod::startSync(const std::atomic<bool> *stop)
 {
+    // A media area missing since the load is opened first: the lock lives on it.
+    (void)fileSystem_->afcMediaDirectory();
     return fileSystem_->startSync(true, stop);
 }
 

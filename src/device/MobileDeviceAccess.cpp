@@ -3,6 +3,7 @@
 #include "AMDevice.h"
 #include "DeviceLog.h"
 #include "DeviceNotifications.h"
+#include "DeviceReach.h"
 #include "NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ MobileDeviceAccess::MobileDeviceAccess(NotificationCenter &notificationCenter, Q
 MobileDeviceAccess::~MobileDeviceAccess()
 {
     m_notification.reset();
+    DeviceReachRule::forgetEvents();
     // Every connect ends within the library's own time limits.
     m_connectPool.waitForDone();
 }
@@ -67,6 +69,7 @@ bool MobileDeviceAccess::stopListener()
     // Without events the attachments known so far can go stale; connects still running
     // are dropped when they finish.
     m_attached.clear();
+    DeviceReachRule::forgetEvents();
     m_listener = nullptr;
     return true;
 }
@@ -84,6 +87,7 @@ void MobileDeviceAccess::Notify(const AMDeviceNotificationInfo &info)
             }
             const quint64 generation = ++m_lastGeneration;
             m_attached.insert(udid, generation);
+            DeviceReachRule::noteAttachEvent(udid, true);
             if (!m_connecting.contains(udid) && !listedDevice(udid))
                 startConnect(udid, generation);
         } else if (type == AMDInterfaceType::WiFi) {
@@ -131,14 +135,17 @@ void MobileDeviceAccess::startConnect(const QString &udid, quint64 generation)
 {
     m_connecting.insert(udid);
     m_connectPool.start([this, udid, generation] {
-        std::shared_ptr<AMDevice> device = AMDevice::deviceFrom(AMDeviceRef(udid, AMDInterfaceType::USB));
+        const AMDeviceRef ref(udid, AMDInterfaceType::USB);
+        AMDStatus status = kAMDSuccess;
+        std::shared_ptr<AMDevice> device = AMDevice::deviceFrom(ref, nullptr, &status);
+        const bool unanswered = !device && AMDevice::endedUnanswered(ref, status);
         QMetaObject::invokeMethod(
-            this, [this, udid, generation, device] { finishConnect(udid, generation, device); },
+            this, [this, udid, generation, device, unanswered] { finishConnect(udid, generation, device, unanswered); },
             Qt::QueuedConnection);
     });
 }
 
-void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, std::shared_ptr<AMDevice> device)
+void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, std::shared_ptr<AMDevice> device, bool unanswered)
 {
     m_connecting.remove(udid);
     if (m_attached.value(udid, 0) != generation) {
@@ -151,7 +158,12 @@ void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, 
         Q_EMIT connectFinished(udid);
         return;
     }
-    if (!device) {
+    if (!device && unanswered) {
+        // A device that does not answer is neither locked nor untrusted: asking its user to
+        // unlock it would not help, a replug may.
+        qCInfo(lcDevice) << "device did not answer during its connect" << udid;
+        m_center.postNotification(DeviceNotification::DeviceSilentAtConnect, udid);
+    } else if (!device) {
         m_center.postNotification(devicePwdProtectedNotification(), udid);
     } else if (device->getDeviceRet() == kAMDDeviceGoneError) {
         qCDebug(lcDevice) << "device gone during its connect; dropped" << udid;
@@ -170,6 +182,7 @@ void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, 
 void MobileDeviceAccess::deviceDetached(const QString &udid)
 {
     m_attached.remove(udid);
+    DeviceReachRule::noteAttachEvent(udid, false);
     const std::shared_ptr<AMDevice> device = listedDevice(udid);
     if (!device)
         return;
@@ -242,4 +255,6 @@ void MobileDeviceAccess::applicationWillTerminate()
 {
     for (const std::shared_ptr<AMDevice> &device : devices())
         device->applicationWillTerminate();
+    // Nothing of a device's quick question is left running.
+    AMDeviceEndQuestions();
 }

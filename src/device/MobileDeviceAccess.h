@@ -18,9 +18,11 @@ class NotificationCenter;
 // The process-wide watcher of device arrival and departure. It subscribes to the device
 // notifications once a listener is set, connects each attached USB device on a background
 // thread, keeps the list of connected devices and tells its listener of every device that
-// came or went. A device that cannot be connected (locked, not trusted, or any other
-// failure of the connect sequence) is announced with "Device_Pwd_Protected", whose object
-// is the device's UDID; connectDevice(udid) tries again.
+// came or went. A device that cannot be connected because it refused (locked, not trusted, or
+// any other refusal in the connect sequence) is announced with "Device_Pwd_Protected", whose
+// object is the device's UDID; connectDevice(udid) tries again. One that did not answer (a step
+// left unanswered twice, or the device counts as silent) is never told locked: it is announced
+// with "Device_Silent_At_Connect" (object: the UDID), and only a replug connects it again.
 //
 // Lives on the main thread: device events, the outcome of every connect, the listener's
 // calls and "Device_Pwd_Protected" all happen there, so an unplug during a connect is
@@ -75,7 +77,7 @@ Q_SIGNALS:
 
 private:
     void startConnect(const QString &udid, quint64 generation);
-    void finishConnect(const QString &udid, quint64 generation, std::shared_ptr<AMDevice> device);
+    void finishConnect(const QString &udid, quint64 generation, std::shared_ptr<AMDevice> device, bool unanswered);
     void deviceDetached(const QString &udid);
     std::shared_ptr<AMDevice> listedDevice(const QString &udid) const;
 

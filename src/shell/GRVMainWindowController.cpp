@@ -127,6 +127,7 @@ void GRVMainWindowController::awakeFromNib()
     observe(DeviceNotification::DeviceConnected, &GRVMainWindowController::deviceConnected);
     observe(DeviceNotification::DeviceDisConnected, &GRVMainWindowController::deviceDisconnected);
     observe(DeviceNotification::DevicePwdProtected, &GRVMainWindowController::devicePwdProtected);
+    observe(DeviceNotification::DeviceSilentAtConnect, &GRVMainWindowController::deviceSilentAtConnect);
     observe(DeviceNotification::DeviceStoppedAnswering, &GRVMainWindowController::deviceStoppedAnswering);
     observe(DeviceNotification::DeviceAnswersAgain, &GRVMainWindowController::deviceAnswersAgain);
     observe(DeviceNotification::LoadComplete, &GRVMainWindowController::ipodCreateComplete);
@@ -314,6 +315,13 @@ void GRVMainWindowController::devicePwdProtected(const Notification &note)
                 self->alertDidEnd(udid);
         });
     });
+}
+
+void GRVMainWindowController::deviceSilentAtConnect(const Notification &note)
+{
+    if (note.object.toString().isEmpty())
+        return;
+    onMain([this] { showWarningAlert(localized("Device_Silent_At_Connect_Text")); });
 }
 
 void GRVMainWindowController::deviceStoppedAnswering(const Notification &note)

@@ -76,6 +76,9 @@ public:
     void ipodCreateComplete(const Notification &note);
     void deviceDisconnected(const Notification &note);
     void devicePwdProtected(const Notification &note);
+    // A device plugged in did not answer while it was connected: it is told as one that stopped
+    // answering (a replug may help), never asked to unlock.
+    void deviceSilentAtConnect(const Notification &note);
     // A loaded device stopped answering: its page asks the user to plug it in again, now when
     // it is shown, else whenever it is shown next while the device stays connected.
     void deviceStoppedAnswering(const Notification &note);

@@ -284,6 +284,62 @@ TEST_F(TransferDeviceTest, ADeviceThatStopsAnsweringEndsTheExportWithOneMessage)
     EXPECT_EQ(treeSnapshot(out.path()).keys().join(',').toStdString(), QString(kExportName + "/Roll/IMG_0.JPG").toStdString());
 }
 
+// A busy phone holds its answer about one file's information past the limit: the device still
+// answers its quick question, so the file is asked about again, and it is copied (or converted),
+// never told missing.
+TEST_F(TransferDeviceTest, AFileInformationHeldPastTheLimitIsAskedAgain)
+{
+    using namespace std::chrono_literals;
+    const GRVExportTracks roll = fivePhotoRoll();
+    put("DCIM/100APPLE/IMG_0010.MOV", "not a video");
+    const struct
+    {
+        const char *name;
+        const char *held;
+        std::function<std::unique_ptr<GRVPhotoFileExport>(const QString &dest)> run;
+        int successes;
+        const char *lastMessage;   // the result of the held item
+    } cases[] = {
+        {"an export", "FILE_INFO /DCIM/100APPLE/IMG_2.JPG",
+         [&](const QString &dest) { return std::make_unique<GRVPhotoFileExport>(dev->udid(), roll, dest, files); }, 5,
+         "MSG_Transfer_Success"},
+        {"a conversion", "FILE_INFO /DCIM/100APPLE/IMG_0010.MOV",
+         [&](const QString &dest) {
+             auto convert = std::make_unique<GRVMovFileConvert>(
+                 dev->udid(), GRVExportTracks{{"Live", {{"IMG_0010.MOV", "DCIM/100APPLE", {}}}}}, dest, files);
+             convert->setConverterPath(out.path() + "/no-converter-here");
+             return convert;
+         },
+         0, "MSG_TranResult_Failed_Convert"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t errorsBefore = recorder.named("Trans_Error").size();
+        // The media area as the device object opens it: a connection cut by a slow answer is
+        // followed by a fresh one.
+        std::unique_ptr<AFCMediaDirectory> media = AFCMediaDirectory::initWithAMDevice(*device);
+        ASSERT_TRUE(media);
+        media->setNotificationCenter(&center);
+        fileSystem = std::make_shared<GRVAMFileSystem>(std::move(media), nullptr, nullptr);
+        files = std::make_shared<GRVDeviceTransferFiles>(fileSystem);
+        QTemporaryDir dest;
+        dev->controls().holdAnswer(QLatin1String(c.held), 6s);
+        const std::unique_ptr<GRVPhotoFileExport> run = c.run(dest.path());
+        wire(*run);
+        run->startProgress();
+        ASSERT_TRUE(run->waitUntilFinished(120000));
+        EXPECT_TRUE(dev->controls().holdReport().startsWith(QStringLiteral("held")))
+            << dev->controls().holdReport().toStdString();
+        const QVariantMap done = recorder.named("Trans_Complete").back().userInfo;
+        EXPECT_EQ(done.value("successNum").toInt(), c.successes);
+        EXPECT_EQ(recorder.named("Trans_Error").size(), errorsBefore);
+        const auto entries = log.mediaResultInfoArray();
+        ASSERT_FALSE(entries.isEmpty());
+        const auto held = c.successes == 5 ? entries[2] : entries.last();
+        EXPECT_EQ(held.messageID(), QLatin1String(c.lastMessage)) << held.messageID().toStdString();
+    }
+}
+
 TEST_F(TransferDeviceTest, StopMidRunEndsCleanly)
 {
     GRVPhotoFileExport run(dev->udid(), fivePhotoRoll(), out.path(), files);

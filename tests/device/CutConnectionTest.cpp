@@ -7,6 +7,8 @@
 #include "DeviceControls.h"
 #include "DeviceNotifications.h"
 #include "GRVDeviceBaseInfo.h"
+#include "GRVFileSystem.h"
+#include "GRVIPod.h"
 #include "MobileDevice.h"
 
 #include <QDir>
@@ -324,6 +326,64 @@ TEST_F(CutConnectionTest, ADiskCalculationPastItsLimitStillGivesTheFigures)
     EXPECT_GT(figures.totalDiskCapacity, 0);
     EXPECT_GT(figures.totalDataAvailable, 0);
     EXPECT_FALSE(device->hasStoppedAnswering());
+}
+
+// The media area is started a second time while the device object is built. A busy phone that
+// holds that start past the limit is asked again and the object has its files; a phone frozen
+// then leaves its object without a media area, which reach() tells, and the next file operation
+// opens it once the device answers again.
+TEST_F(CutConnectionTest, ADeviceObjectWhoseMediaAreaDidNotStartOpensItOnceTheDeviceAnswers)
+{
+    writeMediaFile(*dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+    const QTemporaryDir support;
+    const struct
+    {
+        const char *name;
+        std::function<void()> fault;
+        DeviceReach reachBefore;   // what the object tells before its files are asked for
+    } cases[] = {
+        {"the start held 7 s", [this] { dev->controls().holdAnswer(QStringLiteral("StartService com.apple.afc"), 7s); },
+         DeviceReach::Answering},
+        {"the device frozen", [this] { dev->controls().setFrozen(true); }, DeviceReach::Silent},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        plugAgain();
+        c.fault();
+        const std::shared_ptr<GRVIPod> ipod = GRVIPod::initWithDevice(device, support.path());
+        ASSERT_TRUE(ipod);
+        GRVFileSystem &files = ipod->fileSystem();
+        EXPECT_EQ(files.reach(), c.reachBefore);
+        dev->controls().clearFaults();
+        const auto listed = [&files] {
+            const std::optional<QList<AMFileEntity>> items = files.getItemInDirectory(QStringLiteral("/DCIM"));
+            return items && items->size() == 1;
+        };
+        EXPECT_TRUE(succeedsWithin(listed, kAnswersAgainWithin));
+        EXPECT_EQ(files.reach(), DeviceReach::Answering);
+        EXPECT_TRUE(files.fileExistsAtPath(QStringLiteral("/DCIM/a.JPG")));
+    }
+}
+
+// usbmuxd that cannot be asked for a moment (busy, restarting) says nothing about the device: a
+// device that stopped answering meanwhile is told silent, never unplugged.
+TEST_F(CutConnectionTest, AMultiplexerThatCannotBeAskedNeverMakesADeviceGone)
+{
+    dev->controls().setFrozen(true);
+    EXPECT_FALSE(device->deviceValueForKey(QStringLiteral("ProductVersion")));
+    ASSERT_TRUE(device->hasStoppedAnswering());
+    EXPECT_EQ(media->reach(), DeviceReach::Silent);
+
+    const QByteArray address = qgetenv("USBMUXD_SOCKET_ADDRESS");
+    qputenv("USBMUXD_SOCKET_ADDRESS", "UNIX:" + QFile::encodeName(tempPath()) + "/nobody-listens-here");
+    const DeviceReach reach = media->reach();
+    const bool left = media->hasLeft();
+    const bool silent = media->hasStoppedAnswering();
+    qputenv("USBMUXD_SOCKET_ADDRESS", address);
+    EXPECT_EQ(reach, DeviceReach::Silent);
+    EXPECT_FALSE(left);
+    EXPECT_TRUE(silent);
+    EXPECT_EQ(media->reach(), DeviceReach::Silent);
 }
 
 }   // namespace

@@ -1,6 +1,8 @@
 // The device pool against the simulated device: plug, load, unplug, session folders.
 #include "AMDevice.h"
+#include "DeviceNotifications.h"
 #include "GRVBaseInfo.h"
+#include "GRVFileSystem.h"
 #include "GRVIPod.h"
 #include "GRVIpodPool.h"
 #include "GRVSession.h"
@@ -20,8 +22,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -49,6 +53,11 @@ struct Recorder {
         return out;
     }
     int count(const QString &name) { return names().count(name); }
+    void clear()
+    {
+        std::lock_guard lock(mutex);
+        seen.clear();
+    }
     QList<Notification> all()
     {
         std::lock_guard lock(mutex);
@@ -226,6 +235,96 @@ TEST_F(DevicePoolTest, UnplugWhileLoadingLeavesNoGhost)
     EXPECT_EQ(recorder->count(QStringLiteral("ipod_load_complete")), 0);
     EXPECT_FALSE(pool->getIPodByKey(serial));
     EXPECT_FALSE(QDir(sessionFolder(serial)).exists());
+}
+
+// A phone busy at plug-in holds one answer of the connect or of the device object's build past
+// the limit: a timeout is no lock. The step is asked again on the device that answers, the
+// device loads with its files reachable, and nobody is asked to unlock it. A device that answers
+// nothing at plug-in is told as one that stopped answering, never as locked; a device really
+// locked is still asked to unlock.
+TEST_F(DevicePoolTest, ABusyOrFrozenPhoneAtPlugInIsNeverTakenForALockedOne)
+{
+    using namespace std::chrono_literals;
+    enum class Outcome { Loads, StoppedAnswering, AskedToUnlock };
+    // Holds the `nth` start of the file service for `hold` (the first is the connect's probe,
+    // the second the device object's media area).
+    const auto holdFileServiceStart = [this](int nth, std::chrono::milliseconds hold) {
+        return [this, nth, hold](devicesim::SimulatedDevice &) {
+            auto starts = std::make_shared<std::atomic<int>>(0);
+            sim().requestLog().setSink([starts, nth, hold](const QString &line) {
+                if (line.startsWith(QStringLiteral("StartService com.apple.afc ")) && ++*starts == nth)
+                    std::this_thread::sleep_for(hold);
+            });
+            sim().requestLog().setEnabled(true);
+        };
+    };
+    const auto hold = [](const char *request) {
+        return [request](devicesim::SimulatedDevice &d) { d.controls().holdAnswer(QLatin1String(request), 6s); };
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(devicesim::SimulatedDevice &)> before;   // before the device is plugged in
+        Outcome outcome;
+    } cases[] = {
+        // First, while this computer has no pairing yet: a locked device answers the pairing.
+        {"locked",
+         [](devicesim::SimulatedDevice &d) { d.controls().setPairingOutcome(devicesim::PairingOutcome::PasscodeSet, -1); },
+         Outcome::AskedToUnlock},
+        {"the session's start held", hold("StartSession"), Outcome::Loads},
+        {"the pairing check held", hold("GetValue ProductVersion"), Outcome::Loads},
+        {"the file service's start held", hold("StartService com.apple.afc"), Outcome::Loads},
+        {"the notification proxy's start held", hold("StartService com.apple.mobile.notification_proxy"), Outcome::Loads},
+        {"the crash-log service's start held", hold("StartService com.apple.crashreportcopymobile"), Outcome::Loads},
+        {"the media area's start held while the device loads", holdFileServiceStart(2, 7s), Outcome::Loads},
+        {"frozen before it is plugged in", [](devicesim::SimulatedDevice &d) { d.controls().setFrozen(true); },
+         Outcome::StoppedAnswering},
+    };
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"), false);
+    const QString serial = serialOf(dev);
+    writeMediaFile(dev, QStringLiteral("DCIM/100APPLE/IMG_0001.JPG"), QByteArray(3000, 'j'));
+    const auto told = [this, &dev](const QString &name) {
+        int n = 0;
+        for (const Notification &note : recorder->all())
+            n += note.name == name && (note.object.toString() == dev.udid() || note.name == DeviceNotification::LoadComplete);
+        return n;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->clear();
+        dev.controls().clearFaults();
+        c.before(dev);
+        dev.attach();
+        switch (c.outcome) {
+        case Outcome::Loads: {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return told(DeviceNotification::LoadComplete) == 1; }, kWaitMs));
+            const std::shared_ptr<GRVIPod> ipod = pool->getIPodByKey(serial);
+            ASSERT_TRUE(ipod);
+            const std::optional<QList<AMFileEntity>> items = ipod->fileSystem().getItemInDirectory(
+                QStringLiteral("/DCIM/100APPLE"));
+            ASSERT_TRUE(items);
+            EXPECT_EQ(items->size(), 1);
+            EXPECT_EQ(ipod->fileSystem().reach(), DeviceReach::Answering);
+            break;
+        }
+        case Outcome::StoppedAnswering:
+            ASSERT_TRUE(QTest::qWaitFor([&] { return told(DeviceNotification::DeviceSilentAtConnect) == 1; }, kWaitMs));
+            break;
+        case Outcome::AskedToUnlock:
+            ASSERT_TRUE(QTest::qWaitFor([&] { return told(DeviceNotification::DevicePwdProtected) == 1; }, kWaitMs));
+            EXPECT_EQ(told(DeviceNotification::DeviceSilentAtConnect), 0);
+            break;
+        }
+        QTest::qWait(100);
+        if (c.outcome != Outcome::AskedToUnlock)
+            EXPECT_EQ(told(DeviceNotification::DevicePwdProtected), 0) << recorder->names().join(QLatin1Char(' ')).toStdString();
+        sim().requestLog().setSink({});
+        sim().requestLog().setEnabled(false);
+        dev.controls().clearFaults();
+        dev.detach();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->isIdle() && pool->getConnectedDeviceCount() == 0; }, kWaitMs));
+        ASSERT_TRUE(pool->waitUntilIdle(kWaitMs));
+    }
 }
 
 TEST_F(DevicePoolTest, NamelessDeviceIsNeitherAnnouncedNorLoaded)

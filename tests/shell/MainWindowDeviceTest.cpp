@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -110,6 +111,47 @@ TEST_F(MainWindowDeviceTest, LockedDeviceAsksToUnlockThenLoadsOnceTrusted)
     questions.unlockAlerts.back().onContinue();
     ASSERT_TRUE(shownWithRing());
     EXPECT_EQ(window->deviceBtn()->titleStr(), QStringLiteral("Corvo iPhone"));
+}
+
+// A phone busy at plug-in (one answer of its connect held past the limit) loads without asking
+// anything; one frozen before it was plugged in is told as one that stopped answering. Neither
+// is ever asked to unlock.
+TEST_F(MainWindowDeviceTest, ABusyOrFrozenPhoneAtPlugInIsNeverAskedToUnlock)
+{
+    using namespace std::chrono_literals;
+    const QString silentText = StringTable::localizedString(QStringLiteral("Device_Silent_At_Connect_Text"));
+    EXPECT_TRUE(silentText.contains(QStringLiteral("Unplug it from this computer, then plug it in again.")))
+        << silentText.toStdString();
+    auto &device = demoDevice();
+    openWindow();
+    const struct
+    {
+        const char *name;
+        std::function<void()> before;
+        bool loads;
+    } cases[] = {
+        {"the session's start held 6 s", [&] { device.controls().holdAnswer(QStringLiteral("StartSession"), 6s); }, true},
+        {"frozen before it is plugged in", [&] { device.controls().setFrozen(true); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.warnings.clear();
+        c.before();
+        device.attach();
+        if (c.loads) {
+            ASSERT_TRUE(shownWithRing());
+            EXPECT_TRUE(window->controller().loadResult(window->controller().shownKey())->ok());
+            EXPECT_TRUE(questions.warnings.isEmpty()) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return questions.warnings.contains(silentText); }, 60000))
+                << questions.warnings.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(window->controller().windowMode(), Mode::NoDevice);
+        }
+        EXPECT_TRUE(questions.unlockAlerts.empty());
+        device.controls().clearFaults();
+        device.detach();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000));
+    }
 }
 
 // A device that stops answering stays listed; its page asks the user to plug it in again, and the

@@ -113,8 +113,8 @@ AFCResult<std::shared_ptr<AFCConnection>> AFCConnection::openWith(idevice_t devi
     if (tls) {
         // Without the proven connection the client cannot start its TLS: the service is lost.
         idevice_connection_t connection = afcClientConnection(raw, device);
-        const idevice_error_t ssl =
-            connection ? startServiceTls(connection, responsiveness.get()) : IDEVICE_E_UNKNOWN_ERROR;
+        const idevice_error_t ssl = connection ? startServiceTls(connection, responsiveness.get(), client->channel)
+                                               : IDEVICE_E_UNKNOWN_ERROR;
         if (ssl != IDEVICE_E_SUCCESS) {
             qCWarning(lcMobileDevice) << "the file service's TLS did not start:" << ssl;
             return AFCResult<std::shared_ptr<AFCConnection>>::failure(

@@ -12,7 +12,7 @@ bool DeviceResponsiveness::ask(std::unique_lock<std::mutex> &lock)
     const bool answered = m_question && m_question();
     lock.lock();
     m_asking = false;
-    m_lastAsked = std::chrono::steady_clock::now();
+    m_lastAsked = m_now();
     m_asked.notify_all();
     return answered;
 }
@@ -20,7 +20,7 @@ bool DeviceResponsiveness::ask(std::unique_lock<std::mutex> &lock)
 void DeviceResponsiveness::becomeSilent(std::unique_lock<std::mutex> &lock, const QString &stuck)
 {
     m_silent.store(true);
-    m_lastAsked = std::chrono::steady_clock::now();
+    m_lastAsked = m_now();
     // A device already told silent for a stuck service is not told so again.
     const bool told = m_hasStuck.load();
     m_stuck = stuck;
@@ -60,7 +60,7 @@ void DeviceResponsiveness::noteUnanswered(std::chrono::steady_clock::time_point 
             return;
         qCInfo(lcMobileDevice) << "a call on" << channel
                                << "went unanswered, but the device answered a quick question: used on";
-        m_suspectSince[channel] = std::chrono::steady_clock::now();
+        m_suspectSince[channel] = m_now();
         m_suspects.store(int(m_suspectSince.size()));
         return;
     } else {
@@ -78,7 +78,7 @@ bool DeviceResponsiveness::mayCall()
     std::unique_lock lock(m_mutex);
     if (!m_silent.load())
         return true;
-    if (m_asking || !m_question || std::chrono::steady_clock::now() - m_lastAsked < kAskAgainAfter)
+    if (m_asking || !m_question || m_now() - m_lastAsked < m_askAgainAfter)
         return false;
     if (!ask(lock))
         return false;

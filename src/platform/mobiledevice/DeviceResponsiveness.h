@@ -48,9 +48,16 @@ public:
     // (connect included); true when it answered. Called without any lock of this class held.
     using Question = std::function<bool()>;
 
+    // The clock the asking again is timed by (the steady clock unless a test hands in its own),
+    // and how often a silent device is asked again.
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+
     DeviceResponsiveness() = default;
-    explicit DeviceResponsiveness(Question question)
+    explicit DeviceResponsiveness(Question question, Now now = {},
+                                  std::chrono::steady_clock::duration askAgainAfter = kAskAgainAfter)
         : m_question(std::move(question))
+        , m_now(now ? std::move(now) : Now(&std::chrono::steady_clock::now))
+        , m_askAgainAfter(askAgainAfter)
     { }
 
     // Silent now: calls fail at once (until a later call finds it answering again).
@@ -152,6 +159,8 @@ private:
     void becomeSilent(std::unique_lock<std::mutex> &lock, const QString &stuck);
 
     Question m_question;
+    Now m_now = &std::chrono::steady_clock::now;
+    std::chrono::steady_clock::duration m_askAgainAfter = kAskAgainAfter;
     mutable std::mutex m_mutex;   // guards what follows; never held while the question waits
     std::condition_variable m_asked;
     bool m_asking = false;        // a question is out

@@ -205,7 +205,7 @@ BlockingSocketScope::~BlockingSocketScope()
         qCInfo(lcMobileDevice) << "cannot give a device socket back its flags:" << std::strerror(errno);
 }
 
-idevice_error_t startServiceTls(idevice_connection_t connection, DeviceResponsiveness *responsiveness)
+idevice_error_t startServiceTls(idevice_connection_t connection, DeviceResponsiveness *responsiveness, const QString &channel)
 {
     int socket = -1;
     if (idevice_connection_get_fd(connection, &socket) != IDEVICE_E_SUCCESS || !isUsbmuxdConnection(socket))
@@ -216,5 +216,5 @@ idevice_error_t startServiceTls(idevice_connection_t connection, DeviceResponsiv
     // Any failure of a handshake says nothing came back; one that fails at once is no silence.
     return device.quickCall(
         socket, IDEVICE_E_SUCCESS, IDEVICE_E_TIMEOUT, [connection] { return idevice_connection_enable_ssl(connection); },
-        [](idevice_error_t) { return true; });
+        [](idevice_error_t) { return true; }, nullptr, channel);
 }

@@ -2,6 +2,8 @@
 // The socket under a library client, for CallWatchdog: -1 unless it is proven, at run time, to be
 // that client's own connection to usbmuxd (see LibraryClientSocket.cpp). Without it a call on a
 // device that stops answering waits the library's own limit.
+#include <QString>
+
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
@@ -42,5 +44,7 @@ class DeviceResponsiveness;
 // after DeviceResponsiveness::kNoAnswer by the call watchdog, which notes the device in
 // `responsiveness` (none: only the cut). Unwatched, as the library does it, when the connection's
 // socket is no proven connection to usbmuxd. IDEVICE_E_TIMEOUT when it was cut or the device is
-// silent.
-[[nodiscard]] idevice_error_t startServiceTls(idevice_connection_t connection, DeviceResponsiveness *responsiveness);
+// silent. `channel` names the service: a handshake that stays stuck there counts as a stuck service
+// (see DeviceResponsiveness), not as a new suspect each time.
+[[nodiscard]] idevice_error_t startServiceTls(idevice_connection_t connection, DeviceResponsiveness *responsiveness,
+                                              const QString &channel);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 
@@ -120,21 +121,71 @@ struct QuickQuestion {
     }
 };
 
+// The questions whose threads still run, so that none is left running at quit.
+struct QuestionThreads
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<std::weak_ptr<QuickQuestion>> running;
+    int count = 0;
+
+    static QuestionThreads &instance()
+    {
+        // Lives until the process ends: a thread may end after every other static went.
+        static QuestionThreads *const threads = new QuestionThreads;
+        return *threads;
+    }
+};
+
+// One device's question: at most one is out at a time, however long its thread stays in a
+// connect through usbmuxd.
+struct QuestionSlot
+{
+    std::mutex mutex;
+    std::shared_ptr<QuickQuestion> out;
+};
+
 // The quick question a device that left a call unanswered is asked: lockdownd's type, on a
 // fresh connection. A working phone answers it in milliseconds, however busy its other services
 // are. The whole question, connect included, is bounded by DeviceResponsiveness::kQuestionLimit:
 // it is asked on a thread of its own; past the limit the caller stops waiting and shuts the
-// question's connection down, which ends the thread's wait as well.
-bool answersQuickQuestion(const QString &udid)
+// question's connection down, which ends the thread's wait as well. While the thread of an
+// earlier question still runs (stuck in a connect through usbmuxd), no other is started: the
+// device did not answer.
+bool answersQuickQuestion(const QString &udid, QuestionSlot &slot)
 {
     const auto question = std::make_shared<QuickQuestion>();
+    {
+        const std::lock_guard slotLock(slot.mutex);
+        if (slot.out) {
+            const std::lock_guard lock(slot.out->mutex);
+            if (!slot.out->finished) {
+                qCInfo(lcMobileDevice) << "the last quick question to" << udid << "is still out: no answer";
+                return false;
+            }
+        }
+        slot.out = question;
+    }
     const auto deadline = std::chrono::steady_clock::now() + DeviceResponsiveness::kQuestionLimit;
+    QuestionThreads &threads = QuestionThreads::instance();
+    {
+        const std::lock_guard lock(threads.mutex);
+        ++threads.count;
+        std::erase_if(threads.running, [](const std::weak_ptr<QuickQuestion> &q) { return q.expired(); });
+        threads.running.push_back(question);
+    }
     std::thread([question, udid, deadline] {
         const bool answered = question->ask(udid, deadline);
-        const std::lock_guard lock(question->mutex);
-        question->answered = answered;
-        question->finished = true;
-        question->done.notify_all();
+        {
+            const std::lock_guard lock(question->mutex);
+            question->answered = answered;
+            question->finished = true;
+            question->done.notify_all();
+        }
+        QuestionThreads &threads = QuestionThreads::instance();
+        const std::lock_guard lock(threads.mutex);
+        --threads.count;
+        threads.ended.notify_all();
     }).detach();
     std::unique_lock lock(question->mutex);
     if (question->done.wait_until(lock, deadline, [&] { return question->finished; }))
@@ -144,6 +195,23 @@ bool answersQuickQuestion(const QString &udid)
         ::shutdown(question->socket, SHUT_RDWR);
     return false;
 }
+}
+
+void AMDeviceEndQuestions(std::chrono::milliseconds wait)
+{
+    QuestionThreads &threads = QuestionThreads::instance();
+    std::unique_lock lock(threads.mutex);
+    for (const std::weak_ptr<QuickQuestion> &weak : threads.running) {
+        if (const std::shared_ptr<QuickQuestion> question = weak.lock()) {
+            const std::lock_guard questionLock(question->mutex);
+            question->abandoned = true;
+            if (question->socket >= 0)
+                ::shutdown(question->socket, SHUT_RDWR);
+        }
+    }
+    threads.running.clear();
+    if (!threads.ended.wait_for(lock, wait, [&] { return threads.count == 0; }))
+        qCWarning(lcMobileDevice) << threads.count << "quick questions still wait on usbmuxd at quit";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -190,7 +258,8 @@ AMDeviceRef::AMDeviceRef(const QString &udid, AMDInterfaceType interfaceType)
 {
     m_state->udid = udid;
     m_state->interfaceType = interfaceType;
-    m_state->responsiveness = std::make_shared<DeviceResponsiveness>([udid] { return answersQuickQuestion(udid); });
+    m_state->responsiveness = std::make_shared<DeviceResponsiveness>(
+        [udid, slot = std::make_shared<QuestionSlot>()] { return answersQuickQuestion(udid, *slot); });
 }
 
 QString AMDeviceRef::udid() const
@@ -389,23 +458,70 @@ Judged answered(AMDeviceRef::State &s, const QString &call, Exchange exchange, i
     return {AMDResult::failure(kAMDTimeoutError, call, s.udid), started};
 }
 
-// Opens the lockdown connection. The caller holds the state's lock.
-AMDResult connectLocked(AMDeviceRef::State &s, const QString &call)
+// One lockdown connect, made on a thread of its own so that its caller waits a bounded time: the
+// library's connect asks lockdownd its type and waits its own limit (30 s) for the answer.
+struct LockdownConnect
 {
-    idevice_t raw = nullptr;
-    const idevice_error_t derr = idevice_new_with_options(&raw, s.udid.toUtf8().constData(), IDEVICE_LOOKUP_USBMUX);
-    IdeviceShared handle = raw ? makeIdeviceShared(raw) : IdeviceShared();
-    if (derr != IDEVICE_E_SUCCESS || !handle) {
-        qCInfo(lcMobileDevice) << "idevice_new_with_options failed:" << int(derr) << s.udid;
-        return AMDResult::failure(AMDErrorMapping::statusFromIdeviceError(derr), call, s.udid, derr);
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;   // the caller stopped waiting: what the connect made is dropped
+    IdeviceShared device;
+    LockdowndClientPtr lockdown;
+    AMDResult result;
+
+    void connect(const QString &udid, const QString &call)
+    {
+        IdeviceShared handle;
+        LockdowndClientPtr client;
+        AMDResult outcome = AMDResult::success(call, udid);
+        idevice_t raw = nullptr;
+        const idevice_error_t derr = idevice_new_with_options(&raw, udid.toUtf8().constData(), IDEVICE_LOOKUP_USBMUX);
+        handle = raw ? makeIdeviceShared(raw) : IdeviceShared();
+        if (derr != IDEVICE_E_SUCCESS || !handle) {
+            qCInfo(lcMobileDevice) << "idevice_new_with_options failed:" << int(derr) << udid;
+            outcome = AMDResult::failure(AMDErrorMapping::statusFromIdeviceError(derr), call, udid, derr);
+        } else {
+            lockdownd_client_t made = nullptr;
+            const lockdownd_error_t lerr = lockdownd_client_new(handle.get(), &made, kLockdownLabel);
+            client.reset(made);
+            if (lerr != LOCKDOWN_E_SUCCESS || !client)
+                outcome = lockdownResult(lerr != LOCKDOWN_E_SUCCESS ? lerr : LOCKDOWN_E_UNKNOWN_ERROR, call, udid);
+        }
+        std::unique_lock lock(mutex);
+        finished = true;
+        result = outcome;
+        if (!abandoned && outcome.ok()) {
+            device = std::move(handle);
+            lockdown = std::move(client);
+        }
+        done.notify_all();
+        lock.unlock();
+        // Abandoned: the client says goodbye here, on this thread, not on its caller's.
     }
-    lockdownd_client_t client = nullptr;
-    const lockdownd_error_t lerr = lockdownd_client_new(handle.get(), &client, kLockdownLabel);
-    LockdowndClientPtr lockdown(client);
-    if (lerr != LOCKDOWN_E_SUCCESS || !lockdown)
-        return lockdownResult(lerr != LOCKDOWN_E_SUCCESS ? lerr : LOCKDOWN_E_UNKNOWN_ERROR, call, s.udid);
-    s.device = std::move(handle);
-    s.lockdown = std::move(lockdown);
+};
+
+// Opens the lockdown connection, waiting for it DeviceResponsiveness::kNoAnswer at most: a device
+// that does not answer then fails with kAMDTimeoutError and `unansweredSince` set (the caller notes
+// it once it let go of the state's lock). The caller holds the state's lock.
+AMDResult connectLocked(AMDeviceRef::State &s, const QString &call,
+                        std::optional<std::chrono::steady_clock::time_point> *unansweredSince = nullptr)
+{
+    const auto job = std::make_shared<LockdownConnect>();
+    const auto started = std::chrono::steady_clock::now();
+    std::thread([job, udid = s.udid, call] { job->connect(udid, call); }).detach();
+    std::unique_lock lock(job->mutex);
+    if (!job->done.wait_until(lock, started + DeviceResponsiveness::kNoAnswer, [&] { return job->finished; })) {
+        job->abandoned = true;
+        qCWarning(lcMobileDevice) << "device" << s.udid << "did not answer (" << call << "connect )";
+        if (unansweredSince)
+            *unansweredSince = started;
+        return AMDResult::failure(kAMDTimeoutError, call, s.udid);
+    }
+    if (!job->result.ok())
+        return job->result;
+    s.device = std::move(job->device);
+    s.lockdown = std::move(job->lockdown);
     s.lockdownSocket = lockdownClientSocket(s.lockdown.get(), s.device.get());
     s.lockdownCut = false;
     return AMDResult::success(call, s.udid);
@@ -442,8 +558,10 @@ AMDResult startSessionLocked(AMDeviceRef::State &s, const QString &call)
 }
 
 // A cut connection is dropped and a fresh one opened, its session started again when the cut
-// one had one: the exchanges after a cut (the rest of a session) go on on it. The connect is the
-// library's; the session start is watched as any quick exchange. The caller holds the state's lock.
+// one had one: the exchanges after a cut (the rest of a session) go on on it. The connect is waited
+// for DeviceResponsiveness::kNoAnswer at most (see connectLocked), so no other call of the device
+// queues behind it for the library's own limit; the session start is watched as any quick
+// exchange. The caller holds the state's lock.
 Judged reconnectLocked(AMDeviceRef::State &s, const QString &call)
 {
     const bool inSession = bool(s.sessionId);
@@ -453,14 +571,12 @@ Judged reconnectLocked(AMDeviceRef::State &s, const QString &call)
     s.lockdown.reset();   // its goodbye meets the shut socket and returns at once
     s.lockdownSocket = -1;
     s.device.reset();
-    const auto started = std::chrono::steady_clock::now();
-    const AMDResult connected = connectLocked(s, call);
+    std::optional<std::chrono::steady_clock::time_point> unansweredSince;
+    const AMDResult connected = connectLocked(s, call, &unansweredSince);
     if (!connected.ok()) {
         // The connection stays marked: the next exchange tries again.
         s.lockdownCut = true;
-        if (saysNoAnswer(connected) && std::chrono::steady_clock::now() - started >= DeviceResponsiveness::kNoAnswer)
-            return {AMDResult::failure(kAMDTimeoutError, call, s.udid), started};
-        return {connected, std::nullopt};
+        return {connected, unansweredSince};
     }
     if (!inSession)
         return {connected, std::nullopt};
@@ -512,14 +628,28 @@ AMDInterfaceType AMDeviceGetInterfaceType(const AMDeviceRef &device)
     return device.interfaceType();
 }
 
-bool AMDeviceIsAttached(const AMDeviceRef &device)
+AMDAttachment AMDeviceAttachment(const AMDeviceRef &device)
 {
     if (device.udid().isEmpty())
-        return false;
+        return AMDAttachment::NotListed;
     usbmuxd_device_info_t info{};
     // 1 when found, 0 when not, negative when usbmuxd cannot be asked.
     const int rc = usbmuxd_get_device(device.udid().toUtf8().constData(), &info, DEVICE_LOOKUP_USBMUX);
-    return rc > 0;
+    if (rc < 0) {
+        qCInfo(lcMobileDevice) << "usbmuxd could not be asked whether it lists" << device.udid() << "(" << rc << ")";
+        return AMDAttachment::Unknown;
+    }
+    return rc > 0 ? AMDAttachment::Listed : AMDAttachment::NotListed;
+}
+
+bool AMDeviceIsAttached(const AMDeviceRef &device)
+{
+    return AMDeviceAttachment(device) == AMDAttachment::Listed;
+}
+
+bool AMDeviceMayBeAttached(const AMDeviceRef &device)
+{
+    return AMDeviceAttachment(device) != AMDAttachment::NotListed;
 }
 
 bool AMDeviceHasStoppedAnswering(const AMDeviceRef &device)
@@ -553,12 +683,19 @@ AMDResult AMDeviceConnect(const AMDeviceRef &device)
         return AMDResult::failure(kAMDInvalidArgumentError, call);
     if (!s->responsiveness->mayCall())
         return AMDResult::failure(kAMDTimeoutError, call, s->udid);
-    std::lock_guard lock(s->mutex);
-    if (s->lockdown)
-        return AMDResult::success(call, s->udid);
-    if (s->responsiveness->isUnresponsive())
-        return AMDResult::failure(kAMDTimeoutError, call, s->udid);
-    return connectLocked(*s, call);
+    std::optional<std::chrono::steady_clock::time_point> unansweredSince;
+    AMDResult result;
+    {
+        std::lock_guard lock(s->mutex);
+        if (s->lockdown)
+            return AMDResult::success(call, s->udid);
+        if (s->responsiveness->isUnresponsive())
+            return AMDResult::failure(kAMDTimeoutError, call, s->udid);
+        result = connectLocked(*s, call, &unansweredSince);
+    }
+    if (unansweredSince)
+        s->responsiveness->noteUnanswered(*unansweredSince, DeviceResponsiveness::kLockdown);
+    return result;
 }
 
 AMDResult AMDeviceDisconnect(const AMDeviceRef &device)

@@ -33,9 +33,19 @@ AMDResult AMDeviceNotificationUnsubscribe(AMDeviceNotificationRef &subscription)
 // USB or Wi-Fi, as the device was attached.
 [[nodiscard]] AMDInterfaceType AMDeviceGetInterfaceType(const AMDeviceRef &device);
 
-// True while usbmuxd lists the device on USB. Asked after a failed call to tell a device
-// that went away (kAMDDeviceGoneError) from one that refused.
+// Whether usbmuxd lists the device: asked after a failed call to tell a device that went away
+// (kAMDDeviceGoneError) from one that refused or did not answer. Unknown when usbmuxd itself could
+// not be asked (busy or restarting): that is no sign that the device went.
+enum class AMDAttachment {
+    Listed,
+    NotListed,
+    Unknown,
+};
+[[nodiscard]] AMDAttachment AMDeviceAttachment(const AMDeviceRef &device);
+// True while usbmuxd lists the device (AMDeviceAttachment says Listed).
 [[nodiscard]] bool AMDeviceIsAttached(const AMDeviceRef &device);
+// False only when usbmuxd answered that it no longer lists the device.
+[[nodiscard]] bool AMDeviceMayBeAttached(const AMDeviceRef &device);
 
 // True while the device counts as silent: it left calls unanswered and did not answer a quick
 // question since (see DeviceResponsiveness). Every call on it fails at once, except that a later
@@ -47,6 +57,10 @@ void AMDeviceWhenStopsAnswering(const AMDeviceRef &device, std::function<void()>
 // Calls `callback` each time a device counted silent answers again, on the thread of the call
 // that found it. Replaces the callback set before.
 void AMDeviceWhenAnswersAgain(const AMDeviceRef &device, std::function<void()> callback);
+
+// Ends the quick questions still out (application quit): their connections are shut, and their
+// threads are waited for, at most `wait` (one stuck in a connect through usbmuxd may stay longer).
+void AMDeviceEndQuestions(std::chrono::milliseconds wait = DeviceResponsiveness::kQuestionLimit);
 
 // The device's UDID.
 [[nodiscard]] QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device);

@@ -28,7 +28,8 @@ ServiceClientStream::ServiceClientStream(idevice_connection_t connection, int ti
 AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(idevice_t device,
                                                                           lockdownd_service_descriptor_t service,
                                                                           int receiveTimeoutMs,
-                                                                          DeviceResponsiveness *responsiveness)
+                                                                          DeviceResponsiveness *responsiveness,
+                                                                          const QString &channel)
 {
     using Result = AFCResult<std::unique_ptr<ServiceClientStream>>;
     if (!device || !service)
@@ -41,7 +42,7 @@ AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(idevic
     }
     std::unique_ptr<ServiceClientStream> stream(new ServiceClientStream(raw, receiveTimeoutMs));
     if (service->ssl_enabled) {
-        err = startServiceTls(raw, responsiveness);
+        err = startServiceTls(raw, responsiveness, channel);
         if (err != IDEVICE_E_SUCCESS) {
             qCWarning(lcMobileDevice) << "idevice_connection_enable_ssl failed:" << err;
             return Result::failure(AFCStatus::ConnectionLost, err);
@@ -55,7 +56,7 @@ AFCResult<std::unique_ptr<ServiceClientStream>> ServiceClientStream::open(AMServ
     if (!service.isValid())
         return AFCResult<std::unique_ptr<ServiceClientStream>>::failure(AFCStatus::ConnectionLost,
                                                                          static_cast<int>(service.result().status));
-    auto r = open(service.device(), service.descriptor(), receiveTimeoutMs, service.responsiveness().get());
+    auto r = open(service.device(), service.descriptor(), receiveTimeoutMs, service.responsiveness().get(), service.name());
     if (r)
         r.value->service_ = std::make_unique<AMServiceRef>(std::move(service));
     return r;

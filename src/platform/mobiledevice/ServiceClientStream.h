@@ -15,10 +15,10 @@ class ServiceClientStream final : public ServiceByteStream {
 public:
     // A service with TLS of its own starts it within DeviceResponsiveness::kNoAnswer, noted in
     // `responsiveness` when given.
-    static AFCResult<std::unique_ptr<ServiceClientStream>> open(idevice_private *device,
-                                                                lockdownd_service_descriptor *service,
+    static AFCResult<std::unique_ptr<ServiceClientStream>> open(idevice_private *device, lockdownd_service_descriptor *service,
                                                                 int receiveTimeoutMs = 30000,
-                                                                DeviceResponsiveness *responsiveness = nullptr);
+                                                                DeviceResponsiveness *responsiveness = nullptr,
+                                                                const QString &channel = {});
     // On a started service, which the stream keeps while it lives.
     static AFCResult<std::unique_ptr<ServiceClientStream>> open(AMServiceRef service, int receiveTimeoutMs = 30000);
     ~ServiceClientStream() override;

@@ -1,24 +1,44 @@
 // When a device counts as silent, when it is asked again and when it is used again, with a
-// question that counts how often it is asked.
+// question that counts how often it is asked, on a clock the test moves on.
 #include "DeviceResponsiveness.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Time as the test moves it on.
+struct TestClock
+{
+    std::atomic<Clock::rep> ticks{Clock::now().time_since_epoch().count()};
+    Clock::time_point now() const { return Clock::time_point(Clock::duration(ticks.load())); }
+    void advance(Clock::duration by) { ticks += by.count(); }
+};
+
 struct Device {
+    TestClock clock;
     std::atomic<int> asked{0};
     std::atomic<bool> answers{true};
     DeviceResponsiveness responsiveness{[this] {
-        ++asked;
-        return answers.load();
-    }};
+                                            ++asked;
+                                            return answers.load();
+                                        },
+                                        [this] { return clock.now(); }};
+    // A call every 20 ms until `done` or `bound` passed on the device's clock.
+    template <typename Done> int callEvery20msUntil(Done done, Clock::duration bound)
+    {
+        const auto started = clock.now();
+        int calls = 0;
+        while (!done() && clock.now() - started < bound) {
+            ++calls;
+            clock.advance(20ms);
+        }
+        return calls;
+    }
 };
 
 const QString kFiles = QStringLiteral("com.apple.afc");
@@ -44,11 +64,11 @@ TEST(DeviceResponsivenessTest, ASecondUnansweredCallOfTheSameServiceCountsSilent
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Device device;
-        device.responsiveness.noteUnanswered(Clock::now(), c.first);
+        device.responsiveness.noteUnanswered(device.clock.now(), c.first);
         EXPECT_FALSE(device.responsiveness.isUnresponsive());
         if (!c.answeredBetween.isEmpty())
             device.responsiveness.noteAnswered(c.answeredBetween);
-        device.responsiveness.noteUnanswered(Clock::now(), c.second);
+        device.responsiveness.noteUnanswered(device.clock.now(), c.second);
         EXPECT_EQ(device.responsiveness.isUnresponsive(), c.silent);
         EXPECT_EQ(device.asked.load(), c.questions);
     }
@@ -65,19 +85,20 @@ TEST(DeviceResponsivenessTest, ASilentDeviceIsAskedAgainAndUsedOnceItAnswers)
     int againTold = 0;
     device.responsiveness.whenSilent([&] { ++silentTold; });
     device.responsiveness.whenAnswersAgain([&] { ++againTold; });
-    device.responsiveness.noteUnanswered(Clock::now(), kFiles);
+    device.responsiveness.noteUnanswered(device.clock.now(), kFiles);
     ASSERT_TRUE(device.responsiveness.isUnresponsive());
     EXPECT_EQ(device.asked.load(), 1);
     EXPECT_EQ(silentTold, 1);
 
     // Called over and over while frozen: asked again once per interval, still silent.
-    const auto started = Clock::now();
-    int calls = 0;
-    while (device.asked.load() < 3 && Clock::now() - started < 4 * DeviceResponsiveness::kAskAgainAfter) {
-        EXPECT_FALSE(device.responsiveness.mayCall());
-        ++calls;
-        std::this_thread::sleep_for(20ms);
-    }
+    bool answered = false;
+    const int calls = device.callEvery20msUntil(
+        [&] {
+            answered = answered || device.responsiveness.mayCall();
+            return device.asked.load() >= 3;
+        },
+        4 * DeviceResponsiveness::kAskAgainAfter);
+    EXPECT_FALSE(answered);
     EXPECT_EQ(device.asked.load(), 3);
     EXPECT_GT(calls, 10);   // the calls between two questions asked nothing
     EXPECT_TRUE(device.responsiveness.isUnresponsive());
@@ -85,9 +106,7 @@ TEST(DeviceResponsivenessTest, ASilentDeviceIsAskedAgainAndUsedOnceItAnswers)
 
     // It answers: the next question finds it and the device is used again.
     device.answers = true;
-    const auto thawed = Clock::now();
-    while (!device.responsiveness.mayCall() && Clock::now() - thawed < 2 * DeviceResponsiveness::kAskAgainAfter)
-        std::this_thread::sleep_for(20ms);
+    device.callEvery20msUntil([&] { return device.responsiveness.mayCall(); }, 2 * DeviceResponsiveness::kAskAgainAfter);
     EXPECT_FALSE(device.responsiveness.isUnresponsive());
     EXPECT_EQ(againTold, 1);
     EXPECT_EQ(device.asked.load(), 4);
@@ -108,15 +127,13 @@ TEST(DeviceResponsivenessTest, AStuckServiceIsToldOnceUntilItAnswers)
     int againTold = 0;
     device.responsiveness.whenSilent([&] { ++silentTold; });
     device.responsiveness.whenAnswersAgain([&] { ++againTold; });
-    device.responsiveness.noteUnanswered(Clock::now(), kFiles);
-    device.responsiveness.noteUnanswered(Clock::now(), kFiles);
+    device.responsiveness.noteUnanswered(device.clock.now(), kFiles);
+    device.responsiveness.noteUnanswered(device.clock.now(), kFiles);
     ASSERT_TRUE(device.responsiveness.isUnresponsive());
     EXPECT_EQ(silentTold, 1);
 
     const auto waitForACall = [&] {
-        const auto since = Clock::now();
-        while (!device.responsiveness.mayCall() && Clock::now() - since < 2 * DeviceResponsiveness::kAskAgainAfter)
-            std::this_thread::sleep_for(20ms);
+        device.callEvery20msUntil([&] { return device.responsiveness.mayCall(); }, 2 * DeviceResponsiveness::kAskAgainAfter);
     };
     for (int spell = 0; spell < 2; ++spell) {
         SCOPED_TRACE(spell);
@@ -124,7 +141,7 @@ TEST(DeviceResponsivenessTest, AStuckServiceIsToldOnceUntilItAnswers)
         EXPECT_FALSE(device.responsiveness.isUnresponsive());   // calls go
         EXPECT_EQ(againTold, 0);
         const int asked = device.asked.load();
-        device.responsiveness.noteUnanswered(Clock::now(), kFiles);   // still stuck
+        device.responsiveness.noteUnanswered(device.clock.now(), kFiles);   // still stuck
         EXPECT_TRUE(device.responsiveness.isUnresponsive());
         EXPECT_EQ(device.asked.load(), asked);
         EXPECT_EQ(silentTold, 1);
@@ -137,7 +154,7 @@ TEST(DeviceResponsivenessTest, AStuckServiceIsToldOnceUntilItAnswers)
     EXPECT_EQ(againTold, 1);
     EXPECT_FALSE(device.responsiveness.isUnresponsive());
     // Answering since, it is a new spell: one unanswered call only makes it suspect.
-    device.responsiveness.noteUnanswered(Clock::now(), kFiles);
+    device.responsiveness.noteUnanswered(device.clock.now(), kFiles);
     EXPECT_FALSE(device.responsiveness.isUnresponsive());
 }
 
