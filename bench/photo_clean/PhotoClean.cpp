@@ -12,7 +12,7 @@
 // The devices are put back as they were between the rounds (not timed).
 //
 //   photo_clean [--assets N] [--phone-assets N] [--rounds R] [--steps]
-// --phone-assets: the phone library's size (2,100 assets, 300 of them edited photos).
+// --phone-assets: the phone library's size (2,100 assets, 180 of them edited photos).
 // --steps prints how long each step of the first (untimed) clean took.
 #include "AFCConnection.h"
 #include "AFCMediaDirectory.h"
