@@ -12,7 +12,7 @@
 // The devices are put back as they were between the rounds (not timed).
 //
 //   photo_clean [--assets N] [--phone-assets N] [--rounds R] [--steps]
-// --phone-assets: the phone library's size (2,100 assets, 300 of them edited photos).
+// --phone-assets: the phone library's size (2,100 assets, 180 of them edited photos).
 // --steps prints how long each step of the first (untimed) clean took.
 #include "AFCConnection.h"
 #include "AFCMediaDirectory.h"
@@ -417,6 +417,7 @@ int main(int argc, char **argv)
     if (!timings)
         return 1;
     timings->printRatio("  clean", 2.5);
+    std::fflush(stdout);   // the figures before the libraries' removal, which takes a while
 
     // The edited photos at phone sizes: a first clean, untimed, tells which originals it replaces
     // and which files it removes.
@@ -451,5 +452,6 @@ int main(int argc, char **argv)
     if (!editedTimings)
         return 1;
     editedTimings->printRatio("  edited clean", 2.5);
+    std::fflush(stdout);   // the figures before the libraries' removal, which takes a while
     return timings->meets(2.5) && editedTimings->meets(2.5) ? 0 : 2;
 }
