@@ -231,11 +231,11 @@ DeviceFileAnswer GRVPhotoFileExport::askWhetherThere(const QString &devicePath)
 
 void GRVPhotoFileExport::recordNotThere(const QString &name, DeviceFileAnswer answer)
 {
-    if (answer == DeviceFileAnswer::NotThere)
-        recordFailure(name, kNotExisted, QString(), true);
-    else if (m_files && m_files->hasLeft())
+    if (m_files && m_files->hasLeft())
         // Not a missing file: the device is gone.
         recordFailure(name, kCopyFailed, QStringLiteral("the device was disconnected"), true);
+    else if (answer == DeviceFileAnswer::NotThere)
+        recordFailure(name, kNotExisted, QString(), true);
     else
         recordFailure(name, kCopyFailed, QStringLiteral("the device did not answer"), true);
 }

@@ -88,6 +88,7 @@ public:
 
 protected:
     DeviceReach missingMediaReach() const override;
+    const AFCDirectoryAccess *mediaDirectoryIfOpen() const override { return mediaOpen_.load(std::memory_order_acquire); }
 
 private:
     // The media area, opened first when it is missing and an opener is set; null when it is

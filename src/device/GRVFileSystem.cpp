@@ -9,19 +9,19 @@ GRVFileSystem::~GRVFileSystem() = default;
 
 DeviceReach GRVFileSystem::reach() const
 {
-    const AFCDirectoryAccess *media = afcMediaDirectory();
+    const AFCDirectoryAccess *media = mediaDirectoryIfOpen();
     return media ? media->reach() : missingMediaReach();
 }
 
 bool GRVFileSystem::hasStoppedAnswering() const
 {
-    const AFCDirectoryAccess *media = afcMediaDirectory();
+    const AFCDirectoryAccess *media = mediaDirectoryIfOpen();
     return media ? media->hasStoppedAnswering() : missingMediaReach() == DeviceReach::Silent;
 }
 
 bool GRVFileSystem::hasLeft() const
 {
-    const AFCDirectoryAccess *media = afcMediaDirectory();
+    const AFCDirectoryAccess *media = mediaDirectoryIfOpen();
     return media ? media->hasLeft() : missingMediaReach() == DeviceReach::Gone;
 }
 

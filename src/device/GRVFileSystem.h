@@ -78,7 +78,8 @@ public:
     virtual void eject() {}
     virtual AFCDirectoryAccess *afcMediaDirectory() const { return nullptr; }
     // Whether the device is still there and answering (AFCDirectoryAccess::reach); a device whose
-    // media area could not be opened is not (see missingMediaReach).
+    // media area could not be opened is not (see missingMediaReach) until an operation opens it.
+    // Asks nothing of the device.
     DeviceReach reach() const;
     // The device stopped answering its file service (AFCDirectoryAccess::hasStoppedAnswering).
     bool hasStoppedAnswering() const;
@@ -97,6 +98,8 @@ protected:
     static DeviceFileResult noDevice();
     // What reach() says while the media area is missing: Answering here, where there is no device.
     virtual DeviceReach missingMediaReach() const { return DeviceReach::Answering; }
+    // The media area as it is now, without opening a missing one: reach() asks no device.
+    virtual const AFCDirectoryAccess *mediaDirectoryIfOpen() const { return afcMediaDirectory(); }
 
     bool isIOSDevice_ = false;
     QString driveLetter_;
