@@ -534,6 +534,23 @@ TEST_F(JunkPageTest, AFrozenDevicesPageDoesNotOfferWhatIsTickedToClean)
     EXPECT_TRUE(window.total.isHidden()) << window.total.text().toStdString();
 }
 
+// A category the scan found something in opens from anywhere on its row, as from its chevron.
+TEST_F(JunkPageTest, AWholeRowOpensWhatItFound)
+{
+    using Content = GRVPhotoJunksCleanViewController::Content;
+    scan();
+    const Content opened[] = {Content::EditedDetail, Content::TrashDetail, Content::CacheDetail};
+    for (int i = 0; i < kJunkCategoryCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(page->tileButton(i), nullptr);
+        QWidget *row = page->tileButton(i)->parentWidget();
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, row->height() / 2));
+        EXPECT_EQ(page->content(), opened[i]);
+        page->backBtn();
+        ASSERT_EQ(page->content(), Content::Tiles);
+    }
+}
+
 // Stop pressed as the last scanner ended: the scan finishes with the question on screen. The
 // page takes the question away, and the window's Clean button works.
 TEST_F(JunkPageTest, AStopQuestionTheScanOutranIsTakenAway)

@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QUrl>
@@ -314,6 +315,8 @@ QWidget *GRVPhotoJunksCleanViewController::buildTiles()
         const TileTexts &t = kTiles[i];
         auto *tile = new QWidget(tiles);
         tiles_[i] = tile;
+        // The whole row opens what it found, not only its chevron.
+        tile->installEventFilter(this);
         auto *g = new QGridLayout(tile);
         g->setContentsMargins(0, 14, 0, 14);
         rings_[i] = new GRVPhotoTrashProgressView(tile);
@@ -524,10 +527,7 @@ void GRVPhotoJunksCleanViewController::showTiles(qint64 total, qint64 checked)
         static_cast<QGridLayout *>(tiles_[i]->layout())->addWidget(button, 0, 3, 2, 1);
         tileButtons_[i] = button;
         sizeLabels_[i]->setVisible(false);
-        void (GRVPhotoJunksCleanViewController::*open[])() = {&GRVPhotoJunksCleanViewController::enteredFilterDetails,
-                                                             &GRVPhotoJunksCleanViewController::enteredPhotoTrashDetails,
-                                                             &GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails};
-        connect(button, &QAbstractButton::clicked, this, open[i]);
+        connect(button, &QAbstractButton::clicked, this, [this, i] { openCategory(i); });
     }
     // A device lost during the scan cleans nothing: what is ticked is not offered to clean.
     const bool cleanable = controller_->deviceLostWhyId().isEmpty();
@@ -689,6 +689,28 @@ void GRVPhotoJunksCleanViewController::teardown()
     question_ = Question::None;
     if (!unreadCompletion_.isEmpty() && !source_.uniqueKey.isEmpty())
         GRVRunNotices::singleton().leave(source_.uniqueKey, GRVRunNotice{std::exchange(unreadCompletion_, {}), {}, {}});
+}
+
+void GRVPhotoJunksCleanViewController::openCategory(int category)
+{
+    void (GRVPhotoJunksCleanViewController::*open[])() = {&GRVPhotoJunksCleanViewController::enteredFilterDetails,
+                                                          &GRVPhotoJunksCleanViewController::enteredPhotoTrashDetails,
+                                                          &GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails};
+    (this->*open[category])();
+}
+
+bool GRVPhotoJunksCleanViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        for (int i = 0; i < kJunkCategoryCount; ++i) {
+            // A row opens only while it offers what it found (its chevron is there).
+            if (watched == tiles_[i] && tileButtons_[i] && content_ == Content::Tiles) {
+                openCategory(i);
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool GRVPhotoJunksCleanViewController::waitUntilSafe(int timeoutMs)
