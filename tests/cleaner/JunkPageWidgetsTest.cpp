@@ -426,6 +426,8 @@ TEST_F(JunkPageTest, ScanAgainIsOfferedWheneverAResultIsShown)
              scan();
              QSignalSpy cleaned(&page->controller(), &GRVJunkRunController::cleanFinished);
              page->cleanPhotoTrash();
+             EXPECT_FALSE(page->view()->findChild<QAbstractButton *>(QStringLiteral("_scanAgainFoundBtn"))->isVisible())
+                 << "not beside the clean's question";
              page->cleanBtnOperation();
              ASSERT_TRUE(cleaned.wait(60000));
          },

@@ -419,6 +419,7 @@ void GRVPhotoJunksCleanViewController::bindController()
     connect(c, &GRVJunkRunController::cleanQuestion, this, [this](const GRVJunkCleanPlan &plan) {
         askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"),
                     localized("Clean_Confirm_Title"));
+        showBackToScan();   // nothing else is offered while the question is up
     });
     connect(c, &GRVJunkRunController::cleanRefused, this, [this] {
         // Nothing can be cleaned on a device that went or stopped answering: no "ticked to clean".
@@ -489,9 +490,11 @@ void GRVPhotoJunksCleanViewController::showBackToScan()
     const bool again = onTiles && controller_->canScanAgain();
     // A device that went or stopped answering is why nothing can be cleaned, ticked or not.
     const QString lost = controller_->deviceLostWhyId();
-    nothingTickedText_->setText(lost.isEmpty() ? localized("Clean_View_Nothing_Ticked")
-                                               : localized("Clean_View_Device_Lost").arg(StringTable::localizedString(lost)));
-    nothingTickedText_->setVisible(back);
+    // Without Back the text gives way (it keeps its room: the buttons stay at the row's end).
+    nothingTickedText_->setText(!back ? QString()
+                                    : lost.isEmpty()
+                                    ? localized("Clean_View_Nothing_Ticked")
+                                    : localized("Clean_View_Device_Lost").arg(StringTable::localizedString(lost)));
     backToScan_->setVisible(back);
     scanAgainFound_->setVisible(again);
     nothingTicked_->setVisible(back || again);
@@ -558,6 +561,7 @@ void GRVPhotoJunksCleanViewController::cancelBtnOperation()
         controller_->cancelStopScan();
     else if (q == Question::Clean)
         controller_->cancelClean();
+    showBackToScan();
 }
 
 void GRVPhotoJunksCleanViewController::cleanBtnOperation()
