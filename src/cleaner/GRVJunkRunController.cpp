@@ -739,10 +739,7 @@ void GRVJunkRunController::scanAgain()
     if (!canScanAgain())
         return;
     qCInfo(lcCleaner) << "PhotoJunks scanAgain";
-    run_.reset();
-    setPageState(GRVPageState::Idle);
-    setAction(QStringLiteral("MainButton_Scan"), true);
-    Q_EMIT wentBack();
+    dropResult();
     scanPhotoTrash();
 }
 
@@ -756,6 +753,11 @@ void GRVJunkRunController::backView()
     if (!canGoBack())
         return;
     qCInfo(lcCleaner) << "PhotoJunks backView";
+    dropResult();
+}
+
+void GRVJunkRunController::dropResult()
+{
     run_.reset();
     setPageState(GRVPageState::Idle);
     setAction(QStringLiteral("MainButton_Scan"), true);

@@ -258,6 +258,8 @@ private:
 
     GRVAbstractScanClean *readableScanner(GRVJunkCategory category) const;
     void setPageState(GRVPageState state);
+    // Back to Scan: the last run's result goes.
+    void dropResult();
     void setAction(const QString &key, bool enabled);
     void setBusy(bool busy);
     void observeRun(const std::shared_ptr<Run> &run);

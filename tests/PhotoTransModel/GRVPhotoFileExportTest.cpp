@@ -181,6 +181,11 @@ TEST_F(ExportTest, ItemFailuresAreRecordedAndLeaveNoFiles)
         const Notification complete = seen.named("Trans_Complete").at(0);
         EXPECT_EQ(complete.userInfo.value("successNum").toInt(), unplugged ? 0 : 1);
         EXPECT_EQ(complete.userInfo.value("transFaild").toInt(), 1);
+        // The result names each item left out with the reason its log holds.
+        const QStringList leftOut = complete.userInfo.value("leftOut").toStringList();
+        ASSERT_EQ(leftOut.size(), failures->size());
+        EXPECT_EQ(leftOut.at(0), QStringLiteral("%1: %2").arg(failures->at(0).itemName(), failures->at(0).reason()));
+        EXPECT_FALSE(failures->at(0).reason().isEmpty());
         EXPECT_EQ(int(seen.named("Trans_CounterProgress").size()), (c.copyTried ? 1 : 0) + (unplugged ? 0 : 1));
         const auto errors = seen.named("Trans_Error");
         EXPECT_EQ(errors.size(), unplugged ? 1u : 0u);

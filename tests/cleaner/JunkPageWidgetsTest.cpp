@@ -426,6 +426,8 @@ TEST_F(JunkPageTest, ScanAgainIsOfferedWheneverAResultIsShown)
              scan();
              QSignalSpy cleaned(&page->controller(), &GRVJunkRunController::cleanFinished);
              page->cleanPhotoTrash();
+             EXPECT_FALSE(page->view()->findChild<QAbstractButton *>(QStringLiteral("_scanAgainFoundBtn"))->isVisible())
+                 << "not beside the clean's question";
              page->cleanBtnOperation();
              ASSERT_TRUE(cleaned.wait(60000));
          },
@@ -532,6 +534,23 @@ TEST_F(JunkPageTest, AFrozenDevicesPageDoesNotOfferWhatIsTickedToClean)
     EXPECT_TRUE(engine->photoCleans.empty());
     EXPECT_FALSE(window.sign.isEnabled());
     EXPECT_TRUE(window.total.isHidden()) << window.total.text().toStdString();
+}
+
+// A category the scan found something in opens from anywhere on its row, as from its chevron.
+TEST_F(JunkPageTest, AWholeRowOpensWhatItFound)
+{
+    using Content = GRVPhotoJunksCleanViewController::Content;
+    scan();
+    const Content opened[] = {Content::EditedDetail, Content::TrashDetail, Content::CacheDetail};
+    for (int i = 0; i < kJunkCategoryCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(page->tileButton(i), nullptr);
+        QWidget *row = page->tileButton(i)->parentWidget();
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, row->height() / 2));
+        EXPECT_EQ(page->content(), opened[i]);
+        page->backBtn();
+        ASSERT_EQ(page->content(), Content::Tiles);
+    }
 }
 
 // Stop pressed as the last scanner ended: the scan finishes with the question on screen. The

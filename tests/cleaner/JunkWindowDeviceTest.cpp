@@ -11,7 +11,7 @@
 #include <GRVIPod.h>
 #include <GRVIpodPool.h>
 #include <GRVJunkRunController.h>
-#include <NotificationCenter.h>
+#include <GRVMainWindowDialogs.h>
 #include <GRVOperationDialog.h>
 #include <GRVPageFactory.h>
 #include <GRVPhotoClassViewController.h>
@@ -20,6 +20,7 @@
 #include <GRVRunNotices.h>
 #include <GRVRunOperationDialog.h>
 #include <GRVSignOutButton.h>
+#include <NotificationCenter.h>
 #include <PhotoLibraryGenerator.h>
 #include <SimulatedDevice.h>
 #include <StringTable.h>
@@ -28,7 +29,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -483,11 +483,13 @@ protected:
     void SetUp() override
     {
         JunkWindowDeviceTest::SetUp();
-        // The window's own alerts ("... stopped answering") are read and answered as the user would.
+        // The window's own notices ("... stopped answering") are read and answered as the user would.
         QObject::connect(&alertReader, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                alerts << box->text();
-                box->done(0);
+            GRVAlertOperationViewController &notice = window->dialogs().warning();
+            if (const QString shown = window->dialogs().shownWarning();
+                !shown.isEmpty() && notice.isShown(Panel::Notice) && !notice.isAnimating()) {
+                alerts << shown;
+                notice.okBtnOperation();
             }
         });
         alertReader.start(20);

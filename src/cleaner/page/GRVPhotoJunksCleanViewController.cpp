@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QUrl>
@@ -314,6 +315,8 @@ QWidget *GRVPhotoJunksCleanViewController::buildTiles()
         const TileTexts &t = kTiles[i];
         auto *tile = new QWidget(tiles);
         tiles_[i] = tile;
+        // The whole row opens what it found, not only its chevron.
+        tile->installEventFilter(this);
         auto *g = new QGridLayout(tile);
         g->setContentsMargins(0, 14, 0, 14);
         rings_[i] = new GRVPhotoTrashProgressView(tile);
@@ -416,6 +419,7 @@ void GRVPhotoJunksCleanViewController::bindController()
     connect(c, &GRVJunkRunController::cleanQuestion, this, [this](const GRVJunkCleanPlan &plan) {
         askQuestion(Question::Clean, cleanQuestionText(plan), localized("Confirm_Window_No"), localized("Clean_Confirm_Button"),
                     localized("Clean_Confirm_Title"));
+        showBackToScan();   // nothing else is offered while the question is up
     });
     connect(c, &GRVJunkRunController::cleanRefused, this, [this] {
         // Nothing can be cleaned on a device that went or stopped answering: no "ticked to clean".
@@ -486,9 +490,11 @@ void GRVPhotoJunksCleanViewController::showBackToScan()
     const bool again = onTiles && controller_->canScanAgain();
     // A device that went or stopped answering is why nothing can be cleaned, ticked or not.
     const QString lost = controller_->deviceLostWhyId();
-    nothingTickedText_->setText(lost.isEmpty() ? localized("Clean_View_Nothing_Ticked")
-                                               : localized("Clean_View_Device_Lost").arg(StringTable::localizedString(lost)));
-    nothingTickedText_->setVisible(back);
+    // Without Back the text gives way (it keeps its room: the buttons stay at the row's end).
+    nothingTickedText_->setText(!back ? QString()
+                                    : lost.isEmpty()
+                                    ? localized("Clean_View_Nothing_Ticked")
+                                    : localized("Clean_View_Device_Lost").arg(StringTable::localizedString(lost)));
     backToScan_->setVisible(back);
     scanAgainFound_->setVisible(again);
     nothingTicked_->setVisible(back || again);
@@ -524,10 +530,7 @@ void GRVPhotoJunksCleanViewController::showTiles(qint64 total, qint64 checked)
         static_cast<QGridLayout *>(tiles_[i]->layout())->addWidget(button, 0, 3, 2, 1);
         tileButtons_[i] = button;
         sizeLabels_[i]->setVisible(false);
-        void (GRVPhotoJunksCleanViewController::*open[])() = {&GRVPhotoJunksCleanViewController::enteredFilterDetails,
-                                                             &GRVPhotoJunksCleanViewController::enteredPhotoTrashDetails,
-                                                             &GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails};
-        connect(button, &QAbstractButton::clicked, this, open[i]);
+        connect(button, &QAbstractButton::clicked, this, [this, i] { openCategory(i); });
     }
     // A device lost during the scan cleans nothing: what is ticked is not offered to clean.
     const bool cleanable = controller_->deviceLostWhyId().isEmpty();
@@ -558,6 +561,7 @@ void GRVPhotoJunksCleanViewController::cancelBtnOperation()
         controller_->cancelStopScan();
     else if (q == Question::Clean)
         controller_->cancelClean();
+    showBackToScan();
 }
 
 void GRVPhotoJunksCleanViewController::cleanBtnOperation()
@@ -689,6 +693,28 @@ void GRVPhotoJunksCleanViewController::teardown()
     question_ = Question::None;
     if (!unreadCompletion_.isEmpty() && !source_.uniqueKey.isEmpty())
         GRVRunNotices::singleton().leave(source_.uniqueKey, GRVRunNotice{std::exchange(unreadCompletion_, {}), {}, {}});
+}
+
+void GRVPhotoJunksCleanViewController::openCategory(int category)
+{
+    void (GRVPhotoJunksCleanViewController::*open[])() = {&GRVPhotoJunksCleanViewController::enteredFilterDetails,
+                                                          &GRVPhotoJunksCleanViewController::enteredPhotoTrashDetails,
+                                                          &GRVPhotoJunksCleanViewController::enteredPhotoCachesDetails};
+    (this->*open[category])();
+}
+
+bool GRVPhotoJunksCleanViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        for (int i = 0; i < kJunkCategoryCount; ++i) {
+            // A row opens only while it offers what it found (its chevron is there).
+            if (watched == tiles_[i] && tileButtons_[i] && content_ == Content::Tiles) {
+                openCategory(i);
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool GRVPhotoJunksCleanViewController::waitUntilSafe(int timeoutMs)

@@ -100,8 +100,13 @@ public:
     void cancelBtnOperation();
     void cleanBtnOperation();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class Question { None, Stop, Clean };
+    // The detail view of a category the scan found something in.
+    void openCategory(int category);
     void buildView();
     QWidget *buildTiles();
     QWidget *buildDetail(GRVCustomHeaderTableView **table, const QString &name);
