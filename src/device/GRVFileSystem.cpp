@@ -75,7 +75,9 @@ std::optional<DeviceFileState> GRVFileSystem::fileState(const QString &path)
 std::optional<bool> GRVFileSystem::fileExistsAnswer(const QString &path)
 {
     AFCDirectoryAccess *media = afcMediaDirectory();
-    if (!media || path.isEmpty())
+    if (!media)
+        return fileExistsAtPath(path);
+    if (path.isEmpty())
         return std::nullopt;
     return media->fileExistsAnswer(path);
 }

@@ -64,8 +64,8 @@ public:
     // the device cannot be asked.
     [[nodiscard]] std::optional<DeviceFileState> fileState(const QString &path);
     // Whether the path is there as the device answered; none when it gave no answer
-    // (AFCDirectoryAccess::fileExistsAnswer) or there is no device.
-    [[nodiscard]] std::optional<bool> fileExistsAnswer(const QString &path);
+    // (AFCDirectoryAccess::fileExistsAnswer). Without a media connection, fileExistsAtPath.
+    [[nodiscard]] virtual std::optional<bool> fileExistsAnswer(const QString &path);
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] std::optional<QByteArray> readRange(const QString &path, qint64 offset, qint64 length);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForWrite(const QString &path);
