@@ -86,8 +86,14 @@ GRVLibraryCopy::Result GRVLibraryCopy::copy(GRVDeviceFiles &files, const QString
             const QString hostPath = localPath + devicePath.mid(kDevicePath.size());
             if (copyOne(files, devicePath, hostPath, &error))
                 continue;
-            if (whetherThere(files, devicePath) != false || attempt == kTries)
+            const std::optional<bool> stillThere = whetherThere(files, devicePath);
+            if (!stillThere)
                 return noAnswer(devicePath, error);
+            if (*stillThere || attempt == kTries) {
+                removeLocal(localPath);
+                qCWarning(lcPhotoModel).noquote() << "the photo library was not copied whole:" << error;
+                return {Outcome::Failed, QStringLiteral("%1 could not be read whole: %2").arg(devicePath, error)};
+            }
             qCInfo(lcPhotoModel).noquote() << devicePath << "went while the library was copied; copying it again";
             removeLocal(localPath);
             changed = true;

@@ -75,7 +75,14 @@ std::optional<DeviceFileState> GRVFileSystem::fileState(const QString &path)
 DeviceFileAnswer GRVFileSystem::fileAnswer(const QString &path)
 {
     AFCDirectoryAccess *media = afcMediaDirectory();
-    return media && !path.isEmpty() ? media->fileAnswer(path) : DeviceFileAnswer::NoAnswer;
+    if (!media) {
+        // A file system of no device answers by its own check; a device whose media area is
+        // missing gave no answer.
+        if (missingMediaReach() != DeviceReach::Answering)
+            return DeviceFileAnswer::NoAnswer;
+        return fileExistsAtPath(path) ? DeviceFileAnswer::There : DeviceFileAnswer::NotThere;
+    }
+    return path.isEmpty() ? DeviceFileAnswer::NoAnswer : media->fileAnswer(path);
 }
 
 std::optional<QByteArray> GRVFileSystem::readRange(const QString &path, qint64 offset, qint64 length)

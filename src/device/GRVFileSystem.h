@@ -64,7 +64,8 @@ public:
     // What the file service says of the path, a link as a link; none when it is not there or
     // the device cannot be asked.
     [[nodiscard]] std::optional<DeviceFileState> fileState(const QString &path);
-    // Whether the path is there: NoAnswer without a media area or an answer.
+    // Whether the path is there, as the device answered (AFCDirectoryAccess::fileAnswer); a file
+    // system of no device answers by fileExistsAtPath, one whose media area is missing NoAnswer.
     [[nodiscard]] DeviceFileAnswer fileAnswer(const QString &path);
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] std::optional<QByteArray> readRange(const QString &path, qint64 offset, qint64 length);
