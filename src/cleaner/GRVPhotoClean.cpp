@@ -215,6 +215,10 @@ struct GRVPhotoClean::Impl {
         QString rendering;   // edited records
         QString staged;      // keep-edited: the rendering's copy beside the original
         qint64 stagedSize = 0;
+        // The photo is gone from the library since (a repair): only its edit is left to remove.
+        bool editOnly = false;
+        // The device left this item's end unknown or undone: the record keeps its work.
+        bool waits = false;
     };
 
     std::shared_ptr<GRVCleanResult> result = std::make_shared<GRVCleanResult>();
@@ -272,6 +276,14 @@ struct GRVPhotoClean::Impl {
         qCInfo(lcCleaner).noquote() << "photo clean: leaving" << item(w).path << "-" << reason;
     }
     bool pending(const Work &w) { return result->items[w.index].outcome == Outcome::NotRun; }
+    // The device did not show this item's end (a change without an answer, a path it would not
+    // describe): nothing more is done to it now, and the record keeps its work for the next
+    // connect, which carries it on from what the device shows then.
+    void wait(Work &w, const QString &why)
+    {
+        drop(w, Outcome::Failed, why);
+        w.waits = true;
+    }
     // Left because the library changed since the scan (see GRVCleanItemResult::changedSinceScan).
     void dropChanged(Work &w, const QString &reason)
     {
@@ -328,7 +340,11 @@ struct GRVPhotoClean::Impl {
     // items, posting each item's progress and, between the two kinds, the edited kind's Complete
     // and the trashed kind's Start.
     void finish(bool cleanEdited, bool cleanTrash, bool doWork);
-    void perform(Work &w);
+    // The file work of these items, as the record names it, from what the device shows now: the
+    // one way the clean's file step and the repair of a clean cut after its commit carry it out.
+    void doFileWork(const std::vector<Work *> &ws);
+    // The waiting items' work written as the record's only work (the record stays on the device).
+    void keepWaitingWork();
 
     // Progress by kind (0 edited, 1 trashed): each item passes five stages, checked against the
     // library, checked on the device, its kept edited version staged, written in the database,
@@ -351,26 +367,31 @@ struct GRVPhotoClean::Impl {
     // A copy of the result as it stands, for a Complete posted before the end.
     GRVCleanResultPtr snapshot() const;
     bool switchedKinds = false;
-    // told, when given, holds what a batch asked about the paths (see keepFilesTogether).
-    void keepEditedFiles(Work &w, GRVJunkQuestions *told = nullptr);
-    void keepOriginalFiles(Work &w, GRVJunkQuestions *told = nullptr);
-    // keepEditedFiles and keepOriginalFiles for many photos: every path checked in one batch,
-    // then the renames side by side and the edits' removals side by side (a path's check still
-    // before its change).
+    // The photos that keep their edited version or their original: every path checked in one
+    // batch, then the renames side by side and the edits' removals side by side (a path's check
+    // still before its change). A kept edited version whose staged copy is gone goes on only
+    // when the device shows the photo's file is its rendering.
     void keepFilesTogether(const std::vector<Work *> &ws);
-    // The rename of a kept edited version over its original done (or refused): the item failed
-    // when it was not, with the staged copy removed; true when the edit is to go next.
+    // The rename of a kept edited version over its original done, or what the device shows when
+    // it did not answer it: true when the rendering is in place and the edit is to go next. A
+    // rename the device refused, answering, leaves the original (the staged copy goes); one
+    // whose end it did not show waits, the staged copy kept.
     bool putInPlace(Work &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced);
+    enum class Placed { Yes, No, Unknown };
+    // Whether the photo's file is its rendering now, by their bytes.
+    Placed renderingInPlace(const Work &w);
+    // After a rename without success: the staged copy still there or gone, and the original's bytes.
+    Placed placedAfterAll(const Work &w, const DeviceFileResult &replaced);
+    // The device answered and said no (as opposed to an answer that did not come).
+    static bool refusedByTheDevice(const DeviceFileResult &r);
     static DeviceFileResult refusedBy(const GRVJunkPathCheck &check);
     // The path removeEdit removes: the photo's adjustment folder, or its rendering before 8.
     std::optional<QString> editPath(const Work &w) const;
-    void removeFiles(Work &w);
-    // removeFiles for many photos: every path checked in one batch, then the files that are
-    // there removed in one (a path's check still before its removal).
+    // The removed photos' files: every path checked in one batch, then the files that are there
+    // removed in one (a path's check still before its removal).
     void removeFilesTogether(const std::vector<Work *> &ws);
-    // The thumbnail file removeFiles removes, when it lies directly in the photo's own folder.
+    // The thumbnail file a removed photo loses, when it lies directly in the photo's own folder.
     std::optional<QString> thumbnailFile(const Work &w) const;
-    void rewriteThumbnails(const Work &w, GRVJunkQuestions *told = nullptr);
 
     // Folders this clean found to be folders (not links) while it chose what to clean; every
     // step that deletes or replaces a file checks its whole way again just before (check).
@@ -407,6 +428,8 @@ struct GRVPhotoClean::Impl {
     // Writes the record again once the upload is on the device: its identity, what its rows
     // say, and the file work that follows the rename.
     void recordUpload(const GRVLibraryFileIdentity &upload);
+    // One item's file work as the record names it.
+    static GRVPhotoLibraryRecord::FileWork fileWorkOf(const Work &w);
     // The record as recordUpload writes it: base with an upload of that identity and the file work.
     GRVPhotoLibraryRecord recordOf(GRVPhotoLibraryRecord base, const GRVLibraryFileIdentity &upload) const;
     // What the library as it is now says of a photo of the record.
@@ -436,8 +459,15 @@ struct GRVPhotoClean::Impl {
     struct Removal {
         qint64 freed = 0;
         QStringList kept;
+        QStringList waits;   // paths whose end the device did not show
         void keep(const QString &path, const QString &why);
+        void wait(const QString &path, const QString &why);
     };
+    // A removal of path that failed: kept when the device, answering, refused it; gone when
+    // the device shows it gone; waiting otherwise.
+    void failedRemoval(const QString &path, uint32_t type, const DeviceFileResult &r, qint64 size, Removal &removal);
+    // A thumbnail folder the device did not describe is noted in removal (when given) as waiting.
+    void rewriteThumbnails(const Work &w, GRVJunkQuestions *told = nullptr, Removal *removal = nullptr);
     // Whether path is there to delete; a refusal on the way is noted as kept.
     bool mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,
                    GRVJunkQuestions *told = nullptr);
@@ -447,10 +477,11 @@ struct GRVPhotoClean::Impl {
     void deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
     void deleteFolder(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
     // What a folder's removal freed and kept, noted.
-    static void took(const QString &folder, const GRVJunkFolderRemoval &gone, Removal &removal);
+    void took(const QString &folder, const GRVJunkFolderRemoval &gone, Removal &removal);
     // removeEdit for many photos, the folders removed side by side (removals: one per photo).
     void removeEditsTogether(const std::vector<Work *> &ws, std::vector<Removal> &removals, GRVJunkQuestions &told);
-    // Cleaned when the device kept nothing, otherwise Failed with what it kept.
+    // Cleaned when the device kept nothing, otherwise Failed with what it kept; waiting when
+    // the end of one of its paths is not known.
     void settle(Work &w, const Removal &removal);
 };
 
@@ -945,6 +976,38 @@ void GRVPhotoClean::Impl::writeRecord()
         qCWarning(lcCleaner).noquote() << "photo clean: cannot keep the record beside the backup in" << result->backupFolder;
 }
 
+GRVPhotoLibraryRecord::FileWork GRVPhotoClean::Impl::fileWorkOf(const Work &w)
+{
+    GRVPhotoLibraryRecord::FileWork f;
+    f.action = recordAction(w.action);
+    f.asset = w.photo->asset();
+    f.original = w.original;
+    f.rendering = w.rendering;
+    if (removesThePhoto(w.action))
+        f.thumbnail = w.photo->thumbPath();
+    return f;
+}
+
+void GRVPhotoClean::Impl::keepWaitingWork()
+{
+    GRVPhotoLibraryRecord r = *record;
+    r.fileWork.clear();
+    for (const Work &w : work)
+        if (w.waits)
+            r.fileWork << fileWorkOf(w);
+    result->waitingItems = int(r.fileWork.size());
+    qCWarning(lcCleaner).noquote() << "photo clean: the file work of" << r.fileWork.size() << "photos waits for the next connect";
+    // Where it cannot be written, the record as it is names that work too (with work the device
+    // showed done, which the next connect finds done).
+    if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), r.toBytes(),
+                                                                            GRVPhotoLibraryRecord::kPath);
+        !written) {
+        qCWarning(lcCleaner).noquote() << "photo clean: the record keeps all of the file work:" << written.error;
+        return;
+    }
+    record = r;
+}
+
 GRVPhotoLibraryRecord GRVPhotoClean::Impl::recordOf(GRVPhotoLibraryRecord r, const GRVLibraryFileIdentity &upload) const
 {
     r.upload = upload;
@@ -956,16 +1019,8 @@ GRVPhotoLibraryRecord GRVPhotoClean::Impl::recordOf(GRVPhotoLibraryRecord r, con
     for (const Work &w : work) {
         if (result->items[w.index].outcome != Outcome::NotRun)
             continue;
-        const bool removed = removesThePhoto(w.action);
-        (removed ? r.removedAssets : r.unadjustedAssets) << w.photo->asset();
-        GRVPhotoLibraryRecord::FileWork f;
-        f.action = recordAction(w.action);
-        f.asset = w.photo->asset();
-        f.original = w.original;
-        f.rendering = w.rendering;
-        if (removed)
-            f.thumbnail = w.photo->thumbPath();
-        r.fileWork << f;
+        (removesThePhoto(w.action) ? r.removedAssets : r.unadjustedAssets) << w.photo->asset();
+        r.fileWork << fileWorkOf(w);
     }
     return r;
 }
@@ -1298,13 +1353,53 @@ void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
     kept << QStringLiteral("%1 (%2)").arg(path, why);
 }
 
+void GRVPhotoClean::Impl::Removal::wait(const QString &path, const QString &why)
+{
+    qCWarning(lcCleaner).noquote() << "the device did not show the end of" << path << "-" << why;
+    waits << QStringLiteral("%1 (%2)").arg(path, why);
+}
+
+bool GRVPhotoClean::Impl::refusedByTheDevice(const DeviceFileResult &r)
+{
+    switch (r.status) {
+    case AFCStatus::NotFound:
+    case AFCStatus::NotADirectory:
+    case AFCStatus::IsADirectory:
+    case AFCStatus::Exists:
+    case AFCStatus::DirectoryNotEmpty:
+    case AFCStatus::PermissionDenied:
+    case AFCStatus::NoSpace:
+    case AFCStatus::Busy:
+    case AFCStatus::InvalidArgument:
+    case AFCStatus::NotSupported: return true;
+    default: return false;
+    }
+}
+
 bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,
                                     GRVJunkQuestions *told)
 {
     found = check(path, type, told);
-    if (found.kept())
+    if (found.state == GRVJunkPathCheck::State::Unanswered)
+        removal.wait(path, found.reason);
+    else if (found.kept())
         removal.keep(path, found.reason);
     return found.present();
+}
+
+void GRVPhotoClean::Impl::failedRemoval(const QString &path, uint32_t type, const DeviceFileResult &r, qint64 size,
+                                        Removal &removal)
+{
+    if (refusedByTheDevice(r) && !deviceGone()) {
+        removal.keep(path, r.error);
+        return;
+    }
+    // No answer: whether it went is what the device shows now.
+    const GRVJunkPathCheck now = check(path, type);
+    if (now.state == GRVJunkPathCheck::State::Missing)
+        removal.freed += size;
+    else
+        removal.wait(path, now.state == GRVJunkPathCheck::State::Unanswered ? now.reason : r.error);
 }
 
 void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told)
@@ -1313,7 +1408,7 @@ void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal, GRVJ
     if (!mayDelete(path, AMFileEntity::File, removal, found, told))
         return;
     if (const DeviceFileResult r = files().unlink(path); !r) {
-        removal.keep(path, r.error);
+        failedRemoval(path, AMFileEntity::File, r, found.info.size, removal);
         return;
     }
     removal.freed += found.info.size;
@@ -1333,7 +1428,7 @@ void GRVPhotoClean::Impl::took(const QString &folder, const GRVJunkFolderRemoval
     // points at stays where it is.
     removal.freed += gone.freed;
     if (!gone.result)
-        removal.keep(folder, gone.result.error);
+        failedRemoval(folder, AMFileEntity::Folder, gone.result, 0, removal);
 }
 
 std::optional<QString> GRVPhotoClean::Impl::editPath(const Work &w) const
@@ -1356,6 +1451,12 @@ void GRVPhotoClean::Impl::settle(Work &w, const Removal &removal)
 {
     GRVCleanItemResult &r = item(w);
     r.bytesFreed += removal.freed;
+    if (!removal.waits.isEmpty()) {
+        wait(w,
+             QStringLiteral("the device kept %1 for now: the next connect finishes it")
+                 .arg((removal.waits + removal.kept).join(QStringLiteral("; "))));
+        return;
+    }
     if (removal.kept.isEmpty()) {
         r.outcome = Outcome::Cleaned;
         return;
@@ -1364,29 +1465,68 @@ void GRVPhotoClean::Impl::settle(Work &w, const Removal &removal)
     r.reason = QStringLiteral("the device kept %1").arg(removal.kept.join(QStringLiteral("; ")));
 }
 
-void GRVPhotoClean::Impl::keepEditedFiles(Work &w, GRVJunkQuestions *told)
-{
-    const GRVJunkPathCheck before = check(w.original, AMFileEntity::File, told);
-    if (!putInPlace(w, before, before.kept() ? refusedBy(before) : files().rename(w.staged, w.original)))
-        return;
-    Removal removal;
-    removeEdit(w, removal, told);
-    settle(w, removal);
-}
-
 DeviceFileResult GRVPhotoClean::Impl::refusedBy(const GRVJunkPathCheck &check)
 {
     return DeviceFileResult::failure(AFCStatus::PermissionDenied, check.reason);
+}
+
+GRVPhotoClean::Impl::Placed GRVPhotoClean::Impl::renderingInPlace(const Work &w)
+{
+    const GRVJunkPathCheck original = check(w.original, AMFileEntity::File);
+    if (original.state == GRVJunkPathCheck::State::Missing || original.refused())
+        return Placed::No;
+    if (!original.present())
+        return Placed::Unknown;
+    const GRVJunkPathCheck rendering = check(w.rendering, AMFileEntity::File);
+    // The staged copy and the edit both gone: the work was done before (a cut after it).
+    if (rendering.state == GRVJunkPathCheck::State::Missing)
+        return Placed::Yes;
+    if (rendering.refused())
+        return Placed::No;
+    if (!rendering.present())
+        return Placed::Unknown;
+    if (original.info.size != rendering.info.size)
+        return Placed::No;
+    const std::optional<QByteArray> placed = files().readWhole(w.original);
+    const std::optional<QByteArray> wanted = placed ? files().readWhole(w.rendering) : std::nullopt;
+    if (!placed || !wanted)
+        return Placed::Unknown;
+    return *placed == *wanted ? Placed::Yes : Placed::No;
+}
+
+GRVPhotoClean::Impl::Placed GRVPhotoClean::Impl::placedAfterAll(const Work &w, const DeviceFileResult &replaced)
+{
+    const GRVJunkPathCheck staged = check(w.staged, AMFileEntity::File);
+    if (staged.present())
+        // Still beside the original: a refusal of a device that answers is final; a rename
+        // without an answer may still be done by the device.
+        return refusedByTheDevice(replaced) && !deviceGone() ? Placed::No : Placed::Unknown;
+    if (staged.state != GRVJunkPathCheck::State::Missing)
+        return Placed::Unknown;
+    return renderingInPlace(w);
 }
 
 bool GRVPhotoClean::Impl::putInPlace(Work &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced)
 {
     GRVCleanItemResult &r = item(w);
     if (!replaced) {
-        (void)files().unlink(w.staged);
-        r.outcome = Outcome::Failed;
-        r.reason = QStringLiteral("the original stays: %1").arg(replaced.error);
-        return false;
+        switch (placedAfterAll(w, replaced)) {
+        case Placed::Yes:
+            qCInfo(lcCleaner).noquote() << "photo clean: the device did not answer the rename of" << w.staged
+                                        << "but shows the rendering in place";
+            break;
+        case Placed::No:
+            if (const GRVJunkPathCheck staged = check(w.staged, AMFileEntity::File); staged.present())
+                (void)files().unlink(w.staged);
+            r.outcome = Outcome::Failed;
+            r.reason = QStringLiteral("the original stays: %1").arg(replaced.error);
+            return false;
+        case Placed::Unknown:
+            wait(w,
+                 QStringLiteral("the device did not answer the rename of %1 over %2: the next connect finishes it (%3)")
+                     .arg(w.staged, w.original, replaced.error));
+            return false;
+        }
     }
     w.staged.clear();
     r.bytesFreed = (before.present() ? before.info.size : 0) - w.stagedSize;
@@ -1417,11 +1557,14 @@ void GRVPhotoClean::Impl::removeEditsTogether(const std::vector<Work *> &ws, std
         took(folders[qsizetype(i)], gone[i], removals[at[i]]);
 }
 
-void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w, GRVJunkQuestions *told)
+void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w, GRVJunkQuestions *told, Removal *removal)
 {
     const QString folder = thumbnailFolder(w.original);
-    if (!check(folder, AMFileEntity::Folder, told).present())
+    if (const GRVJunkPathCheck found = check(folder, AMFileEntity::Folder, told); !found.present()) {
+        if (removal && found.state == GRVJunkPathCheck::State::Unanswered)
+            removal->wait(folder, found.reason);
         return;
+    }
     const std::optional<QByteArray> bytes = files().readWhole(w.original);
     const std::optional<QImage> image = bytes ? MyHelper::imageFromData(*bytes) : std::nullopt;
     const std::optional<QByteArray> thumb = image ? MyHelper::scalingImage1(*image, 256) : std::nullopt;
@@ -1446,22 +1589,13 @@ void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w, GRVJunkQuestions *tol
     }
 }
 
-void GRVPhotoClean::Impl::keepOriginalFiles(Work &w, GRVJunkQuestions *told)
-{
-    Removal removal;
-    removeEdit(w, removal, told);
-    if (major >= 7)
-        rewriteThumbnails(w, told);
-    settle(w, removal);
-}
-
 void GRVPhotoClean::Impl::keepFilesTogether(const std::vector<Work *> &ws)
 {
     QStringList paths;
     for (const Work *w : ws) {
-        if (w->action == Action::KeepEdited)
-            paths << w->original;
-        else if (major >= 7)
+        if (w->action == Action::KeepEdited && !w->editOnly)
+            paths << w->original << w->staged;
+        else if (w->action == Action::KeepOriginal && major >= 7)
             paths << thumbnailFolder(w->original);
         if (const std::optional<QString> edit = editPath(*w))
             paths << *edit;
@@ -1475,15 +1609,33 @@ void GRVPhotoClean::Impl::keepFilesTogether(const std::vector<Work *> &ws)
     std::vector<GRVJunkPathCheck> before;
     GRVJunkPathPairs renames;
     for (Work *w : ws) {
-        if (w->action != Action::KeepEdited) {
+        if (w->action != Action::KeepEdited || w->editOnly) {
             editsGo.push_back(w);
             continue;
         }
+        // A staged copy that is gone was renamed before (a repair after a cut), or never there:
+        // the edit goes only once the photo's file is its rendering.
+        const GRVJunkPathCheck staged = check(w->staged, AMFileEntity::File, &told);
+        if (!staged.present()) {
+            const Placed placed = staged.state == GRVJunkPathCheck::State::Missing ? renderingInPlace(*w) : Placed::Unknown;
+            if (placed == Placed::Yes)
+                editsGo.push_back(w);
+            else if (placed == Placed::No)
+                drop(*w, Outcome::Failed, QStringLiteral("the original was not replaced by its edited version"));
+            else
+                wait(*w, QStringLiteral("the device did not answer about %1: the next connect finishes it").arg(w->staged));
+            continue;
+        }
         const GRVJunkPathCheck original = check(w->original, AMFileEntity::File, &told);
+        if (original.state == GRVJunkPathCheck::State::Unanswered) {
+            wait(*w, QStringLiteral("%1: the next connect finishes it").arg(original.reason));
+            continue;
+        }
         if (original.kept()) {
             (void)putInPlace(*w, original, refusedBy(original));
             continue;
         }
+        w->stagedSize = staged.info.size;
         renaming.push_back(w);
         before.push_back(original);
         renames << qMakePair(w->staged, w->original);
@@ -1495,8 +1647,8 @@ void GRVPhotoClean::Impl::keepFilesTogether(const std::vector<Work *> &ws)
     std::vector<Removal> removals(editsGo.size());
     removeEditsTogether(editsGo, removals, told);
     for (size_t k = 0; k < editsGo.size(); ++k) {
-        if (editsGo[k]->action == Action::KeepOriginal && major >= 7)
-            rewriteThumbnails(*editsGo[k], &told);
+        if (editsGo[k]->action == Action::KeepOriginal && !editsGo[k]->editOnly && major >= 7)
+            rewriteThumbnails(*editsGo[k], &told, &removals[k]);
         settle(*editsGo[k], removals[k]);
     }
 }
@@ -1509,11 +1661,6 @@ std::optional<QString> GRVPhotoClean::Impl::thumbnailFile(const Work &w) const
     if (thumb && thumb->size() == folder.count(u'/') + 2 && GRVJunkPaths::isStrictlyBelow(thumb->join(u'/'), folder))
         return thumb->join(u'/');
     return std::nullopt;
-}
-
-void GRVPhotoClean::Impl::removeFiles(Work &w)
-{
-    removeFilesTogether({&w});
 }
 
 void GRVPhotoClean::Impl::removeFilesTogether(const std::vector<Work *> &ws)
@@ -1543,13 +1690,15 @@ void GRVPhotoClean::Impl::removeFilesTogether(const std::vector<Work *> &ws)
     size_t next = 0;
     for (const Target &t : targets) {
         Removal &removal = removals[t.work];
-        if (t.found.kept()) {
+        if (t.found.state == GRVJunkPathCheck::State::Unanswered) {
+            removal.wait(t.path, t.found.reason);
+        } else if (t.found.kept()) {
             removal.keep(t.path, t.found.reason);
         } else if (t.found.present()) {
             if (const DeviceFileResult &r = removed[next++]; r)
                 removal.freed += t.found.info.size;
             else
-                removal.keep(t.path, r.error);
+                failedRemoval(t.path, AMFileEntity::File, r, t.found.info.size, removal);
         }
     }
     for (size_t k = 0; k < ws.size(); ++k) {
@@ -1559,15 +1708,15 @@ void GRVPhotoClean::Impl::removeFilesTogether(const std::vector<Work *> &ws)
     }
 }
 
-void GRVPhotoClean::Impl::perform(Work &w)
+void GRVPhotoClean::Impl::doFileWork(const std::vector<Work *> &ws)
 {
-    switch (w.action) {
-    case Action::KeepEdited: keepEditedFiles(w); break;
-    case Action::KeepOriginal: keepOriginalFiles(w); break;
-    case Action::RemoveWhole:
-    case Action::RemoveTrashed: removeFiles(w); break;
-    case Action::CacheFile: break;
-    }
+    std::vector<Work *> removing, keeping;
+    for (Work *w : ws)
+        (removesThePhoto(w->action) ? removing : keeping).push_back(w);
+    if (!removing.empty())
+        removeFilesTogether(removing);
+    if (!keeping.empty())
+        keepFilesTogether(keeping);
 }
 
 void GRVPhotoClean::Impl::countKinds(bool cleanEdited)
@@ -1655,12 +1804,7 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
                     together.push_back(next->second);
                 else if (next == it || pending(*next->second))
                     break;
-            if (together.empty())
-                perform(*it->second);
-            else if (removing)
-                removeFilesTogether(together);
-            else
-                keepFilesTogether(together);
+            doFileWork(together.empty() ? std::vector<Work *>{it->second} : together);
         }
         const GRVCleanItemResult &done = result->items[index];
         ++n;
@@ -1794,7 +1938,12 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             x.result->success = true;
             x.finish(request.cleanEdited, request.cleanTrash, true);
             x.step(QStringLiteral("tidy"));
-            if (!x.dropAside() || !x.files().unlink(GRVPhotoLibraryRecord::kPath)) {
+            // Work the device left unknown or undone stays in the record, the record's only
+            // work from now on: the next connect carries it on.
+            const bool waiting = std::any_of(x.work.begin(), x.work.end(), [](const Impl::Work &w) { return w.waits; });
+            if (waiting)
+                x.keepWaitingWork();
+            if (!x.dropAside() || (!waiting && !x.files().unlink(GRVPhotoLibraryRecord::kPath))) {
                 x.result->success = false;
                 x.result->interrupted = true;
                 if (!x.tellLost()) {
@@ -1849,25 +1998,33 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
 
 namespace {
 
-// Questions asked through others; the paths whose information did not come are noted.
-class NotingQuestions : public GRVJunkQuestionsThrough {
+// Each path's information as the repair's look-up tells it: "not there" only where the device
+// said so, never for an answer that did not come.
+class LookedUpQuestions : public GRVJunkQuestionsThrough
+{
 public:
-    NotingQuestions(std::unique_ptr<GRVJunkQuestions> inner, QStringList &unanswered)
+    LookedUpQuestions(std::unique_ptr<GRVJunkQuestions> inner, const GRVPhotoLibraryRepair::Files &files)
         : GRVJunkQuestionsThrough(std::move(inner))
-        , unanswered_(unanswered)
+        , f_(files)
     {
     }
     std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
     {
-        std::vector<GRVJunkAnswer> answers = inner().fileInfos(paths);
-        for (size_t i = 0; i < answers.size(); ++i)
-            if (answers[i].state == GRVJunkAnswer::State::NoAnswer)
-                unanswered_ << paths[qsizetype(i)];
+        using Answer = GRVPhotoLibraryRepair::Lookup::Answer;
+        std::vector<GRVJunkAnswer> answers(size_t(paths.size()));
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const GRVPhotoLibraryRepair::Lookup found = GRVPhotoLibraryRepair::lookUp(f_, paths[i]);
+            GRVJunkAnswer &a = answers[size_t(i)];
+            a.state = found.answer == Answer::There ? GRVJunkAnswer::State::There
+                : found.answer == Answer::NotThere  ? GRVJunkAnswer::State::NotThere
+                                                    : GRVJunkAnswer::State::NoAnswer;
+            a.info = found.state;
+        }
         return answers;
     }
 
 private:
-    QStringList &unanswered_;
+    const GRVPhotoLibraryRepair::Files &f_;
 };
 
 // The junk cleaner's device operations over the repair's: what the file work of a repair needs
@@ -1876,27 +2033,22 @@ class JunkFilesOverRepair : public GRVJunkDeviceFiles {
 public:
     explicit JunkFilesOverRepair(const GRVPhotoLibraryRepair::Files &files) : f_(files) {}
 
-    // An information that did not come is never "not there" for the work: the path is noted, and
-    // the work that asked keeps its files (takeUnanswered).
+    // An information that did not come is never "not there" for the work: the checks of paths
+    // ask through questions(), which tell the one from the other.
     std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override
     {
         const GRVPhotoLibraryRepair::Lookup found = GRVPhotoLibraryRepair::lookUp(f_, path);
-        if (found.answer == GRVPhotoLibraryRepair::Lookup::Answer::NoAnswer)
-            unanswered_ << path;
         if (found.answer != GRVPhotoLibraryRepair::Lookup::Answer::There)
             return std::nullopt;
         return found.state;
     }
-    // The paths the device did not answer about since the last call.
-    QStringList takeUnanswered() { return std::exchange(unanswered_, {}); }
-    // Side by side on the repair's lanes when it has them; every information without an answer
-    // is noted as fileInfo notes it.
+    // Side by side on the repair's lanes when it has them.
     std::unique_ptr<GRVJunkQuestions> questions() override
     {
         std::unique_ptr<AFCLanes> lanes = f_.lanes ? f_.lanes() : nullptr;
         if (!lanes)
-            return GRVJunkDeviceFiles::questions();
-        return std::make_unique<NotingQuestions>(junkQuestionsOnLanes(std::move(lanes)), unanswered_);
+            return std::make_unique<LookedUpQuestions>(GRVJunkDeviceFiles::questions(), f_);
+        return junkQuestionsOnLanes(std::move(lanes));
     }
     std::optional<QList<AMFileEntity>> items(const QString &folder) override { return f_.items(folder); }
     std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) override
@@ -1928,7 +2080,6 @@ private:
         return DeviceFileResult::failure(AFCStatus::PermissionDenied, QStringLiteral("not done by a repair"));
     }
     const GRVPhotoLibraryRepair::Files &f_;
-    QStringList unanswered_;
 };
 
 // Wherever the cleaner is part of a program, a repair that finishes a clean does its file work.
@@ -1975,92 +2126,86 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
         x.work.push_back({x.result->items.size() - 1, photo, item.action, *original, edited ? *rendering : QString(), {}, 0});
         recorded.push_back(f);
     }
-    // Work that waits for the next connect: the record keeps it.
-    const auto wait = [&](Impl::Work &w, const QString &why) {
-        qCWarning(lcCleaner).noquote() << "photo clean: the repair keeps the files of" << w.original
-                                       << "for the next connect -" << why;
-        x.drop(w, Outcome::Failed, why);
-        done.pending << recorded[size_t(&w - x.work.data())];
-        done.pendingWhy = why;
-    };
     try {
         // The library as the phone has it now, its log included: a file one of its photos reaches
         // stays, the photo's own row included (listed again, or edited again since the clean).
+        // Which row reaches a file is a question of paths: a library rebuilt since may number
+        // its photos anew, the keys of the record naming other photos.
         QString error;
         const std::unique_ptr<GRVDatabaseCopy> copy =
             GRVDatabaseCopy::make(x.files(), session.path(), QStringLiteral("repair"), &error);
         SqliteDatabase db;
         if (!copy || !db.open(copy->databasePath(), SqliteDatabase::Mode::ReadOnly))
             throw Failure{QStringLiteral("the photo library could not be read (%1)").arg(copy ? db.lastError() : error)};
-        x.refuseSharedFiles(db);
+        const GRVSharedFiles shared = x.reachedFiles(x.libraryRows(db));
+        std::vector<Impl::Work *> working;
         for (Impl::Work &w : x.work) {
-            if (!x.pending(w))
-                continue;
-            const Impl::RowNow now = x.rowNow(db, w.photo->asset());
-            if (now == Impl::RowNow::Unknown)
-                throw Failure{QStringLiteral("the photo library does not say what became of photo %1").arg(w.photo->asset())};
-            if (removesThePhoto(w.action) && now != Impl::RowNow::Gone) {
+            const QList<int> rows = shared.rowsReaching(w.original);
+            if (removesThePhoto(w.action) && !rows.isEmpty()) {
                 x.drop(w, Outcome::Dropped, QStringLiteral("the device lists the photo again: its files stay"));
                 continue;
             }
-            if (!removesThePhoto(w.action) && now == Impl::RowNow::Edited) {
-                x.drop(w, Outcome::Dropped, QStringLiteral("the device has a new edit of the photo: it stays with its thumbnails"));
-                continue;
-            }
-            (void)deviceFiles->takeUnanswered();
-            // The rendering the clean staged beside a photo that keeps its edited version (the
-            // record lists it) takes the original's place only now that the library still
-            // wants it there; an earlier repair may have renamed it already.
-            const QString staged = GRVPhotoClean::stagedName(w.original);
-            const GRVJunkPathCheck copy = w.action == Action::KeepEdited && now != Impl::RowNow::Gone
-                                              && record.staged.contains(staged)
-                                          ? x.check(staged, AMFileEntity::File)
-                                          : GRVJunkPathCheck{};
-            const auto unanswered = [](const GRVJunkPathCheck &c) { return c.state == GRVJunkPathCheck::State::Unanswered; };
-            if (unanswered(copy) || (copy.present() && unanswered(x.check(w.original, AMFileEntity::File)))) {
-                // Left as it is: the work waits for an answer (below).
-            } else if (copy.present()) {
-                w.staged = staged;
-                w.stagedSize = copy.info.size;
-                x.keepEditedFiles(w);
-            } else if (w.action == Action::KeepEdited && now != Impl::RowNow::Gone) {
-                // Renamed before: the original is the rendering's length, or the edit is all
-                // there is of it.
-                const std::optional<GRVJunkFileInfo> original = x.files().fileInfo(w.original);
-                const std::optional<GRVJunkFileInfo> rendering = x.files().fileInfo(w.rendering);
-                if (rendering && (!original || original->size != rendering->size)) {
-                    x.drop(w, Outcome::Failed, QStringLiteral("the original was not replaced by its edited version"));
-                    continue;
-                }
-                Impl::Removal removal;
-                x.removeEdit(w, removal);
-                x.settle(w, removal);
-            } else if (!removesThePhoto(w.action) && now == Impl::RowNow::Gone) {
+            if (!removesThePhoto(w.action) && rows.isEmpty()) {
                 // Deleted on the device since: no thumbnail to make and no original to replace,
                 // only the edit to remove.
-                Impl::Removal removal;
-                x.removeEdit(w, removal);
-                x.settle(w, removal);
-            } else {
-                x.perform(w);
+                w.editOnly = true;
+            } else if (!removesThePhoto(w.action)) {
+                const Impl::RowNow now = x.rowNow(db, rows.front());
+                if (now == Impl::RowNow::Unknown)
+                    throw Failure{QStringLiteral("the photo library does not say what became of %1").arg(w.original)};
+                if (now == Impl::RowNow::Edited) {
+                    x.drop(w, Outcome::Dropped,
+                           QStringLiteral("the device has a new edit of the photo: it stays with its thumbnails"));
+                    continue;
+                }
             }
-            if (const QStringList unanswered = deviceFiles->takeUnanswered(); !unanswered.isEmpty() && !x.deviceGone())
-                wait(w, QStringLiteral("the device did not answer about %1").arg(unanswered.join(QStringLiteral(", "))));
+            // A way the device did not describe may lead to this photo's files: no answer, so
+            // the work waits for one.
+            if (const std::optional<QString> entry = shared.unansweredBesides(rows)) {
+                x.wait(w,
+                       QStringLiteral("the device did not answer about %1, which a photo that stays names: the next "
+                                      "connect finishes it")
+                           .arg(*entry));
+                continue;
+            }
+            const int own = rows.isEmpty() ? -1 : rows.front();
+            if (const std::optional<QString> why = shared.whyKept(w.original, own, w.action != Action::RemoveTrashed, {})) {
+                x.drop(w, Outcome::Refused, notCleaned(*why));
+                continue;
+            }
+            // The rendering the clean staged beside a photo that keeps its edited version takes
+            // the original's place only now that the library still wants it there; an earlier
+            // repair, or the device after a rename it did not answer, may have put it in place.
+            if (w.action == Action::KeepEdited && !w.editOnly)
+                w.staged = GRVPhotoClean::stagedName(w.original);
+            working.push_back(&w);
         }
+        // The same file work as the clean's own file step, a batch at a time.
+        for (size_t at = 0; at < working.size(); at += kRemovedTogether)
+            x.doFileWork(std::vector<Impl::Work *>(working.begin() + qsizetype(at),
+                                                   working.begin() + qsizetype(std::min(working.size(), at + kRemovedTogether))));
     } catch (const Failure &f) {
         for (Impl::Work &w : x.work)
             if (x.pending(w))
-                wait(w, f.text);
+                x.wait(w, f.text);
     }
     if (x.deviceGone()) {
         done.deviceGone = true;
         return done;
     }
-    for (const GRVCleanItemResult &item : x.result->items) {
-        if (item.outcome == Outcome::Dropped)
+    for (const Impl::Work &w : x.work) {
+        const GRVCleanItemResult &item = x.result->items[w.index];
+        if (w.waits) {
+            // Work that waits for the next connect: the record keeps it.
+            qCWarning(lcCleaner).noquote() << "photo clean: the repair keeps the files of" << w.original
+                                           << "for the next connect -" << item.reason;
+            done.pending << recorded[size_t(&w - x.work.data())];
+            done.pendingWhy = item.reason;
+        } else if (item.outcome == Outcome::Dropped) {
             qCInfo(lcCleaner).noquote() << "photo clean: the repair leaves" << item.path << "-" << item.reason;
-        else if (item.outcome != Outcome::Cleaned)
+        } else if (item.outcome != Outcome::Cleaned) {
             done.kept << QStringLiteral("%1 (%2)").arg(item.path, item.reason);
+        }
     }
     return done;
 }
