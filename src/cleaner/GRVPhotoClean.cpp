@@ -2,12 +2,14 @@
 
 #include "CleanerLog.h"
 #include "GRVAbstractScanClean.h"
+#include "GRVCleanFileWork.h"
 #include "GRVDatabaseCopy.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVJunkPaths.h"
 #include "GRVPhotoQueries.h"
-#include "GRVSharedFiles.h"
+#include "GRVRememberedAnswers.h"
 #include "GRVScanType.h"
+#include "GRVSharedFiles.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
 #include "PictureDecoder.h"
@@ -74,10 +76,9 @@ QString notCleaned(const QString &why)
     return QStringLiteral("not cleaned: %1").arg(why);
 }
 
-// The folder of a photo's thumbnail files: named like the photo file.
 QString thumbnailFolder(const QString &original)
 {
-    return QStringLiteral("PhotoData/Thumbnails/V2/") + original;
+    return GRVCleanFileWork::thumbnailFolder(original);
 }
 
 // The picture kept in place of the other one is there and plausible: a regular file with
@@ -127,7 +128,7 @@ Action actionOf(RecordAction recorded)
 
 bool removesThePhoto(Action action)
 {
-    return action == Action::RemoveWhole || action == Action::RemoveTrashed;
+    return GRVCleanFileWork::removesThePhoto(action);
 }
 
 // Runs one statement with its values bound in order; the rows it changed. Throws on an error.
@@ -145,53 +146,6 @@ int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values
     return db.changes();
 }
 
-// Every folder on the way to a path and the path itself, as checkPath asks about them.
-QStringList componentsOnTheWay(const QString &path)
-{
-    QStringList prefixes;
-    const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
-    for (qsizetype n = 1; parts && n <= parts->size(); ++n)
-        prefixes << parts->mid(0, n).join(u'/');
-    return prefixes;
-}
-
-// Answers about paths kept for one piece of work, so that the checks of many paths are asked in
-// one batch first and then read one path at a time.
-class RememberedAnswers : public GRVJunkQuestionsThrough {
-public:
-    explicit RememberedAnswers(GRVJunkQuestions &device) : GRVJunkQuestionsThrough(device) {}
-
-    // Asks about every component on the way to each path, side by side.
-    void askAbout(const QStringList &paths)
-    {
-        QStringList all;
-        for (const QString &path : paths)
-            all << componentsOnTheWay(path);
-        all.removeDuplicates();
-        (void)fileInfos(all);
-    }
-    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
-    {
-        QStringList ask;
-        for (const QString &path : paths)
-            if (!told_.contains(path) && !ask.contains(path))
-                ask << path;
-        if (!ask.isEmpty()) {
-            const std::vector<GRVJunkAnswer> answers = inner().fileInfos(ask);
-            for (qsizetype k = 0; k < ask.size(); ++k)
-                told_.insert(ask[k], answers[size_t(k)]);
-        }
-        std::vector<GRVJunkAnswer> answers;
-        answers.reserve(size_t(paths.size()));
-        for (const QString &path : paths)
-            answers.push_back(told_.value(path));
-        return answers;
-    }
-
-private:
-    QHash<QString, GRVJunkAnswer> told_;
-};
-
 // Removed photos whose files are checked and removed together, side by side.
 constexpr size_t kRemovedTogether = 256;
 // Kept edited versions staged together: at most this many, their renderings at most this large.
@@ -207,19 +161,7 @@ struct GRVPhotoClean::Impl {
     GRVPhotoCleanOptions options;
 
     // One item of work, pointing at its entry in the result.
-    struct Work {
-        size_t index = 0;
-        GRVPhotoEntityPtr photo;
-        Action action = Action::RemoveTrashed;
-        QString original;    // validated photo path
-        QString rendering;   // edited records
-        QString staged;      // keep-edited: the rendering's copy beside the original
-        qint64 stagedSize = 0;
-        // The photo is gone from the library since (a repair): only its edit is left to remove.
-        bool editOnly = false;
-        // The device left this item's end unknown or undone: the record keeps its work.
-        bool waits = false;
-    };
+    using Work = GRVCleanFileWork::Item;
 
     std::shared_ptr<GRVCleanResult> result = std::make_shared<GRVCleanResult>();
     std::vector<Work> work;
@@ -269,21 +211,10 @@ struct GRVPhotoClean::Impl {
                               .arg(again.error)};
         locked = true;
     }
-    void drop(Work &w, Outcome outcome, const QString &reason)
-    {
-        item(w).outcome = outcome;
-        item(w).reason = reason;
-        qCInfo(lcCleaner).noquote() << "photo clean: leaving" << item(w).path << "-" << reason;
-    }
+    void drop(Work &w, Outcome outcome, const QString &reason) { GRVCleanFileWork::drop(*result, w, outcome, reason); }
     bool pending(const Work &w) { return result->items[w.index].outcome == Outcome::NotRun; }
-    // The device did not show this item's end (a change without an answer, a path it would not
-    // describe): nothing more is done to it now, and the record keeps its work for the next
-    // connect, which carries it on from what the device shows then.
-    void wait(Work &w, const QString &why)
-    {
-        drop(w, Outcome::Failed, why);
-        w.waits = true;
-    }
+    // Nothing more is done to the item now; the record keeps its work (GRVCleanFileWork::wait).
+    void wait(Work &w, const QString &why) { GRVCleanFileWork::wait(*result, w, why); }
     // Left because the library changed since the scan (see GRVCleanItemResult::changedSinceScan).
     void dropChanged(Work &w, const QString &reason)
     {
@@ -340,9 +271,12 @@ struct GRVPhotoClean::Impl {
     // items, posting each item's progress and, between the two kinds, the edited kind's Complete
     // and the trashed kind's Start.
     void finish(bool cleanEdited, bool cleanTrash, bool doWork);
-    // The file work of these items, as the record names it, from what the device shows now: the
-    // one way the clean's file step and the repair of a clean cut after its commit carry it out.
-    void doFileWork(const std::vector<Work *> &ws);
+    // The file work after the commit, as the clean's file step and the repair carry it out.
+    GRVCleanFileWork fileWork()
+    {
+        return GRVCleanFileWork(
+            files(), [this] { return questions(); }, major, *result);
+    }
     // The waiting items' work written as the record's only work (the record stays on the device).
     void keepWaitingWork();
 
@@ -367,32 +301,6 @@ struct GRVPhotoClean::Impl {
     // A copy of the result as it stands, for a Complete posted before the end.
     GRVCleanResultPtr snapshot() const;
     bool switchedKinds = false;
-    // The photos that keep their edited version or their original: every path checked in one
-    // batch, then the renames side by side and the edits' removals side by side (a path's check
-    // still before its change). A kept edited version whose staged copy is gone goes on only
-    // when the device shows the photo's file is its rendering.
-    void keepFilesTogether(const std::vector<Work *> &ws);
-    // The rename of a kept edited version over its original done, or what the device shows when
-    // it did not answer it: true when the rendering is in place and the edit is to go next. A
-    // rename the device refused, answering, leaves the original (the staged copy goes); one
-    // whose end it did not show waits, the staged copy kept.
-    bool putInPlace(Work &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced);
-    enum class Placed { Yes, No, Unknown };
-    // Whether the photo's file is its rendering now, by their bytes.
-    Placed renderingInPlace(const Work &w);
-    // After a rename without success: the staged copy still there or gone, and the original's bytes.
-    Placed placedAfterAll(const Work &w, const DeviceFileResult &replaced);
-    // The device answered and said no (as opposed to an answer that did not come).
-    static bool refusedByTheDevice(const DeviceFileResult &r);
-    static DeviceFileResult refusedBy(const GRVJunkPathCheck &check);
-    // The path removeEdit removes: the photo's adjustment folder, or its rendering before 8.
-    std::optional<QString> editPath(const Work &w) const;
-    // The removed photos' files: every path checked in one batch, then the files that are there
-    // removed in one (a path's check still before its removal).
-    void removeFilesTogether(const std::vector<Work *> &ws);
-    // The thumbnail file a removed photo loses, when it lies directly in the photo's own folder.
-    std::optional<QString> thumbnailFile(const Work &w) const;
-
     // Folders this clean found to be folders (not links) while it chose what to clean; every
     // step that deletes or replaces a file checks its whole way again just before (check).
     QSet<QString> knownFolders;
@@ -401,7 +309,7 @@ struct GRVPhotoClean::Impl {
         return files().checkPath(path, type, &knownFolders, remembered ? remembered.get() : questions());
     }
     // While the clean chooses: what the device said about every path the items' checks read.
-    std::unique_ptr<RememberedAnswers> remembered;
+    std::unique_ptr<GRVRememberedAnswers> remembered;
     // The paths refusal(w) checks.
     QStringList choosingPaths(const Work &w) const;
     // told: answers a batch asked for already, asked again for nothing.
@@ -454,35 +362,6 @@ struct GRVPhotoClean::Impl {
     // fixed point.
     void refuseShared(const GRVSharedFiles &shared);
     void checkOnDevice(SqliteDatabase &db);
-
-    // What the file work of one item removed and what the device kept.
-    struct Removal {
-        qint64 freed = 0;
-        QStringList kept;
-        QStringList waits;   // paths whose end the device did not show
-        void keep(const QString &path, const QString &why);
-        void wait(const QString &path, const QString &why);
-    };
-    // A removal of path that failed: kept when the device, answering, refused it; gone when
-    // the device shows it gone; waiting otherwise.
-    void failedRemoval(const QString &path, uint32_t type, const DeviceFileResult &r, qint64 size, Removal &removal);
-    // A thumbnail folder the device did not describe is noted in removal (when given) as waiting.
-    void rewriteThumbnails(const Work &w, GRVJunkQuestions *told = nullptr, Removal *removal = nullptr);
-    // Whether path is there to delete; a refusal on the way is noted as kept.
-    bool mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,
-                   GRVJunkQuestions *told = nullptr);
-    void removeEdit(const Work &w, Removal &removal, GRVJunkQuestions *told = nullptr);
-    // Deletes a file (or a folder with everything in it) after checking the way to it; a file
-    // that is not there frees nothing and is not an error.
-    void deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
-    void deleteFolder(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
-    // What a folder's removal freed and kept, noted.
-    void took(const QString &folder, const GRVJunkFolderRemoval &gone, Removal &removal);
-    // removeEdit for many photos, the folders removed side by side (removals: one per photo).
-    void removeEditsTogether(const std::vector<Work *> &ws, std::vector<Removal> &removals, GRVJunkQuestions &told);
-    // Cleaned when the device kept nothing, otherwise Failed with what it kept; waiting when
-    // the end of one of its paths is not known.
-    void settle(Work &w, const Removal &removal);
 };
 
 GRVPhotoClean::GRVPhotoClean(GRVJunkDevice device, GRVScanControlPtr control, NotificationCenter &center,
@@ -783,7 +662,7 @@ QStringList GRVPhotoClean::Impl::choosingPaths(const Work &w) const
 void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 {
     // The checks of every item asked side by side first.
-    remembered = std::make_unique<RememberedAnswers>(*questions());
+    remembered = std::make_unique<GRVRememberedAnswers>(*questions());
     QStringList paths;
     for (const Work &w : work)
         if (pending(w))
@@ -1347,378 +1226,6 @@ bool GRVPhotoClean::Impl::dropAside()
     return all;
 }
 
-void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
-{
-    qCWarning(lcCleaner).noquote() << "the device keeps" << path << "-" << why;
-    kept << QStringLiteral("%1 (%2)").arg(path, why);
-}
-
-void GRVPhotoClean::Impl::Removal::wait(const QString &path, const QString &why)
-{
-    qCWarning(lcCleaner).noquote() << "the device did not show the end of" << path << "-" << why;
-    waits << QStringLiteral("%1 (%2)").arg(path, why);
-}
-
-bool GRVPhotoClean::Impl::refusedByTheDevice(const DeviceFileResult &r)
-{
-    switch (r.status) {
-    case AFCStatus::NotFound:
-    case AFCStatus::NotADirectory:
-    case AFCStatus::IsADirectory:
-    case AFCStatus::Exists:
-    case AFCStatus::DirectoryNotEmpty:
-    case AFCStatus::PermissionDenied:
-    case AFCStatus::NoSpace:
-    case AFCStatus::Busy:
-    case AFCStatus::InvalidArgument:
-    case AFCStatus::NotSupported: return true;
-    default: return false;
-    }
-}
-
-bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,
-                                    GRVJunkQuestions *told)
-{
-    found = check(path, type, told);
-    if (found.state == GRVJunkPathCheck::State::Unanswered)
-        removal.wait(path, found.reason);
-    else if (found.kept())
-        removal.keep(path, found.reason);
-    return found.present();
-}
-
-void GRVPhotoClean::Impl::failedRemoval(const QString &path, uint32_t type, const DeviceFileResult &r, qint64 size,
-                                        Removal &removal)
-{
-    if (refusedByTheDevice(r) && !deviceGone()) {
-        removal.keep(path, r.error);
-        return;
-    }
-    // No answer: whether it went is what the device shows now.
-    const GRVJunkPathCheck now = check(path, type);
-    if (now.state == GRVJunkPathCheck::State::Missing)
-        removal.freed += size;
-    else
-        removal.wait(path, now.state == GRVJunkPathCheck::State::Unanswered ? now.reason : r.error);
-}
-
-void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told)
-{
-    GRVJunkPathCheck found;
-    if (!mayDelete(path, AMFileEntity::File, removal, found, told))
-        return;
-    if (const DeviceFileResult r = files().unlink(path); !r) {
-        failedRemoval(path, AMFileEntity::File, r, found.info.size, removal);
-        return;
-    }
-    removal.freed += found.info.size;
-}
-
-void GRVPhotoClean::Impl::deleteFolder(const QString &path, Removal &removal, GRVJunkQuestions *told)
-{
-    GRVJunkPathCheck found;
-    if (!mayDelete(path, AMFileEntity::Folder, removal, found, told))
-        return;
-    took(path, files().removeFolder(path), removal);
-}
-
-void GRVPhotoClean::Impl::took(const QString &folder, const GRVJunkFolderRemoval &gone, Removal &removal)
-{
-    // What went counts regular files only: a link inside is removed as a link, and what it
-    // points at stays where it is.
-    removal.freed += gone.freed;
-    if (!gone.result)
-        failedRemoval(folder, AMFileEntity::Folder, gone.result, 0, removal);
-}
-
-std::optional<QString> GRVPhotoClean::Impl::editPath(const Work &w) const
-{
-    return major >= 8 ? GRVJunkPaths::adjustmentFolder(w.original) : std::optional<QString>(w.rendering);
-}
-
-void GRVPhotoClean::Impl::removeEdit(const Work &w, Removal &removal, GRVJunkQuestions *told)
-{
-    const std::optional<QString> path = editPath(w);
-    if (!path)
-        return;
-    if (major >= 8)
-        deleteFolder(*path, removal, told);
-    else
-        deleteFile(*path, removal, told);
-}
-
-void GRVPhotoClean::Impl::settle(Work &w, const Removal &removal)
-{
-    GRVCleanItemResult &r = item(w);
-    r.bytesFreed += removal.freed;
-    if (!removal.waits.isEmpty()) {
-        wait(w,
-             QStringLiteral("the device kept %1 for now: the next connect finishes it")
-                 .arg((removal.waits + removal.kept).join(QStringLiteral("; "))));
-        return;
-    }
-    if (removal.kept.isEmpty()) {
-        r.outcome = Outcome::Cleaned;
-        return;
-    }
-    r.outcome = Outcome::Failed;
-    r.reason = QStringLiteral("the device kept %1").arg(removal.kept.join(QStringLiteral("; ")));
-}
-
-DeviceFileResult GRVPhotoClean::Impl::refusedBy(const GRVJunkPathCheck &check)
-{
-    return DeviceFileResult::failure(AFCStatus::PermissionDenied, check.reason);
-}
-
-GRVPhotoClean::Impl::Placed GRVPhotoClean::Impl::renderingInPlace(const Work &w)
-{
-    const GRVJunkPathCheck original = check(w.original, AMFileEntity::File);
-    if (original.state == GRVJunkPathCheck::State::Missing || original.refused())
-        return Placed::No;
-    if (!original.present())
-        return Placed::Unknown;
-    const GRVJunkPathCheck rendering = check(w.rendering, AMFileEntity::File);
-    // The staged copy and the edit both gone: the work was done before (a cut after it).
-    if (rendering.state == GRVJunkPathCheck::State::Missing)
-        return Placed::Yes;
-    if (rendering.refused())
-        return Placed::No;
-    if (!rendering.present())
-        return Placed::Unknown;
-    if (original.info.size != rendering.info.size)
-        return Placed::No;
-    const std::optional<QByteArray> placed = files().readWhole(w.original);
-    const std::optional<QByteArray> wanted = placed ? files().readWhole(w.rendering) : std::nullopt;
-    if (!placed || !wanted)
-        return Placed::Unknown;
-    return *placed == *wanted ? Placed::Yes : Placed::No;
-}
-
-GRVPhotoClean::Impl::Placed GRVPhotoClean::Impl::placedAfterAll(const Work &w, const DeviceFileResult &replaced)
-{
-    const GRVJunkPathCheck staged = check(w.staged, AMFileEntity::File);
-    if (staged.present())
-        // Still beside the original: a refusal of a device that answers is final; a rename
-        // without an answer may still be done by the device.
-        return refusedByTheDevice(replaced) && !deviceGone() ? Placed::No : Placed::Unknown;
-    if (staged.state != GRVJunkPathCheck::State::Missing)
-        return Placed::Unknown;
-    return renderingInPlace(w);
-}
-
-bool GRVPhotoClean::Impl::putInPlace(Work &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced)
-{
-    GRVCleanItemResult &r = item(w);
-    if (!replaced) {
-        switch (placedAfterAll(w, replaced)) {
-        case Placed::Yes:
-            qCInfo(lcCleaner).noquote() << "photo clean: the device did not answer the rename of" << w.staged
-                                        << "but shows the rendering in place";
-            break;
-        case Placed::No:
-            if (const GRVJunkPathCheck staged = check(w.staged, AMFileEntity::File); staged.present())
-                (void)files().unlink(w.staged);
-            r.outcome = Outcome::Failed;
-            r.reason = QStringLiteral("the original stays: %1").arg(replaced.error);
-            return false;
-        case Placed::Unknown:
-            wait(w,
-                 QStringLiteral("the device did not answer the rename of %1 over %2: the next connect finishes it (%3)")
-                     .arg(w.staged, w.original, replaced.error));
-            return false;
-        }
-    }
-    w.staged.clear();
-    r.bytesFreed = (before.present() ? before.info.size : 0) - w.stagedSize;
-    return true;
-}
-
-void GRVPhotoClean::Impl::removeEditsTogether(const std::vector<Work *> &ws, std::vector<Removal> &removals,
-                                              GRVJunkQuestions &told)
-{
-    if (major < 8) {
-        // A rendering file each.
-        for (size_t k = 0; k < ws.size(); ++k)
-            removeEdit(*ws[k], removals[k], &told);
-        return;
-    }
-    QStringList folders;
-    std::vector<size_t> at;
-    for (size_t k = 0; k < ws.size(); ++k) {
-        GRVJunkPathCheck found;
-        if (const std::optional<QString> folder = editPath(*ws[k]);
-            folder && mayDelete(*folder, AMFileEntity::Folder, removals[k], found, &told)) {
-            folders << *folder;
-            at.push_back(k);
-        }
-    }
-    const std::vector<GRVJunkFolderRemoval> gone = told.folderRemovals(folders);
-    for (size_t i = 0; i < at.size(); ++i)
-        took(folders[qsizetype(i)], gone[i], removals[at[i]]);
-}
-
-void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w, GRVJunkQuestions *told, Removal *removal)
-{
-    const QString folder = thumbnailFolder(w.original);
-    if (const GRVJunkPathCheck found = check(folder, AMFileEntity::Folder, told); !found.present()) {
-        if (removal && found.state == GRVJunkPathCheck::State::Unanswered)
-            removal->wait(folder, found.reason);
-        return;
-    }
-    const std::optional<QByteArray> bytes = files().readWhole(w.original);
-    const std::optional<QImage> image = bytes ? MyHelper::imageFromData(*bytes) : std::nullopt;
-    const std::optional<QByteArray> thumb = image ? MyHelper::scalingImage1(*image, 256) : std::nullopt;
-    if (!thumb) {
-        qCInfo(lcCleaner) << "create thumbnal photo failed";
-        return;
-    }
-    // The listing reports links as links: only regular files are rewritten.
-    for (const AMFileEntity &e : files().items(folder).value_or(QList<AMFileEntity>())) {
-        if (e.FileType != AMFileEntity::File || !e.Name.toLower().endsWith(QLatin1String(".jpg")))
-            continue;
-        const QString target = folder + u'/' + e.Name;
-        if (!GRVJunkPaths::isSingleComponent(e.Name))
-            continue;
-        const QString temporary = GRVPhotoClean::newName(target);
-        if (files().fileInfo(temporary))
-            (void)files().unlink(temporary);
-        if (!files().writeData(*thumb, temporary) || !files().rename(temporary, target)) {
-            (void)files().unlink(temporary);
-            qCWarning(lcCleaner) << "cannot rewrite the thumbnail" << target;
-        }
-    }
-}
-
-void GRVPhotoClean::Impl::keepFilesTogether(const std::vector<Work *> &ws)
-{
-    QStringList paths;
-    for (const Work *w : ws) {
-        if (w->action == Action::KeepEdited && !w->editOnly)
-            paths << w->original << w->staged;
-        else if (w->action == Action::KeepOriginal && major >= 7)
-            paths << thumbnailFolder(w->original);
-        if (const std::optional<QString> edit = editPath(*w))
-            paths << *edit;
-    }
-    RememberedAnswers told(*questions());
-    told.askAbout(paths);
-    // The kept edited versions go in place side by side; then the edits of the photos whose
-    // originals are as they should be go side by side, and the thumbnails of those that keep
-    // their originals are made again.
-    std::vector<Work *> renaming, editsGo;
-    std::vector<GRVJunkPathCheck> before;
-    GRVJunkPathPairs renames;
-    for (Work *w : ws) {
-        if (w->action != Action::KeepEdited || w->editOnly) {
-            editsGo.push_back(w);
-            continue;
-        }
-        // A staged copy that is gone was renamed before (a repair after a cut), or never there:
-        // the edit goes only once the photo's file is its rendering.
-        const GRVJunkPathCheck staged = check(w->staged, AMFileEntity::File, &told);
-        if (!staged.present()) {
-            const Placed placed = staged.state == GRVJunkPathCheck::State::Missing ? renderingInPlace(*w) : Placed::Unknown;
-            if (placed == Placed::Yes)
-                editsGo.push_back(w);
-            else if (placed == Placed::No)
-                drop(*w, Outcome::Failed, QStringLiteral("the original was not replaced by its edited version"));
-            else
-                wait(*w, QStringLiteral("the device did not answer about %1: the next connect finishes it").arg(w->staged));
-            continue;
-        }
-        const GRVJunkPathCheck original = check(w->original, AMFileEntity::File, &told);
-        if (original.state == GRVJunkPathCheck::State::Unanswered) {
-            wait(*w, QStringLiteral("%1: the next connect finishes it").arg(original.reason));
-            continue;
-        }
-        if (original.kept()) {
-            (void)putInPlace(*w, original, refusedBy(original));
-            continue;
-        }
-        w->stagedSize = staged.info.size;
-        renaming.push_back(w);
-        before.push_back(original);
-        renames << qMakePair(w->staged, w->original);
-    }
-    const std::vector<DeviceFileResult> replaced = told.renames(renames);
-    for (size_t k = 0; k < renaming.size(); ++k)
-        if (putInPlace(*renaming[k], before[k], replaced[k]))
-            editsGo.push_back(renaming[k]);
-    std::vector<Removal> removals(editsGo.size());
-    removeEditsTogether(editsGo, removals, told);
-    for (size_t k = 0; k < editsGo.size(); ++k) {
-        if (editsGo[k]->action == Action::KeepOriginal && !editsGo[k]->editOnly && major >= 7)
-            rewriteThumbnails(*editsGo[k], &told, &removals[k]);
-        settle(*editsGo[k], removals[k]);
-    }
-}
-
-std::optional<QString> GRVPhotoClean::Impl::thumbnailFile(const Work &w) const
-{
-    // The thumbnail lies directly in the photo's own thumbnail folder, or it is left alone.
-    const std::optional<QStringList> thumb = GRVJunkPaths::safeComponents(w.photo->thumbPath());
-    const QString folder = thumbnailFolder(w.original);
-    if (thumb && thumb->size() == folder.count(u'/') + 2 && GRVJunkPaths::isStrictlyBelow(thumb->join(u'/'), folder))
-        return thumb->join(u'/');
-    return std::nullopt;
-}
-
-void GRVPhotoClean::Impl::removeFilesTogether(const std::vector<Work *> &ws)
-{
-    struct Target {
-        size_t work;
-        QString path;
-        GRVJunkPathCheck found;
-    };
-    std::vector<Target> targets;
-    for (size_t k = 0; k < ws.size(); ++k) {
-        if (const std::optional<QString> thumb = thumbnailFile(*ws[k]))
-            targets.push_back({k, *thumb, {}});
-        targets.push_back({k, ws[k]->original, {}});
-    }
-    RememberedAnswers told(*questions());
-    QStringList paths;
-    for (const Target &t : targets)
-        paths << t.path;
-    told.askAbout(paths);
-    QStringList there;
-    for (Target &t : targets)
-        if ((t.found = files().checkPath(t.path, AMFileEntity::File, nullptr, &told)).present())
-            there << t.path;
-    const std::vector<DeviceFileResult> removed = questions()->removals(there);
-    std::vector<Removal> removals(ws.size());
-    size_t next = 0;
-    for (const Target &t : targets) {
-        Removal &removal = removals[t.work];
-        if (t.found.state == GRVJunkPathCheck::State::Unanswered) {
-            removal.wait(t.path, t.found.reason);
-        } else if (t.found.kept()) {
-            removal.keep(t.path, t.found.reason);
-        } else if (t.found.present()) {
-            if (const DeviceFileResult &r = removed[next++]; r)
-                removal.freed += t.found.info.size;
-            else
-                failedRemoval(t.path, AMFileEntity::File, r, t.found.info.size, removal);
-        }
-    }
-    for (size_t k = 0; k < ws.size(); ++k) {
-        if (ws[k]->action == Action::RemoveWhole)
-            removeEdit(*ws[k], removals[k]);
-        settle(*ws[k], removals[k]);
-    }
-}
-
-void GRVPhotoClean::Impl::doFileWork(const std::vector<Work *> &ws)
-{
-    std::vector<Work *> removing, keeping;
-    for (Work *w : ws)
-        (removesThePhoto(w->action) ? removing : keeping).push_back(w);
-    if (!removing.empty())
-        removeFilesTogether(removing);
-    if (!keeping.empty())
-        keepFilesTogether(keeping);
-}
-
 void GRVPhotoClean::Impl::countKinds(bool cleanEdited)
 {
     for (const GRVCleanItemResult &i : result->items)
@@ -1804,7 +1311,7 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
                     together.push_back(next->second);
                 else if (next == it || pending(*next->second))
                     break;
-            doFileWork(together.empty() ? std::vector<Work *>{it->second} : together);
+            fileWork().carryOut(together.empty() ? std::vector<Work *>{it->second} : together);
         }
         const GRVCleanItemResult &done = result->items[index];
         ++n;
@@ -2182,8 +1689,8 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
         }
         // The same file work as the clean's own file step, a batch at a time.
         for (size_t at = 0; at < working.size(); at += kRemovedTogether)
-            x.doFileWork(std::vector<Impl::Work *>(working.begin() + qsizetype(at),
-                                                   working.begin() + qsizetype(std::min(working.size(), at + kRemovedTogether))));
+            x.fileWork().carryOut(std::vector<Impl::Work *>(
+                working.begin() + qsizetype(at), working.begin() + qsizetype(std::min(working.size(), at + kRemovedTogether))));
     } catch (const Failure &f) {
         for (Impl::Work &w : x.work)
             if (x.pending(w))
