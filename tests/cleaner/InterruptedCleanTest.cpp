@@ -969,11 +969,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AfterTheCommit> &info) { return std::string(info.param.name); });
 
 // The repair of a committed clean cannot ask the device what it needs for a part of its file
-// work: the library during the work (the phone is checkpointing its log), or a removed photo's
-// file the device will not describe. That is no answer, never "not there": nothing it was not
-// told is gone goes, the record keeps the work that waits, and the next connect that gets its
-// answers does it.
-enum class NoAnswerAbout { TheLibrary, ARemovedPhotosFile };
+// work: the library during the work (the phone is checkpointing its log), a removed photo's file
+// the device will not describe, or the file of a photo that stays (its way could lead anywhere).
+// That is no answer, never "not there" nor a refusal for good: nothing it was not told is gone
+// goes, the record keeps the work that waits, and the next connect that gets its answers does it.
+enum class NoAnswerAbout { TheLibrary, ARemovedPhotosFile, AStayingPhotosFile };
 
 struct WorkWithoutAnswer {
     const char *name;
@@ -989,7 +989,8 @@ class RepairWithoutAnAnswer : public InterruptedClean, public ::testing::WithPar
 
 TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
 {
-    const bool library = GetParam().what == NoAnswerAbout::TheLibrary;
+    const NoAnswerAbout what = GetParam().what;
+    const bool library = what == NoAnswerAbout::TheLibrary;
     faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
     ASSERT_TRUE(clean());
     // The phone's photo service has its library open: its log is there to read.
@@ -997,12 +998,17 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
     ASSERT_TRUE(trashed);
     ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
+    QString staying;
+    for (const QString &path : rollBefore)
+        if (path != whole->originalFilePath() && path != kept->originalFilePath() && staying.isEmpty())
+            staying = path;
+    ASSERT_FALSE(staying.isEmpty());
 
     std::shared_ptr<GRVIPod> again = reconnect([&] {
         if (library)
             dev->controls().failReadAfter(0, QStringLiteral("/PhotoData/Photos.sqlite-wal"));
         else
-            dev->controls().refusePath(u'/' + trashed->allPath());
+            dev->controls().refusePath(u'/' + (what == NoAnswerAbout::ARemovedPhotosFile ? trashed->allPath() : staying));
     });
     ASSERT_TRUE(again);
     QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
@@ -1012,8 +1018,12 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
     ASSERT_TRUE(left) << "the record of the pending work is gone";
     EXPECT_TRUE(holdsWorkOf(*left, trashed->asset()));
-    if (!library) {
+    if (what == NoAnswerAbout::ARemovedPhotosFile) {
         EXPECT_EQ(left->fileWork.size(), 1) << "only the work without an answer waits";
+    }
+    if (what == NoAnswerAbout::AStayingPhotosFile) {
+        EXPECT_TRUE(deviceFiles().contains(whole->originalFilePath())) << "removed without an answer";
+        EXPECT_TRUE(holdsWorkOf(*left, whole->asset()));
     }
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 
@@ -1030,11 +1040,11 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     expectWholeLibrary(again, held, keptRendering);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    About, RepairWithoutAnAnswer,
-    ::testing::Values(WorkWithoutAnswer{"TheLibraryDuringTheWork", NoAnswerAbout::TheLibrary},
-                      WorkWithoutAnswer{"ARemovedPhotosFile", NoAnswerAbout::ARemovedPhotosFile}),
-    [](const ::testing::TestParamInfo<WorkWithoutAnswer> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(About, RepairWithoutAnAnswer,
+                         ::testing::Values(WorkWithoutAnswer{"TheLibraryDuringTheWork", NoAnswerAbout::TheLibrary},
+                                           WorkWithoutAnswer{"ARemovedPhotosFile", NoAnswerAbout::ARemovedPhotosFile},
+                                           WorkWithoutAnswer{"AStayingPhotosFile", NoAnswerAbout::AStayingPhotosFile}),
+                         [](const ::testing::TestParamInfo<WorkWithoutAnswer> &info) { return std::string(info.param.name); });
 
 // A clean that starts where an earlier one was cut after its commit finishes that one first. A
 // removed photo's file the device will not describe during that step is no answer, never "not
@@ -1297,46 +1307,6 @@ TEST_F(OneEditKept, ARenderingNotInPlaceKeepsItsEdit)
     EXPECT_TRUE(deviceFiles().value(adjustment + QStringLiteral("/Adjustments/FullSizeRender.jpg")) == keptRendering)
         << "the edit went before its rendering was in place";
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
-}
-
-// A photo that stays, whose file the device will not describe on the next connect: what the
-// clean removes waits for an answer (the record keeps it), never refused for good and dropped.
-TEST_F(InterruptedClean, AStayingPhotoTheDeviceWillNotDescribeKeepsTheWorkWaiting)
-{
-    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
-    ASSERT_TRUE(clean());
-    const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
-    ASSERT_TRUE(trashed);
-    QString staying;
-    for (const QString &path : rollBefore)
-        if (path != whole->originalFilePath() && path != kept->originalFilePath() && staying.isEmpty())
-            staying = path;
-    ASSERT_FALSE(staying.isEmpty());
-
-    std::shared_ptr<GRVIPod> again = reconnect([&] { dev->controls().refusePath(u'/' + staying); });
-    ASSERT_TRUE(again);
-    QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_EQ(notices.front().text, localized("Repair_Unfinished"));
-    EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed without an answer";
-    EXPECT_TRUE(deviceFiles().contains(whole->originalFilePath())) << "removed without an answer";
-    const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
-    ASSERT_TRUE(left) << "the record of the waiting work is gone";
-    EXPECT_TRUE(holdsWorkOf(*left, trashed->asset()));
-    EXPECT_TRUE(holdsWorkOf(*left, whole->asset()));
-    EXPECT_EQ(integrity(), QStringLiteral("ok"));
-
-    again.reset();
-    again = reconnect();
-    ASSERT_TRUE(again);
-    EXPECT_EQ(leftovers(), "");
-    notices = GRVRunNotices::singleton().take(again->uniqueKey());
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
-    EXPECT_FALSE(deviceFiles().contains(trashed->allPath())) << "left: " << trashed->allPath().toStdString();
-    QStringList held = rollBefore;
-    held.removeAll(whole->originalFilePath());
-    expectWholeLibrary(again, held, keptRendering);
 }
 
 // The phone rebuilds its library between a cut after the commit and the next connect: every
