@@ -329,7 +329,10 @@ struct GRVPhotoClean::Impl {
 
     // The record of this change on the device, once written (see GRVPhotoLibraryRecord).
     std::optional<GRVPhotoLibraryRecord> record;
-    GRVPhotoLibraryRepair::Context repairContext() const { return {device.serialNumber, device.backupRoot}; }
+    GRVPhotoLibraryRepair::Context repairContext() const
+    {
+        return {device.serialNumber, device.backupRoot, &GRVPhotoClean::finishFileWork};
+    }
     // Writes the record on the device and beside the host backup, before the first change; files
     // named like a clean's that no record explains are first copied to the backup and removed.
     void writeRecord();
@@ -1588,12 +1591,6 @@ private:
     }
     const GRVPhotoLibraryRepair::Files &f_;
 };
-
-// Wherever the cleaner is part of a program, a repair that finishes a clean does its file work.
-[[maybe_unused]] const bool kFileWorkInstalled = [] {
-    GRVPhotoLibraryRepair::setFileWork(&GRVPhotoClean::finishFileWork);
-    return true;
-}();
 
 } // namespace
 

@@ -145,6 +145,7 @@ protected:
         }
         watcher = std::make_unique<MobileDeviceAccess>(poolCenter);
         pool = std::make_unique<GRVIpodPool>(*watcher, poolCenter, host.filePath("support"));
+        pool->setFileWork(&GRVPhotoClean::finishFileWork);   // as the program hands it in
         if (!countingLoads) {
             poolCenter.addObserver(QStringLiteral("ipod_load_complete"), [this](const Notification &) { ++loads; });
             countingLoads = true;
