@@ -3,8 +3,10 @@
 #include "GRVAppWindowSide.h"
 #include "GRVExpressBackupViewController.h"
 #include "GRVImportViewController.h"
+#include "GRVIpodPool.h"
 #include "GRVPageFactory.h"
 #include "GRVPhotoClassViewController.h"
+#include "GRVPhotoClean.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
 #include "ProcessMemory.h"
@@ -27,6 +29,9 @@ int main(int argc, char **argv)
 
     // The runs' own questions (damaged photos before a photo-sync change) use the in-window dialog.
     GRVRunOperationDialog::install();
+    // A clean of a device's photos cut off after its commit is finished by the repair on the
+    // device's next connect, with the cleaner's file work.
+    GRVIpodPool::singleton().setFileWork(&GRVPhotoClean::finishFileWork);
     GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
     GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
     GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);

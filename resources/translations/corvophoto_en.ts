@@ -668,6 +668,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Clean_Cut_Text</source>
         <translation>The clean was cut off: %1. Whenever the device connects, a clean it was left in the middle of is brought to one whole state: finished if the new photo database was already in place, otherwise undone.</translation>
     </message>
+    <message id="Clean_Work_Waits">
+        <source>Clean_Work_Waits</source>
+        <translation>The device did not show how the files of %1 photo(s) ended. The clean is finished the next time the device is connected: until then their files stay as the device has them.</translation>
+    </message>
     <message id="Clean_Failed_Unchecked">
         <source>Clean_Failed_Unchecked</source>
         <translation>The clean failed: %1.</translation>

@@ -66,6 +66,10 @@ struct GRVCleanResult {
     // meanwhile: what was kept and where the copies of the clean's files are, for the user.
     QString repairMessage;
     QString backupFolder;             // host copy of the database taken before any change
+    // Items of a clean that went through whose file work the device left unknown or undone (a
+    // change without an answer, a path it would not describe): the record on the device keeps
+    // their work, and the next connect finishes it.
+    int waitingItems = 0;
     qint64 bytesFreed = 0;
     std::vector<GRVCleanItemResult> items;
 

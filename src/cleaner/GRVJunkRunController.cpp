@@ -696,6 +696,7 @@ GRVJunkCleanReport GRVJunkRunController::runClean(const std::shared_ptr<Run> &ru
             report.earlierClean = result ? result->earlierClean : QString();
             report.photoLibraryUnchanged = result && result->libraryUnchanged;
             report.photoCleanInterrupted = result && result->interrupted;
+            report.photoCleanWaiting = result && result->success ? result->waitingItems : 0;
             collect(report, result);
         }
         rest(*run);

@@ -105,6 +105,9 @@ struct GRVJunkCleanReport {
     bool photoLibraryUnchanged = false;
     // On a failure: the device went away mid-change; its next connect finishes or undoes it.
     bool photoCleanInterrupted = false;
+    // A clean that went through: the photos whose file work the device left unknown or undone,
+    // which its next connect finishes.
+    int photoCleanWaiting = 0;
     bool cacheCleanRan = false;
     // Cache files were ticked, and the clean stopped before their turn (its page went).
     bool cacheCleanSkipped = false;

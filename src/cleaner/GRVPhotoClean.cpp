@@ -2,12 +2,14 @@
 
 #include "CleanerLog.h"
 #include "GRVAbstractScanClean.h"
+#include "GRVCleanFileWork.h"
 #include "GRVDatabaseCopy.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVJunkPaths.h"
 #include "GRVPhotoQueries.h"
-#include "GRVSharedFiles.h"
+#include "GRVRememberedAnswers.h"
 #include "GRVScanType.h"
+#include "GRVSharedFiles.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
 #include "PictureDecoder.h"
@@ -76,10 +78,9 @@ QString notCleaned(const QString &why)
     return QStringLiteral("not cleaned: %1").arg(why);
 }
 
-// The folder of a photo's thumbnail files: named like the photo file.
 QString thumbnailFolder(const QString &original)
 {
-    return QStringLiteral("PhotoData/Thumbnails/V2/") + original;
+    return GRVCleanFileWork::thumbnailFolder(original);
 }
 
 // The picture kept in place of the other one is there and plausible: a regular file with
@@ -129,7 +130,7 @@ Action actionOf(RecordAction recorded)
 
 bool removesThePhoto(Action action)
 {
-    return action == Action::RemoveWhole || action == Action::RemoveTrashed;
+    return GRVCleanFileWork::removesThePhoto(action);
 }
 
 // Runs one statement with its values bound in order; the rows it changed. Throws on an error.
@@ -147,53 +148,6 @@ int execBound(SqliteDatabase &db, const QString &sql, const QVariantList &values
     return db.changes();
 }
 
-// Every folder on the way to a path and the path itself, as checkPath asks about them.
-QStringList componentsOnTheWay(const QString &path)
-{
-    QStringList prefixes;
-    const std::optional<QStringList> parts = GRVJunkPaths::safeComponents(path);
-    for (qsizetype n = 1; parts && n <= parts->size(); ++n)
-        prefixes << parts->mid(0, n).join(u'/');
-    return prefixes;
-}
-
-// Answers about paths kept for one piece of work, so that the checks of many paths are asked in
-// one batch first and then read one path at a time.
-class RememberedAnswers : public GRVJunkQuestionsThrough {
-public:
-    explicit RememberedAnswers(GRVJunkQuestions &device) : GRVJunkQuestionsThrough(device) {}
-
-    // Asks about every component on the way to each path, side by side.
-    void askAbout(const QStringList &paths)
-    {
-        QStringList all;
-        for (const QString &path : paths)
-            all << componentsOnTheWay(path);
-        all.removeDuplicates();
-        (void)fileInfos(all);
-    }
-    std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
-    {
-        QStringList ask;
-        for (const QString &path : paths)
-            if (!told_.contains(path) && !ask.contains(path))
-                ask << path;
-        if (!ask.isEmpty()) {
-            const std::vector<GRVJunkAnswer> answers = inner().fileInfos(ask);
-            for (qsizetype k = 0; k < ask.size(); ++k)
-                told_.insert(ask[k], answers[size_t(k)]);
-        }
-        std::vector<GRVJunkAnswer> answers;
-        answers.reserve(size_t(paths.size()));
-        for (const QString &path : paths)
-            answers.push_back(told_.value(path));
-        return answers;
-    }
-
-private:
-    QHash<QString, GRVJunkAnswer> told_;
-};
-
 // Removed photos whose files are checked and removed together, side by side.
 constexpr size_t kRemovedTogether = 256;
 // Kept edited versions staged together: at most this many, their renderings at most this large.
@@ -209,15 +163,7 @@ struct GRVPhotoClean::Impl {
     GRVPhotoCleanOptions options;
 
     // One item of work, pointing at its entry in the result.
-    struct Work {
-        size_t index = 0;
-        GRVPhotoEntityPtr photo;
-        Action action = Action::RemoveTrashed;
-        QString original;    // validated photo path
-        QString rendering;   // edited records
-        QString staged;      // keep-edited: the rendering's copy beside the original
-        qint64 stagedSize = 0;
-    };
+    using Work = GRVCleanFileWork::Item;
 
     std::shared_ptr<GRVCleanResult> result = std::make_shared<GRVCleanResult>();
     std::vector<Work> work;
@@ -267,13 +213,10 @@ struct GRVPhotoClean::Impl {
                               .arg(again.error)};
         locked = true;
     }
-    void drop(Work &w, Outcome outcome, const QString &reason)
-    {
-        item(w).outcome = outcome;
-        item(w).reason = reason;
-        qCInfo(lcCleaner).noquote() << "photo clean: leaving" << item(w).path << "-" << reason;
-    }
+    void drop(Work &w, Outcome outcome, const QString &reason) { GRVCleanFileWork::drop(*result, w, outcome, reason); }
     bool pending(const Work &w) { return result->items[w.index].outcome == Outcome::NotRun; }
+    // Nothing more is done to the item now; the record keeps its work (GRVCleanFileWork::wait).
+    void wait(Work &w, const QString &why) { GRVCleanFileWork::wait(*result, w, why); }
     // Left because the library changed since the scan (see GRVCleanItemResult::changedSinceScan).
     void dropChanged(Work &w, const QString &reason)
     {
@@ -350,7 +293,14 @@ struct GRVPhotoClean::Impl {
     // items, posting each item's progress and, between the two kinds, the edited kind's Complete
     // and the trashed kind's Start.
     void finish(bool cleanEdited, bool cleanTrash, bool doWork);
-    void perform(Work &w);
+    // The file work after the commit, as the clean's file step and the repair carry it out.
+    GRVCleanFileWork fileWork()
+    {
+        return GRVCleanFileWork(
+            files(), [this] { return questions(); }, major, *result);
+    }
+    // The waiting items' work written as the record's only work (the record stays on the device).
+    void keepWaitingWork();
 
     // Progress by kind (0 edited, 1 trashed): each item passes five stages, checked against the
     // library, checked on the device, its kept edited version staged, written in the database,
@@ -373,27 +323,6 @@ struct GRVPhotoClean::Impl {
     // A copy of the result as it stands, for a Complete posted before the end.
     GRVCleanResultPtr snapshot() const;
     bool switchedKinds = false;
-    // told, when given, holds what a batch asked about the paths (see keepFilesTogether).
-    void keepEditedFiles(Work &w, GRVJunkQuestions *told = nullptr);
-    void keepOriginalFiles(Work &w, GRVJunkQuestions *told = nullptr);
-    // keepEditedFiles and keepOriginalFiles for many photos: every path checked in one batch,
-    // then the renames side by side and the edits' removals side by side (a path's check still
-    // before its change).
-    void keepFilesTogether(const std::vector<Work *> &ws);
-    // The rename of a kept edited version over its original done (or refused): the item failed
-    // when it was not, with the staged copy removed; true when the edit is to go next.
-    bool putInPlace(Work &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced);
-    static DeviceFileResult refusedBy(const GRVJunkPathCheck &check);
-    // The path removeEdit removes: the photo's adjustment folder, or its rendering before 8.
-    std::optional<QString> editPath(const Work &w) const;
-    void removeFiles(Work &w);
-    // removeFiles for many photos: every path checked in one batch, then the files that are
-    // there removed in one (a path's check still before its removal).
-    void removeFilesTogether(const std::vector<Work *> &ws);
-    // The thumbnail file removeFiles removes, when it lies directly in the photo's own folder.
-    std::optional<QString> thumbnailFile(const Work &w) const;
-    void rewriteThumbnails(const Work &w, GRVJunkQuestions *told = nullptr);
-
     // Folders this clean found to be folders (not links) while it chose what to clean; every
     // step that deletes or replaces a file checks its whole way again just before (check).
     QSet<QString> knownFolders;
@@ -402,7 +331,7 @@ struct GRVPhotoClean::Impl {
         return files().checkPath(path, type, &knownFolders, remembered ? remembered.get() : questions());
     }
     // While the clean chooses: what the device said about every path the items' checks read.
-    std::unique_ptr<RememberedAnswers> remembered;
+    std::unique_ptr<GRVRememberedAnswers> remembered;
     // The paths refusal(w) checks.
     QStringList choosingPaths(const Work &w) const;
     // told: answers a batch asked for already, asked again for nothing.
@@ -422,13 +351,18 @@ struct GRVPhotoClean::Impl {
 
     // The record of this change on the device, once written (see GRVPhotoLibraryRecord).
     std::optional<GRVPhotoLibraryRecord> record;
-    GRVPhotoLibraryRepair::Context repairContext() const { return {device.serialNumber, device.backupRoot}; }
+    GRVPhotoLibraryRepair::Context repairContext() const
+    {
+        return {device.serialNumber, device.backupRoot, &GRVPhotoClean::finishFileWork};
+    }
     // Writes the record on the device and beside the host backup, before the first change; files
     // named like a clean's that no record explains are first copied to the backup and removed.
     void writeRecord();
     // Writes the record again once the upload is on the device: its identity, what its rows
     // say, and the file work that follows the rename.
     void recordUpload(const GRVLibraryFileIdentity &upload);
+    // One item's file work as the record names it.
+    static GRVPhotoLibraryRecord::FileWork fileWorkOf(const Work &w);
     // The record as recordUpload writes it: base with an upload of that identity and the file work.
     GRVPhotoLibraryRecord recordOf(GRVPhotoLibraryRecord base, const GRVLibraryFileIdentity &upload) const;
     // What the library as it is now says of a photo of the record.
@@ -453,27 +387,6 @@ struct GRVPhotoClean::Impl {
     // fixed point.
     void refuseShared(const GRVSharedFiles &shared);
     void checkOnDevice(SqliteDatabase &db);
-
-    // What the file work of one item removed and what the device kept.
-    struct Removal {
-        qint64 freed = 0;
-        QStringList kept;
-        void keep(const QString &path, const QString &why);
-    };
-    // Whether path is there to delete; a refusal on the way is noted as kept.
-    bool mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,
-                   GRVJunkQuestions *told = nullptr);
-    void removeEdit(const Work &w, Removal &removal, GRVJunkQuestions *told = nullptr);
-    // Deletes a file (or a folder with everything in it) after checking the way to it; a file
-    // that is not there frees nothing and is not an error.
-    void deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
-    void deleteFolder(const QString &path, Removal &removal, GRVJunkQuestions *told = nullptr);
-    // What a folder's removal freed and kept, noted.
-    static void took(const QString &folder, const GRVJunkFolderRemoval &gone, Removal &removal);
-    // removeEdit for many photos, the folders removed side by side (removals: one per photo).
-    void removeEditsTogether(const std::vector<Work *> &ws, std::vector<Removal> &removals, GRVJunkQuestions &told);
-    // Cleaned when the device kept nothing, otherwise Failed with what it kept.
-    void settle(Work &w, const Removal &removal);
 };
 
 GRVPhotoClean::GRVPhotoClean(GRVJunkDevice device, GRVScanControlPtr control, NotificationCenter &center,
@@ -774,7 +687,7 @@ QStringList GRVPhotoClean::Impl::choosingPaths(const Work &w) const
 void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 {
     // The checks of every item asked side by side first.
-    remembered = std::make_unique<RememberedAnswers>(*questions());
+    remembered = std::make_unique<GRVRememberedAnswers>(*questions());
     QStringList paths;
     for (const Work &w : work)
         if (pending(w))
@@ -967,6 +880,38 @@ void GRVPhotoClean::Impl::writeRecord()
         qCWarning(lcCleaner).noquote() << "photo clean: cannot keep the record beside the backup in" << result->backupFolder;
 }
 
+GRVPhotoLibraryRecord::FileWork GRVPhotoClean::Impl::fileWorkOf(const Work &w)
+{
+    GRVPhotoLibraryRecord::FileWork f;
+    f.action = recordAction(w.action);
+    f.asset = w.photo->asset();
+    f.original = w.original;
+    f.rendering = w.rendering;
+    if (removesThePhoto(w.action))
+        f.thumbnail = w.photo->thumbPath();
+    return f;
+}
+
+void GRVPhotoClean::Impl::keepWaitingWork()
+{
+    GRVPhotoLibraryRecord r = *record;
+    r.fileWork.clear();
+    for (const Work &w : work)
+        if (w.waits)
+            r.fileWork << fileWorkOf(w);
+    result->waitingItems = int(r.fileWork.size());
+    qCWarning(lcCleaner).noquote() << "photo clean: the file work of" << r.fileWork.size() << "photos waits for the next connect";
+    // Where it cannot be written, the record as it is names that work too (with work the device
+    // showed done, which the next connect finds done).
+    if (const DeviceFileResult written = GRVPhotoLibraryRepair::replaceFile(files().repairFiles(), r.toBytes(),
+                                                                            GRVPhotoLibraryRecord::kPath);
+        !written) {
+        qCWarning(lcCleaner).noquote() << "photo clean: the record keeps all of the file work:" << written.error;
+        return;
+    }
+    record = r;
+}
+
 GRVPhotoLibraryRecord GRVPhotoClean::Impl::recordOf(GRVPhotoLibraryRecord r, const GRVLibraryFileIdentity &upload) const
 {
     r.upload = upload;
@@ -978,16 +923,8 @@ GRVPhotoLibraryRecord GRVPhotoClean::Impl::recordOf(GRVPhotoLibraryRecord r, con
     for (const Work &w : work) {
         if (result->items[w.index].outcome != Outcome::NotRun)
             continue;
-        const bool removed = removesThePhoto(w.action);
-        (removed ? r.removedAssets : r.unadjustedAssets) << w.photo->asset();
-        GRVPhotoLibraryRecord::FileWork f;
-        f.action = recordAction(w.action);
-        f.asset = w.photo->asset();
-        f.original = w.original;
-        f.rendering = w.rendering;
-        if (removed)
-            f.thumbnail = w.photo->thumbPath();
-        r.fileWork << f;
+        (removesThePhoto(w.action) ? r.removedAssets : r.unadjustedAssets) << w.photo->asset();
+        r.fileWork << fileWorkOf(w);
     }
     return r;
 }
@@ -1413,284 +1350,6 @@ bool GRVPhotoClean::Impl::dropAside()
     return all;
 }
 
-void GRVPhotoClean::Impl::Removal::keep(const QString &path, const QString &why)
-{
-    qCWarning(lcCleaner).noquote() << "the device keeps" << path << "-" << why;
-    kept << QStringLiteral("%1 (%2)").arg(path, why);
-}
-
-bool GRVPhotoClean::Impl::mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,
-                                    GRVJunkQuestions *told)
-{
-    found = check(path, type, told);
-    if (found.kept())
-        removal.keep(path, found.reason);
-    return found.present();
-}
-
-void GRVPhotoClean::Impl::deleteFile(const QString &path, Removal &removal, GRVJunkQuestions *told)
-{
-    GRVJunkPathCheck found;
-    if (!mayDelete(path, AMFileEntity::File, removal, found, told))
-        return;
-    if (const DeviceFileResult r = files().unlink(path); !r) {
-        removal.keep(path, r.error);
-        return;
-    }
-    removal.freed += found.info.size;
-}
-
-void GRVPhotoClean::Impl::deleteFolder(const QString &path, Removal &removal, GRVJunkQuestions *told)
-{
-    GRVJunkPathCheck found;
-    if (!mayDelete(path, AMFileEntity::Folder, removal, found, told))
-        return;
-    took(path, files().removeFolder(path), removal);
-}
-
-void GRVPhotoClean::Impl::took(const QString &folder, const GRVJunkFolderRemoval &gone, Removal &removal)
-{
-    // What went counts regular files only: a link inside is removed as a link, and what it
-    // points at stays where it is.
-    removal.freed += gone.freed;
-    if (!gone.result)
-        removal.keep(folder, gone.result.error);
-}
-
-std::optional<QString> GRVPhotoClean::Impl::editPath(const Work &w) const
-{
-    return major >= 8 ? GRVJunkPaths::adjustmentFolder(w.original) : std::optional<QString>(w.rendering);
-}
-
-void GRVPhotoClean::Impl::removeEdit(const Work &w, Removal &removal, GRVJunkQuestions *told)
-{
-    const std::optional<QString> path = editPath(w);
-    if (!path)
-        return;
-    if (major >= 8)
-        deleteFolder(*path, removal, told);
-    else
-        deleteFile(*path, removal, told);
-}
-
-void GRVPhotoClean::Impl::settle(Work &w, const Removal &removal)
-{
-    GRVCleanItemResult &r = item(w);
-    r.bytesFreed += removal.freed;
-    if (removal.kept.isEmpty()) {
-        r.outcome = Outcome::Cleaned;
-        return;
-    }
-    r.outcome = Outcome::Failed;
-    r.reason = QStringLiteral("the device kept %1").arg(removal.kept.join(QStringLiteral("; ")));
-}
-
-void GRVPhotoClean::Impl::keepEditedFiles(Work &w, GRVJunkQuestions *told)
-{
-    const GRVJunkPathCheck before = check(w.original, AMFileEntity::File, told);
-    if (!putInPlace(w, before, before.kept() ? refusedBy(before) : files().rename(w.staged, w.original)))
-        return;
-    Removal removal;
-    removeEdit(w, removal, told);
-    settle(w, removal);
-}
-
-DeviceFileResult GRVPhotoClean::Impl::refusedBy(const GRVJunkPathCheck &check)
-{
-    return DeviceFileResult::failure(AFCStatus::PermissionDenied, check.reason);
-}
-
-bool GRVPhotoClean::Impl::putInPlace(Work &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced)
-{
-    GRVCleanItemResult &r = item(w);
-    if (!replaced) {
-        (void)files().unlink(w.staged);
-        r.outcome = Outcome::Failed;
-        r.reason = QStringLiteral("the original stays: %1").arg(replaced.error);
-        return false;
-    }
-    w.staged.clear();
-    r.bytesFreed = (before.present() ? before.info.size : 0) - w.stagedSize;
-    return true;
-}
-
-void GRVPhotoClean::Impl::removeEditsTogether(const std::vector<Work *> &ws, std::vector<Removal> &removals,
-                                              GRVJunkQuestions &told)
-{
-    if (major < 8) {
-        // A rendering file each.
-        for (size_t k = 0; k < ws.size(); ++k)
-            removeEdit(*ws[k], removals[k], &told);
-        return;
-    }
-    QStringList folders;
-    std::vector<size_t> at;
-    for (size_t k = 0; k < ws.size(); ++k) {
-        GRVJunkPathCheck found;
-        if (const std::optional<QString> folder = editPath(*ws[k]);
-            folder && mayDelete(*folder, AMFileEntity::Folder, removals[k], found, &told)) {
-            folders << *folder;
-            at.push_back(k);
-        }
-    }
-    const std::vector<GRVJunkFolderRemoval> gone = told.folderRemovals(folders);
-    for (size_t i = 0; i < at.size(); ++i)
-        took(folders[qsizetype(i)], gone[i], removals[at[i]]);
-}
-
-void GRVPhotoClean::Impl::rewriteThumbnails(const Work &w, GRVJunkQuestions *told)
-{
-    const QString folder = thumbnailFolder(w.original);
-    if (!check(folder, AMFileEntity::Folder, told).present())
-        return;
-    const std::optional<QByteArray> bytes = files().readWhole(w.original);
-    const std::optional<QImage> image = bytes ? MyHelper::imageFromData(*bytes) : std::nullopt;
-    const std::optional<QByteArray> thumb = image ? MyHelper::scalingImage1(*image, 256) : std::nullopt;
-    if (!thumb) {
-        qCInfo(lcCleaner) << "create thumbnal photo failed";
-        return;
-    }
-    // The listing reports links as links: only regular files are rewritten.
-    for (const AMFileEntity &e : files().items(folder).value_or(QList<AMFileEntity>())) {
-        if (e.FileType != AMFileEntity::File || !e.Name.toLower().endsWith(QLatin1String(".jpg")))
-            continue;
-        const QString target = folder + u'/' + e.Name;
-        if (!GRVJunkPaths::isSingleComponent(e.Name))
-            continue;
-        const QString temporary = GRVPhotoClean::newName(target);
-        if (files().fileInfo(temporary))
-            (void)files().unlink(temporary);
-        if (!files().writeData(*thumb, temporary) || !files().rename(temporary, target)) {
-            (void)files().unlink(temporary);
-            qCWarning(lcCleaner) << "cannot rewrite the thumbnail" << target;
-        }
-    }
-}
-
-void GRVPhotoClean::Impl::keepOriginalFiles(Work &w, GRVJunkQuestions *told)
-{
-    Removal removal;
-    removeEdit(w, removal, told);
-    if (major >= 7)
-        rewriteThumbnails(w, told);
-    settle(w, removal);
-}
-
-void GRVPhotoClean::Impl::keepFilesTogether(const std::vector<Work *> &ws)
-{
-    QStringList paths;
-    for (const Work *w : ws) {
-        if (w->action == Action::KeepEdited)
-            paths << w->original;
-        else if (major >= 7)
-            paths << thumbnailFolder(w->original);
-        if (const std::optional<QString> edit = editPath(*w))
-            paths << *edit;
-    }
-    RememberedAnswers told(*questions());
-    told.askAbout(paths);
-    // The kept edited versions go in place side by side; then the edits of the photos whose
-    // originals are as they should be go side by side, and the thumbnails of those that keep
-    // their originals are made again.
-    std::vector<Work *> renaming, editsGo;
-    std::vector<GRVJunkPathCheck> before;
-    GRVJunkPathPairs renames;
-    for (Work *w : ws) {
-        if (w->action != Action::KeepEdited) {
-            editsGo.push_back(w);
-            continue;
-        }
-        const GRVJunkPathCheck original = check(w->original, AMFileEntity::File, &told);
-        if (original.kept()) {
-            (void)putInPlace(*w, original, refusedBy(original));
-            continue;
-        }
-        renaming.push_back(w);
-        before.push_back(original);
-        renames << qMakePair(w->staged, w->original);
-    }
-    const std::vector<DeviceFileResult> replaced = told.renames(renames);
-    for (size_t k = 0; k < renaming.size(); ++k)
-        if (putInPlace(*renaming[k], before[k], replaced[k]))
-            editsGo.push_back(renaming[k]);
-    std::vector<Removal> removals(editsGo.size());
-    removeEditsTogether(editsGo, removals, told);
-    for (size_t k = 0; k < editsGo.size(); ++k) {
-        if (editsGo[k]->action == Action::KeepOriginal && major >= 7)
-            rewriteThumbnails(*editsGo[k], &told);
-        settle(*editsGo[k], removals[k]);
-    }
-}
-
-std::optional<QString> GRVPhotoClean::Impl::thumbnailFile(const Work &w) const
-{
-    // The thumbnail lies directly in the photo's own thumbnail folder, or it is left alone.
-    const std::optional<QStringList> thumb = GRVJunkPaths::safeComponents(w.photo->thumbPath());
-    const QString folder = thumbnailFolder(w.original);
-    if (thumb && thumb->size() == folder.count(u'/') + 2 && GRVJunkPaths::isStrictlyBelow(thumb->join(u'/'), folder))
-        return thumb->join(u'/');
-    return std::nullopt;
-}
-
-void GRVPhotoClean::Impl::removeFiles(Work &w)
-{
-    removeFilesTogether({&w});
-}
-
-void GRVPhotoClean::Impl::removeFilesTogether(const std::vector<Work *> &ws)
-{
-    struct Target {
-        size_t work;
-        QString path;
-        GRVJunkPathCheck found;
-    };
-    std::vector<Target> targets;
-    for (size_t k = 0; k < ws.size(); ++k) {
-        if (const std::optional<QString> thumb = thumbnailFile(*ws[k]))
-            targets.push_back({k, *thumb, {}});
-        targets.push_back({k, ws[k]->original, {}});
-    }
-    RememberedAnswers told(*questions());
-    QStringList paths;
-    for (const Target &t : targets)
-        paths << t.path;
-    told.askAbout(paths);
-    QStringList there;
-    for (Target &t : targets)
-        if ((t.found = files().checkPath(t.path, AMFileEntity::File, nullptr, &told)).present())
-            there << t.path;
-    const std::vector<DeviceFileResult> removed = questions()->removals(there);
-    std::vector<Removal> removals(ws.size());
-    size_t next = 0;
-    for (const Target &t : targets) {
-        Removal &removal = removals[t.work];
-        if (t.found.kept()) {
-            removal.keep(t.path, t.found.reason);
-        } else if (t.found.present()) {
-            if (const DeviceFileResult &r = removed[next++]; r)
-                removal.freed += t.found.info.size;
-            else
-                removal.keep(t.path, r.error);
-        }
-    }
-    for (size_t k = 0; k < ws.size(); ++k) {
-        if (ws[k]->action == Action::RemoveWhole)
-            removeEdit(*ws[k], removals[k]);
-        settle(*ws[k], removals[k]);
-    }
-}
-
-void GRVPhotoClean::Impl::perform(Work &w)
-{
-    switch (w.action) {
-    case Action::KeepEdited: keepEditedFiles(w); break;
-    case Action::KeepOriginal: keepOriginalFiles(w); break;
-    case Action::RemoveWhole:
-    case Action::RemoveTrashed: removeFiles(w); break;
-    case Action::CacheFile: break;
-    }
-}
-
 void GRVPhotoClean::Impl::countKinds(bool cleanEdited)
 {
     for (const GRVCleanItemResult &i : result->items)
@@ -1776,12 +1435,7 @@ void GRVPhotoClean::Impl::finish(bool cleanEdited, bool cleanTrash, bool doWork)
                     together.push_back(next->second);
                 else if (next == it || pending(*next->second))
                     break;
-            if (together.empty())
-                perform(*it->second);
-            else if (removing)
-                removeFilesTogether(together);
-            else
-                keepFilesTogether(together);
+            fileWork().carryOut(together.empty() ? std::vector<Work *>{it->second} : together);
         }
         const GRVCleanItemResult &done = result->items[index];
         ++n;
@@ -1915,7 +1569,12 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             x.result->success = true;
             x.finish(request.cleanEdited, request.cleanTrash, true);
             x.step(QStringLiteral("tidy"));
-            if (!x.dropAside() || !x.files().unlink(GRVPhotoLibraryRecord::kPath)) {
+            // Work the device left unknown or undone stays in the record, the record's only
+            // work from now on: the next connect carries it on.
+            const bool waiting = std::any_of(x.work.begin(), x.work.end(), [](const Impl::Work &w) { return w.waits; });
+            if (waiting)
+                x.keepWaitingWork();
+            if (!x.dropAside() || (!waiting && !x.files().unlink(GRVPhotoLibraryRecord::kPath))) {
                 x.result->success = false;
                 x.result->interrupted = true;
                 if (!x.tellLost()) {
@@ -1970,25 +1629,33 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
 
 namespace {
 
-// Questions asked through others; the paths whose information did not come are noted.
-class NotingQuestions : public GRVJunkQuestionsThrough {
+// Each path's information as the repair's look-up tells it: "not there" only where the device
+// said so, never for an answer that did not come.
+class LookedUpQuestions : public GRVJunkQuestionsThrough
+{
 public:
-    NotingQuestions(std::unique_ptr<GRVJunkQuestions> inner, QStringList &unanswered)
+    LookedUpQuestions(std::unique_ptr<GRVJunkQuestions> inner, const GRVPhotoLibraryRepair::Files &files)
         : GRVJunkQuestionsThrough(std::move(inner))
-        , unanswered_(unanswered)
+        , f_(files)
     {
     }
     std::vector<GRVJunkAnswer> fileInfos(const QStringList &paths) override
     {
-        std::vector<GRVJunkAnswer> answers = inner().fileInfos(paths);
-        for (size_t i = 0; i < answers.size(); ++i)
-            if (answers[i].state == GRVJunkAnswer::State::NoAnswer)
-                unanswered_ << paths[qsizetype(i)];
+        using Answer = GRVPhotoLibraryRepair::Lookup::Answer;
+        std::vector<GRVJunkAnswer> answers(size_t(paths.size()));
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const GRVPhotoLibraryRepair::Lookup found = GRVPhotoLibraryRepair::lookUp(f_, paths[i]);
+            GRVJunkAnswer &a = answers[size_t(i)];
+            a.state = found.answer == Answer::There ? GRVJunkAnswer::State::There
+                : found.answer == Answer::NotThere  ? GRVJunkAnswer::State::NotThere
+                                                    : GRVJunkAnswer::State::NoAnswer;
+            a.info = found.state;
+        }
         return answers;
     }
 
 private:
-    QStringList &unanswered_;
+    const GRVPhotoLibraryRepair::Files &f_;
 };
 
 // The junk cleaner's device operations over the repair's: what the file work of a repair needs
@@ -1997,27 +1664,22 @@ class JunkFilesOverRepair : public GRVJunkDeviceFiles {
 public:
     explicit JunkFilesOverRepair(const GRVPhotoLibraryRepair::Files &files) : f_(files) {}
 
-    // An information that did not come is never "not there" for the work: the path is noted, and
-    // the work that asked keeps its files (takeUnanswered).
+    // An information that did not come is never "not there" for the work: the checks of paths
+    // ask through questions(), which tell the one from the other.
     std::optional<GRVJunkFileInfo> fileInfo(const QString &path) override
     {
         const GRVPhotoLibraryRepair::Lookup found = GRVPhotoLibraryRepair::lookUp(f_, path);
-        if (found.answer == GRVPhotoLibraryRepair::Lookup::Answer::NoAnswer)
-            unanswered_ << path;
         if (found.answer != GRVPhotoLibraryRepair::Lookup::Answer::There)
             return std::nullopt;
         return found.state;
     }
-    // The paths the device did not answer about since the last call.
-    QStringList takeUnanswered() { return std::exchange(unanswered_, {}); }
-    // Side by side on the repair's lanes when it has them; every information without an answer
-    // is noted as fileInfo notes it.
+    // Side by side on the repair's lanes when it has them.
     std::unique_ptr<GRVJunkQuestions> questions() override
     {
         std::unique_ptr<AFCLanes> lanes = f_.lanes ? f_.lanes() : nullptr;
         if (!lanes)
-            return GRVJunkDeviceFiles::questions();
-        return std::make_unique<NotingQuestions>(junkQuestionsOnLanes(std::move(lanes)), unanswered_);
+            return std::make_unique<LookedUpQuestions>(GRVJunkDeviceFiles::questions(), f_);
+        return junkQuestionsOnLanes(std::move(lanes));
     }
     std::optional<QList<AMFileEntity>> items(const QString &folder) override { return f_.items(folder); }
     std::optional<QByteArray> read(const QString &path, qint64 offset, qint64 length) override
@@ -2049,14 +1711,7 @@ private:
         return DeviceFileResult::failure(AFCStatus::PermissionDenied, QStringLiteral("not done by a repair"));
     }
     const GRVPhotoLibraryRepair::Files &f_;
-    QStringList unanswered_;
 };
-
-// Wherever the cleaner is part of a program, a repair that finishes a clean does its file work.
-[[maybe_unused]] const bool kFileWorkInstalled = [] {
-    GRVPhotoLibraryRepair::setFileWork(&GRVPhotoClean::finishFileWork);
-    return true;
-}();
 
 } // namespace
 
@@ -2096,92 +1751,86 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
         x.work.push_back({x.result->items.size() - 1, photo, item.action, *original, edited ? *rendering : QString(), {}, 0});
         recorded.push_back(f);
     }
-    // Work that waits for the next connect: the record keeps it.
-    const auto wait = [&](Impl::Work &w, const QString &why) {
-        qCWarning(lcCleaner).noquote() << "photo clean: the repair keeps the files of" << w.original
-                                       << "for the next connect -" << why;
-        x.drop(w, Outcome::Failed, why);
-        done.pending << recorded[size_t(&w - x.work.data())];
-        done.pendingWhy = why;
-    };
     try {
         // The library as the phone has it now, its log included: a file one of its photos reaches
         // stays, the photo's own row included (listed again, or edited again since the clean).
+        // Which row reaches a file is a question of paths: a library rebuilt since may number
+        // its photos anew, the keys of the record naming other photos.
         QString error;
         const std::unique_ptr<GRVDatabaseCopy> copy =
             GRVDatabaseCopy::make(x.files(), session.path(), QStringLiteral("repair"), &error);
         SqliteDatabase db;
         if (!copy || !db.open(copy->databasePath(), SqliteDatabase::Mode::ReadOnly))
             throw Failure{QStringLiteral("the photo library could not be read (%1)").arg(copy ? db.lastError() : error)};
-        x.refuseSharedFiles(db);
+        const GRVSharedFiles shared = x.reachedFiles(x.libraryRows(db));
+        std::vector<Impl::Work *> working;
         for (Impl::Work &w : x.work) {
-            if (!x.pending(w))
-                continue;
-            const Impl::RowNow now = x.rowNow(db, w.photo->asset());
-            if (now == Impl::RowNow::Unknown)
-                throw Failure{QStringLiteral("the photo library does not say what became of photo %1").arg(w.photo->asset())};
-            if (removesThePhoto(w.action) && now != Impl::RowNow::Gone) {
+            const QList<int> rows = shared.rowsReaching(w.original);
+            if (removesThePhoto(w.action) && !rows.isEmpty()) {
                 x.drop(w, Outcome::Dropped, QStringLiteral("the device lists the photo again: its files stay"));
                 continue;
             }
-            if (!removesThePhoto(w.action) && now == Impl::RowNow::Edited) {
-                x.drop(w, Outcome::Dropped, QStringLiteral("the device has a new edit of the photo: it stays with its thumbnails"));
-                continue;
-            }
-            (void)deviceFiles->takeUnanswered();
-            // The rendering the clean staged beside a photo that keeps its edited version (the
-            // record lists it) takes the original's place only now that the library still
-            // wants it there; an earlier repair may have renamed it already.
-            const QString staged = GRVPhotoClean::stagedName(w.original);
-            const GRVJunkPathCheck copy = w.action == Action::KeepEdited && now != Impl::RowNow::Gone
-                                              && record.staged.contains(staged)
-                                          ? x.check(staged, AMFileEntity::File)
-                                          : GRVJunkPathCheck{};
-            const auto unanswered = [](const GRVJunkPathCheck &c) { return c.state == GRVJunkPathCheck::State::Unanswered; };
-            if (unanswered(copy) || (copy.present() && unanswered(x.check(w.original, AMFileEntity::File)))) {
-                // Left as it is: the work waits for an answer (below).
-            } else if (copy.present()) {
-                w.staged = staged;
-                w.stagedSize = copy.info.size;
-                x.keepEditedFiles(w);
-            } else if (w.action == Action::KeepEdited && now != Impl::RowNow::Gone) {
-                // Renamed before: the original is the rendering's length, or the edit is all
-                // there is of it.
-                const std::optional<GRVJunkFileInfo> original = x.files().fileInfo(w.original);
-                const std::optional<GRVJunkFileInfo> rendering = x.files().fileInfo(w.rendering);
-                if (rendering && (!original || original->size != rendering->size)) {
-                    x.drop(w, Outcome::Failed, QStringLiteral("the original was not replaced by its edited version"));
-                    continue;
-                }
-                Impl::Removal removal;
-                x.removeEdit(w, removal);
-                x.settle(w, removal);
-            } else if (!removesThePhoto(w.action) && now == Impl::RowNow::Gone) {
+            if (!removesThePhoto(w.action) && rows.isEmpty()) {
                 // Deleted on the device since: no thumbnail to make and no original to replace,
                 // only the edit to remove.
-                Impl::Removal removal;
-                x.removeEdit(w, removal);
-                x.settle(w, removal);
-            } else {
-                x.perform(w);
+                w.editOnly = true;
+            } else if (!removesThePhoto(w.action)) {
+                const Impl::RowNow now = x.rowNow(db, rows.front());
+                if (now == Impl::RowNow::Unknown)
+                    throw Failure{QStringLiteral("the photo library does not say what became of %1").arg(w.original)};
+                if (now == Impl::RowNow::Edited) {
+                    x.drop(w, Outcome::Dropped,
+                           QStringLiteral("the device has a new edit of the photo: it stays with its thumbnails"));
+                    continue;
+                }
             }
-            if (const QStringList unanswered = deviceFiles->takeUnanswered(); !unanswered.isEmpty() && !x.deviceGone())
-                wait(w, QStringLiteral("the device did not answer about %1").arg(unanswered.join(QStringLiteral(", "))));
+            // A way the device did not describe may lead to this photo's files: no answer, so
+            // the work waits for one.
+            if (const std::optional<QString> entry = shared.unansweredBesides(rows)) {
+                x.wait(w,
+                       QStringLiteral("the device did not answer about %1, which a photo that stays names: the next "
+                                      "connect finishes it")
+                           .arg(*entry));
+                continue;
+            }
+            const int own = rows.isEmpty() ? -1 : rows.front();
+            if (const std::optional<QString> why = shared.whyKept(w.original, own, w.action != Action::RemoveTrashed, {})) {
+                x.drop(w, Outcome::Refused, notCleaned(*why));
+                continue;
+            }
+            // The rendering the clean staged beside a photo that keeps its edited version takes
+            // the original's place only now that the library still wants it there; an earlier
+            // repair, or the device after a rename it did not answer, may have put it in place.
+            if (w.action == Action::KeepEdited && !w.editOnly)
+                w.staged = GRVPhotoClean::stagedName(w.original);
+            working.push_back(&w);
         }
+        // The same file work as the clean's own file step, a batch at a time.
+        for (size_t at = 0; at < working.size(); at += kRemovedTogether)
+            x.fileWork().carryOut(std::vector<Impl::Work *>(
+                working.begin() + qsizetype(at), working.begin() + qsizetype(std::min(working.size(), at + kRemovedTogether))));
     } catch (const Failure &f) {
         for (Impl::Work &w : x.work)
             if (x.pending(w))
-                wait(w, f.text);
+                x.wait(w, f.text);
     }
     if (x.deviceGone()) {
         done.deviceGone = true;
         return done;
     }
-    for (const GRVCleanItemResult &item : x.result->items) {
-        if (item.outcome == Outcome::Dropped)
+    for (const Impl::Work &w : x.work) {
+        const GRVCleanItemResult &item = x.result->items[w.index];
+        if (w.waits) {
+            // Work that waits for the next connect: the record keeps it.
+            qCWarning(lcCleaner).noquote() << "photo clean: the repair keeps the files of" << w.original
+                                           << "for the next connect -" << item.reason;
+            done.pending << recorded[size_t(&w - x.work.data())];
+            done.pendingWhy = item.reason;
+        } else if (item.outcome == Outcome::Dropped) {
             qCInfo(lcCleaner).noquote() << "photo clean: the repair leaves" << item.path << "-" << item.reason;
-        else if (item.outcome != Outcome::Cleaned)
+        } else if (item.outcome != Outcome::Cleaned) {
             done.kept << QStringLiteral("%1 (%2)").arg(item.path, item.reason);
+        }
     }
     return done;
 }

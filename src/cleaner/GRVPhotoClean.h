@@ -87,8 +87,8 @@ public:
     // edited records, 46 for the trashed photos; both pairs when both kinds are asked for).
     GRVCleanResultPtr run(const GRVPhotoCleanRequest &request);
 
-    // The file work of a clean cut after its commit, for the repair that finishes it (installed
-    // with GRVPhotoLibraryRepair::setFileWork wherever the cleaner is part of the program): each
+    // The file work of a clean cut after its commit, for the repair that finishes it (the clean's
+    // own repair step, and the device pool the program hands it to: GRVIpodPool::setFileWork): each
     // photo of the record loses the files the clean removes, by the same rules, read from the
     // library as it is now (never a file a row reaches, the photo's own included: a photo listed
     // again keeps its files, one edited again its edit and thumbnails; never a way through a

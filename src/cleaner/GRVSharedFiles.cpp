@@ -45,3 +45,16 @@ std::optional<QString> GRVSharedFiles::whyKept(const QString &path, int own, boo
         return QStringLiteral("another photo may reach the edit of %1 through a link").arg(path);
     return std::nullopt;
 }
+
+QList<int> GRVSharedFiles::rowsReaching(const QString &path) const
+{
+    return byFile_.values(GRVReachedFiles::folded(path));
+}
+
+std::optional<QString> GRVSharedFiles::unansweredBesides(const QList<int> &rows) const
+{
+    for (auto it = unanswered_.begin(); it != unanswered_.end(); ++it)
+        if (!rows.contains(it.key()))
+            return it.value();
+    return std::nullopt;
+}

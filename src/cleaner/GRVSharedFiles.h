@@ -23,6 +23,12 @@ public:
     // edit, withEdit: its edit's files either); none when no other row reaches them.
     std::optional<QString> whyKept(const QString &path, int own, bool withEdit, const QSet<int> &going) const;
 
+    // The rows that reach the file at path, their ways followed.
+    QList<int> rowsReaching(const QString &path) const;
+    // An entry the device did not describe on the way of a row other than these: that row could
+    // reach any file. None when every other row's way was answered.
+    std::optional<QString> unansweredBesides(const QList<int> &rows) const;
+
 private:
     QMultiHash<QString, int> byFile_, byStem_, byName_, byNameStem_;
     QMultiHash<int, QString> unanswered_;   // by row

@@ -89,7 +89,7 @@ void GRVIpodPool::createIPodByDevice(const std::shared_ptr<AMDevice> &device, qu
     // finished or undone before anything reads the library.
     // Its file work asks its many questions side by side, as a clean does.
     const GRVPhotoLibraryRepair::Result repaired = GRVPhotoLibraryRepair::repairOnConnect(
-        ipod->fileSystem(), {key, GRVPhotoLibraryRepair::backupRootIn(appSupportPath_)},
+        ipod->fileSystem(), {key, GRVPhotoLibraryRepair::backupRootIn(appSupportPath_), fileWork_},
         AFCLanes::openerFor(device, AFCMediaDirectory::kServiceName));
     // What it found and did is told once, on the device's next page.
     if (repaired.worthTelling())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GRVPhotoLibraryRepair.h"
 #include "MobileDeviceAccessListener.h"
 #include "OperationQueue.h"
 
@@ -38,6 +39,11 @@ public:
     GRVIpodPool(const GRVIpodPool &) = delete;
     GRVIpodPool &operator=(const GRVIpodPool &) = delete;
 
+    // The file work that finishes a clean cut after its commit, as the program has it (the junk
+    // cleaner's); without it such work waits, with its record, for a program that does it. Set
+    // before the pool listens.
+    void setFileWork(GRVPhotoLibraryRepair::FileWork work) { fileWork_ = std::move(work); }
+
     void startListen();
     void stopListen();
 
@@ -73,6 +79,7 @@ private:
     };
     std::shared_ptr<SilenceReports> silenceReports_ = std::make_shared<SilenceReports>();
     QString appSupportPath_;
+    GRVPhotoLibraryRepair::FileWork fileWork_;
     bool listening_ = false;
 
     mutable std::mutex mutex_;   // never held while a device object is built

@@ -77,24 +77,6 @@ void logOnce(const QString &serialNumber, const QStringList &names, const QStrin
     qCWarning(lcDevice).noquote() << text;
 }
 
-std::mutex &fileWorkMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-Repair::FileWork &fileWorkSlot()
-{
-    static Repair::FileWork work;
-    return work;
-}
-
-Repair::FileWork installedFileWork()
-{
-    std::lock_guard lock(fileWorkMutex());
-    return fileWorkSlot();
-}
-
 // One repair: the record, what the device holds now, and what was done.
 class RepairRun {
 public:
@@ -438,7 +420,7 @@ bool RepairRun::finishFileWork()
 {
     if (record_.fileWork.isEmpty())
         return true;
-    const Repair::FileWork work = installedFileWork();
+    const Repair::FileWork &work = context_.fileWork;
     if (!work) {
         // A program that cannot do the work leaves it to one that can.
         pending_ = record_.fileWork;
@@ -586,12 +568,6 @@ GRVPhotoLibraryRepair::Lookup GRVPhotoLibraryRepair::lookUp(const Files &files, 
     found.answer = info ? Lookup::Answer::There : Lookup::Answer::NotThere;
     found.state = info.value_or(FileState{});
     return found;
-}
-
-void GRVPhotoLibraryRepair::setFileWork(FileWork work)
-{
-    std::lock_guard lock(fileWorkMutex());
-    fileWorkSlot() = std::move(work);
 }
 
 DeviceFileResult GRVPhotoLibraryRepair::putBackIndex(const Files &files)

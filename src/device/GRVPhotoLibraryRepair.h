@@ -118,15 +118,17 @@ public:
     };
     // The file work of a committed change, by the rule the change itself follows (never a file a
     // photo that stays still reaches), the staged renderings' renames over their originals
-    // included: a photo edited again since keeps its original. The junk cleaner knows that rule
-    // and installs it.
+    // included: a photo edited again since keeps its original. The junk cleaner knows that rule;
+    // the program hands it in where it makes the device pool (GRVIpodPool::setFileWork).
     using FileWork = std::function<FileWorkDone(const Files &files, const GRVPhotoLibraryRecord &record)>;
-    static void setFileWork(FileWork work);
 
     // Whose device it is and where this computer keeps its copies ("<backupRoot>/<serial>/...").
     struct Context {
         QString serialNumber;
         QString backupRoot;
+        // The file work of a committed change; none: a program that cannot do it leaves it, with
+        // its record, to one that can.
+        FileWork fileWork;
     };
 
     enum class Outcome {

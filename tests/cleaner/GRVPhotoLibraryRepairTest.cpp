@@ -210,9 +210,11 @@ protected:
     }
     GRVPhotoLibraryRepair::Result repair()
     {
-        return GRVPhotoLibraryRepair::repair(device.files(), {kSerial, folder.filePath("CleanBackup")});
+        return GRVPhotoLibraryRepair::repair(device.files(), {kSerial, folder.filePath("CleanBackup"), fileWork});
     }
 
+    // The file work handed to the repair, as the program hands it in.
+    GRVPhotoLibraryRepair::FileWork fileWork = &GRVPhotoClean::finishFileWork;
     QTemporaryDir folder;
     LibraryFiles before, cleaned, phone, phoneOnCleaned;
     MemoryDevice device;
@@ -472,15 +474,15 @@ TEST_F(PhotoLibraryRepair, FinishingDoesTheFileWorkAndTellsWhatStays)
         record.fileWork << work;
         device.put(GRVPhotoLibraryRecord::kPath, record.toBytes());
         int runs = 0;
-        GRVPhotoLibraryRepair::setFileWork([&](const GRVPhotoLibraryRepair::Files &, const GRVPhotoLibraryRecord &r) {
+        fileWork = [&](const GRVPhotoLibraryRepair::Files &, const GRVPhotoLibraryRecord &r) {
             ++runs;
             EXPECT_EQ(r.fileWork, record.fileWork);
             return c.done;
-        });
+        };
         cutAfterTheIndexWasMovedAside();
         (void)device.files().rename(fresh(), kMain);
         const auto r = repair();
-        GRVPhotoLibraryRepair::setFileWork(&GRVPhotoClean::finishFileWork);
+        fileWork = &GRVPhotoClean::finishFileWork;
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(r.outcome, c.outcome) << r.message.toStdString();
         EXPECT_EQ(device.entries.contains(GRVPhotoLibraryRecord::kPath), c.outcome == Outcome::Unfinished);

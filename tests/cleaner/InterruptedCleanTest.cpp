@@ -142,6 +142,7 @@ protected:
         }
         watcher = std::make_unique<MobileDeviceAccess>(poolCenter);
         pool = std::make_unique<GRVIpodPool>(*watcher, poolCenter, host.filePath("support"));
+        pool->setFileWork(&GRVPhotoClean::finishFileWork);   // as the program hands it in
         if (!countingLoads) {
             poolCenter.addObserver(QStringLiteral("ipod_load_complete"), [this](const Notification &) { ++loads; });
             countingLoads = true;
@@ -976,11 +977,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AfterTheCommit> &info) { return std::string(info.param.name); });
 
 // The repair of a committed clean cannot ask the device what it needs for a part of its file
-// work: the library during the work (the phone is checkpointing its log), or a removed photo's
-// file the device will not describe. That is no answer, never "not there": nothing it was not
-// told is gone goes, the record keeps the work that waits, and the next connect that gets its
-// answers does it.
-enum class NoAnswerAbout { TheLibrary, ARemovedPhotosFile };
+// work: the library during the work (the phone is checkpointing its log), a removed photo's file
+// the device will not describe, or the file of a photo that stays (its way could lead anywhere).
+// That is no answer, never "not there" nor a refusal for good: nothing it was not told is gone
+// goes, the record keeps the work that waits, and the next connect that gets its answers does it.
+enum class NoAnswerAbout { TheLibrary, ARemovedPhotosFile, AStayingPhotosFile };
 
 struct WorkWithoutAnswer {
     const char *name;
@@ -996,7 +997,8 @@ class RepairWithoutAnAnswer : public InterruptedClean, public ::testing::WithPar
 
 TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
 {
-    const bool library = GetParam().what == NoAnswerAbout::TheLibrary;
+    const NoAnswerAbout what = GetParam().what;
+    const bool library = what == NoAnswerAbout::TheLibrary;
     faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
     ASSERT_TRUE(clean());
     // The phone's photo service has its library open: its log is there to read.
@@ -1004,12 +1006,17 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
     ASSERT_TRUE(trashed);
     ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
+    QString staying;
+    for (const QString &path : rollBefore)
+        if (path != whole->originalFilePath() && path != kept->originalFilePath() && staying.isEmpty())
+            staying = path;
+    ASSERT_FALSE(staying.isEmpty());
 
     std::shared_ptr<GRVIPod> again = reconnect([&] {
         if (library)
             dev->controls().failReadAfter(0, QStringLiteral("/PhotoData/Photos.sqlite-wal"));
         else
-            dev->controls().refusePath(u'/' + trashed->allPath());
+            dev->controls().refusePath(u'/' + (what == NoAnswerAbout::ARemovedPhotosFile ? trashed->allPath() : staying));
     });
     ASSERT_TRUE(again);
     QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
@@ -1019,8 +1026,12 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
     ASSERT_TRUE(left) << "the record of the pending work is gone";
     EXPECT_TRUE(holdsWorkOf(*left, trashed->asset()));
-    if (!library) {
+    if (what == NoAnswerAbout::ARemovedPhotosFile) {
         EXPECT_EQ(left->fileWork.size(), 1) << "only the work without an answer waits";
+    }
+    if (what == NoAnswerAbout::AStayingPhotosFile) {
+        EXPECT_TRUE(deviceFiles().contains(whole->originalFilePath())) << "removed without an answer";
+        EXPECT_TRUE(holdsWorkOf(*left, whole->asset()));
     }
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 
@@ -1037,11 +1048,11 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     expectWholeLibrary(again, held, keptRendering);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    About, RepairWithoutAnAnswer,
-    ::testing::Values(WorkWithoutAnswer{"TheLibraryDuringTheWork", NoAnswerAbout::TheLibrary},
-                      WorkWithoutAnswer{"ARemovedPhotosFile", NoAnswerAbout::ARemovedPhotosFile}),
-    [](const ::testing::TestParamInfo<WorkWithoutAnswer> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(About, RepairWithoutAnAnswer,
+                         ::testing::Values(WorkWithoutAnswer{"TheLibraryDuringTheWork", NoAnswerAbout::TheLibrary},
+                                           WorkWithoutAnswer{"ARemovedPhotosFile", NoAnswerAbout::ARemovedPhotosFile},
+                                           WorkWithoutAnswer{"AStayingPhotosFile", NoAnswerAbout::AStayingPhotosFile}),
+                         [](const ::testing::TestParamInfo<WorkWithoutAnswer> &info) { return std::string(info.param.name); });
 
 // A clean that starts where an earlier one was cut after its commit finishes that one first. A
 // removed photo's file the device will not describe during that step is no answer, never "not
@@ -1345,5 +1356,185 @@ INSTANTIATE_TEST_SUITE_P(
                       LateAnswer{"TheCommitAfterTheCleanLooked", "PhotoData/Photos.sqlite.corvo-new", "PhotoData/Photos.sqlite",
                                  9000, PhoneJustBefore::DeletesThreePhotos, 1000}),
     [](const ::testing::TestParamInfo<LateAnswer> &info) { return std::string(info.param.name); });
+
+
+// The device answers the rename of a kept edited version over its original late (a busy phone:
+// the host's limit passes, the device does the rename all the same), in the clean's file step or
+// in the repair on the next connect. No answer is never "not done": the staged copy stays until
+// the device shows where the rendering is, and the work waits in the record; in the end the
+// photo's file is its rendering and its edit folder is gone, the edit never lost.
+enum class RenameHeldIn { TheClean, TheRepair };
+
+struct HeldRename
+{
+    const char *name;
+    RenameHeldIn where;
+    // The device does the held rename before the host looks at the photo again.
+    bool doneBeforeTheHostLooks;
+};
+
+void PrintTo(const HeldRename &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class KeptEditRenameHeld : public OneEditKept, public ::testing::WithParamInterface<HeldRename>
+{
+protected:
+    bool stagedThere() const { return QFileInfo::exists(QDir(media()).filePath(staged)); }
+    // Waits until the device has done the rename it held.
+    bool renameLanded() const
+    {
+        return QTest::qWaitFor([this] { return !stagedThere(); }, kWaitMs);
+    }
+};
+
+TEST_P(KeptEditRenameHeld, TheEditIsNeverLost)
+{
+    const HeldRename &row = GetParam();
+    const QString adjustment = GRVJunkPaths::adjustmentFolder(kept->originalFilePath()).value_or(QString());
+    ASSERT_FALSE(adjustment.isEmpty());
+    const auto hold = [this] { dev->controls().holdAnswer(QStringLiteral("RENAME ") + staged, std::chrono::seconds(7)); };
+    if (row.where == RenameHeldIn::TheClean) {
+        GRVPhotoCleanOptions options;
+        options.onStep = [&](const QString &step) {
+            if (step == QLatin1String("files"))
+                hold();
+        };
+        edited->setCleanOptions(options);
+        if (row.doneBeforeTheHostLooks)
+            faulty->whenFirstDone(QStringLiteral("rename"), staged, [this] { EXPECT_TRUE(renameLanded()); });
+    } else {
+        faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    }
+    const GRVCleanResultPtr result = cleanKept();
+    ASSERT_TRUE(result);
+    std::shared_ptr<GRVIPod> again;
+    if (row.where == RenameHeldIn::TheRepair) {
+        EXPECT_TRUE(result->interrupted);
+        again = reconnect(hold);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(dev->controls().holdReport().startsWith(QStringLiteral("held")))
+            << dev->controls().holdReport().toStdString();
+        const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.front().text, localized("Repair_Unfinished")) << notices.front().text.toStdString();
+    } else {
+        EXPECT_TRUE(dev->controls().holdReport().startsWith(QStringLiteral("held")))
+            << dev->controls().holdReport().toStdString();
+        // The clean was applied, whatever the rename's answer: the page never says it failed.
+        EXPECT_TRUE(result->success) << result->error.toStdString();
+        const GRVCleanItemResult *item = nullptr;
+        for (const GRVCleanItemResult &i : result->items)
+            if (i.photo == kept)
+                item = &i;
+        ASSERT_TRUE(item);
+        if (row.doneBeforeTheHostLooks) {
+            // The device shows the rendering in place: done, and said so.
+            EXPECT_EQ(item->outcome, GRVCleanItemResult::Outcome::Cleaned) << item->reason.toStdString();
+            EXPECT_EQ(result->waitingItems, 0);
+        } else {
+            EXPECT_FALSE(item->reason.contains(QStringLiteral("the original stays"))) << item->reason.toStdString();
+            EXPECT_TRUE(item->reason.contains(QStringLiteral("next connect"))) << item->reason.toStdString();
+            EXPECT_EQ(result->waitingItems, 1);
+        }
+    }
+    // Between the two connects: the library says no edit, and the rendering is on the device as
+    // the staged copy or as the photo's file; while it is not in place, the record holds the work.
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
+    const bool waits = left && holdsWorkOf(*left, kept->asset());
+    EXPECT_EQ(waits, !(row.where == RenameHeldIn::TheClean && row.doneBeforeTheHostLooks));
+    const auto between = deviceFiles();
+    EXPECT_TRUE(between.value(staged) == keptRendering || between.value(kept->originalFilePath()) == keptRendering);
+    EXPECT_TRUE(between.value(adjustment + QStringLiteral("/Adjustments/FullSizeRender.jpg")) == keptRendering || !waits);
+
+    // The device does the held rename; the next connect finishes what waits.
+    ASSERT_TRUE(renameLanded());
+    again.reset();
+    again = reconnect();
+    ASSERT_TRUE(again);
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    if (waits) {
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.front().text, localized("Repair_Finished")) << notices.front().text.toStdString();
+    } else {
+        EXPECT_TRUE(notices.isEmpty());
+    }
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_FALSE(QFileInfo::exists(QDir(media()).filePath(adjustment))) << "left: " << adjustment.toStdString();
+    expectWholeLibrary(again, rollBefore, keptRendering);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rename, KeptEditRenameHeld,
+                         ::testing::Values(HeldRename{"InTheCleanTheHostLooksFirst", RenameHeldIn::TheClean, false},
+                                           HeldRename{"InTheCleanTheDeviceRenamesFirst", RenameHeldIn::TheClean, true},
+                                           // The device renames after the host looked; the next connect finds it done.
+                                           HeldRename{"InTheRepairTheHostLooksFirst", RenameHeldIn::TheRepair, false}),
+                         [](const ::testing::TestParamInfo<HeldRename> &info) { return std::string(info.param.name); });
+
+// A clean cut after its commit whose staged copy is gone while the photo's file is not its
+// rendering (a file of the rendering's length, other bytes): the rendering was never put in
+// place, so its edit folder stays and the photo is named as kept.
+TEST_F(OneEditKept, ARenderingNotInPlaceKeepsItsEdit)
+{
+    const QString adjustment = GRVJunkPaths::adjustmentFolder(kept->originalFilePath()).value_or(QString());
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    ASSERT_TRUE(cleanKept());
+    ASSERT_TRUE(QFile::remove(QDir(media()).filePath(staged)));
+    QByteArray sameLength = keptRendering;
+    std::reverse(sameLength.begin(), sameLength.end());
+    ASSERT_NE(sameLength, keptRendering);
+    {
+        QFile original(QDir(media()).filePath(kept->originalFilePath()));
+        ASSERT_TRUE(original.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(original.write(sameLength), sameLength.size());
+    }
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().text.startsWith(localized("Repair_Finished"))) << notices.front().text.toStdString();
+    EXPECT_TRUE(notices.front().text.contains(
+        localized("Repair_FilesKept").section(QStringLiteral("%1"), 1, 1).section(QStringLiteral("%2"), 0, 0)))
+        << notices.front().text.toStdString();
+    EXPECT_TRUE(deviceFiles().value(adjustment + QStringLiteral("/Adjustments/FullSizeRender.jpg")) == keptRendering)
+        << "the edit went before its rendering was in place";
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
+
+// The phone rebuilds its library between a cut after the commit and the next connect: every
+// photo numbered anew, so the keys of the photos the clean removed name other photos now. Which
+// file a row reaches is a question of paths: the removed photos' files go all the same, and
+// every photo listed keeps its own.
+TEST_F(InterruptedClean, RowsNumberedAnewLetTheRemovedFilesGo)
+{
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    GRVPhotoList removed{whole};
+    for (const auto &p : trash->photoItems())
+        if (p->checkState() == 1)
+            removed.push_back(p);
+    ASSERT_TRUE(clean());
+    PhoneLibrary(media()).numberAnew();
+    bool keyReused = false;
+    for (const auto &p : removed)
+        keyReused = keyReused ||
+            PhoneLibrary(media()).count(QStringLiteral("ZGENERICASSET WHERE Z_PK = %1").arg(p->asset())) == 1;
+    ASSERT_TRUE(keyReused) << "no removed photo's key names another photo now";
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(leftovers(), "");
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Finished"));
+    const auto after = deviceFiles();
+    for (const auto &p : removed)
+        EXPECT_FALSE(after.contains(p->allPath())) << "left: " << p->allPath().toStdString();
+    QStringList held = rollBefore;
+    held.removeAll(whole->originalFilePath());
+    expectWholeLibrary(again, held, keptRendering);
+}
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <GRVOperationDialog.h>
 #include <GRVPageFactory.h>
 #include <GRVPhotoClassViewController.h>
+#include <GRVPhotoClean.h>
 #include <GRVPhotoJunksCleanViewController.h>
 #include <GRVPhotoLibraryRecord.h>
 #include <GRVRunNotices.h>
@@ -56,6 +57,8 @@ protected:
     {
         WindowDeviceFixture::SetUp();
         GRVRunOperationDialog::install();
+        // As the program hands it in: the repair on connect finishes a clean cut after its commit.
+        GRVIpodPool::singleton().setFileWork(&GRVPhotoClean::finishFileWork);
         GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
         GRVPageFactory::shared().setPhotoJunkPageMaker(
             [](const std::shared_ptr<GRVIPod> &ipod, GRVMainWindowDelegate *delegate) -> std::shared_ptr<GRVPhotoJunkPage> {

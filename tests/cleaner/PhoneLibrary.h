@@ -176,6 +176,40 @@ public:
         exec(db, "INSERT INTO ZGENERICALBUM (ZKIND, ZTITLE) VALUES (2, hex(randomblob(20000)))");
         finish(db, Then::Close);
     }
+    // The phone rebuilds its library: every photo numbered anew from 1 in its order, each row
+    // that names a photo by its key following it, and closes the library.
+    void numberAnew()
+    {
+        sqlite3 *db = open(SQLITE_OPEN_READWRITE);
+        exec(db, "BEGIN");
+        exec(db, "CREATE TEMP TABLE m AS SELECT Z_PK AS old, ROW_NUMBER() OVER (ORDER BY Z_PK) AS new FROM ZGENERICASSET");
+        // Through negative keys: no key is taken twice on the way.
+        std::vector<std::pair<QString, QString>> keys{{QStringLiteral("ZGENERICASSET"), QStringLiteral("Z_PK")}};
+        for (const QString &table : column(db, "SELECT name FROM sqlite_master WHERE type = 'table'"))
+            if (column(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))
+                    .contains(QStringLiteral("ZASSET")))
+                keys.emplace_back(table, QStringLiteral("ZASSET"));
+        for (const auto &join : joinsOf(db))
+            keys.push_back(join);
+        for (const auto &[table, c] : keys) {
+            exec(db,
+                 QStringLiteral(
+                     "UPDATE \"%1\" SET \"%2\" = -(SELECT new FROM m WHERE old = \"%2\") WHERE \"%2\" IN (SELECT old FROM m)")
+                     .arg(table, c));
+            exec(db, QStringLiteral("UPDATE \"%1\" SET \"%2\" = -\"%2\" WHERE \"%2\" < 0").arg(table, c));
+        }
+        exec(db, "DROP TABLE m");
+        exec(db, "COMMIT");
+        finish(db, Then::Close);
+    }
+    // How many rows a table holds ("ZGENERICASSET WHERE ..."), read as the phone reads it.
+    qint64 count(const QString &rows)
+    {
+        sqlite3 *db = open(SQLITE_OPEN_READONLY);
+        const qint64 n = scalar(db, QStringLiteral("SELECT count(*) FROM ") + rows);
+        sqlite3_close(db);
+        return n;
+    }
     // The phone opens its library and closes it: its log is checkpointed and removed.
     void openAndClose() { finish(open(SQLITE_OPEN_READWRITE), Then::Close); }
 

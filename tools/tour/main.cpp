@@ -10,9 +10,11 @@
 #include "GRVDesktop.h"
 #include "GRVExpressBackupViewController.h"
 #include "GRVImportViewController.h"
+#include "GRVIpodPool.h"
 #include "GRVMainWindow.h"
 #include "GRVPageFactory.h"
 #include "GRVPhotoClassViewController.h"
+#include "GRVPhotoClean.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
 #include "ProcessSignals.h"
@@ -84,6 +86,7 @@ int main(int argc, char **argv)
             });
         NoDesktop desktop;
         GRVRunOperationDialog::install();
+        GRVIpodPool::singleton().setFileWork(&GRVPhotoClean::finishFileWork);
         GRVPageFactory::shared().setPhotoPageMaker(&GRVPhotoClassViewController::make);
         GRVPageFactory::shared().setImportPageMaker(&GRVImportViewController::make);
         GRVPageFactory::shared().setConvertPageMaker(&GRVExpressBackupViewController::make);

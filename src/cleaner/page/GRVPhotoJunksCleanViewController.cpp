@@ -629,6 +629,8 @@ QString GRVPhotoJunksCleanViewController::completionText(const GRVJunkCleanRepor
                                                              : StringTable::localizedString(report.photoCleanErrorId));
     if (!report.photoCleanSucceeded && !report.photoCleanRepair.isEmpty())
         lines << report.photoCleanRepair;
+    if (report.photoCleanWaiting > 0)
+        lines << localized("Clean_Work_Waits").arg(report.photoCleanWaiting);
     if (report.cacheCleanSkipped)
         lines << localized("Clean_Caches_Left");
     if (report.changedSinceScan > 0)
