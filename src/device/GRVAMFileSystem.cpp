@@ -163,6 +163,11 @@ DeviceFileResult GRVAMFileSystem::copyFile(const QString &sourcePath, const QStr
     return mediaDirectory_ ? mediaDirectory_->copyFile(sourcePath, copyTo) : noConnection();
 }
 
+DeviceFileResult GRVAMFileSystem::linkFile(const QString &sourcePath, const QString &linkPath)
+{
+    return mediaDirectory_ ? mediaDirectory_->link(linkPath, sourcePath) : noConnection();
+}
+
 DeviceFileResult GRVAMFileSystem::copyFileBetweenDevice(const QString &sourceName, const QString &sourDriverLetter,
                                                         const QString &targFileName, const QString &targDriverLetter,
                                                         GRVFileSystem *sourDevice)

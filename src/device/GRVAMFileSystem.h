@@ -50,6 +50,7 @@ public:
     DeviceFileResult copyLocalFile(const QString &localPath, const QString &devicePath) override;
     DeviceFileResult copyDataToFile(const QByteArray &data, const QString &devicePath) override;
     DeviceFileResult copyFile(const QString &sourcePath, const QString &copyTo) override;
+    DeviceFileResult linkFile(const QString &sourcePath, const QString &linkPath) override;
     AFCDirectoryAccess *afcMediaDirectory() const override { return mediaDirectory_.get(); }
     AFCDirectoryAccess *afcCrashlogsDirectory() const override { return crashLogDirectory_.get(); }
 
