@@ -32,6 +32,11 @@ std::optional<QByteArray> GRVJunkDeviceFiles::readWhole(const QString &path, qin
     return bytes;
 }
 
+DeviceFileResult GRVJunkDeviceFiles::linkOnDevice(const QString &, const QString &linkPath)
+{
+    return DeviceFileResult::failure(AFCStatus::NotSupported, QStringLiteral("no link made for %1").arg(linkPath));
+}
+
 namespace {
 
 // The bytes of the regular files below a folder, listed through `list` (links are listed as
@@ -123,6 +128,10 @@ public:
     std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) override
     {
         return eachOf(fromTo, [this](const auto &p) { return files_.copyOnDevice(p.first, p.second); });
+    }
+    std::vector<DeviceFileResult> links(const GRVJunkPathPairs &fromTo) override
+    {
+        return eachOf(fromTo, [this](const auto &p) { return files_.linkOnDevice(p.first, p.second); });
     }
     std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) override
     {
@@ -267,6 +276,10 @@ public:
     std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) override
     {
         return each(fromTo.size(), [&](AFCDirectoryAccess &a, qsizetype i) { return a.copyFile(fromTo[i].first, fromTo[i].second); });
+    }
+    std::vector<DeviceFileResult> links(const GRVJunkPathPairs &fromTo) override
+    {
+        return each(fromTo.size(), [&](AFCDirectoryAccess &a, qsizetype i) { return a.link(fromTo[i].second, fromTo[i].first); });
     }
     std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) override
     {
@@ -456,6 +469,11 @@ DeviceFileResult GRVJunkDeviceOnFileSystem::writeData(const QByteArray &data, co
 DeviceFileResult GRVJunkDeviceOnFileSystem::copyOnDevice(const QString &sourcePath, const QString &targetPath)
 {
     return fs_.copyFile(sourcePath, targetPath);
+}
+
+DeviceFileResult GRVJunkDeviceOnFileSystem::linkOnDevice(const QString &sourcePath, const QString &linkPath)
+{
+    return fs_.linkFile(sourcePath, linkPath);
 }
 
 DeviceFileResult GRVJunkDeviceOnFileSystem::rename(const QString &oldPath, const QString &newPath)

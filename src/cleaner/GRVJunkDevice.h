@@ -86,6 +86,9 @@ public:
     [[nodiscard]] virtual std::vector<std::optional<QByteArray>> reads(const QStringList &paths) = 0;
     // Each copy on the device to a path that must not exist yet.
     [[nodiscard]] virtual std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) = 0;
+    // Each file given a second name on the device (a hard link; to: a path that must not exist
+    // yet). Made at most once each: a link whose answer did not come is not made again.
+    [[nodiscard]] virtual std::vector<DeviceFileResult> links(const GRVJunkPathPairs &fromTo) = 0;
     [[nodiscard]] virtual std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) = 0;
     // Each folder with everything in it; links, inside it or the folder itself, go as links.
     [[nodiscard]] virtual std::vector<GRVJunkFolderRemoval> folderRemovals(const QStringList &folders) = 0;
@@ -102,6 +105,7 @@ public:
     std::vector<DeviceFileResult> removals(const QStringList &paths) override { return inner_.removals(paths); }
     std::vector<std::optional<QByteArray>> reads(const QStringList &paths) override { return inner_.reads(paths); }
     std::vector<DeviceFileResult> copies(const GRVJunkPathPairs &fromTo) override { return inner_.copies(fromTo); }
+    std::vector<DeviceFileResult> links(const GRVJunkPathPairs &fromTo) override { return inner_.links(fromTo); }
     std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) override { return inner_.renames(fromTo); }
     std::vector<GRVJunkFolderRemoval> folderRemovals(const QStringList &folders) override
     {
@@ -156,6 +160,9 @@ public:
     virtual DeviceFileResult writeData(const QByteArray &data, const QString &devicePath) = 0;
     // A copy on the device to a path that must not exist yet.
     virtual DeviceFileResult copyOnDevice(const QString &sourcePath, const QString &targetPath) = 0;
+    // A second name of the file (a hard link) at a path that must not exist yet; no byte of the
+    // file moves. Refused (an answer: NotSupported) where these operations make no links.
+    virtual DeviceFileResult linkOnDevice(const QString &sourcePath, const QString &linkPath);
     virtual DeviceFileResult rename(const QString &oldPath, const QString &newPath) = 0;
     // A file, a link or an empty folder.
     virtual DeviceFileResult unlink(const QString &path) = 0;
@@ -216,6 +223,7 @@ public:
     DeviceFileResult upload(const QString &localPath, const QString &devicePath) override;
     DeviceFileResult writeData(const QByteArray &data, const QString &devicePath) override;
     DeviceFileResult copyOnDevice(const QString &sourcePath, const QString &targetPath) override;
+    DeviceFileResult linkOnDevice(const QString &sourcePath, const QString &linkPath) override;
     DeviceFileResult rename(const QString &oldPath, const QString &newPath) override;
     DeviceFileResult unlink(const QString &path) override;
     DeviceFileResult unlinkFolder(const QString &path) override;

@@ -128,6 +128,12 @@ Action actionOf(RecordAction recorded)
     return Action::RemoveTrashed;
 }
 
+// A change whose answer did not come: whether the device made it is not known.
+bool answerDidNotCome(const DeviceFileResult &r)
+{
+    return r.status == AFCStatus::ConnectionLost || r.status == AFCStatus::TimedOut || r.status == AFCStatus::Internal;
+}
+
 bool removesThePhoto(Action action)
 {
     return GRVCleanFileWork::removesThePhoto(action);
@@ -711,8 +717,10 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 void GRVPhotoClean::Impl::stage()
 {
     // Each kept edited version is staged beside its original: its rendering asked about, read
-    // and decoded here, copied on the device and the copy checked; all of it side by side, a
-    // number of photos at a time (their renderings held while they are checked).
+    // and decoded here, given a second name on the device (a hard link: none of its bytes move
+    // again; copied on the device where the device makes no links) and that name checked; all
+    // of it side by side, a number of photos at a time (their renderings held while they are
+    // checked).
     std::vector<Work *> keeping, others;
     for (Work &w : work)
         (pending(w) && w.action == Action::KeepEdited ? keeping : others).push_back(&w);
@@ -789,12 +797,33 @@ void GRVPhotoClean::Impl::stageTogether(const std::vector<Work *> &ws)
             leftOver << staged[qsizetype(k)];
     (void)q.removals(leftOver);
     deviceWritten = true;
-    const std::vector<DeviceFileResult> copied = q.copies(pairs);
+    // The staged name is a second name of the rendering; a device that refuses the link gets a
+    // copy instead. A link whose answer did not come may have been made: the name is looked at.
+    std::vector<DeviceFileResult> made = q.links(pairs);
+    GRVJunkPathPairs copyPairs;
+    std::vector<size_t> copied;
+    std::vector<char> linkUnanswered(made.size(), 0);
+    for (size_t k = 0; k < made.size(); ++k) {
+        if (made[k])
+            continue;
+        if (answerDidNotCome(made[k])) {
+            linkUnanswered[k] = 1;
+            continue;
+        }
+        copyPairs << pairs[qsizetype(k)];
+        copied.push_back(k);
+    }
+    if (!copyPairs.isEmpty()) {
+        const std::vector<DeviceFileResult> copies = q.copies(copyPairs);
+        for (size_t i = 0; i < copied.size(); ++i)
+            made[copied[i]] = copies[i];
+    }
     const std::vector<GRVJunkAnswer> after = q.fileInfos(staged);
     QStringList undo;
     std::vector<size_t> failed;
     for (size_t k = 0; k < copying.size(); ++k) {
-        if (copied[k] && after[k].there() && after[k].info.size == copying[k]->stagedSize) {
+        const bool whole = after[k].there() && after[k].info.isFile() && after[k].info.size == copying[k]->stagedSize;
+        if (whole && (made[k] || linkUnanswered[k])) {
             copying[k]->staged = staged[qsizetype(k)];
             continue;
         }
@@ -808,8 +837,8 @@ void GRVPhotoClean::Impl::stageTogether(const std::vector<Work *> &ws)
     stopIfGone();
     for (const size_t k : failed)
         drop(*copying[k], Outcome::Failed,
-             QStringLiteral("cannot copy the edited rendering beside the photo: %1")
-                 .arg(copied[k] ? QStringLiteral("the copy is not whole") : copied[k].error));
+             QStringLiteral("cannot stage the edited rendering beside the photo: %1")
+                 .arg(made[k] ? QStringLiteral("the staged file is not whole") : made[k].error));
 }
 
 void GRVPhotoClean::Impl::removeStrays()

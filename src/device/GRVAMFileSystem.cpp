@@ -219,6 +219,12 @@ DeviceFileResult GRVAMFileSystem::copyFile(const QString &sourcePath, const QStr
     return area ? area->copyFile(sourcePath, copyTo) : noConnection();
 }
 
+DeviceFileResult GRVAMFileSystem::linkFile(const QString &sourcePath, const QString &linkPath)
+{
+    AFCMediaDirectory *const area = media();
+    return area ? area->link(linkPath, sourcePath) : noConnection();
+}
+
 DeviceFileResult GRVAMFileSystem::copyFileBetweenDevice(const QString &sourceName, const QString &sourDriverLetter,
                                                         const QString &targFileName, const QString &targDriverLetter,
                                                         GRVFileSystem *sourDevice)

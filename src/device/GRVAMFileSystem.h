@@ -60,6 +60,7 @@ public:
     DeviceFileResult copyLocalFile(const QString &localPath, const QString &devicePath) override;
     DeviceFileResult copyDataToFile(const QByteArray &data, const QString &devicePath) override;
     DeviceFileResult copyFile(const QString &sourcePath, const QString &copyTo) override;
+    DeviceFileResult linkFile(const QString &sourcePath, const QString &linkPath) override;
     AFCDirectoryAccess *afcMediaDirectory() const override { return media(); }
     AFCDirectoryAccess *afcCrashlogsDirectory() const override { return crashLogDirectory_.get(); }
 

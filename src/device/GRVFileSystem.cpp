@@ -102,5 +102,6 @@ DeviceFileResult GRVFileSystem::copyRemoteFile(const QString &, const QString &)
 DeviceFileResult GRVFileSystem::copyLocalFile(const QString &, const QString &) { return noDevice(); }
 DeviceFileResult GRVFileSystem::copyDataToFile(const QByteArray &, const QString &) { return noDevice(); }
 DeviceFileResult GRVFileSystem::copyFile(const QString &, const QString &) { return noDevice(); }
+DeviceFileResult GRVFileSystem::linkFile(const QString &, const QString &) { return noDevice(); }
 DeviceFileResult GRVFileSystem::exportZipFile(const QString &, const QString &) { return noDevice(); }
 DeviceFileResult GRVFileSystem::startSync(bool, const std::atomic<bool> *) { return noDevice(); }

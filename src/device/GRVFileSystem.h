@@ -75,6 +75,9 @@ public:
     virtual DeviceFileResult copyLocalFile(const QString &localPath, const QString &devicePath);
     virtual DeviceFileResult copyDataToFile(const QByteArray &data, const QString &devicePath);
     virtual DeviceFileResult copyFile(const QString &sourcePath, const QString &copyTo);
+    // A second name of the file at sourcePath (a hard link) at linkPath, which must not exist
+    // yet: no byte of the file moves.
+    virtual DeviceFileResult linkFile(const QString &sourcePath, const QString &linkPath);
     virtual DeviceFileResult exportZipFile(const QString &zipPath, const QString &remoteFilePath);
     virtual void eject() {}
     virtual AFCDirectoryAccess *afcMediaDirectory() const { return nullptr; }

@@ -47,7 +47,7 @@ public:
     // the rename into place may have been reached. A record of an earlier format named its
     // upload before the upload existed, and never says this.
     bool uploaded = false;
-    QStringList staged;              // renderings copied beside their originals ("<original>.corvo-staged")
+    QStringList staged;              // renderings staged beside their originals ("<original>.corvo-staged"): a link or a copy
     QStringList thumbnailFolders;    // folders where thumbnails are rewritten through "<thumb>.corvo-new"
     // What the upload says that the database it replaces does not (the asset keys, Z_PK of
     // ZGENERICASSET): the photos it no longer holds, and those it holds without adjustments.

@@ -46,6 +46,7 @@ struct Cut {
     const char *path;
     bool cleaned;              // the cleaned library is expected after the next connect, else the old one
     bool uploadBreaks = false; // the upload itself breaks off midway
+    bool noHardLinks = false;  // the device makes no hard links: the staging copies
 };
 
 void PrintTo(const Cut &cut, std::ostream *os)
@@ -239,6 +240,7 @@ TEST_P(InterruptedCleanAt, TheNextConnectFinishesOrUndoesIt)
     const Cut &cut = GetParam();
     const QString staged = kept->originalFilePath() + QStringLiteral(".corvo-staged");
     faulty->unplugAfter(QLatin1String(cut.operation), QString::fromLatin1(cut.path).replace("{staged}", staged));
+    dev->controls().setHardLinksUnsupported(cut.noHardLinks);
     if (cut.uploadBreaks) {
         GRVPhotoCleanOptions options;
         options.onStep = [this](const QString &step) {
@@ -274,7 +276,8 @@ TEST_P(InterruptedCleanAt, TheNextConnectFinishesOrUndoesIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, InterruptedCleanAt,
-    ::testing::Values(Cut{"WhileStaging", "copy", "{staged}", false},
+    ::testing::Values(Cut{"WhileStaging", "link", "{staged}", false},
+                      Cut{"WhileStagingByCopy", "copy", "{staged}", false, false, true},
                       Cut{"DuringTheUpload", "upload", "PhotoData/Photos.sqlite.corvo-new", false, true},
                       Cut{"AfterTheUpload", "upload", "PhotoData/Photos.sqlite.corvo-new", false},
                       Cut{"AfterTheLogWasMovedAside", "rename", "PhotoData/Photos.sqlite-wal", false},
@@ -719,7 +722,7 @@ TEST_P(PhoneWritesDuringTheClean, TheOriginalStays)
 {
     PhoneLibrary phone(media());
     bool wrote = false;
-    faulty->whenFirstDone(QStringLiteral("copy"), staged, [&] {
+    faulty->whenFirstDone(QStringLiteral("link"), staged, [&] {
         if (GetParam().phone == PhoneWrites::RevertsTheEdit)
             phone.revertToOriginal(kept->asset());
         else
@@ -794,7 +797,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cut, PhoneWritesAfterACut,
     ::testing::Values(
         CutThenPhone{"AfterTheRecord", "rename", "PhotoData/Photos.sqlite.corvo-record.corvo-new", PhoneWrites::RevertsTheEdit, false},
-        CutThenPhone{"AfterTheStagedRendering", "copy", "{staged}", PhoneWrites::RevertsTheEdit, false},
+        CutThenPhone{"AfterTheStagedRendering", "link", "{staged}", PhoneWrites::RevertsTheEdit, false},
         CutThenPhone{"AfterTheTransaction", "step", "checkpoint", PhoneWrites::RevertsTheEdit, false},
         CutThenPhone{"AtTheUpload", "step", "upload", PhoneWrites::RevertsTheEdit, false},
         CutThenPhone{"AfterTheRenameIntoPlaceAnAlbum", "rename", "PhotoData/Photos.sqlite.corvo-new", PhoneWrites::MakesAnAlbum, true}),

@@ -74,6 +74,8 @@ public:
     // How many batches of path questions went to the device so far.
     int infoBatches() const { return infoBatches_; }
     void refuse(const QString &operation, const QString &path) { refused_.insert(QString(operation + u' ' + path).toStdString()); }
+    // The operation on the path is carried out, but its answer does not come back.
+    void loseAnswer(const QString &operation, const QString &path) { answerLost_.insert(key(operation, path)); }
     // The device goes right after the given operation on the given path was carried out (or failed).
     void unplugAfter(const QString &operation, const QString &path) { cut_ = key(operation, path); }
     // Runs then each time the given operation on the given path was carried out (or failed),
@@ -117,6 +119,10 @@ public:
     DeviceFileResult copyOnDevice(const QString &s, const QString &t) override
     {
         return after("copy", t, gone("copy", t) ? fail() : inner_->copyOnDevice(s, t));
+    }
+    DeviceFileResult linkOnDevice(const QString &s, const QString &t) override
+    {
+        return after("link", t, gone("link", t) ? fail() : inner_->linkOnDevice(s, t));
     }
     DeviceFileResult rename(const QString &o, const QString &n) override
     {
@@ -190,6 +196,12 @@ private:
                 return device_.after("copy", p.second, device_.gone("copy", p.second) ? fail() : inner().copies({p}).front());
             });
         }
+        std::vector<DeviceFileResult> links(const GRVJunkPathPairs &fromTo) override
+        {
+            return oneByOne(fromTo, [this](const QPair<QString, QString> &p) {
+                return device_.after("link", p.second, device_.gone("link", p.second) ? fail() : inner().links({p}).front());
+            });
+        }
         std::vector<DeviceFileResult> renames(const GRVJunkPathPairs &fromTo) override
         {
             return oneByOne(fromTo, [this](const QPair<QString, QString> &p) {
@@ -250,6 +262,8 @@ private:
                 hooks_.erase(hook);
             then();
         }
+        if (answerLost_.count(done) > 0)
+            return fail();
         return result;
     }
     static DeviceFileResult fail() { return DeviceFileResult::failure(AFCStatus::ConnectionLost, "injected fault"); }
@@ -258,6 +272,7 @@ private:
     std::atomic<bool> unplugged_{false};
     std::atomic<int> infoBatches_{0};
     std::set<std::string> refused_;
+    std::set<std::string> answerLost_;
     std::string cut_;
     struct Hook
     {

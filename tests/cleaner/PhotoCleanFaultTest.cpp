@@ -4,6 +4,8 @@
 #include "DeviceNotifications.h"
 #include "GRVPhotoLibraryRecord.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 #include <future>
@@ -256,6 +258,48 @@ TEST_F(PhotoClean, AMissingOrTruncatedRenderingLeavesTheOriginal)
         expectSameFiles(deviceFiles(), before);   // nothing left to do: the device is not written
     }
 }
+
+// The staged name of a kept edited version is a link the device makes; a link whose answer did
+// not come is looked at: made, the clean goes on with it; not made, the photo keeps its original.
+// Never read as the device refusing links (no copy is made of it).
+struct LinkUnanswered {
+    const char *name;
+    bool made;
+};
+
+void PrintTo(const LinkUnanswered &l, std::ostream *os)
+{
+    *os << l.name;
+}
+
+class PhotoCleanLinkUnanswered : public PhotoClean, public ::testing::WithParamInterface<LinkUnanswered> {};
+
+TEST_P(PhotoCleanLinkUnanswered, TheStagedNameIsLookedAt)
+{
+    scan("9.3");
+    const QString staged = Library::photo(12) + QStringLiteral(".corvo-staged");
+    if (GetParam().made)
+        faulty->loseAnswer(QStringLiteral("link"), staged);
+    else
+        faulty->refuse(QStringLiteral("link"), staged);
+    editedPhoto(1)->setOriCheckState(0);   // only photo 12 is asked for
+    const QByteArray original = junklib::readFile(library->path(Library::photo(12)));
+    const QByteArray rendered = junklib::readFile(library->path(library->rendering(12)));
+    GRVCleanResultPtr result;
+    const QStringList log = requestsNaming(QStringLiteral(".corvo-staged"),
+                                           [&] { result = edited->cleanPhoto({}, edited->photoItems(), true, false); });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->count(Outcome::Cleaned), GetParam().made ? 1 : 0) << result->error.toStdString();
+    EXPECT_EQ(result->count(Outcome::Failed), GetParam().made ? 0 : 1);
+    EXPECT_EQ(deviceFiles().value(Library::photo(12)), GetParam().made ? rendered : original);
+    EXPECT_EQ(deviceFiles().contains(library->rendering(12)), !GetParam().made);
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral(" (OPEN|WRITE) .*corvo-staged"))), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, PhotoCleanLinkUnanswered,
+                         ::testing::Values(LinkUnanswered{"MadeItsAnswerLost", true}, LinkUnanswered{"NotMade", false}),
+                         [](const ::testing::TestParamInfo<LinkUnanswered> &info) { return std::string(info.param.name); });
 
 TEST_F(PhotoClean, APhotoRestoredOnTheDeviceSinceTheScanIsKept)
 {

@@ -49,6 +49,29 @@ public:
         return out;
     }
     qint64 rows(const QString &sql) const { return library->scalar(sql); }
+    // The requests the device got that name `text`, while `work` ran (kept as they come: the
+    // device's own log holds only its latest requests).
+    QStringList requestsNaming(const QString &text, const std::function<void()> &work)
+    {
+        struct Seen {
+            std::mutex mutex;
+            QStringList lines;
+        };
+        const auto seen = std::make_shared<Seen>();
+        sim().requestLog().setSink([seen, text](const QString &line) {
+            if (line.contains(text)) {
+                std::lock_guard lock(seen->mutex);
+                seen->lines << line;
+            }
+        });
+        sim().requestLog().setEnabled(true);
+        work();
+        sim().requestLog().setEnabled(false);
+        sim().requestLog().setSink({});
+        sim().requestLog().clear();
+        std::lock_guard lock(seen->mutex);
+        return seen->lines;
+    }
 
     GRVScanControlPtr control = GRVScanControl::create();
     GRVJunkDevice device;

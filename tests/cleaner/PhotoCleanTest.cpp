@@ -6,6 +6,7 @@
 #include "GRVScanType.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 using namespace GRVCleanerNotifications;
 using junklib::Library;
@@ -137,6 +138,67 @@ TEST_P(PhotoCleanByVersion, KeepsTheChosenVersionsAndRemovesTheTrash)
     EXPECT_EQ(result->count(Outcome::Untouched), 1);   // photo 2
     EXPECT_EQ(result->count(Outcome::Cleaned), eight ? 5 : 2);
 }
+
+// The kept edited version is staged beside its original as a second name of its rendering: the
+// rendering's bytes cross the link once (its decode check), and none for the staged name. A
+// device that makes no hard links gets the staged copy instead.
+struct Staging {
+    const char *name;
+    bool hardLinks;
+};
+
+void PrintTo(const Staging &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
+class PhotoCleanStaging : public PhotoClean, public ::testing::WithParamInterface<Staging> {};
+
+TEST_P(PhotoCleanStaging, StagesTheKeptVersionWithoutItsBytesWhereTheDeviceLinks)
+{
+    scan("9.3");
+    for (const auto &p : edited->photoItems()) {
+        p->setOriCheckState(p->asset() == 12 ? 1 : 0);
+        p->setEditCheckState(0);
+    }
+    const QString rendering = library->rendering(12);
+    const QByteArray rendered = junklib::readFile(library->path(rendering));
+    dev->controls().setHardLinksUnsupported(!GetParam().hardLinks);
+
+    GRVCleanResultPtr result;
+    const QStringList log = requestsNaming(QStringLiteral("IMG_0012"), [&] { result = clean(); });
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    const auto after = deviceFiles();
+    EXPECT_EQ(after.value(Library::photo(12)), rendered);
+    EXPECT_FALSE(after.contains(rendering));
+    EXPECT_EQ(leftovers(), QStringList());
+
+    // The staged name, and the temporary name a copy to it goes through.
+    const QString staged = QStringLiteral("IMG_0012.JPG.corvo-staged");
+    QStringList stagedBytes;
+    qint64 renderingRead = 0;
+    for (const QString &line : log) {
+        const bool read = line.contains(QLatin1String(" READ "));
+        if ((read || line.contains(QLatin1String(" WRITE "))) && line.contains(staged))
+            stagedBytes << line;
+        if (read && line.contains(rendering))
+            renderingRead += line.section(QLatin1String("-> "), -1).toLongLong();
+    }
+    // Read once for its decode check; the copy of a device without links reads it again.
+    EXPECT_EQ(renderingRead, rendered.size() * (GetParam().hardLinks ? 1 : 2)) << log.join(u'\n').toStdString();
+    if (GetParam().hardLinks) {
+        EXPECT_EQ(stagedBytes, QStringList());
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral(" MAKE_LINK 1 .*corvo-staged.* -> 0$"))).size(), 1)
+            << log.join(u'\n').toStdString();
+    } else {
+        EXPECT_FALSE(stagedBytes.filter(QLatin1String("WRITE ")).isEmpty()) << "the refused link is copied instead";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, PhotoCleanStaging,
+                         ::testing::Values(Staging{"ByHardLink", true}, Staging{"ByCopyWhereTheDeviceMakesNoLinks", false}),
+                         [](const ::testing::TestParamInfo<Staging> &info) { return std::string(info.param.name); });
 
 TEST_F(PhotoClean, RemovesAWholeEditedPhotoOnlyWhenConfirmed)
 {

@@ -240,6 +240,34 @@ TEST_F(DeviceSimAfcTest, SeeksTruncatesLocksLinksAndSetsTimes)
     EXPECT_EQ(afcInfo(afc(), "/data.bin").value("st_mtime").toULongLong(), mtime);
 }
 
+// A hard link is a second name of the same file: a rename over another name and a removal of
+// its folder leave the bytes under the name that stays. A device without hard links answers so.
+TEST_F(DeviceSimAfcTest, AHardLinkIsASecondNameOfTheFile)
+{
+    writeMediaFile(dev(), "Edits/render.jpg", "rendered");
+    writeMediaFile(dev(), "photo.jpg", "original");
+    ASSERT_EQ(afc_make_link(afc(), AFC_HARDLINK, "/Edits/render.jpg", "/photo.jpg.staged"), AFC_E_SUCCESS);
+    struct stat first{}, second{};
+    ASSERT_EQ(::stat(QFile::encodeName(mediaFile(dev(), "Edits/render.jpg")).constData(), &first), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(mediaFile(dev(), "photo.jpg.staged")).constData(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(afcInfo(afc(), "/photo.jpg.staged").value("st_nlink"), "2");
+    EXPECT_EQ(afcInfo(afc(), "/photo.jpg.staged").value("st_ifmt"), "S_IFREG");
+    EXPECT_EQ(afc_make_link(afc(), AFC_HARDLINK, "/Edits/render.jpg", "/photo.jpg.staged"), AFC_E_OBJECT_EXISTS);
+
+    EXPECT_EQ(afc_rename_path(afc(), "/photo.jpg.staged", "/photo.jpg"), AFC_E_SUCCESS);
+    EXPECT_EQ(afc_remove_path_and_contents(afc(), "/Edits"), AFC_E_SUCCESS);
+    EXPECT_EQ(readMediaFile(dev(), "photo.jpg"), "rendered");
+    EXPECT_EQ(afcInfo(afc(), "/photo.jpg").value("st_nlink"), "1");
+
+    dev().controls().setHardLinksUnsupported(true);
+    EXPECT_EQ(afc_make_link(afc(), AFC_HARDLINK, "/photo.jpg", "/again.jpg"), AFC_E_OP_NOT_SUPPORTED);
+    EXPECT_FALSE(QFileInfo::exists(mediaFile(dev(), "again.jpg")));
+    EXPECT_EQ(afc_make_link(afc(), AFC_SYMLINK, "photo.jpg", "/soft.jpg"), AFC_E_SUCCESS);
+    dev().controls().clearFaults();
+    EXPECT_EQ(afc_make_link(afc(), AFC_HARDLINK, "/photo.jpg", "/again.jpg"), AFC_E_SUCCESS);
+}
+
 TEST_F(DeviceSimAfcTest, RefusesEveryPathThatLeavesTheMediaFolder)
 {
     QTemporaryDir outside;

@@ -723,7 +723,7 @@ bool AfcSession::makeLink(quint64 type, const QString &target, const QString &li
             result = afcError(errno);
     } else if (!result && type == AFC_HARDLINK) {
         const MediaRoot::Resolved to = path(target, false);
-        result = to.error;
+        result = controls_.hardLinksUnsupported() ? quint64(AFC_E_OP_NOT_SUPPORTED) : to.error;
         if (!result && ::link(to.hostPath.c_str(), at.hostPath.c_str()) != 0)
             result = afcError(errno);
     } else if (!result) {

@@ -144,6 +144,18 @@ bool DeviceControls::fileLocksUnsupported() const
     return fileLocksUnsupported_;
 }
 
+void DeviceControls::setHardLinksUnsupported(bool unsupported)
+{
+    std::lock_guard lock(mutex_);
+    hardLinksUnsupported_ = unsupported;
+}
+
+bool DeviceControls::hardLinksUnsupported() const
+{
+    std::lock_guard lock(mutex_);
+    return hardLinksUnsupported_;
+}
+
 void DeviceControls::dropAfcConnectionAfter(int requests)
 {
     std::lock_guard lock(mutex_);
@@ -179,6 +191,7 @@ void DeviceControls::clearFaults()
     writeLimit_ = {};
     endlessPath_.reset();
     fileLocksUnsupported_ = false;
+    hardLinksUnsupported_ = false;
     frozen_ = false;
     freezeAfter_.clear();
     malformed_ = MalformedReply::None;

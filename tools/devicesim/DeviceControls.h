@@ -118,6 +118,9 @@ public:
 
     // File locks (the sync lock) answer AFC_E_OP_NOT_SUPPORTED, as on a device without them.
     void setFileLocksUnsupported(bool unsupported);
+    // Hard links (MAKE_LINK of type 1) answer AFC_E_OP_NOT_SUPPORTED, as on a device whose file
+    // service makes none; symbolic links are still made.
+    void setHardLinksUnsupported(bool unsupported);
 
     // Mimics a slow link (USB 2 is about 30-35 MB/s in practice, whatever the number of
     // connections over it).
@@ -158,6 +161,7 @@ public:
     [[nodiscard]] std::optional<qint64> writeLimit(const QString &devicePath) const;
     [[nodiscard]] bool isFileEndless(const QString &devicePath) const;
     [[nodiscard]] bool fileLocksUnsupported() const;
+    [[nodiscard]] bool hardLinksUnsupported() const;
     [[nodiscard]] bool isFrozen() const;
     // True, and the device frozen from now on, when it is to freeze after answering this request.
     [[nodiscard]] bool takeFreezeAfter(const QString &lockdownRequest);
@@ -196,6 +200,7 @@ private:
     Limit writeLimit_;
     std::optional<QString> endlessPath_;
     bool fileLocksUnsupported_ = false;
+    bool hardLinksUnsupported_ = false;
     bool frozen_ = false;
     QString freezeAfter_;
     bool sessionTls_ = true;
