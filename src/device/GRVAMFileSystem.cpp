@@ -261,7 +261,8 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
     std::lock_guard guard(syncMutex_);
     if (isSyncing_)
         return DeviceFileResult::success();
-    if (!mediaDirectory_)
+    AFCMediaDirectory *const area = media();
+    if (!area)
         return noConnection();
     if (notifications_)
         (void)notifications_->postNotification(kSyncWillStart);
@@ -276,10 +277,10 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
     };
     // The lock's own connection: a slow answer to any other file work cuts that work's
     // connection, and the device gives a lock up with the connection it was taken on.
-    std::unique_ptr<AFCDirectoryAccess> access = mediaDirectory_->openAnother();
+    std::unique_ptr<AFCDirectoryAccess> access = area->openAnother();
     if (!access) {
         qCWarning(lcDevice) << "no connection could be opened for the sync lock";
-        const bool silent = mediaDirectory_->hasStoppedAnswering();
+        const bool silent = area->hasStoppedAnswering();
         return notTaken(syncLockFailure(silent ? AFCStatus::TimedOut : AFCStatus::ConnectionLost,
                                         QStringLiteral("no connection was opened for the lock"), silent));
     }
@@ -321,7 +322,7 @@ bool GRVAMFileSystem::syncLockLost() const
 void GRVAMFileSystem::endSync()
 {
     std::lock_guard guard(syncMutex_);
-    if (!mediaDirectory_ || !isSyncing_)
+    if (!media() || !isSyncing_)
         return;
     if (syncLockFile_ && syncLockFile_->wasCut()) {
         qCInfo(lcDevice) << "the sync lock went with its connection";
