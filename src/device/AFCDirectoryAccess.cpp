@@ -112,7 +112,7 @@ DeviceFileResult AFCDirectoryAccess::remember(DeviceFileResult result)
     // silent (it did not answer the quick question either), it is told as one that stopped. Asked
     // of the connection's own state: a silent device is not asked anything, usbmuxd included.
     static const QString kNoAnswer = QStringLiteral("The device did not answer");
-    if (!result && result.status == AFCStatus::TimedOut && result.error.contains(kNoAnswer) && countedSilent())
+    if (!result && result.error.contains(kNoAnswer) && countedSilent())
         result.error.replace(kNoAnswer, QStringLiteral("The device stopped answering"));
     if (!result) {
         std::lock_guard lock(mutex_);
