@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 #include <QVersionNumber>
 
 namespace {
@@ -723,7 +724,7 @@ bool GRVAirSyncGeneralImport::copyDataFromSrcPath(const QByteArray &data, const 
     if (!keepSyncLock())
         return false;
     // A write whose answer did not come may still have been carried out: the device says.
-    if (!written && GRVLibraryCopy::whetherThere(*device_, desPath) != true) {
+    if (!written && !cameAfterAll(desPath)) {
         qCWarning(lcPhotoModel).noquote() << "writing" << desPath << "failed:" << error;
         failedCopyTrack(track, QStringLiteral("the device did not take the picture: %1").arg(error));
         return false;
@@ -733,6 +734,22 @@ bool GRVAirSyncGeneralImport::copyDataFromSrcPath(const QByteArray &data, const 
     Q_UNUSED(assetID);
     succeedTracks_.append(track.photoUUID);
     return true;
+}
+
+bool GRVAirSyncGeneralImport::cameAfterAll(const QString &desPath)
+{
+    // A busy device carries a change out a while after the limit cut it: it is looked at for a
+    // while, as long as the device answers and the picture is not there yet. A write the device
+    // refused with an answer is not waited for.
+    constexpr int kLooks = 20;
+    constexpr std::chrono::milliseconds kPause{250};
+    const bool unknown = device_->lastWriteUnanswered();
+    for (int look = 0;; ++look) {
+        const std::optional<bool> there = GRVLibraryCopy::whetherThere(*device_, desPath);
+        if (!there || *there || !unknown || look >= kLooks || threadBreak())
+            return there.value_or(false);
+        QThread::msleep(static_cast<unsigned long>(kPause.count()));
+    }
 }
 
 void GRVAirSyncGeneralImport::tidyAirlock()

@@ -137,6 +137,8 @@ private:
     // plus the added ones; what else changed goes into unchosenNote_. The added ones the
     // device's library lists.
     QSet<QString> checkSyncedPhotos(const QSet<qint64> &chosen, const QList<GRVSyncPhotoData> &added);
+    // Whether a picture whose write failed is on the device after all (see copyDataFromSrcPath).
+    bool cameAfterAll(const QString &desPath);
     // Airlock files an earlier run left (GRVAirlockRecord), and this run's once its sync ended.
     void tidyAirlock();
     void clearAirlock();

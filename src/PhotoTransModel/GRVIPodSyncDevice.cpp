@@ -125,6 +125,7 @@ bool GRVIPodSyncDevice::writeDataToDevice(const QByteArray &data, const QString 
         return false;
     }
     const DeviceFileResult r = fileSystem_->copyDataToFile(data, devicePath);
+    lastWriteUnanswered_ = r.status == AFCStatus::TimedOut || r.status == AFCStatus::ConnectionLost;
     if (!r.ok())
         *error = r.error;
     return r.ok();

@@ -39,6 +39,7 @@ public:
     bool removeFile(const QString &devicePath) override;
     bool copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error) override;
     bool writeDataToDevice(const QByteArray &data, const QString &devicePath, QString *error) override;
+    bool lastWriteUnanswered() const override { return lastWriteUnanswered_; }
     std::unique_ptr<AthTransport> openSyncService(QString *error) override;
     bool answers() override;
     bool startSync() override;
@@ -55,6 +56,7 @@ private:
     std::shared_ptr<GRVFileSystem> fileSystem_;
     QString sessionFolder_;
     std::atomic<bool> stopLockWait_{false};
+    std::atomic<bool> lastWriteUnanswered_{false};
     mutable std::mutex lockErrorMutex_;
     QString lockError_;
 };

@@ -28,6 +28,9 @@ public:
     // Every byte or nothing: on failure nothing is left at the target and *error says why.
     [[nodiscard]] virtual bool copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error) = 0;
     [[nodiscard]] virtual bool writeDataToDevice(const QByteArray &data, const QString &devicePath, QString *error) = 0;
+    // The last writeDataToDevice failed without the device's answer (cut by its limit, or its
+    // connection went): the device may still carry it out. One that cannot tell says so.
+    virtual bool lastWriteUnanswered() const { return true; }
 
     // A fresh connection to the device's photo-sync service; nothing, with *error, when refused.
     virtual std::unique_ptr<AthTransport> openSyncService(QString *error) = 0;

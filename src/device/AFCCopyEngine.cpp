@@ -30,8 +30,14 @@ QString temporaryNameFor(const QString &devicePath)
 
 // Uploads cut before their temporary file could be removed (the device went away), per device:
 // removed the next time the device is connected, also after a restart of the program. The
-// record is one file per device in the application folder, a device path per line.
+// record is one file per device in the application folder, a device path per line; a path
+// whose making got no answer carries, after a tab, how many more connects look for it when it
+// is not there: a busy device makes the file a while after the call was cut.
 struct CutUploads {
+    struct Entry {
+        QString path;
+        int looks = 0;
+    };
     std::mutex mutex;
 
     static CutUploads &instance()
@@ -46,44 +52,58 @@ struct CutUploads {
             return {};
         return MyHelper::getAppSupportPath() + QStringLiteral("/CutUploads/") + *name;
     }
-    static QStringList read(const QString &file)
+    static QList<Entry> read(const QString &file)
     {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        QStringList paths;
+        QList<Entry> entries;
         // A record is small; anything beyond a sane size is not ours.
-        for (const QByteArray &line : f.read(1 << 20).split('\n'))
-            if (!line.isEmpty())
-                paths << QString::fromUtf8(line);
-        return paths;
+        for (const QByteArray &line : f.read(1 << 20).split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (!fields.front().isEmpty())
+                entries.push_back(
+                    {QString::fromUtf8(fields.front()), fields.size() > 1 ? std::max(fields[1].toInt(), 0) : 0});
+        }
+        return entries;
     }
-    void note(const QString &deviceKey, const QString &path)
+    void note(const QString &deviceKey, const QString &path, int looks = 0)
     {
         const QString file = recordFile(deviceKey);
         if (file.isEmpty())
             return;
         std::lock_guard lock(mutex);
-        QStringList paths = read(file);
-        if (paths.contains(path))
+        QList<Entry> entries = read(file);
+        const auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry &e) { return e.path == path; });
+        if (same != entries.end() && same->looks >= looks)
             return;
-        paths << path;
+        if (same != entries.end())
+            same->looks = looks;
+        else
+            entries.push_back({path, looks});
+        QStringList lines;
+        for (const Entry &e : std::as_const(entries))
+            lines << (e.looks > 0 ? e.path + QLatin1Char('\t') + QString::number(e.looks) : e.path);
         QDir().mkpath(QFileInfo(file).absolutePath());
         QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(paths.join(QLatin1Char('\n')).toUtf8()) < 0 || !out.commit())
+        if (!out.open(QIODevice::WriteOnly) || out.write(lines.join(QLatin1Char('\n')).toUtf8()) < 0 || !out.commit())
             qCWarning(lcDevice) << "could not note the leftover" << path << "in" << file;
     }
-    QStringList take(const QString &deviceKey)
+    QList<Entry> take(const QString &deviceKey)
     {
         const QString file = recordFile(deviceKey);
         if (file.isEmpty())
             return {};
         std::lock_guard lock(mutex);
-        const QStringList paths = read(file);
+        const QList<Entry> entries = read(file);
         QFile::remove(file);
-        return paths;
+        return entries;
     }
 };
+
+// Connects on which a temporary file whose opening got no answer is looked for while it is
+// not there.
+constexpr int kLooksForUnansweredOpen = 3;
 
 } // namespace
 
@@ -244,7 +264,7 @@ public:
             // An open that got no answer may still be carried out by the device: the file it
             // makes is removed when the device is connected again.
             if ((r.status == AFCStatus::ConnectionLost || r.status == AFCStatus::TimedOut) && !deviceKey_.isEmpty())
-                CutUploads::instance().note(deviceKey_, temp_);
+                CutUploads::instance().note(deviceKey_, temp_, kLooksForUnansweredOpen);
             status_ = r.status;
             error_ = QStringLiteral("AFCFileRefOpen failed: Return code = 0x%1 (%2)")
                          .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')), target_);
@@ -340,17 +360,23 @@ int AFCCopyEngine::removeCutUploads()
     const auto c = session_.usableConnection();
     if (key.isEmpty() || !c)
         return 0;
-    const QStringList paths = CutUploads::instance().take(key);
+    const QList<CutUploads::Entry> entries = CutUploads::instance().take(key);
     int removed = 0;
-    for (const QString &path : std::as_const(paths)) {
-        if (!DevicePathName::isTransferTemporary(lastComponent(path)))
+    for (const CutUploads::Entry &entry : entries) {
+        if (!DevicePathName::isTransferTemporary(lastComponent(entry.path)))
             continue;
-        const AFCResult<void> r = c->AFCRemovePath(path);
-        if (r || r.status == AFCStatus::NotFound) {
+        const AFCResult<void> r = c->AFCRemovePath(entry.path);
+        if (r) {
             ++removed;
+        } else if (r.status == AFCStatus::NotFound) {
+            // Not there: gone, or not made yet by a device that has still to carry out its opening.
+            if (entry.looks > 0)
+                CutUploads::instance().note(key, entry.path, entry.looks - 1);
+            else
+                ++removed;
         } else {
-            qCWarning(lcDevice) << "could not remove the leftover" << path << "code" << r.code;
-            CutUploads::instance().note(key, path);   // tried again next time
+            qCWarning(lcDevice) << "could not remove the leftover" << entry.path << "code" << r.code;
+            CutUploads::instance().note(key, entry.path, entry.looks);   // tried again next time
         }
     }
     return removed;

@@ -71,6 +71,8 @@ public:
         }
         return true;
     }
+    // A folder on the host answers every write.
+    bool lastWriteUnanswered() const override { return false; }
     std::unique_ptr<AthTransport> openSyncService(QString *error) override
     {
         if (!service) {

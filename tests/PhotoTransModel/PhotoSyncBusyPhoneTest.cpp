@@ -240,6 +240,13 @@ struct CutCase
     bool otherProgramWaits;   // another program waits for the sync lock meanwhile
 };
 
+// How another program's wait for the sync lock ended.
+struct OtherWait
+{
+    bool took = false;
+    bool oursWasStillOn = false;   // our sync still held the lock when the other got it
+};
+
 class BusyPhoneUpload : public BusyPhoneSync, public ::testing::WithParamInterface<CutCase>
 { };
 
@@ -251,7 +258,7 @@ TEST_P(BusyPhoneUpload, NothingGoesWithoutTheSyncLockAndTheWordsAreTrue)
     if (auto *fs = dynamic_cast<GRVAMFileSystem *>(fileSystem.get()))
         fs->setSyncLockWait(c.otherProgramWaits ? 3 : 40, std::chrono::milliseconds(100));
     std::shared_ptr<GRVAMFileSystem> other;
-    std::future<bool> otherTook;
+    std::future<OtherWait> otherWait;
     const auto cut = [&] {
         if (c.request.isEmpty())
             return;
@@ -261,7 +268,14 @@ TEST_P(BusyPhoneUpload, NothingGoesWithoutTheSyncLockAndTheWordsAreTrue)
         other = std::make_shared<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*device),
                                                   AMNotificationProxy::initWithAMDevice(*device), nullptr);
         other->setSyncLockWait(2000, std::chrono::milliseconds(10));
-        otherTook = std::async(std::launch::async, [other] { return other->startSync().ok(); });
+        otherWait = std::async(std::launch::async, [other, ours = fileSystem] {
+            OtherWait w;
+            w.took = other->startSync().ok();
+            // Our run ends its sync under its own guard: asked now, it tells whether the lock
+            // came free by our end or while our sync was still on.
+            w.oursWasStillOn = ours->isSyncing();
+            return w;
+        });
     };
     const Told told = runImport(2, {}, cut);
     const QSet<QString> after = synced();
@@ -272,19 +286,18 @@ TEST_P(BusyPhoneUpload, NothingGoesWithoutTheSyncLockAndTheWordsAreTrue)
     if (c.request.isEmpty())
         EXPECT_EQ(told.imported, 2) << told.words.toStdString();
     if (c.otherProgramWaits) {
-        // The other program has the lock: nothing more went to the device, and the run says why.
-        ASSERT_TRUE(otherTook.get());
-        EXPECT_EQ(told.imported, 0);
-        EXPECT_TRUE(told.words.contains(QStringLiteral("sync lock"))) << told.words.toStdString();
-        const AtcSessionRecord record = atc->serviceFor(*dev).record();
-        EXPECT_FALSE(record.commands.mid(record.commands.lastIndexOf(QStringLiteral("FinishedSyncingMetadata")))
-                         .contains(QStringLiteral("FileComplete")))
-            << record.commands.join(' ').toStdString();
-        other->endSync();
+        // The late answer cut only the upload's connection: the lock, on its own, stayed ours.
+        // The other program got it only once our sync ended, and our run carried on: the
+        // picture whose rename the device carried out late is there too.
+        const OtherWait w = otherWait.get();
+        EXPECT_TRUE(w.took);
+        EXPECT_FALSE(w.oursWasStillOn);
+        EXPECT_EQ(told.imported, 2) << told.words.toStdString();
+        if (w.took)
+            other->endSync();
         other.reset();
-    } else {
-        EXPECT_FALSE(told.words.contains(QStringLiteral("another program"))) << told.words.toStdString();
     }
+    EXPECT_FALSE(told.words.contains(QStringLiteral("another program"))) << told.words.toStdString();
     // The late answer is carried out by now; the next connect and sync leave nothing of ours in
     // the Airlock folder.
     for (int i = 0; i < 200 && !dev->controls().holdReport().startsWith(QStringLiteral("held")) && !c.request.isEmpty(); ++i)
