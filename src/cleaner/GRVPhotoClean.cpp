@@ -1,5 +1,14 @@
 #include "GRVPhotoCleanImpl.h"
 
+#include "GRVAbstractScanClean.h"
+#include "GRVScanType.h"
+
+#include <QThread>
+
+#include <map>
+
+#include <sqlite3.h>
+
 using namespace GRVPhotoCleanParts;
 
 namespace {

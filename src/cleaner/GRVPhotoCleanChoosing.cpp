@@ -1,5 +1,14 @@
 #include "GRVPhotoCleanImpl.h"
 
+#include "GRVEditerPhotoScan.h"
+#include "GRVJunkPaths.h"
+#include "GRVPhotoQueries.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QScopeGuard>
+
 // Choosing what to clean: each item checked against the library and on the device, and
 // refused where another photo that stays still reaches its files.
 

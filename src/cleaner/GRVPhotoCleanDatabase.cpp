@@ -1,5 +1,10 @@
 #include "GRVPhotoCleanImpl.h"
 
+#include "GRVPhotoQueries.h"
+
+#include <QRegularExpression>
+#include <QThread>
+
 // The database and its swap: the rows removed from a copy, the copy put in the library's
 // place, and after a failure the library left as it was.
 

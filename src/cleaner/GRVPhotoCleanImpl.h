@@ -6,37 +6,17 @@
 #include "GRVPhotoClean.h"
 
 #include "CleanerLog.h"
-#include "GRVAbstractScanClean.h"
 #include "GRVCleanFileWork.h"
 #include "GRVDatabaseCopy.h"
-#include "GRVEditerPhotoScan.h"
-#include "GRVJunkPaths.h"
-#include "GRVPhotoQueries.h"
 #include "GRVRememberedAnswers.h"
-#include "GRVScanType.h"
 #include "GRVSharedFiles.h"
-#include "MyHelper.h"
 #include "NotificationCenter.h"
-#include "PictureDecoder.h"
 #include "SqliteDatabase.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
-#include <QImage>
-#include <QImageReader>
-#include <QRegularExpression>
-#include <QHash>
-#include <QScopeGuard>
 #include <QSet>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <chrono>
 #include <array>
-#include <map>
-
-#include <sqlite3.h>
 
 using Action = GRVCleanItemResult::Action;
 using Outcome = GRVCleanItemResult::Outcome;

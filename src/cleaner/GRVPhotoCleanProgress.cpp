@@ -1,5 +1,8 @@
 #include "GRVPhotoCleanImpl.h"
 
+#include "GRVAbstractScanClean.h"
+#include "GRVScanType.h"
+
 // Progress by kind as the clean posts it, and the result as it stands.
 
 void GRVPhotoClean::Impl::countKinds(bool cleanEdited)

@@ -1,5 +1,10 @@
 #include "GRVPhotoCleanImpl.h"
 
+#include "MyHelper.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 // The record of the change on the device, written before the first change and again once
 // the new database is uploaded.
 

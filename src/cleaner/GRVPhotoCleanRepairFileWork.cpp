@@ -1,5 +1,11 @@
 #include "GRVPhotoCleanImpl.h"
 
+#include "GRVJunkPaths.h"
+#include "MyHelper.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
 // The repair's use of the file work: the junk cleaner's device operations over the repair's,
 // and the file work after the commit carried out for a record the repair found.
 

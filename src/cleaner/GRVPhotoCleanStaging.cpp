@@ -1,5 +1,7 @@
 #include "GRVPhotoCleanImpl.h"
 
+#include "PictureDecoder.h"
+
 // Staging the kept edited versions: each rendering copied beside its original before the
 // database changes, and taken back when the clean stops before the swap.
 
