@@ -400,7 +400,7 @@ QVariantMap AMDevice::valuesForKeys(const QString &domain, const QStringList &ke
 }
 
 std::optional<QVariant> AMDevice::deviceValueForKey(const QString &key, const QString &domain,
-                                                    std::chrono::seconds limit)
+                                                    std::optional<std::chrono::seconds> limit)
 {
     Bracket bracket(*this);
     if (!bracket.ok())

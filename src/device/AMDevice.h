@@ -60,9 +60,10 @@ public:
 
     // A lockdown value (an empty domain is the global one), inside a bracket that opens only
     // what is not open yet. Nothing when the device does not give it. The device answers within
-    // `limit` (a value it calculates may be given longer).
+    // `limit`, the device's limit for a call that should answer at once unless given (a value it
+    // calculates may be given longer).
     std::optional<QVariant> deviceValueForKey(const QString &key, const QString &domain = {},
-                                              std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer);
+                                              std::optional<std::chrono::seconds> limit = std::nullopt);
     std::optional<QVariant> allDeviceValuesForDomain(const QString &domain);
     // The given keys of a domain that the device has, read in one request where it can.
     QVariantMap valuesForKeys(const QString &domain, const QStringList &keys);

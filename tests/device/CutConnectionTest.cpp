@@ -3,6 +3,7 @@
 // exchange. Closing the session and the connection afterwards writes TLS records to the dead
 // socket; each case ends in the usual error with the device marked, and the process goes on.
 #include "MediaDirectoryFixture.h"
+#include "../support/ShortDeviceLimits.h"
 
 #include "DeviceControls.h"
 #include "DeviceNotifications.h"
@@ -78,9 +79,15 @@ protected:
     }
 };
 
+// The same device given short limits from its first attach: a freeze costs a fraction of a second.
+class FrozenDeviceTest : public CutConnectionTest
+{
+    const ShortDeviceLimits shortLimits;   // set before SetUp plugs the device in
+};
+
 // Every device call starts with a session; a device that froze before it, or in the middle of
 // the session's TLS handshake, costs a few seconds, not the library's 30 s or for ever.
-TEST_F(CutConnectionTest, AFreezeAtTheSessionStartCostsOneShortWait)
+TEST_F(FrozenDeviceTest, AFreezeAtTheSessionStartCostsOneShortWait)
 {
     writeMediaFile(*dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
     const struct {
@@ -107,7 +114,7 @@ TEST_F(CutConnectionTest, AFreezeAtTheSessionStartCostsOneShortWait)
     }
 }
 
-TEST_F(CutConnectionTest, AFrozenDeviceDuringAValueReadIsMarkedSilent)
+TEST_F(FrozenDeviceTest, AFrozenDeviceDuringAValueReadIsMarkedSilent)
 {
     QElapsedTimer timer;
     const AMDResult read = readValueWhile([&] {
@@ -153,7 +160,7 @@ TEST_F(CutConnectionTest, AnUnplugDuringATlsExchangeLeavesTheDeviceGone)
 
 // A read that moves no byte for a few seconds is a freeze; one that is merely slow is not (see
 // the slow-link read of the platform's own tests).
-TEST_F(CutConnectionTest, AFreezeDuringAFileCopyCostsOneShortWait)
+TEST_F(FrozenDeviceTest, AFreezeDuringAFileCopyCostsOneShortWait)
 {
     writeMediaFile(*dev, QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
     writeMediaFile(*dev, QStringLiteral("DCIM/b.MOV"), QByteArray(3 * AFCDirectoryAccess::kCopyChunkSize, 'v'));
@@ -367,7 +374,7 @@ TEST_F(CutConnectionTest, ADeviceObjectWhoseMediaAreaDidNotStartOpensItOnceTheDe
 
 // usbmuxd that cannot be asked for a moment (busy, restarting) says nothing about the device: a
 // device that stopped answering meanwhile is told silent, never unplugged.
-TEST_F(CutConnectionTest, AMultiplexerThatCannotBeAskedNeverMakesADeviceGone)
+TEST_F(FrozenDeviceTest, AMultiplexerThatCannotBeAskedNeverMakesADeviceGone)
 {
     dev->controls().setFrozen(true);
     EXPECT_FALSE(device->deviceValueForKey(QStringLiteral("ProductVersion")));

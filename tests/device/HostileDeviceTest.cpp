@@ -2,6 +2,7 @@
 // error, nothing unbounded reaches the disk and no file the run did not write is touched.
 #include "HostFiles.h"
 #include "MediaDirectoryFixture.h"
+#include "../support/ShortDeviceLimits.h"
 
 #include "DeviceControls.h"
 
@@ -33,6 +34,12 @@ protected:
     }
 
     QTemporaryDir host;
+};
+
+// The same device given short limits from its first attach: a freeze costs a fraction of a second.
+class FrozenHostileDeviceTest : public HostileDeviceTest
+{
+    const ShortDeviceLimits shortLimits;   // set before SetUp plugs the device in
 };
 
 TEST_F(HostileDeviceTest, AFileThatDoesNotEndStopsAtItsAnnouncedSize)
@@ -121,7 +128,7 @@ TEST_F(HostileDeviceTest, TheZipExportBuildsUnderARandomNameOfItsOwn)
         << seen.join(QLatin1Char(' ')).toStdString();
 }
 
-TEST_F(HostileDeviceTest, ADeviceThatStopsAnsweringFailsOnceThenAtOnceUntilConnectedAgain)
+TEST_F(FrozenHostileDeviceTest, ADeviceThatStopsAnsweringFailsOnceThenAtOnceUntilConnectedAgain)
 {
     put(QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
     dev->controls().setFrozen(true);

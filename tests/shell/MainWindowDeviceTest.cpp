@@ -1,5 +1,6 @@
 // The main window over the simulated device: plug in, locked device, unplug.
 #include "ShellFakes.h"
+#include "../support/ShortDeviceLimits.h"
 #include "../support/WindowDeviceFixture.h"
 
 #include "AMDevice.h"
@@ -118,7 +119,7 @@ TEST_F(MainWindowDeviceTest, LockedDeviceAsksToUnlockThenLoadsOnceTrusted)
 // is ever asked to unlock.
 TEST_F(MainWindowDeviceTest, ABusyOrFrozenPhoneAtPlugInIsNeverAskedToUnlock)
 {
-    using namespace std::chrono_literals;
+    const ShortDeviceLimits shortLimits;
     const QString silentText = StringTable::localizedString(QStringLiteral("Device_Silent_At_Connect_Text"));
     EXPECT_TRUE(silentText.contains(QStringLiteral("Unplug it from this computer, then plug it in again.")))
         << silentText.toStdString();
@@ -130,7 +131,8 @@ TEST_F(MainWindowDeviceTest, ABusyOrFrozenPhoneAtPlugInIsNeverAskedToUnlock)
         std::function<void()> before;
         bool loads;
     } cases[] = {
-        {"the session's start held 6 s", [&] { device.controls().holdAnswer(QStringLiteral("StartSession"), 6s); }, true},
+        {"the session's start held past the limit",
+         [&] { device.controls().holdAnswer(QStringLiteral("StartSession"), 2 * ShortDeviceLimits::kNoAnswer); }, true},
         {"frozen before it is plugged in", [&] { device.controls().setFrozen(true); }, false},
     };
     for (const auto &c : cases) {
@@ -158,6 +160,7 @@ TEST_F(MainWindowDeviceTest, ABusyOrFrozenPhoneAtPlugInIsNeverAskedToUnlock)
 // device plugged in again is read afresh without asking.
 TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
 {
+    const ShortDeviceLimits shortLimits;
     auto &device = demoDevice();
     const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
     ASSERT_TRUE(ipod);
@@ -183,6 +186,7 @@ TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
 // its value, and the window learns it answers again ("Device_Answers_Again").
 TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
 {
+    const ShortDeviceLimits shortLimits;
     auto &device = demoDevice();
     const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
     ASSERT_TRUE(ipod);

@@ -78,7 +78,7 @@ bool DeviceResponsiveness::mayCall()
     std::unique_lock lock(m_mutex);
     if (!m_silent.load())
         return true;
-    if (m_asking || !m_question || m_now() - m_lastAsked < m_askAgainAfter)
+    if (m_asking || !m_question || m_now() - m_lastAsked < m_limits.askAgainAfter)
         return false;
     if (!ask(lock))
         return false;

@@ -15,20 +15,21 @@
 
 // Whether a device still answers, shared by its lockdown connection and every service started
 // on it. A device that takes in requests and answers nothing makes each library call wait its
-// whole limit (30 s); a call that should answer at once (quickCall) waits kNoAnswer instead.
+// whole limit (30 s); a call that should answer at once (quickCall) waits limits().noAnswer
+// instead (kNoAnswer unless a test set another).
 //
 // A phone can also be slow without being frozen (a big folder, a calculation, a service started
 // right after it woke, every service at once right after boot), so one call that went unanswered
 // only makes the device suspect: before that call's failure is reported the device is asked a
-// quick question on a fresh connection (wholly within kQuestionLimit, connect included). One that
-// answers is used on at once; one that does not counts as silent, and so does one whose service
+// quick question on a fresh connection (wholly within limits().question, connect included). One
+// that answers is used on at once; one that does not counts as silent, and so does one whose service
 // leaves a second call in a row unanswered while the device answers the question (a stuck
 // service: each service is counted on its own, an answer on lockdown does not clear it).
 //
 // A device counted silent fails every call at once, and is asked the quick question again from a
-// later call, at most once every kAskAgainAfter: when it answers it is used again. So a frozen
-// device costs a call at most kQuestionLimit, and that once per kAskAgainAfter. A device silent
-// for a stuck service answers the question all along: calls go again, but it is told as
+// later call, at most once every limits().askAgainAfter: when it answers it is used again. So a
+// frozen device costs a call at most the question's limit, and that once per that wait. A device
+// silent for a stuck service answers the question all along: calls go again, but it is told as
 // answering again only once a call on that service got its answer, and a call there that goes
 // unanswered makes it silent again at once (it was never told otherwise).
 class DeviceResponsiveness
@@ -44,21 +45,45 @@ public:
     // The channel of lockdown exchanges; a service's is its name.
     static inline const QString kLockdown = QStringLiteral("lockdown");
 
-    // Asks the device a quick question on a fresh connection, wholly within kQuestionLimit
+    // How long a device is given, the production values unless a test hands in shorter ones:
+    // a call that should answer at once, the quick question, and the wait before a device
+    // counted silent is asked again.
+    struct Limits
+    {
+        std::chrono::steady_clock::duration noAnswer = kNoAnswer;
+        std::chrono::steady_clock::duration question = kQuestionLimit;
+        std::chrono::steady_clock::duration askAgainAfter = kAskAgainAfter;
+    };
+
+    // Asks the device a quick question on a fresh connection, wholly within limits().question
     // (connect included); true when it answered. Called without any lock of this class held.
     using Question = std::function<bool()>;
 
-    // The clock the asking again is timed by (the steady clock unless a test hands in its own),
-    // and how often a silent device is asked again.
+    // The clock the asking again is timed by (the steady clock unless a test hands in its own).
     using Now = std::function<std::chrono::steady_clock::time_point()>;
 
     DeviceResponsiveness() = default;
-    explicit DeviceResponsiveness(Question question, Now now = {},
-                                  std::chrono::steady_clock::duration askAgainAfter = kAskAgainAfter)
+    explicit DeviceResponsiveness(Question question, Now now = {})
+        : DeviceResponsiveness(std::move(question), std::move(now), Limits())
+    { }
+    DeviceResponsiveness(Question question, Now now, Limits limits)
         : m_question(std::move(question))
         , m_now(now ? std::move(now) : Now(&std::chrono::steady_clock::now))
-        , m_askAgainAfter(askAgainAfter)
+        , m_limits(limits)
     { }
+
+    const Limits &limits() const { return m_limits; }
+
+    // The limits of the devices the library attaches from now on (each device's are fixed when it
+    // is attached): the production ones unless a test set others.
+    static Limits limitsForNewDevices()
+    {
+        const auto given = s_limitsForNewDevices.load(std::memory_order_acquire);
+        return given ? given() : Limits();
+    }
+    // For tests: `limits` gives the limits of the devices attached from now on; null restores the
+    // production ones.
+    static void setLimitsForNewDevices(Limits (*limits)()) { s_limitsForNewDevices.store(limits, std::memory_order_release); }
 
     // Silent now: calls fail at once (until a later call finds it answering again).
     bool isUnresponsive() const { return m_silent.load(); }
@@ -69,7 +94,7 @@ public:
     // call that found it; it replaces the one set before.
     void whenAnswersAgain(std::function<void()> callback);
     // Whether a call may go to the device: true unless it counts as silent. A silent device is
-    // asked the quick question again when kAskAgainAfter passed since it was last asked (true
+    // asked the quick question again when limits().askAgainAfter passed since it was last asked (true
     // when it answered); meanwhile false at once. Takes no lock while it asks.
     bool mayCall();
     // A call on `channel` that started at `started` went unanswered: see the class comment.
@@ -85,7 +110,7 @@ public:
 
     // Runs one library call on `channel`. Without running it, `timedOut` when the device no
     // longer answers; `timedOut` as well, and the device noted, when it failed after waiting
-    // kNoAnswer with an error that says nothing came back (noAnswer). An answer the device gave,
+    // limits().noAnswer with an error that says nothing came back (noAnswer). An answer the device gave,
     // however late (a refusal on a busy machine), is passed on. `unanswered`, when given, is set
     // when the call went unanswered (its connection is then of no use any more). With
     // `unansweredSince` given the device is neither asked nor noted here: the caller asks mayCall()
@@ -105,7 +130,7 @@ public:
     }
 
     // The same for a call that should answer at once (a value, a file's information, a folder's
-    // names, an open or a close) on its connection's socket: still waiting after kNoAnswer, the
+    // names, an open or a close) on its connection's socket: still waiting after limits().noAnswer, the
     // socket is shut down, which ends the call, and the device is noted. Calls that may work
     // long (a big read, a write) use call(). Calls on one connection must not overlap, so that
     // the limit counts the device's time only. `unanswered` is also set when the socket was shut
@@ -121,7 +146,7 @@ public:
             return timedOut;
         const auto started = std::chrono::steady_clock::now();
         Error error = timedOut;
-        const CallWatchdog::Outcome watched = CallWatchdog::run(socket, kNoAnswer, [&] {
+        const CallWatchdog::Outcome watched = CallWatchdog::run(socket, m_limits.noAnswer, [&] {
             error = libraryCall();
             return error == success || !noAnswer(error);
         });
@@ -141,7 +166,7 @@ private:
             return error;
         }
         // A lost link or a shut connection fails at once: no sign of a silent device.
-        if (!cut && std::chrono::steady_clock::now() - started < kNoAnswer)
+        if (!cut && std::chrono::steady_clock::now() - started < m_limits.noAnswer)
             return error;
         if (unanswered)
             *unanswered = true;
@@ -160,7 +185,7 @@ private:
 
     Question m_question;
     Now m_now = &std::chrono::steady_clock::now;
-    std::chrono::steady_clock::duration m_askAgainAfter = kAskAgainAfter;
+    Limits m_limits;
     mutable std::mutex m_mutex;   // guards what follows; never held while the question waits
     std::condition_variable m_asked;
     bool m_asking = false;        // a question is out
@@ -175,6 +200,9 @@ private:
     QString m_stuck;
     std::atomic<bool> m_hasStuck{false};
     std::chrono::steady_clock::time_point m_lastAsked;
+
+    // Read when a device is attached, on the library's threads; written by a test.
+    static inline std::atomic<Limits (*)()> s_limitsForNewDevices{nullptr};
 };
 
 using DeviceResponsivenessPtr = std::shared_ptr<DeviceResponsiveness>;

@@ -147,12 +147,12 @@ struct QuestionSlot
 
 // The quick question a device that left a call unanswered is asked: lockdownd's type, on a
 // fresh connection. A working phone answers it in milliseconds, however busy its other services
-// are. The whole question, connect included, is bounded by DeviceResponsiveness::kQuestionLimit:
+// are. The whole question, connect included, is bounded by `limit` (the device's question limit):
 // it is asked on a thread of its own; past the limit the caller stops waiting and shuts the
 // question's connection down, which ends the thread's wait as well. While the thread of an
 // earlier question still runs (stuck in a connect through usbmuxd), no other is started: the
 // device did not answer.
-bool answersQuickQuestion(const QString &udid, QuestionSlot &slot)
+bool answersQuickQuestion(const QString &udid, QuestionSlot &slot, std::chrono::steady_clock::duration limit)
 {
     const auto question = std::make_shared<QuickQuestion>();
     {
@@ -166,7 +166,7 @@ bool answersQuickQuestion(const QString &udid, QuestionSlot &slot)
         }
         slot.out = question;
     }
-    const auto deadline = std::chrono::steady_clock::now() + DeviceResponsiveness::kQuestionLimit;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     QuestionThreads &threads = QuestionThreads::instance();
     {
         const std::lock_guard lock(threads.mutex);
@@ -258,8 +258,12 @@ AMDeviceRef::AMDeviceRef(const QString &udid, AMDInterfaceType interfaceType)
 {
     m_state->udid = udid;
     m_state->interfaceType = interfaceType;
+    const DeviceResponsiveness::Limits limits = DeviceResponsiveness::limitsForNewDevices();
     m_state->responsiveness = std::make_shared<DeviceResponsiveness>(
-        [udid, slot = std::make_shared<QuestionSlot>()] { return answersQuickQuestion(udid, *slot); });
+        [udid, slot = std::make_shared<QuestionSlot>(), question = limits.question] {
+            return answersQuickQuestion(udid, *slot, question);
+        },
+        DeviceResponsiveness::Now(), limits);
 }
 
 QString AMDeviceRef::udid() const
@@ -432,17 +436,18 @@ struct Judged {
     std::optional<std::chrono::steady_clock::time_point> unansweredSince;
 };
 
-// Runs a lockdown exchange. An exchange that failed after waiting DeviceResponsiveness::kNoAnswer
+// Runs a lockdown exchange. An exchange that failed after waiting the device's no-answer limit
 // went unanswered. With the connection's socket, an exchange that should answer at once is ended
-// after that wait as well (instead of the library's 30 s). A connection that went unanswered or
+// after `limit` (that limit unless given) as well (instead of the library's 30 s). A connection that went unanswered or
 // broke is marked cut. The caller holds the state's lock.
 template <typename Exchange>
 Judged answered(AMDeviceRef::State &s, const QString &call, Exchange exchange, int quickSocket,
-                std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer)
+                std::optional<std::chrono::seconds> limit = std::nullopt)
 {
+    const auto noAnswer = s.responsiveness->limits().noAnswer;
     const auto started = std::chrono::steady_clock::now();
     AMDResult result;
-    const CallWatchdog::Outcome watched = CallWatchdog::run(quickSocket, limit, [&] {
+    const CallWatchdog::Outcome watched = CallWatchdog::run(quickSocket, limit ? *limit : noAnswer, [&] {
         result = exchange();
         return result.ok() || !saysNoAnswer(result);
     });
@@ -452,7 +457,7 @@ Judged answered(AMDeviceRef::State &s, const QString &call, Exchange exchange, i
         s.responsiveness->noteAnswered(DeviceResponsiveness::kLockdown);
         return {result, std::nullopt};
     }
-    if (!watched.cut && std::chrono::steady_clock::now() - started < DeviceResponsiveness::kNoAnswer)
+    if (!watched.cut && std::chrono::steady_clock::now() - started < noAnswer)
         return {result, std::nullopt};
     qCWarning(lcMobileDevice).noquote() << "device" << s.udid << "did not answer (" << (watched.cut ? call : result.errorText()) << ")";
     return {AMDResult::failure(kAMDTimeoutError, call, s.udid), started};
@@ -501,7 +506,7 @@ struct LockdownConnect
     }
 };
 
-// Opens the lockdown connection, waiting for it DeviceResponsiveness::kNoAnswer at most: a device
+// Opens the lockdown connection, waiting for it the device's no-answer limit at most: a device
 // that does not answer then fails with kAMDTimeoutError and `unansweredSince` set (the caller notes
 // it once it let go of the state's lock). The caller holds the state's lock.
 AMDResult connectLocked(AMDeviceRef::State &s, const QString &call,
@@ -511,7 +516,7 @@ AMDResult connectLocked(AMDeviceRef::State &s, const QString &call,
     const auto started = std::chrono::steady_clock::now();
     std::thread([job, udid = s.udid, call] { job->connect(udid, call); }).detach();
     std::unique_lock lock(job->mutex);
-    if (!job->done.wait_until(lock, started + DeviceResponsiveness::kNoAnswer, [&] { return job->finished; })) {
+    if (!job->done.wait_until(lock, started + s.responsiveness->limits().noAnswer, [&] { return job->finished; })) {
         job->abandoned = true;
         qCWarning(lcMobileDevice) << "device" << s.udid << "did not answer (" << call << "connect )";
         if (unansweredSince)
@@ -559,7 +564,7 @@ AMDResult startSessionLocked(AMDeviceRef::State &s, const QString &call)
 
 // A cut connection is dropped and a fresh one opened, its session started again when the cut
 // one had one: the exchanges after a cut (the rest of a session) go on on it. The connect is waited
-// for DeviceResponsiveness::kNoAnswer at most (see connectLocked), so no other call of the device
+// for the device's no-answer limit at most (see connectLocked), so no other call of the device
 // queues behind it for the library's own limit; the session start is watched as any quick
 // exchange. The caller holds the state's lock.
 Judged reconnectLocked(AMDeviceRef::State &s, const QString &call)
@@ -595,7 +600,7 @@ enum class Exchange {
 // is noted once the lock is let go, so that its quick question holds up no other call.
 template <typename Body>
 AMDResult withLockdown(const AMDeviceRef &device, const QString &call, Exchange exchange, Body body,
-                       std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer)
+                       std::optional<std::chrono::seconds> limit = std::nullopt)
 {
     AMDeviceRef::State *s = device.state();
     if (!s)
@@ -770,7 +775,7 @@ AMDResult AMDeviceStopSession(const AMDeviceRef &device)
 }
 
 std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QString &domain, const QString &key,
-                                          AMDResult *result, std::chrono::seconds limit)
+                                          AMDResult *result, std::optional<std::chrono::seconds> limit)
 {
     const QString call = QStringLiteral("AMDeviceCopyValue");
     std::optional<QVariant> value;

@@ -89,10 +89,11 @@ AMDResult AMDeviceStopSession(const AMDeviceRef &device);
 // is the global domain; an empty key gives the whole domain as a QVariantMap. Nothing when
 // the device does not give the value; `result`, when given, receives the status. The value
 // is the device's: callers must not assume its type, length or content. The device answers
-// within `limit` (a value it calculates may be given longer).
+// within `limit`, the device's limit for a call that should answer at once unless given (a value
+// it calculates may be given longer).
 [[nodiscard]] std::optional<QVariant> AMDeviceCopyValue(const AMDeviceRef &device, const QString &domain,
                                                         const QString &key, AMDResult *result = nullptr,
-                                                        std::chrono::seconds limit = DeviceResponsiveness::kNoAnswer);
+                                                        std::optional<std::chrono::seconds> limit = std::nullopt);
 // Writes a lockdown value (needs a session).
 AMDResult AMDeviceSetValue(const AMDeviceRef &device, const QString &domain, const QString &key,
                            const QVariant &value);
