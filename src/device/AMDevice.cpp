@@ -509,6 +509,7 @@ bool AMDevice::isDevice(const QString &udid) const
 void AMDevice::forgetDevice()
 {
     std::lock_guard lock(m_refMutex);
+    AMDeviceStopAskingAgain(m_device);
     m_device = AMDeviceRef();
 }
 

@@ -218,6 +218,35 @@ TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
     NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// A silent device nothing calls any more (the page idle) is asked again by itself: thawed, it is
+// told as answering again and its notice goes without a click, and it counts as answering.
+TEST_F(MainWindowDeviceTest, AnIdleSilentDeviceThatAnswersAgainTakesItsNoticeAway)
+{
+    const ShortDeviceLimits shortLimits;
+    auto &device = demoDevice();
+    const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
+    ASSERT_TRUE(ipod);
+    const QString key = window->controller().shownKey();
+    QStringList answeredAgain;
+    const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
+        DeviceNotification::DeviceAnswersAgain, [&](const Notification &note) { answeredAgain << note.object.toString(); });
+
+    EXPECT_TRUE(freezeUnderARead(device, ipod)) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
+    // Still frozen for a few rounds of asking: still silent, still told.
+    QTest::qWait(3 * int(ShortDeviceLimits::kAskAgainAfter.count()));
+    EXPECT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
+    EXPECT_TRUE(questions.withdrawnWarnings.isEmpty());
+
+    device.controls().setFrozen(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return questions.withdrawnWarnings.contains(stoppedAnsweringText()); }, 30000))
+        << answeredAgain.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(answeredAgain.contains(key));
+    EXPECT_FALSE(ipod->deviceHandle()->hasStoppedAnswering());
+    EXPECT_EQ(window->controller().windowMode(), Mode::Device);
+    NotificationCenter::defaultCenter().removeObserver(token);
+}
+
 // A device unplugged while a call already waited past its limit went: it is never told as one
 // that stopped answering, neither in the window nor to the runs that ask its file service.
 TEST_F(MainWindowDeviceTest, ADeviceUnpluggedDuringALongCallIsNotToldSilent)

@@ -26,6 +26,10 @@ void DeviceResponsiveness::becomeSilent(std::unique_lock<std::mutex> &lock, cons
     m_stuck = stuck;
     m_hasStuck.store(!stuck.isEmpty());
     const std::function<void()> callback = told ? nullptr : m_whenSilent;
+    // Asked again from now on even when no call comes, so that a device that answers again is
+    // told so by itself.
+    if (!m_askingAgain && !m_wentAway)
+        scheduleAskingAgain(m_limits.askAgainAfter);
     lock.unlock();
     if (callback)
         callback();
@@ -138,4 +142,49 @@ void DeviceResponsiveness::whenAnswersAgain(std::function<void()> callback)
 {
     const std::lock_guard lock(m_mutex);
     m_whenAnswersAgain = std::move(callback);
+}
+
+void DeviceResponsiveness::askAgainWhileSilent(Later later)
+{
+    const std::lock_guard lock(m_mutex);
+    m_later = std::move(later);
+}
+
+void DeviceResponsiveness::stopAskingAgain()
+{
+    const std::lock_guard lock(m_mutex);
+    m_wentAway = true;
+}
+
+void DeviceResponsiveness::scheduleAskingAgain(std::chrono::steady_clock::duration after)
+{
+    const std::weak_ptr<DeviceResponsiveness> self = weak_from_this();
+    if (self.expired() || !m_later)
+        return;
+    m_askingAgain = true;
+    m_later(after, [self] {
+        if (const std::shared_ptr<DeviceResponsiveness> device = self.lock())
+            device->askAgainUnasked();
+    });
+}
+
+void DeviceResponsiveness::askAgainUnasked()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_askingAgain = false;
+        if (m_wentAway || !m_silent.load())
+            return;
+    }
+    // Asks only when the wait since the last question passed; a call may have asked meanwhile.
+    (void)mayCall();
+    std::unique_lock lock(m_mutex);
+    if (m_wentAway || !m_silent.load() || m_askingAgain)
+        return;
+    const auto sinceAsked = m_now() - m_lastAsked;
+    // A question still out sets the time it was asked once it ends: the whole wait from now.
+    const auto after = m_asking || sinceAsked >= m_limits.askAgainAfter || sinceAsked < decltype(sinceAsked)::zero()
+                           ? m_limits.askAgainAfter
+                           : m_limits.askAgainAfter - sinceAsked;
+    scheduleAskingAgain(after);
 }

@@ -28,11 +28,13 @@
 //
 // A device counted silent fails every call at once, and is asked the quick question again from a
 // later call, at most once every limits().askAgainAfter: when it answers it is used again. So a
-// frozen device costs a call at most the question's limit, and that once per that wait. A device
+// frozen device costs a call at most the question's limit, and that once per that wait. Given a
+// runner of later work (askAgainWhileSilent), a device counted silent is also asked when no call
+// comes, every limits().askAgainAfter, so that one that answers again is told so by itself. A device
 // silent for a stuck service answers the question all along: calls go again, but it is told as
 // answering again only once a call on that service got its answer, and a call there that goes
 // unanswered makes it silent again at once (it was never told otherwise).
-class DeviceResponsiveness
+class DeviceResponsiveness : public std::enable_shared_from_this<DeviceResponsiveness>
 {
 public:
     // A call that failed after waiting this long found the device not answering: a lost link
@@ -61,6 +63,9 @@ public:
 
     // The clock the asking again is timed by (the steady clock unless a test hands in its own).
     using Now = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Runs `task` once `after` passed, off the calling thread.
+    using Later = std::function<void(std::chrono::steady_clock::duration after, std::function<void()> task)>;
 
     DeviceResponsiveness() = default;
     explicit DeviceResponsiveness(Question question, Now now = {})
@@ -107,6 +112,14 @@ public:
             clearSuspect(channel);
     }
     void reset();
+
+    // From now on, while the device counts as silent it is asked the quick question again every
+    // limits().askAgainAfter even when no call comes (a call that asked it meanwhile counts), by
+    // one task at a time run through `later`, until it answers or stopAskingAgain(). Only for a
+    // device owned by a shared pointer: a task does nothing once the device is gone.
+    void askAgainWhileSilent(Later later);
+    // The device went: it is no longer asked again when no call comes.
+    void stopAskingAgain();
 
     // Runs one library call on `channel`. Without running it, `timedOut` when the device no
     // longer answers; `timedOut` as well, and the device noted, when it failed after waiting
@@ -177,6 +190,11 @@ private:
         return timedOut;
     }
     void clearSuspect(const QString &channel);
+    // Hands the next task of askAgainWhileSilent to m_later, due `after` from now.
+    void scheduleAskingAgain(std::chrono::steady_clock::duration after);
+    // The task: asks the device when the wait since its last question passed, and hands in the
+    // next task while it still counts as silent.
+    void askAgainUnasked();
     // Asks the question with m_mutex unlocked (`lock` holds it before and after); one at a time.
     bool ask(std::unique_lock<std::mutex> &lock);
     // Counts as silent, for a stuck service when `stuck` names one; told unless it was already
@@ -200,6 +218,9 @@ private:
     QString m_stuck;
     std::atomic<bool> m_hasStuck{false};
     std::chrono::steady_clock::time_point m_lastAsked;
+    Later m_later;
+    bool m_askingAgain = false;   // a task of askAgainWhileSilent is out
+    bool m_wentAway = false;      // stopAskingAgain() was called
 
     // Read when a device is attached, on the library's threads; written by a test.
     static inline std::atomic<Limits (*)()> s_limitsForNewDevices{nullptr};

@@ -121,13 +121,16 @@ struct QuickQuestion {
     }
 };
 
-// The questions whose threads still run, so that none is left running at quit.
+// The questions whose threads still run, so that none is left running at quit, and the waits
+// before a silent device is asked again, which quit ends.
 struct QuestionThreads
 {
     std::mutex mutex;
     std::condition_variable ended;
+    std::condition_variable quit;   // wakes the waits to ask again
     std::vector<std::weak_ptr<QuickQuestion>> running;
     int count = 0;
+    quint64 quits = 0;   // how often quit ended the questions
 
     static QuestionThreads &instance()
     {
@@ -144,6 +147,32 @@ struct QuestionSlot
     std::mutex mutex;
     std::shared_ptr<QuickQuestion> out;
 };
+
+// Runs `task` on a thread of its own once `after` passed, unless the application quits first:
+// how a device counted silent is asked again while no call comes (DeviceResponsiveness).
+void askAgainLater(std::chrono::steady_clock::duration after, std::function<void()> task)
+{
+    QuestionThreads &threads = QuestionThreads::instance();
+    quint64 quits = 0;
+    {
+        const std::lock_guard lock(threads.mutex);
+        ++threads.count;
+        quits = threads.quits;
+    }
+    std::thread([after, quits, task = std::move(task)] {
+        QuestionThreads &threads = QuestionThreads::instance();
+        bool quit = false;
+        {
+            std::unique_lock lock(threads.mutex);
+            quit = threads.quit.wait_for(lock, after, [&] { return threads.quits != quits; });
+        }
+        if (!quit)
+            task();
+        const std::lock_guard lock(threads.mutex);
+        --threads.count;
+        threads.ended.notify_all();
+    }).detach();
+}
 
 // The quick question a device that left a call unanswered is asked: lockdownd's type, on a
 // fresh connection. A working phone answers it in milliseconds, however busy its other services
@@ -201,6 +230,8 @@ void AMDeviceEndQuestions(std::chrono::milliseconds wait)
 {
     QuestionThreads &threads = QuestionThreads::instance();
     std::unique_lock lock(threads.mutex);
+    ++threads.quits;
+    threads.quit.notify_all();
     for (const std::weak_ptr<QuickQuestion> &weak : threads.running) {
         if (const std::shared_ptr<QuickQuestion> question = weak.lock()) {
             const std::lock_guard questionLock(question->mutex);
@@ -264,6 +295,7 @@ AMDeviceRef::AMDeviceRef(const QString &udid, AMDInterfaceType interfaceType)
             return answersQuickQuestion(udid, *slot, question);
         },
         DeviceResponsiveness::Now(), limits);
+    m_state->responsiveness->askAgainWhileSilent(&askAgainLater);
 }
 
 QString AMDeviceRef::udid() const
@@ -673,6 +705,12 @@ void AMDeviceWhenAnswersAgain(const AMDeviceRef &device, std::function<void()> c
 {
     if (AMDeviceRef::State *s = device.state())
         s->responsiveness->whenAnswersAgain(std::move(callback));
+}
+
+void AMDeviceStopAskingAgain(const AMDeviceRef &device)
+{
+    if (AMDeviceRef::State *s = device.state())
+        s->responsiveness->stopAskingAgain();
 }
 
 QString AMDeviceCopyDeviceIdentifier(const AMDeviceRef &device)

@@ -48,8 +48,9 @@ enum class AMDAttachment {
 [[nodiscard]] bool AMDeviceMayBeAttached(const AMDeviceRef &device);
 
 // True while the device counts as silent: it left calls unanswered and did not answer a quick
-// question since (see DeviceResponsiveness). Every call on it fails at once, except that a later
-// call asks it again, at most once every few seconds; when it answers it is used again.
+// question since (see DeviceResponsiveness). Every call on it fails at once; it is asked again
+// every few seconds (by a later call, or by itself while none comes); when it answers it is used
+// again.
 [[nodiscard]] bool AMDeviceHasStoppedAnswering(const AMDeviceRef &device);
 // Calls `callback` each time the device comes to count as silent, on the thread of the call that
 // found it (at once when it already does). Replaces the callback set before.
@@ -57,9 +58,13 @@ void AMDeviceWhenStopsAnswering(const AMDeviceRef &device, std::function<void()>
 // Calls `callback` each time a device counted silent answers again, on the thread of the call
 // that found it. Replaces the callback set before.
 void AMDeviceWhenAnswersAgain(const AMDeviceRef &device, std::function<void()> callback);
+// The device went: counted silent, it is no longer asked again while no call comes (a device
+// counted silent is asked every few seconds by itself, so that one that answers again is told).
+void AMDeviceStopAskingAgain(const AMDeviceRef &device);
 
-// Ends the quick questions still out (application quit): their connections are shut, and their
-// threads are waited for, at most `wait` (one stuck in a connect through usbmuxd may stay longer).
+// Ends the quick questions still out and the waits to ask a silent device again (application
+// quit): the questions' connections are shut, and their threads are waited for, at most `wait`
+// (one stuck in a connect through usbmuxd may stay longer).
 void AMDeviceEndQuestions(std::chrono::milliseconds wait = DeviceResponsiveness::kQuestionLimit);
 
 // The device's UDID.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -156,6 +159,122 @@ TEST(DeviceResponsivenessTest, AStuckServiceIsToldOnceUntilItAnswers)
     // Answering since, it is a new spell: one unanswered call only makes it suspect.
     device.responsiveness.noteUnanswered(device.clock.now(), kFiles);
     EXPECT_FALSE(device.responsiveness.isUnresponsive());
+}
+
+// Tasks handed to a device's runner of later work, run when the test says so.
+struct LaterTasks
+{
+    struct Task {
+        Clock::duration after;
+        std::function<void()> run;
+    };
+    std::vector<Task> pending;
+    DeviceResponsiveness::Later later()
+    {
+        return [this](Clock::duration after, std::function<void()> run) { pending.push_back({after, std::move(run)}); };
+    }
+    // Runs the one task out, after moving the clock on by its wait unless told not to; false when
+    // none is out.
+    bool runNext(TestClock &clock, bool moveClock = true)
+    {
+        if (pending.size() != 1)
+            return false;
+        const Task task = pending.front();
+        pending.clear();
+        if (moveClock)
+            clock.advance(task.after);
+        task.run();
+        return true;
+    }
+};
+
+// A device others share, asked again while it counts silent even when nothing calls it.
+struct IdleDevice {
+    TestClock clock;
+    std::atomic<int> asked{0};
+    std::atomic<bool> answers{false};
+    int silentTold = 0;
+    int againTold = 0;
+    LaterTasks tasks;
+    std::shared_ptr<DeviceResponsiveness> responsiveness = std::make_shared<DeviceResponsiveness>(
+        [this] {
+            ++asked;
+            return answers.load();
+        },
+        [this] { return clock.now(); });
+    IdleDevice()
+    {
+        responsiveness->whenSilent([this] { ++silentTold; });
+        responsiveness->whenAnswersAgain([this] { ++againTold; });
+        responsiveness->askAgainWhileSilent(tasks.later());
+    }
+};
+
+// A silent device nothing calls is still asked again, once every kAskAgainAfter, one task out at
+// a time; the first question it answers tells it answers again, and the asking stops.
+TEST(DeviceResponsivenessTest, AnIdleSilentDeviceIsAskedAgainUntilItAnswers)
+{
+    IdleDevice device;
+    EXPECT_TRUE(device.tasks.pending.empty());   // answering devices are not asked
+    device.responsiveness->noteUnanswered(device.clock.now(), kFiles);
+    ASSERT_TRUE(device.responsiveness->isUnresponsive());
+    EXPECT_EQ(device.asked.load(), 1);
+    ASSERT_EQ(device.tasks.pending.size(), 1u);
+    EXPECT_EQ(device.tasks.pending.front().after, DeviceResponsiveness::Limits().askAgainAfter);
+
+    for (int round = 2; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(device.tasks.runNext(device.clock));
+        EXPECT_EQ(device.asked.load(), round);
+        EXPECT_TRUE(device.responsiveness->isUnresponsive());
+    }
+    EXPECT_EQ(device.againTold, 0);
+
+    device.answers = true;
+    ASSERT_TRUE(device.tasks.runNext(device.clock));
+    EXPECT_FALSE(device.responsiveness->isUnresponsive());
+    EXPECT_EQ(device.againTold, 1);
+    EXPECT_TRUE(device.tasks.pending.empty());
+
+    // Silent again later: the asking starts again.
+    device.answers = false;
+    device.responsiveness->noteUnanswered(device.clock.now(), kFiles);
+    EXPECT_EQ(device.silentTold, 2);
+    EXPECT_EQ(device.tasks.pending.size(), 1u);
+}
+
+// A call that asked the device meanwhile counts: the task out asks only once the wait since that
+// question passed. A device that went is not asked again.
+TEST(DeviceResponsivenessTest, TheAskingAgainCountsOtherQuestionsAndStopsWhenTheDeviceWent)
+{
+    IdleDevice device;
+    device.responsiveness->noteUnanswered(device.clock.now(), kFiles);
+    ASSERT_EQ(device.tasks.pending.size(), 1u);
+    const auto wait = DeviceResponsiveness::Limits().askAgainAfter;
+
+    // A call asks it just as its task falls due: the task asks nothing and is out again for the
+    // whole wait since that question.
+    device.clock.advance(wait);
+    EXPECT_FALSE(device.responsiveness->mayCall());
+    ASSERT_EQ(device.asked.load(), 2);
+    ASSERT_TRUE(device.tasks.runNext(device.clock, false));
+    EXPECT_EQ(device.asked.load(), 2);
+    ASSERT_EQ(device.tasks.pending.size(), 1u);
+    EXPECT_EQ(device.tasks.pending.front().after, wait);
+    ASSERT_TRUE(device.tasks.runNext(device.clock));
+    EXPECT_EQ(device.asked.load(), 3);
+
+    device.responsiveness->stopAskingAgain();
+    ASSERT_TRUE(device.tasks.runNext(device.clock));
+    EXPECT_EQ(device.asked.load(), 3);
+    EXPECT_TRUE(device.tasks.pending.empty());
+
+    // Nor is a device gone by the time its task runs.
+    IdleDevice gone;
+    gone.responsiveness->noteUnanswered(gone.clock.now(), kFiles);
+    const LaterTasks::Task task = gone.tasks.pending.front();
+    gone.responsiveness.reset();
+    task.run();   // must not touch what went
 }
 
 } // namespace
