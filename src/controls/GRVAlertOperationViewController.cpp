@@ -23,6 +23,7 @@
 #include <QParallelAnimationGroup>
 #include <QPauseAnimation>
 #include <QPropertyAnimation>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSequentialAnimationGroup>
@@ -339,6 +340,7 @@ void GRVAlertOperationViewController::buildView()
         line->setGeometry(flip(QRectF(3, spec.size.height() - ShownOffset - 1, spec.size.width() - 6, 1),
                                spec.size.height()));
         u.panels.insert(spec.panel, {view, line, spec.size, spec.size, false});
+        view->installEventFilter(this);   // where it is decides where the view takes the mouse
     }
     const Qt::Alignment messageAlignment = Qt::AlignHCenter | Qt::AlignTop;
 
@@ -405,6 +407,7 @@ void GRVAlertOperationViewController::buildView()
     }
     for (auto it = u.panels.begin(); it != u.panels.end(); ++it)
         it->view->setGeometry(flip(panelFrame(hostSize(), it->size, false), hostSize().height()));
+    updateMouseMask();
 }
 
 void GRVAlertOperationViewController::viewDestroyed()
@@ -496,8 +499,40 @@ void GRVAlertOperationViewController::placeAll()
         place(it.key(), it->shown);
 }
 
+void GRVAlertOperationViewController::setLeavesHostUsable(bool value)
+{
+    m_leavesHostUsable = value;
+    updateMouseMask();
+}
+
+void GRVAlertOperationViewController::updateMouseMask()
+{
+    if (!m_ui)
+        return;
+    if (!m_leavesHostUsable) {
+        m_ui->view->clearMask();
+        return;
+    }
+    // Never empty (an empty mask is none): a panel above the top edge still makes one.
+    QRegion taken;
+    for (const Ui::PanelUi &p : std::as_const(m_ui->panels)) {
+        if (!p.view->isHidden())
+            taken += p.view->geometry();
+    }
+    m_ui->view->setMask(taken.isEmpty() ? QRegion(-1, -1, 1, 1) : taken);
+}
+
 bool GRVAlertOperationViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_ui && m_leavesHostUsable && watched != m_host) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: updateMouseMask(); break;
+        default: break;
+        }
+    }
     if (m_ui && watched == m_host && event->type() == QEvent::Resize) {
         m_ui->view->setGeometry(m_host->rect());
         if (!isAnimating())
@@ -811,8 +846,8 @@ void GRVAlertOperationViewController::setButton(GRVGeneralButton *button, const 
                                                 Action action)
 {
     button->reSetInit(title, blue ? BluePrefix : SmallPrefix);
-    if (blue)
-        button->setIsWhiteBtn(true);
+    // The same button is blue in one question and plain in the next.
+    button->setIsWhiteBtn(blue);
     button->setAttributedTitle(title, messageFont(), blue ? QColor(Qt::white) : QColor(Qt::black));
     ui().actions.insert(button, action);
     button->show();
@@ -846,8 +881,10 @@ void GRVAlertOperationViewController::fillConfirmation(const QString &message, c
 {
     Ui &u = ui();
     setMessage(u.beforeTextField, u.savedFrames.value(u.beforeTextField), message, ladder, {}, title);
-    setButton(u.cleanBtn, cleanTitle, true, confirm);
-    setButton(u.cancelBtn, cancelTitle, false, cancel);
+    // The answer that keeps everything is the default one Return gives (keyRoles): it is drawn as
+    // the default, blue; the confirm, which destroys or abandons something, is plain.
+    setButton(u.cleanBtn, cleanTitle, false, confirm);
+    setButton(u.cancelBtn, cancelTitle, true, cancel);
     layoutButtons({u.cleanBtn, u.cancelBtn}, {cancelTitle, cleanTitle}, 76, u.panels[Panel::Confirmation].size.width());
 }
 
@@ -981,7 +1018,9 @@ void GRVAlertOperationViewController::takeKeyboard(Panel which)
         coverOthers();
     }
     m_keyboardPanel = which;
-    m_keys->take(keyRoles(which));
+    PanelKeyboard::Roles roles = keyRoles(which);
+    roles.holdsFocus = !m_leavesHostUsable;
+    m_keys->take(roles);
 }
 
 bool GRVAlertOperationViewController::cover()

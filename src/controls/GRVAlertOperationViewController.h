@@ -63,9 +63,9 @@ class QWidget;
 //
 // The keyboard: while a panel with buttons is shown (notice, confirmation, three-button, new
 // album, progress), it has the keyboard. It takes the focus (its default button; the name field
-// of the new-album panel), Return presses the default button (the blue one on the right; on a
-// confirmation, whose confirm always destroys or abandons something, the answer that keeps
-// everything: No), Esc the cancel button (No, Cancel, Stop; OK on a notice), Tab and Shift+Tab go round its buttons
+// of the new-album panel), Return presses the default button, the one drawn blue (on the right;
+// on a confirmation, whose confirm always destroys or abandons something, the answer that keeps
+// everything: No, on the left, with the confirm plain), Esc the cancel button (No, Cancel, Stop; OK on a notice), Tab and Shift+Tab go round its buttons
 // and Space presses the button Tab went to. No key reaches the host's widgets behind it, and the focus
 // cannot be moved there while it is shown; when it goes, the focus returns to where it was (to
 // the host when that widget is gone). Another dialog's panel shown on the same host (each dialog
@@ -132,6 +132,11 @@ public:
     // its closing-question place; cleared when that panel hides.
     void setIsBackPhotoManage(bool value) { m_isBackPhotoManage = value; }
     bool isBackPhotoManage() const { return m_isBackPhotoManage; }
+    // For a dialog whose panels only inform (the window's notices of a device's state): while one
+    // shows, the host's widgets beside it take clicks and the focus, and the panel takes the focus
+    // as it comes (Return and Esc answer it) without holding it.
+    void setLeavesHostUsable(bool value);
+    bool leavesHostUsable() const { return m_leavesHostUsable; }
     void setDoingCancel(bool value) { m_doingCancel = value; }
     bool doingCancel() const { return m_doingCancel; }
 
@@ -254,6 +259,8 @@ private:
     void attach(QWidget *host);
     void detach();
     void placeAll();
+    // With leavesHostUsable(), the view takes the mouse over its shown panels only.
+    void updateMouseMask();
     void place(Panel which, bool shown);
     QRectF shownFrame(Panel which) const;
     QSizeF hostSize() const;
@@ -300,6 +307,7 @@ private:
     QList<QPointer<GRVAlertOperationViewController>> m_covered;   // hidden while this one has the keys
     bool m_isBackPhotoManage = false;
     bool m_doingCancel = false;
+    bool m_leavesHostUsable = false;
     bool m_endRunloop = false;
     int m_result = 0;
 };

@@ -60,7 +60,7 @@ void PanelKeyboard::rememberFocus()
 
 void PanelKeyboard::take(const Roles &roles)
 {
-    m_roles = {roles.defaultButton, roles.cancelButton, roles.first, {}};
+    m_roles = {roles.defaultButton, roles.cancelButton, roles.first, {}, roles.holdsFocus};
     for (QWidget *w : roles.order)
         m_roles.order.append(w);
     m_hasKeys = true;
@@ -182,7 +182,7 @@ bool PanelKeyboard::keyEvent(QObject *watched, QKeyEvent *event)
 
 void PanelKeyboard::focusChanged(QWidget *now)
 {
-    if (!m_hasKeys || !m_view || !m_host || !now || !m_host->isVisible())
+    if (!m_hasKeys || !m_roles.holdsFocus || !m_view || !m_host || !now || !m_host->isVisible())
         return;
     if (now->window() != m_view->window() || now == m_view || m_view->isAncestorOf(now) ||
         (m_isDialogWidget && m_isDialogWidget(now)))

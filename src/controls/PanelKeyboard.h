@@ -30,6 +30,8 @@ public:
         QWidget *cancelButton = nullptr;   // Esc
         QWidget *first = nullptr;   // takes the focus when the panel comes
         QList<QWidget *> order;   // Tab's round, left to right
+        // False for a panel that only informs: a focus moved to the host stays there.
+        bool holdsFocus = true;
     };
 
     // isDialogWidget: whether a widget belongs to a dialog's view (any dialog, on any host): a
@@ -64,6 +66,7 @@ private:
     {
         QPointer<QWidget> defaultButton, cancelButton, first;
         QList<QPointer<QWidget>> order;
+        bool holdsFocus = true;
     };
     void focusFirst();
     void moveFocus(bool forward);

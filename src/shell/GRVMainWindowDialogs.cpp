@@ -23,6 +23,8 @@ GRVMainWindowDialogs::GRVMainWindowDialogs(QWidget *window, QWidget *pageHost)
 {
     m_warning->setObjectName(QStringLiteral("warning"));
     m_warning->setDelegate(this);
+    // Its notices only inform: the page, its Back and the device list stay usable beside them.
+    m_warning->setLeavesHostUsable(true);
     connect(m_warning, &GRVAlertOperationViewController::okBtnOperationRequested, this,
             [this] { withdrawWarningAlert(m_shownWarning); });
     m_alertOperation->setObjectName(QStringLiteral("alertOperation"));
@@ -129,7 +131,8 @@ std::optional<QString> GRVMainWindowDialogs::chooseFolder(const QString &startFo
 void GRVMainWindowDialogs::showWarningAlert(const QString &message)
 {
     // The page area's notice, as every other notice of the window: it waits for nobody, so the
-    // window's keys (Quit) and reports (the device answers again) go on while it shows.
+    // window's keys (Quit), its reports (the device answers again) and the page beside it go on
+    // while it shows.
     m_shownWarning = message;
     m_warning->showNoSelectStatus(message, localized("Confirm_Window_Ok"));
     m_warning->loadViewController(m_pageHost, GRVPanelCode::NoticeIn);

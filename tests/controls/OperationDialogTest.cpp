@@ -315,8 +315,9 @@ TEST_F(OperationDialogTest, FillersRaiseMessagesAndSizeButtons)
     EXPECT_EQ(cancel->width(), 140);
     EXPECT_EQ(clean->x(), 370 - 20 - 140);
     EXPECT_EQ(cancel->x(), clean->x() - 10 - 140);
-    EXPECT_EQ(clean->leftImageName(), QStringLiteral("btn_smallBlun_left"));
-    EXPECT_EQ(cancel->leftImageName(), QStringLiteral("btn_small_left"));
+    // The answer Return gives is the one drawn blue: on a confirmation, No.
+    EXPECT_EQ(clean->leftImageName(), QStringLiteral("btn_small_left"));
+    EXPECT_EQ(cancel->leftImageName(), QStringLiteral("btn_smallBlun_left"));
     // Back to the saved origin first: a short message sits where it started.
     dialog->showCleanBeforeStatus(QStringLiteral("short"), QStringLiteral("Cancel"), QStringLiteral("OK"));
     EXPECT_EQ(field->y(), savedY);
@@ -750,6 +751,61 @@ TEST_F(OperationDialogTest, ReturnOnEveryConfirmationKeepsEverything)
     EXPECT_EQ(dialog->showAlert(QStringLiteral("A task is still running. Quit CorvoPhoto anyway?"), QStringLiteral("NO"),
                                 QStringLiteral("YES")),
               Dialog::Cancel);
+    load(GRVPanelCode::ConfirmationOut);
+}
+
+// The button drawn as the default (the blue face) is the one Return presses, on every
+// destructive question: the answer that keeps everything. The confirm has the plain face, and no
+// white title on it, also once the mouse went over it.
+TEST_F(OperationDialogTest, TheButtonDrawnAsTheDefaultIsTheOneReturnPresses)
+{
+    show();
+    QWindow *handle = window->windowHandle();
+    const auto drawnAsDefault = [&] {
+        QList<QWidget *> blue;
+        for (GRVGeneralButton *button : dialog->panel(Panel::Confirmation)->findChildren<GRVGeneralButton *>())
+            if (button->isVisibleTo(button->parentWidget()) && button->leftImageName().startsWith(QStringLiteral("btn_smallBlun")))
+                blue.append(button);
+        return blue;
+    };
+    const QString no = QStringLiteral("No");
+    const QString yes = QStringLiteral("Yes");
+    struct Case
+    {
+        const char *name;
+        std::function<void(Dialog &)> fill;
+    };
+    const Case cases[] = {
+        {"the photo delete",
+         [&](Dialog &d) { d.showCleanBeforeStatus2(QStringLiteral("Delete 2 item(s) from the device? This cannot be undone."), no, yes); }},
+        {"the clean", [&](Dialog &d) { d.showCleanBeforeStatus(QStringLiteral("Clean"), {QStringLiteral("a"), QStringLiteral("b")}, no, yes); }},
+        {"the eject", [&](Dialog &d) { d.showCleanBeforeStatus(QStringLiteral("Eject?"), no, yes); }},
+        {"showCleanBeforeStatus1", [&](Dialog &d) { d.showCleanBeforeStatus1(QStringLiteral("m"), no, yes); }},
+        {"showCleanBeforeStatus3", [&](Dialog &d) { d.showCleanBeforeStatus3(QStringLiteral("m"), no, yes); }},
+    };
+    for (const Case &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        cs.fill(*dialog);
+        load(GRVPanelCode::ConfirmationIn);
+        EXPECT_EQ(drawnAsDefault(), QList<QWidget *>{dialog->defaultKeyButton()});
+        auto *clean = outlet<GRVGeneralButton>("cleanBtn");
+        QTest::mouseMove(clean);
+        EXPECT_NE(clean->currentTitleStyle().colour, QColor(Qt::white)) << "a white title on the plain face";
+        load(GRVPanelCode::ConfirmationOut);
+    }
+    // The quit question while work runs.
+    load(GRVPanelCode::ConfirmationIn);
+    QList<QWidget *> drawn;
+    QWidget *returnPresses = nullptr;
+    inNextModalRun([&] {
+        drawn = drawnAsDefault();
+        returnPresses = dialog->defaultKeyButton();
+        QTest::keyClick(handle, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog->showAlert(QStringLiteral("A task is still running. Quit CorvoPhoto anyway?"), QStringLiteral("NO"),
+                                QStringLiteral("YES")),
+              Dialog::Cancel);
+    EXPECT_EQ(drawn, QList<QWidget *>{returnPresses});
     load(GRVPanelCode::ConfirmationOut);
 }
 

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -566,6 +567,50 @@ TEST_F(OwnDialogsWindowTest, TheStoppedAnsweringNoticeGoesWhenTheDeviceAnswersAn
     ASSERT_TRUE(QTest::qWaitFor([&] { return says(told); }, 10000));
     QTest::keyClick(window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000)) << "Ctrl+Q quits over the notice";
+}
+
+// The "stopped answering" notice only informs: the page's buttons beside it and the device button
+// still take clicks, a field of the page keeps the focus it is clicked into, and the notice stays
+// until its reason goes or OK.
+TEST_F(OwnDialogsWindowTest, TheStoppedAnsweringNoticeLeavesTheRestOfTheWindowUsable)
+{
+    ASSERT_TRUE(arrive(QStringLiteral("A")));
+    QWidget *pageView = photoPage.lock()->view();
+    auto *back = new QPushButton(QStringLiteral("Back"), pageView);
+    back->setGeometry(10, pageView->height() - 40, 80, 30);
+    back->show();
+    auto *field = new QLineEdit(pageView);
+    field->setGeometry(100, pageView->height() - 40, 120, 30);
+    field->show();
+    QSignalSpy backClicked(back, &QPushButton::clicked);
+
+    const QString told = tr("Device_Stopped_Answering_Text").arg(QStringLiteral("iPhone"));
+    post(QStringLiteral("Device_Stopped_Answering"), QStringLiteral("A"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return says(told); }, 10000));
+    QTest::qWait(GRVAlertOperationViewController::SlideMs + 100);
+
+    QWindow *handle = window->windowHandle();
+    const auto at = [&](QWidget *w) { return w->mapTo(window.get(), w->rect().center()); };
+    const auto hits = [&](QWidget *w) {
+        QWidget *hit = window->childAt(at(w));
+        return hit == w || w->isAncestorOf(hit);
+    };
+    EXPECT_TRUE(hits(back)) << "the page's button lies under the notice's view";
+    EXPECT_TRUE(hits(window->deviceBtn())) << "the device button lies under the notice's view";
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at(back));
+    EXPECT_EQ(backClicked.count(), 1);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at(field));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->hasFocus()) << "the focus was taken back to the notice";
+    QTest::keyClicks(field, QStringLiteral("ok"));
+    EXPECT_EQ(field->text(), QStringLiteral("ok"));
+    EXPECT_TRUE(says(told)) << "the notice stays until its reason goes";
+
+    // OK still takes it away.
+    QWidget *ok = window->dialogs().warning().view()->findChild<QWidget *>(QStringLiteral("okBtn"));
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at(ok));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !says(told); }, 10000));
 }
 
 // The quit question while work runs: Return answers NO; the question goes by itself, answered
