@@ -13,6 +13,7 @@
 #include "ImageStore.h"
 #include "NotificationCenter.h"
 #include "PhotoTransNotifications.h"
+#include "SeenOnScreen.h"
 #include "StringTable.h"
 #include "TextBreaks.h"
 #include "Theme.h"
@@ -232,6 +233,7 @@ GRVProgressViewController::GRVProgressViewController(const QString &iPodKey, QOb
     , m_nc(&NotificationCenter::defaultCenter())
 {
     setObjectName(QStringLiteral("GRVProgressViewController"));
+    m_resultSeen = new SeenOnScreen(this);
     build();
     // Last: from here on the runs' threads may call in.
     addCustomObserver();
@@ -427,6 +429,11 @@ std::optional<GRVProgressViewController::Completion> GRVProgressViewController::
                                                       : QString()};
 }
 
+bool GRVProgressViewController::resultSeen() const
+{
+    return m_state == State::Result && m_resultSeen->seen();
+}
+
 GRVRunNotice GRVProgressViewController::Completion::notice() const
 {
     GRVRunNotice notice{texts.summary, folder, {}};
@@ -475,6 +482,7 @@ void GRVProgressViewController::showResult(const ResultTexts &texts)
     m_cleanView->hide();
     m_resultView->show();
     m_resultView->raise();
+    m_resultSeen->watch(m_resultView);
     Q_EMIT resultShown();
 }
 

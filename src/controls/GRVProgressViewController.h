@@ -17,6 +17,7 @@ class GRVIPod;
 class GRVInformationManager;
 class GRVWhiteView;
 class NotificationCenter;
+class SeenOnScreen;
 class QLabel;
 class QVariantAnimation;
 struct Notification;
@@ -122,6 +123,9 @@ public:
         GRVRunNotice notice() const;
     };
     std::optional<Completion> completion() const;
+    // The result was on the screen since it showed (its page shown): the user saw it, and a page
+    // that goes does not leave it for the device's next page.
+    bool resultSeen() const;
     QString exprotPath() const { return m_exprotPath; }
     int allTotalCount() const { return m_allTotalCount; }
     bool isObserving() const { return !m_tokens.isEmpty(); }
@@ -162,6 +166,7 @@ private:
     std::atomic<bool> m_detached{false};   // "backView" arrived: nothing more is shown
     State m_state = State::Progress;
     std::optional<QVariantMap> m_completionInfo;   // the run's completion, once it came
+    SeenOnScreen *m_resultSeen = nullptr;
     int m_allTotalCount = 0;
     int m_lastIndex = 0;
     QString m_exprotPath;

@@ -304,8 +304,10 @@ void GRVPhotoClassViewController::showResult(const QString &text)
 
 void GRVPhotoClassViewController::leaveUnread()
 {
-    // An export's result still on the page (or about to show) is unread too.
-    if (const auto done = m_progressController ? m_progressController->completion() : std::nullopt)
+    // An export's result still on the page is unread too, unless it was on the screen: one about
+    // to show, or shown while another page showed, the user never saw.
+    if (const auto done = m_progressController ? m_progressController->completion() : std::nullopt;
+        done && !m_progressController->resultSeen())
         m_unread.prepend(done->notice());
     const QString key = uniqueKey();
     for (GRVRunNotice &notice : std::exchange(m_unread, {})) {

@@ -330,6 +330,49 @@ TEST_F(JunkPageDeviceTest, AResultReadBeforeThePageGoesIsNotToldAgain)
     EXPECT_FALSE(GRVRunNotices::singleton().has(key));
 }
 
+// Whether a clean's result was on the screen before its page went with its device.
+struct ResultOnScreen
+{
+    const char *name;
+    bool shownWhileCleaning;
+    bool shownAfter;
+    bool told;   // on the device's next page
+};
+
+void PrintTo(const ResultOnScreen &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class JunkPageResultSeen : public JunkPageDeviceTest, public ::testing::WithParamInterface<ResultOnScreen>
+{ };
+
+// A result the user saw on the page (on the screen when the clean ended, or shown later before
+// the page went with its device) is not told again on the next page; one never on the screen is.
+TEST_P(JunkPageResultSeen, OnlyAResultNeverOnTheScreenIsToldOnTheNextPage)
+{
+    const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
+    ASSERT_FALSE(key.isEmpty());
+    (void)GRVRunNotices::singleton().take(key);
+    page->view()->resize(795, 572);
+    page->view()->setVisible(GetParam().shownWhileCleaning);
+    ASSERT_TRUE(scan());
+    ASSERT_TRUE(clean());
+    QCoreApplication::processEvents();
+    page->view()->setVisible(GetParam().shownAfter);
+    QCoreApplication::processEvents();
+    page->view()->hide();   // the device went: its page goes
+    page->teardown();
+    EXPECT_EQ(GRVRunNotices::singleton().has(key), GetParam().told);
+    (void)GRVRunNotices::singleton().take(key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, JunkPageResultSeen,
+                         ::testing::Values(ResultOnScreen{"OnTheScreenWhenTheCleanEnded", true, true, false},
+                                           ResultOnScreen{"ShownAfterAnotherPage", false, true, false},
+                                           ResultOnScreen{"NeverOnTheScreen", false, false, true}),
+                         [](const ::testing::TestParamInfo<ResultOnScreen> &info) { return std::string(info.param.name); });
+
 TEST_F(JunkPageDeviceTest, UnplugMidScanLeavesAUsablePage)
 {
     QObject::connect(&page->controller(), &GRVJunkRunController::ringStarted, &page->controller(), [this](int category) {

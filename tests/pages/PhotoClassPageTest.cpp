@@ -402,6 +402,50 @@ TEST_F(PhotoClassPageTest, TeardownDetachesTheDialogsAndStopsTheExport)
     EXPECT_EQ(page->operation()->delegate(), nullptr);
 }
 
+// An export's result the user saw on its page (on the screen when it showed, or shown later
+// before the page went with its device) is not told again on the device's next page; one never
+// on the screen is.
+TEST_F(PhotoClassPageTest, OnlyAnExportResultNeverOnTheScreenIsToldOnTheNextPage)
+{
+    using namespace GRVTransferNotification;
+    const struct
+    {
+        const char *name;
+        bool shownWhenItShowed;
+        bool shownAfter;
+        bool told;
+    } cases[] = {
+        {"on the screen when it showed", true, true, false},
+        {"another page showed, then this one", false, true, false},
+        {"never on the screen", false, false, true},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = makePage();
+        const QString key = page->uniqueKey();
+        (void)GRVRunNotices::singleton().take(key);
+        page->memuChangeSelectBtnCheckState(1);
+        page->exportToMac();
+        ASSERT_TRUE(page->progressController());
+        page->view()->setVisible(c.shownWhenItShowed);
+        NotificationCenter &nc = NotificationCenter::defaultCenter();
+        nc.postNotification(CounterProgress, {}, {{CurItemIndex, 12}, {TotalItemCount, 12}, {IPodUniqueKey, key}});
+        nc.postNotification(
+            Complete, {},
+            {{SuccessNum, 12}, {Type, QStringLiteral("export")}, {ExportPath, folder.path()}, {IPodUniqueKey, key}});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page->progressController()->state() == GRVProgressViewController::State::Result; }, 10000));
+        page->view()->setVisible(c.shownAfter);
+        QCoreApplication::processEvents();
+        page->view()->hide();
+        page.reset();   // the device went
+        EXPECT_EQ(GRVRunNotices::singleton().has(key), c.told);
+        (void)GRVRunNotices::singleton().take(key);
+    }
+}
+
 // An export's result still unread when the page goes is told on the device's next page as the
 // result showed it: its whole summary, with the words the translation made the folder's link as
 // that link, wherever the translation put them.

@@ -15,6 +15,7 @@
 #include "GRVRunNotices.h"
 #include "GRVTrashBtn.h"
 #include "MyHelper.h"
+#include "SeenOnScreen.h"
 #include "StringTable.h"
 #include "Theme.h"
 
@@ -107,6 +108,7 @@ GRVPhotoJunksCleanViewController::GRVPhotoJunksCleanViewController(std::shared_p
     , controller_(std::make_unique<GRVJunkRunController>(engine_, std::move(options)))
 {
     operation_ = new GRVAlertOperationViewController(this);
+    completionSeen_ = new SeenOnScreen(this);
     operation_->setDelegate(this);
     connect(operation_, &GRVAlertOperationViewController::cancelBtnOperationRequested, this,
             &GRVPhotoJunksCleanViewController::cancelBtnOperation);
@@ -458,14 +460,16 @@ void GRVPhotoJunksCleanViewController::bindController()
         completePrompt_->setText(completionText(report));
         scanAgain_->setVisible(true);
         // Unread until the user goes back from it: a page that goes with its device first leaves
-        // it for the device's next page.
+        // it for the device's next page, unless it was on the screen (the user saw it there).
         unreadCompletion_ = resultNotice(report).value_or(QString());
         likeLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                .arg(localized("Clean_LikeUrl").toHtmlEscaped(), localized("Clean_Like_Link").toHtmlEscaped()));
         showContent(Content::Complete);
+        completionSeen_->watch(completeView_);
     });
     connect(c, &GRVJunkRunController::wentBack, this, [this] {
         unreadCompletion_.clear();
+        completionSeen_->forget();
         if (delegate_)
             delegate_->applyBar(junkBar());
         delete filterController_;
@@ -693,7 +697,7 @@ void GRVPhotoJunksCleanViewController::teardown()
     closed_ = true;
     controller_->teardown();
     question_ = Question::None;
-    if (!unreadCompletion_.isEmpty() && !source_.uniqueKey.isEmpty())
+    if (!unreadCompletion_.isEmpty() && !completionSeen_->seen() && !source_.uniqueKey.isEmpty())
         GRVRunNotices::singleton().leave(source_.uniqueKey, GRVRunNotice{std::exchange(unreadCompletion_, {}), {}, {}});
 }
 

@@ -21,6 +21,7 @@ class GRVPhotoTrashProgressView;
 class GRVPopUpButton;
 #include "GRVTrashBtn.h"
 class QAbstractButton;
+class SeenOnScreen;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -163,4 +164,5 @@ private:
     bool closed_ = false;
     // The clean's result while it is shown and the user has not gone back from it.
     QString unreadCompletion_;
+    SeenOnScreen *completionSeen_ = nullptr;   // whether the result was on the screen
 };
