@@ -706,12 +706,20 @@ TEST_F(OperationDialogTest, EveryPanelWithButtonsTakesTheKeysUntilItGoes)
 }
 
 // Every confirmation destroys or abandons something when confirmed (a delete, a clean, a quit
-// while work runs, a stop): the answer Return gives, and the button the panel starts on, is the
-// one that keeps everything.
+// while work runs, a stop): the answer Return gives, the button the panel starts on and the one
+// drawn as the default (the blue face) is the one that keeps everything. The confirm has the
+// plain face, and no white title on it, also once the mouse went over it.
 TEST_F(OperationDialogTest, ReturnOnEveryConfirmationKeepsEverything)
 {
     show();
     QWindow *handle = window->windowHandle();
+    const auto drawnAsDefault = [&] {
+        QList<QWidget *> blue;
+        for (GRVGeneralButton *button : dialog->panel(Panel::Confirmation)->findChildren<GRVGeneralButton *>())
+            if (button->isVisibleTo(button->parentWidget()) && button->leftImageName().startsWith(QStringLiteral("btn_smallBlun")))
+                blue.append(button);
+        return blue;
+    };
     const QString m = QStringLiteral("Delete 2 item(s) from the device? This cannot be undone.");
     const QString no = QStringLiteral("No");
     const QString yes = QStringLiteral("Yes");
@@ -739,61 +747,17 @@ TEST_F(OperationDialogTest, ReturnOnEveryConfirmationKeepsEverything)
         EXPECT_EQ(dialog->defaultKeyButton(), cancel);
         EXPECT_EQ(dialog->cancelKeyButton(), cancel);
         EXPECT_TRUE(cancel->hasFocus()) << "the panel starts on No";
+        EXPECT_EQ(drawnAsDefault(), QList<QWidget *>{cancel}) << "No is drawn as the default";
         EXPECT_EQ(cancel->currentTitleText(), no) << "the titles stay";
-        EXPECT_EQ(outlet<GRVGeneralButton>("cleanBtn")->currentTitleText(), yes);
+        auto *clean = outlet<GRVGeneralButton>("cleanBtn");
+        EXPECT_EQ(clean->currentTitleText(), yes);
+        QTest::mouseMove(clean);
+        EXPECT_NE(clean->currentTitleStyle().colour, QColor(Qt::white)) << "a white title on the plain face";
         QTest::keyClick(handle, Qt::Key_Return);
         EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("cancelBtnOperation(dialog)")});
         load(GRVPanelCode::ConfirmationOut);
     }
-    // The quit question while work runs: Return answers NO.
-    load(GRVPanelCode::ConfirmationIn);
-    inNextModalRun([handle] { QTest::keyClick(handle, Qt::Key_Return); });
-    EXPECT_EQ(dialog->showAlert(QStringLiteral("A task is still running. Quit CorvoPhoto anyway?"), QStringLiteral("NO"),
-                                QStringLiteral("YES")),
-              Dialog::Cancel);
-    load(GRVPanelCode::ConfirmationOut);
-}
-
-// The button drawn as the default (the blue face) is the one Return presses, on every
-// destructive question: the answer that keeps everything. The confirm has the plain face, and no
-// white title on it, also once the mouse went over it.
-TEST_F(OperationDialogTest, TheButtonDrawnAsTheDefaultIsTheOneReturnPresses)
-{
-    show();
-    QWindow *handle = window->windowHandle();
-    const auto drawnAsDefault = [&] {
-        QList<QWidget *> blue;
-        for (GRVGeneralButton *button : dialog->panel(Panel::Confirmation)->findChildren<GRVGeneralButton *>())
-            if (button->isVisibleTo(button->parentWidget()) && button->leftImageName().startsWith(QStringLiteral("btn_smallBlun")))
-                blue.append(button);
-        return blue;
-    };
-    const QString no = QStringLiteral("No");
-    const QString yes = QStringLiteral("Yes");
-    struct Case
-    {
-        const char *name;
-        std::function<void(Dialog &)> fill;
-    };
-    const Case cases[] = {
-        {"the photo delete",
-         [&](Dialog &d) { d.showCleanBeforeStatus2(QStringLiteral("Delete 2 item(s) from the device? This cannot be undone."), no, yes); }},
-        {"the clean", [&](Dialog &d) { d.showCleanBeforeStatus(QStringLiteral("Clean"), {QStringLiteral("a"), QStringLiteral("b")}, no, yes); }},
-        {"the eject", [&](Dialog &d) { d.showCleanBeforeStatus(QStringLiteral("Eject?"), no, yes); }},
-        {"showCleanBeforeStatus1", [&](Dialog &d) { d.showCleanBeforeStatus1(QStringLiteral("m"), no, yes); }},
-        {"showCleanBeforeStatus3", [&](Dialog &d) { d.showCleanBeforeStatus3(QStringLiteral("m"), no, yes); }},
-    };
-    for (const Case &cs : cases) {
-        SCOPED_TRACE(cs.name);
-        cs.fill(*dialog);
-        load(GRVPanelCode::ConfirmationIn);
-        EXPECT_EQ(drawnAsDefault(), QList<QWidget *>{dialog->defaultKeyButton()});
-        auto *clean = outlet<GRVGeneralButton>("cleanBtn");
-        QTest::mouseMove(clean);
-        EXPECT_NE(clean->currentTitleStyle().colour, QColor(Qt::white)) << "a white title on the plain face";
-        load(GRVPanelCode::ConfirmationOut);
-    }
-    // The quit question while work runs.
+    // The quit question while work runs: Return answers NO, the one drawn as the default.
     load(GRVPanelCode::ConfirmationIn);
     QList<QWidget *> drawn;
     QWidget *returnPresses = nullptr;

@@ -28,6 +28,15 @@ namespace {
 
 using Mode = GRVMainWindowController::WindowMode;
 
+// The keys of the devices told as answering again ("Device_Answers_Again") while it lives.
+struct AnswersAgainLog
+{
+    QStringList keys;
+    NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
+        DeviceNotification::DeviceAnswersAgain, [this](const Notification &note) { keys << note.object.toString(); });
+    ~AnswersAgainLog() { NotificationCenter::defaultCenter().removeObserver(token); }
+};
+
 class MainWindowDeviceTest : public WindowDeviceFixture
 {
 protected:
@@ -71,6 +80,15 @@ protected:
         const bool told = QTest::qWaitFor([&] { return questions.warnings.contains(stoppedAnsweringText()); }, 60000);
         read.join();
         return told;
+    }
+    // The device plugged in and shown, then frozen under a read until its page asked for a
+    // replug; its loaded object (null when any of that failed).
+    std::shared_ptr<GRVIPod> frozenAfterItShowed(devicesim::SimulatedDevice &device)
+    {
+        const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
+        if (!ipod || !freezeUnderARead(device, ipod) || !ipod->deviceHandle()->hasStoppedAnswering())
+            return nullptr;
+        return ipod;
     }
     bool shownWithRing(int timeoutMs = 60000)
     {
@@ -188,15 +206,10 @@ TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
 {
     const ShortDeviceLimits shortLimits;
     auto &device = demoDevice();
-    const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
-    ASSERT_TRUE(ipod);
+    const AnswersAgainLog answeredAgain;
+    const std::shared_ptr<GRVIPod> ipod = frozenAfterItShowed(device);
+    ASSERT_TRUE(ipod) << questions.warnings.join(QLatin1Char('\n')).toStdString();
     const QString key = window->controller().shownKey();
-    QStringList answeredAgain;
-    const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
-        DeviceNotification::DeviceAnswersAgain, [&](const Notification &note) { answeredAgain << note.object.toString(); });
-
-    EXPECT_TRUE(freezeUnderARead(device, ipod)) << questions.warnings.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
 
     // Thawed: a later read asks it again and gets its value, without a replug.
     device.controls().setFrozen(false);
@@ -209,13 +222,12 @@ TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readAgain && answeredAgain.contains(key); }, 60000))
-        << answeredAgain.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAgain && answeredAgain.keys.contains(key); }, 60000))
+        << answeredAgain.keys.join(QLatin1Char(' ')).toStdString();
     again.join();
     EXPECT_TRUE(readAgain);
     EXPECT_FALSE(ipod->deviceHandle()->hasStoppedAnswering());
     EXPECT_EQ(window->controller().windowMode(), Mode::Device);
-    NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 // A silent device nothing calls any more (the page idle) is asked again by itself: thawed, it is
@@ -224,15 +236,10 @@ TEST_F(MainWindowDeviceTest, AnIdleSilentDeviceThatAnswersAgainTakesItsNoticeAwa
 {
     const ShortDeviceLimits shortLimits;
     auto &device = demoDevice();
-    const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
-    ASSERT_TRUE(ipod);
+    const AnswersAgainLog answeredAgain;
+    const std::shared_ptr<GRVIPod> ipod = frozenAfterItShowed(device);
+    ASSERT_TRUE(ipod) << questions.warnings.join(QLatin1Char('\n')).toStdString();
     const QString key = window->controller().shownKey();
-    QStringList answeredAgain;
-    const NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
-        DeviceNotification::DeviceAnswersAgain, [&](const Notification &note) { answeredAgain << note.object.toString(); });
-
-    EXPECT_TRUE(freezeUnderARead(device, ipod)) << questions.warnings.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
     // Still frozen for a few rounds of asking: still silent, still told.
     QTest::qWait(3 * int(ShortDeviceLimits::kAskAgainAfter.count()));
     EXPECT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
@@ -240,11 +247,10 @@ TEST_F(MainWindowDeviceTest, AnIdleSilentDeviceThatAnswersAgainTakesItsNoticeAwa
 
     device.controls().setFrozen(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return questions.withdrawnWarnings.contains(stoppedAnsweringText()); }, 30000))
-        << answeredAgain.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(answeredAgain.contains(key));
+        << answeredAgain.keys.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(answeredAgain.keys.contains(key));
     EXPECT_FALSE(ipod->deviceHandle()->hasStoppedAnswering());
     EXPECT_EQ(window->controller().windowMode(), Mode::Device);
-    NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 // A device unplugged while a call already waited past its limit went: it is never told as one
