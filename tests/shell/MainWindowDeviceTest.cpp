@@ -81,15 +81,6 @@ protected:
         read.join();
         return told;
     }
-    // The device plugged in and shown, then frozen under a read until its page asked for a
-    // replug; its loaded object (null when any of that failed).
-    std::shared_ptr<GRVIPod> frozenAfterItShowed(devicesim::SimulatedDevice &device)
-    {
-        const std::shared_ptr<GRVIPod> ipod = plugInAndShow(device);
-        if (!ipod || !freezeUnderARead(device, ipod) || !ipod->deviceHandle()->hasStoppedAnswering())
-            return nullptr;
-        return ipod;
-    }
     bool shownWithRing(int timeoutMs = 60000)
     {
         return QTest::qWaitFor(
@@ -200,21 +191,37 @@ TEST_F(MainWindowDeviceTest, ASilentDevicesPageAsksToPlugItInAgain)
     EXPECT_TRUE(questions.warnings.isEmpty()) << questions.warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// The demo device, with short limits, plugged in and shown, then frozen under a read until its
+// page asked for a replug.
+class FrozenDeviceTest : public MainWindowDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowDeviceTest::SetUp();
+        device = &demoDevice();
+        ipod = plugInAndShow(*device);
+        ASSERT_TRUE(ipod);
+        key = window->controller().shownKey();
+        ASSERT_TRUE(freezeUnderARead(*device, ipod)) << questions.warnings.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
+    }
+
+    const ShortDeviceLimits shortLimits;
+    const AnswersAgainLog answeredAgain;
+    devicesim::SimulatedDevice *device = nullptr;
+    std::shared_ptr<GRVIPod> ipod;
+    QString key;
+};
+
 // A device that froze and then answers again is used again without a replug: a later read gets
 // its value, and the window learns it answers again ("Device_Answers_Again").
-TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
+TEST_F(FrozenDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
 {
-    const ShortDeviceLimits shortLimits;
-    auto &device = demoDevice();
-    const AnswersAgainLog answeredAgain;
-    const std::shared_ptr<GRVIPod> ipod = frozenAfterItShowed(device);
-    ASSERT_TRUE(ipod) << questions.warnings.join(QLatin1Char('\n')).toStdString();
-    const QString key = window->controller().shownKey();
-
     // Thawed: a later read asks it again and gets its value, without a replug.
-    device.controls().setFrozen(false);
+    device->controls().setFrozen(false);
     std::atomic<bool> readAgain{false};
-    std::thread again([ipod, &readAgain] {
+    std::thread again([ipod = ipod, &readAgain] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!readAgain && std::chrono::steady_clock::now() < deadline) {
             readAgain = ipod->deviceHandle()->deviceValueForKey(QStringLiteral("DeviceName")).has_value();
@@ -232,20 +239,14 @@ TEST_F(MainWindowDeviceTest, ASilentDeviceThatAnswersAgainIsUsedWithoutAReplug)
 
 // A silent device nothing calls any more (the page idle) is asked again by itself: thawed, it is
 // told as answering again and its notice goes without a click, and it counts as answering.
-TEST_F(MainWindowDeviceTest, AnIdleSilentDeviceThatAnswersAgainTakesItsNoticeAway)
+TEST_F(FrozenDeviceTest, AnIdleSilentDeviceThatAnswersAgainTakesItsNoticeAway)
 {
-    const ShortDeviceLimits shortLimits;
-    auto &device = demoDevice();
-    const AnswersAgainLog answeredAgain;
-    const std::shared_ptr<GRVIPod> ipod = frozenAfterItShowed(device);
-    ASSERT_TRUE(ipod) << questions.warnings.join(QLatin1Char('\n')).toStdString();
-    const QString key = window->controller().shownKey();
     // Still frozen for a few rounds of asking: still silent, still told.
     QTest::qWait(3 * int(ShortDeviceLimits::kAskAgainAfter.count()));
     EXPECT_TRUE(ipod->deviceHandle()->hasStoppedAnswering());
     EXPECT_TRUE(questions.withdrawnWarnings.isEmpty());
 
-    device.controls().setFrozen(false);
+    device->controls().setFrozen(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return questions.withdrawnWarnings.contains(stoppedAnsweringText()); }, 30000))
         << answeredAgain.keys.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(answeredAgain.keys.contains(key));
