@@ -1,5 +1,6 @@
 #include "GRVMainWindow.h"
 
+#include "GRVAlertOperationViewController.h"
 #include "GRVBaseInfo.h"
 #include "GRVBottomUpFrame.h"
 #include "GRVDeviceView.h"
@@ -458,6 +459,12 @@ void GRVMainWindow::renderShownPage()
     view->show();
     if (m_animated)
         fadeIn(view, 0.2, 1.0, 500);
+    // The window's own dialogs over the page area (a device's notice, the eject question) stay
+    // above whichever page shows.
+    for (GRVAlertOperationViewController *dialog : {&m_dialogs->warning(), &m_dialogs->alertOperation()}) {
+        if (QWidget *over = dialog->view(); over->parentWidget() == m_rightRootView && over->isVisible())
+            over->raise();
+    }
     m_signBtn->raise();
 }
 

@@ -606,9 +606,16 @@ TEST_F(OwnDialogsWindowTest, TheStoppedAnsweringNoticeLeavesTheRestOfTheWindowUs
     EXPECT_EQ(field->text(), QStringLiteral("ok"));
     EXPECT_TRUE(says(told)) << "the notice stays until its reason goes";
 
-    // OK still takes it away.
+    // Another page shown meanwhile (the side bar is usable too): the notice stays above it.
     QWidget *ok = window->dialogs().warning().view()->findChild<QWidget *>(QStringLiteral("okBtn"));
     ASSERT_TRUE(ok);
+    for (const auto show : {&GRVMainWindowController::signFourBtn, &GRVMainWindowController::signOneBtn}) {
+        ASSERT_TRUE((window->controller().*show)());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(hits(ok)) << "a page shown later lies over the notice";
+    }
+
+    // OK still takes it away.
     QTest::mouseClick(handle, Qt::LeftButton, {}, at(ok));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !says(told); }, 10000));
 }
