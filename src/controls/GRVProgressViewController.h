@@ -123,8 +123,8 @@ public:
         GRVRunNotice notice() const;
     };
     std::optional<Completion> completion() const;
-    // The result was on the screen since it showed (its page shown): the user saw it, and a page
-    // that goes does not leave it for the device's next page.
+    // The result stayed on the screen long enough to read it since it showed (its page shown):
+    // the user saw it, and a page that goes does not leave it for the device's next page.
     bool resultSeen() const;
     QString exprotPath() const { return m_exprotPath; }
     int allTotalCount() const { return m_allTotalCount; }

@@ -6,6 +6,15 @@
 SeenOnScreen::SeenOnScreen(QObject *parent)
     : QObject(parent)
 {
+    m_onScreen.setSingleShot(true);
+    m_onScreen.setInterval(kReadMs);
+    connect(&m_onScreen, &QTimer::timeout, this, [this] {
+        if (!m_widget || !m_widget->isVisible())
+            return;
+        m_seen = true;
+        m_widget->removeEventFilter(this);
+        m_widget = nullptr;
+    });
 }
 
 void SeenOnScreen::watch(QWidget *widget)
@@ -13,17 +22,16 @@ void SeenOnScreen::watch(QWidget *widget)
     forget();
     if (!widget)
         return;
-    if (widget->isVisible()) {
-        m_seen = true;
-        return;
-    }
-    // A widget gets its show event also when a hidden ancestor (its page) shows again.
+    // A widget gets its show and hide events also when an ancestor (its page) shows or hides.
     m_widget = widget;
     widget->installEventFilter(this);
+    if (widget->isVisible())
+        m_onScreen.start();
 }
 
 void SeenOnScreen::forget()
 {
+    m_onScreen.stop();
     if (m_widget)
         m_widget->removeEventFilter(this);
     m_widget = nullptr;
@@ -32,10 +40,11 @@ void SeenOnScreen::forget()
 
 bool SeenOnScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_widget && event->type() == QEvent::Show && m_widget->isVisible()) {
-        m_seen = true;
-        m_widget->removeEventFilter(this);
-        m_widget = nullptr;
+    if (watched == m_widget) {
+        if (event->type() == QEvent::Show && m_widget->isVisible() && !m_onScreen.isActive())
+            m_onScreen.start();
+        else if (event->type() == QEvent::Hide)
+            m_onScreen.stop();
     }
     return QObject::eventFilter(watched, event);
 }

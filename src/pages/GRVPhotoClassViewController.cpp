@@ -304,8 +304,8 @@ void GRVPhotoClassViewController::showResult(const QString &text)
 
 void GRVPhotoClassViewController::leaveUnread()
 {
-    // An export's result still on the page is unread too, unless it was on the screen: one about
-    // to show, or shown while another page showed, the user never saw.
+    // An export's result still on the page is unread too, unless the user read it on the screen:
+    // one about to show, shown while another page showed or on the screen a moment only, not.
     if (const auto done = m_progressController ? m_progressController->completion() : std::nullopt;
         done && !m_progressController->resultSeen())
         m_unread.prepend(done->notice());

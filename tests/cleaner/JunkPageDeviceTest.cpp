@@ -19,6 +19,7 @@
 #include "GRVSession.h"
 #include "MyHelper.h"
 #include "PhotoTableModel.h"
+#include "SeenOnScreen.h"
 #include "StringTable.h"
 
 #include <PhotoLibraryGenerator.h>
@@ -330,12 +331,13 @@ TEST_F(JunkPageDeviceTest, AResultReadBeforeThePageGoesIsNotToldAgain)
     EXPECT_FALSE(GRVRunNotices::singleton().has(key));
 }
 
-// Whether a clean's result was on the screen before its page went with its device.
+// Whether a clean's result was read on the screen before its page went with its device.
 struct ResultOnScreen
 {
     const char *name;
     bool shownWhileCleaning;
-    bool shownAfter;
+    int msThen;
+    bool shownAfter;   // long enough to read it
     bool told;   // on the device's next page
 };
 
@@ -347,9 +349,12 @@ void PrintTo(const ResultOnScreen &row, std::ostream *os)
 class JunkPageResultSeen : public JunkPageDeviceTest, public ::testing::WithParamInterface<ResultOnScreen>
 { };
 
-// A result the user saw on the page (on the screen when the clean ended, or shown later before
-// the page went with its device) is not told again on the next page; one never on the screen is.
-TEST_P(JunkPageResultSeen, OnlyAResultNeverOnTheScreenIsToldOnTheNextPage)
+constexpr int kRead = SeenOnScreen::kReadMs + 300;
+
+// A result the user saw on the page (on the screen long enough to read it, when the clean ended
+// or later, before the page went with its device) is not told again on the next page; one never
+// on the screen, or only for a moment, is.
+TEST_P(JunkPageResultSeen, OnlyAResultNotReadOnTheScreenIsToldOnTheNextPage)
 {
     const QString key = GRVInformation::photoSourceOf(ipod).uniqueKey;
     ASSERT_FALSE(key.isEmpty());
@@ -358,9 +363,10 @@ TEST_P(JunkPageResultSeen, OnlyAResultNeverOnTheScreenIsToldOnTheNextPage)
     page->view()->setVisible(GetParam().shownWhileCleaning);
     ASSERT_TRUE(scan());
     ASSERT_TRUE(clean());
-    QCoreApplication::processEvents();
+    QTest::qWait(GetParam().msThen);
     page->view()->setVisible(GetParam().shownAfter);
-    QCoreApplication::processEvents();
+    if (GetParam().shownAfter)
+        QTest::qWait(kRead);
     page->view()->hide();   // the device went: its page goes
     page->teardown();
     EXPECT_EQ(GRVRunNotices::singleton().has(key), GetParam().told);
@@ -368,9 +374,10 @@ TEST_P(JunkPageResultSeen, OnlyAResultNeverOnTheScreenIsToldOnTheNextPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Page, JunkPageResultSeen,
-                         ::testing::Values(ResultOnScreen{"OnTheScreenWhenTheCleanEnded", true, true, false},
-                                           ResultOnScreen{"ShownAfterAnotherPage", false, true, false},
-                                           ResultOnScreen{"NeverOnTheScreen", false, false, true}),
+                         ::testing::Values(ResultOnScreen{"OnTheScreenWhenTheCleanEnded", true, kRead, false, false},
+                                           ResultOnScreen{"OnTheScreenAMomentOnly", true, 200, false, true},
+                                           ResultOnScreen{"ShownAfterAnotherPage", false, 200, true, false},
+                                           ResultOnScreen{"NeverOnTheScreen", false, 200, false, true}),
                          [](const ::testing::TestParamInfo<ResultOnScreen> &info) { return std::string(info.param.name); });
 
 TEST_F(JunkPageDeviceTest, UnplugMidScanLeavesAUsablePage)

@@ -14,6 +14,7 @@
 #include <GRVPhotoSplitView.h>
 #include <GRVProgressViewController.h>
 #include <GRVRunNotices.h>
+#include <SeenOnScreen.h>
 #include <GRVSelectedAllBtn.h>
 #include <GRVSignOutButton.h>
 #include <GRVToolBarButton.h>
@@ -402,22 +403,25 @@ TEST_F(PhotoClassPageTest, TeardownDetachesTheDialogsAndStopsTheExport)
     EXPECT_EQ(page->operation()->delegate(), nullptr);
 }
 
-// An export's result the user saw on its page (on the screen when it showed, or shown later
-// before the page went with its device) is not told again on the device's next page; one never
-// on the screen is.
-TEST_F(PhotoClassPageTest, OnlyAnExportResultNeverOnTheScreenIsToldOnTheNextPage)
+// An export's result the user saw on its page (on the screen long enough to read it, when it
+// showed or later, before the page went with its device) is not told again on the device's next
+// page; one never on the screen, or only for a moment, is.
+TEST_F(PhotoClassPageTest, OnlyAnExportResultNotReadOnTheScreenIsToldOnTheNextPage)
 {
     using namespace GRVTransferNotification;
+    const int read = SeenOnScreen::kReadMs + 300;
     const struct
     {
         const char *name;
         bool shownWhenItShowed;
-        bool shownAfter;
+        int msThen;
+        bool shownAfter;   // for `read` ms
         bool told;
     } cases[] = {
-        {"on the screen when it showed", true, true, false},
-        {"another page showed, then this one", false, true, false},
-        {"never on the screen", false, false, true},
+        {"on the screen when it showed", true, read, false, false},
+        {"on the screen a moment only", true, 200, false, true},
+        {"another page showed, then this one", false, 200, true, false},
+        {"never on the screen", false, 200, false, true},
     };
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -437,8 +441,10 @@ TEST_F(PhotoClassPageTest, OnlyAnExportResultNeverOnTheScreenIsToldOnTheNextPage
             {{SuccessNum, 12}, {Type, QStringLiteral("export")}, {ExportPath, folder.path()}, {IPodUniqueKey, key}});
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return page->progressController()->state() == GRVProgressViewController::State::Result; }, 10000));
+        QTest::qWait(c.msThen);
         page->view()->setVisible(c.shownAfter);
-        QCoreApplication::processEvents();
+        if (c.shownAfter)
+            QTest::qWait(read);
         page->view()->hide();
         page.reset();   // the device went
         EXPECT_EQ(GRVRunNotices::singleton().has(key), c.told);

@@ -460,7 +460,7 @@ void GRVPhotoJunksCleanViewController::bindController()
         completePrompt_->setText(completionText(report));
         scanAgain_->setVisible(true);
         // Unread until the user goes back from it: a page that goes with its device first leaves
-        // it for the device's next page, unless it was on the screen (the user saw it there).
+        // it for the device's next page, unless it stayed on the screen long enough to read.
         unreadCompletion_ = resultNotice(report).value_or(QString());
         likeLink_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                .arg(localized("Clean_LikeUrl").toHtmlEscaped(), localized("Clean_Like_Link").toHtmlEscaped()));

@@ -164,5 +164,5 @@ private:
     bool closed_ = false;
     // The clean's result while it is shown and the user has not gone back from it.
     QString unreadCompletion_;
-    SeenOnScreen *completionSeen_ = nullptr;   // whether the result was on the screen
+    SeenOnScreen *completionSeen_ = nullptr;   // whether the result was read on the screen
 };
