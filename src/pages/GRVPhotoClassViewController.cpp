@@ -235,8 +235,9 @@ void GRVPhotoClassViewController::awakeFromNib()
     m_topVIewLineView->hide();
 
     // A refresh that did not happen: what is shown is the library read before, and why, with a
-    // way to try again. It stays until a refresh goes through or another device is shown.
-    m_refreshFailedBar = new QLabel(root);
+    // way to try again. It stays until a refresh goes through or another device is shown, and it
+    // belongs to the library view: a run's page shown over the library hides it with the library.
+    m_refreshFailedBar = new QLabel(m_swithView);
     m_refreshFailedBar->setObjectName(QStringLiteral("refreshFailedBar"));
     m_refreshFailedBar->setGeometry(0, kTopHeight + 1, kPageWidth, kRefreshFailedHeight);
     m_refreshFailedBar->setWordWrap(true);

@@ -269,6 +269,18 @@ TEST_F(PhotoClassPageTest, AFailedRefreshIsToldWithItsReasonAndOffersToTryAgain)
     ASSERT_TRUE(reloaded.wait(60000));
     EXPECT_EQ(reloaded.count(), 2);
     EXPECT_TRUE(bar->isVisible());
+
+    // The strip belongs to the library it speaks of: a run's page shown over the library hides
+    // it, and Back brings both again.
+    page->information()->setCurrentExportPath(QStringLiteral("/tmp/corvo-export-target"));
+    page->memuChangeSelectBtnCheckState(1);
+    page->exportToMac();
+    ASSERT_TRUE(page->progressController());
+    EXPECT_TRUE(page->progressController()->isVisible());
+    EXPECT_FALSE(bar->isVisible()) << "the strip shows through the run's page";
+    page->stopbtn();
+    page->backView(QStringLiteral("Back"));
+    EXPECT_TRUE(bar->isVisible());
 }
 
 TEST_F(PhotoClassPageTest, TabWhileBusyPopsBackUp)
