@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "DevicePathRecord.h"
 
-#include <mutex>
+#include <QString>
 
 class GRVSyncDevice;
 
@@ -13,16 +12,13 @@ class GRVSyncDevice;
 // late to be known, a run stopped between a write and the device taking it) is removed by the
 // next sync of that device, also after a restart of the program. Only paths this record names
 // go, and only in the shape this program gives them: never another program's files.
-class GRVAirlockRecord
+class GRVAirlockRecord : public DevicePathRecord
 {
 public:
     static inline const QString kFolder = QStringLiteral("/Airlock/Photo");
 
     explicit GRVAirlockRecord(const QString &deviceKey);
 
-    void note(const QString &devicePath);
-    void forget(const QString &devicePath);
-    QStringList paths() const;
     // Whether a path is one this program writes into the Airlock folder (a UUID named file).
     static bool isOurs(const QString &devicePath);
 
@@ -30,9 +26,4 @@ public:
     // forgotten; a question or a removal without an answer keeps it for the next time. The
     // number removed.
     static int tidy(GRVSyncDevice &device);
-
-private:
-    QString file_;
-    static std::mutex &mutex();
-    void write(const QStringList &paths) const;
 };

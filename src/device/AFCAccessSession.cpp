@@ -95,18 +95,20 @@ QVariant AFCAccessSession::sender() const
 
 namespace afcaccess {
 
-DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path, bool logged)
+DeviceFileResult checkStatus(const AFCConnection &on, const AFCResult<void> &r, const char *call, const QString &path,
+                             bool logged)
 {
     if (r)
         return DeviceFileResult::success();
-    QString text = QStringLiteral("%1 failed: Return code = 0x%2")
-                       .arg(QLatin1String(call))
-                       .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-    if (r.status == AFCStatus::TimedOut)
-        text = QStringLiteral("The device did not answer (%1)").arg(text);
+    const QString text = QStringLiteral("%1 failed: Return code = 0x%2")
+                             .arg(QLatin1String(call))
+                             .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    const DeviceFileResult result = r.status == AFCStatus::TimedOut
+                                        ? DeviceFileResult::noAnswer(text, on.deviceCountsSilent())
+                                        : failure(r.status, text);
     if (logged)
-        qCDebug(lcDevice) << text << path;
-    return failure(r.status, text);
+        qCDebug(lcDevice) << result.error << path;
+    return result;
 }
 
 QString lastComponent(const QString &path)

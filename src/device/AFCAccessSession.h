@@ -101,14 +101,18 @@ inline DeviceFileResult pathIsNil()
     return failure(AFCStatus::InvalidArgument, kInputPathIsNil);
 }
 
-// The failure of a framework call as text ("<call> failed: Return code = 0x…"); success for a
-// successful call. logged: whether a failure is a line in the log (an answer that is no fault,
-// such as a path that is not there, is not).
-DeviceFileResult checkStatus(const AFCResult<void> &r, const char *call, const QString &path, bool logged = true);
+// The failure of a framework call made on `on` as text ("<call> failed: Return code = 0x…");
+// success for a successful call. A call the device gave no answer to says which the device is
+// now (DeviceFileResult::noAnswer). logged: whether a failure is a line in the log (an answer
+// that is no fault, such as a path that is not there, is not).
+DeviceFileResult checkStatus(const AFCConnection &on, const AFCResult<void> &r, const char *call, const QString &path,
+                             bool logged = true);
 template <typename T>
-DeviceFileResult checkStatus(const AFCResult<T> &r, const char *call, const QString &path, bool logged = true)
+DeviceFileResult checkStatus(const AFCConnection &on, const AFCResult<T> &r, const char *call, const QString &path,
+                             bool logged = true)
 {
-    return checkStatus(r ? AFCResult<void>::success() : AFCResult<void>::failure(r.status, r.code), call, path, logged);
+    return checkStatus(on, r ? AFCResult<void>::success() : AFCResult<void>::failure(r.status, r.code), call, path,
+                       logged);
 }
 
 QString lastComponent(const QString &path);

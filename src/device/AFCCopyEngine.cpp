@@ -4,17 +4,16 @@
 #include "AFCFileVerbs.h"
 #include "DeviceLog.h"
 #include "DevicePathName.h"
+#include "DevicePathRecord.h"
 #include "MyHelper.h"
 #include "NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <mutex>
 
 using namespace afcaccess;
 
@@ -29,77 +28,13 @@ QString temporaryNameFor(const QString &devicePath)
 }
 
 // Uploads cut before their temporary file could be removed (the device went away), per device:
-// removed the next time the device is connected, also after a restart of the program. The
-// record is one file per device in the application folder, a device path per line; a path
-// whose making got no answer carries, after a tab, how many more connects look for it when it
-// is not there: a busy device makes the file a while after the call was cut.
-struct CutUploads {
-    struct Entry {
-        QString path;
-        int looks = 0;
-    };
-    std::mutex mutex;
-
-    static CutUploads &instance()
-    {
-        static CutUploads uploads;
-        return uploads;
-    }
-    static QString recordFile(const QString &deviceKey)
-    {
-        const std::optional<QString> name = MyHelper::safePathComponent(deviceKey);
-        if (!name)
-            return {};
-        return MyHelper::getAppSupportPath() + QStringLiteral("/CutUploads/") + *name;
-    }
-    static QList<Entry> read(const QString &file)
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QList<Entry> entries;
-        // A record is small; anything beyond a sane size is not ours.
-        for (const QByteArray &line : f.read(1 << 20).split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (!fields.front().isEmpty())
-                entries.push_back(
-                    {QString::fromUtf8(fields.front()), fields.size() > 1 ? std::max(fields[1].toInt(), 0) : 0});
-        }
-        return entries;
-    }
-    void note(const QString &deviceKey, const QString &path, int looks = 0)
-    {
-        const QString file = recordFile(deviceKey);
-        if (file.isEmpty())
-            return;
-        std::lock_guard lock(mutex);
-        QList<Entry> entries = read(file);
-        const auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry &e) { return e.path == path; });
-        if (same != entries.end() && same->looks >= looks)
-            return;
-        if (same != entries.end())
-            same->looks = looks;
-        else
-            entries.push_back({path, looks});
-        QStringList lines;
-        for (const Entry &e : std::as_const(entries))
-            lines << (e.looks > 0 ? e.path + QLatin1Char('\t') + QString::number(e.looks) : e.path);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(lines.join(QLatin1Char('\n')).toUtf8()) < 0 || !out.commit())
-            qCWarning(lcDevice) << "could not note the leftover" << path << "in" << file;
-    }
-    QList<Entry> take(const QString &deviceKey)
-    {
-        const QString file = recordFile(deviceKey);
-        if (file.isEmpty())
-            return {};
-        std::lock_guard lock(mutex);
-        const QList<Entry> entries = read(file);
-        QFile::remove(file);
-        return entries;
-    }
-};
+// removed the next time the device is connected, also after a restart of the program. A path
+// whose making got no answer carries how many more connects look for it when it is not there
+// (its count): a busy device makes the file a while after the call was cut.
+DevicePathRecord cutUploads(const QString &deviceKey)
+{
+    return DevicePathRecord(QStringLiteral("CutUploads"), deviceKey);
+}
 
 // Connects on which a temporary file whose opening got no answer is looked for while it is
 // not there.
@@ -264,7 +199,7 @@ public:
             // An open that got no answer may still be carried out by the device: the file it
             // makes is removed when the device is connected again.
             if ((r.status == AFCStatus::ConnectionLost || r.status == AFCStatus::TimedOut) && !deviceKey_.isEmpty())
-                CutUploads::instance().note(deviceKey_, temp_, kLooksForUnansweredOpen);
+                cutUploads(deviceKey_).note(temp_, kLooksForUnansweredOpen);
             status_ = r.status;
             error_ = QStringLiteral("AFCFileRefOpen failed: Return code = 0x%1 (%2)")
                          .arg(QString::number(r.code, 16).toUpper().rightJustified(4, QLatin1Char('0')), target_);
@@ -333,7 +268,7 @@ public:
             qCWarning(lcDevice) << "could not remove the partial file" << temp_ << "code" << r.code
                                 << "(the target" << target_ << "was not touched)";
             if (!deviceKey_.isEmpty())
-                CutUploads::instance().note(deviceKey_, temp_);
+                cutUploads(deviceKey_).note(temp_);
         }
     }
     QString error() const override { return error_; }
@@ -360,9 +295,10 @@ int AFCCopyEngine::removeCutUploads()
     const auto c = session_.usableConnection();
     if (key.isEmpty() || !c)
         return 0;
-    const QList<CutUploads::Entry> entries = CutUploads::instance().take(key);
+    DevicePathRecord record = cutUploads(key);
+    const QList<DevicePathRecord::Entry> entries = record.take();
     int removed = 0;
-    for (const CutUploads::Entry &entry : entries) {
+    for (const DevicePathRecord::Entry &entry : entries) {
         if (!DevicePathName::isTransferTemporary(lastComponent(entry.path)))
             continue;
         const AFCResult<void> r = c->AFCRemovePath(entry.path);
@@ -370,13 +306,13 @@ int AFCCopyEngine::removeCutUploads()
             ++removed;
         } else if (r.status == AFCStatus::NotFound) {
             // Not there: gone, or not made yet by a device that has still to carry out its opening.
-            if (entry.looks > 0)
-                CutUploads::instance().note(key, entry.path, entry.looks - 1);
+            if (entry.count > 0)
+                record.note(entry.path, entry.count - 1);
             else
                 ++removed;
         } else {
             qCWarning(lcDevice) << "could not remove the leftover" << entry.path << "code" << r.code;
-            CutUploads::instance().note(key, entry.path, entry.looks);   // tried again next time
+            record.note(entry.path, entry.count);   // tried again next time
         }
     }
     return removed;

@@ -60,7 +60,7 @@ int AFCDirectoryAccess::removeCutUploads()
 bool AFCDirectoryAccess::countedSilent() const
 {
     const std::shared_ptr<AFCConnection> c = roles_->session.current();
-    return c && c->responsiveness() && c->responsiveness()->isUnresponsive();
+    return c && c->deviceCountsSilent();
 }
 
 DeviceReach AFCDirectoryAccess::reach() const
@@ -108,12 +108,6 @@ AFCStatus AFCDirectoryAccess::lastStatus() const
 
 DeviceFileResult AFCDirectoryAccess::remember(DeviceFileResult result)
 {
-    // A call cut by its limit says the device did not answer; where the device then counted as
-    // silent (it did not answer the quick question either), it is told as one that stopped. Asked
-    // of the connection's own state: a silent device is not asked anything, usbmuxd included.
-    static const QString kNoAnswer = QStringLiteral("The device did not answer");
-    if (!result && result.error.contains(kNoAnswer) && countedSilent())
-        result.error.replace(kNoAnswer, QStringLiteral("The device stopped answering"));
     if (!result) {
         std::lock_guard lock(mutex_);
         lastStatus_ = result.status;

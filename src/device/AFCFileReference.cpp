@@ -1,5 +1,6 @@
 #include "AFCFileReference.h"
 
+#include "DeviceFileResult.h"
 #include "DeviceLog.h"
 
 #include <QDeadlineTimer>
@@ -15,7 +16,7 @@ bool AFCFileReference::check(AFCStatus status, int code, const char *call)
         return true;
     lasterror_ = QStringLiteral("%1 failed: %2").arg(QLatin1String(call)).arg(code);
     if (status == AFCStatus::TimedOut)
-        lasterror_ = QStringLiteral("The device did not answer (%1)").arg(lasterror_);
+        lasterror_ = DeviceFileResult::noAnswer(lasterror_, file_.deviceCountsSilent()).error;
     return false;
 }
 

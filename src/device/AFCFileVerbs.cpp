@@ -71,7 +71,7 @@ DeviceFileValue<QVariantMap> AFCFileVerbs::getFileInfo(const QString &path)
     const AFCResult<AFCKeyValues> r = (*c)->AFCFileInfoOpen(path);
     if (!r) {
         // A path that is not there is an answer (callers ask to learn whether it is), no failure.
-        return checkStatus(r, "AFCFileInfoOpen", path, r.status != AFCStatus::NotFound);
+        return checkStatus(**c, r, "AFCFileInfoOpen", path, r.status != AFCStatus::NotFound);
     }
     QVariantMap info = fileInfoFrom(r.value);
     info.insert(QStringLiteral("path"), path);
@@ -93,7 +93,7 @@ DeviceFileValue<QVariantMap> AFCFileVerbs::deviceInfo()
         return notOpen();
     const AFCResult<AFCKeyValues> r = c->AFCDeviceInfoOpen();
     if (!r)
-        return checkStatus(r, "AFCDeviceInfoOpen", QStringLiteral("/"));
+        return checkStatus(*c, r, "AFCDeviceInfoOpen", QStringLiteral("/"));
     return fileInfoFrom(r.value);
 }
 
@@ -119,7 +119,7 @@ DeviceFileResult AFCFileVerbs::listPaths(const QString &path, QStringList *paths
         return DeviceFileResult::success();
     }
     if (!r)
-        return checkStatus(r, "AFCDirectoryOpen", path);
+        return checkStatus(*c, r, "AFCDirectoryOpen", path);
     if (deep)
         paths->append(path + QLatin1Char('/'));
     for (const QString &name : r.value) {
@@ -141,7 +141,7 @@ DeviceFileValue<QStringList> AFCFileVerbs::directoryContents(const QString &path
         return c.result;
     const AFCResult<QStringList> r = (*c)->AFCDirectoryOpen(path);
     if (!r)
-        return checkStatus(r, "AFCDirectoryOpen", path);
+        return checkStatus(**c, r, "AFCDirectoryOpen", path);
     QStringList names;
     for (const QString &name : r.value)
         if (listed(name, path))
@@ -233,7 +233,7 @@ DeviceFileResult AFCFileVerbs::mkdir(const QString &path)
     const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
-    return checkStatus(c->AFCDirectoryCreate(path), "AFCDirectoryCreate", path);
+    return checkStatus(*c, c->AFCDirectoryCreate(path), "AFCDirectoryCreate", path);
 }
 
 DeviceFileResult AFCFileVerbs::unlink(const QString &path)
@@ -243,7 +243,7 @@ DeviceFileResult AFCFileVerbs::unlink(const QString &path)
     const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
-    return checkStatus(c->AFCRemovePath(path), "AFCRemovePath", path);
+    return checkStatus(*c, c->AFCRemovePath(path), "AFCRemovePath", path);
 }
 
 DeviceFileResult AFCFileVerbs::removeTree(const QString &path, bool keepTop, bool stopAtFirstFailure)
@@ -260,7 +260,7 @@ DeviceFileResult AFCFileVerbs::removeTree(const QString &path, bool keepTop, boo
     if (r.status == AFCStatus::NotADirectory)
         return keepTop ? DeviceFileResult::success() : unlink(path);
     if (!r)
-        return checkStatus(r, "AFCDirectoryOpen", path);
+        return checkStatus(*c, r, "AFCDirectoryOpen", path);
     DeviceFileResult first = DeviceFileResult::success();
     for (const QString &name : r.value) {
         const DevicePathName::Verdict verdict = DevicePathName::check(name, path);
@@ -315,7 +315,7 @@ DeviceFileResult AFCFileVerbs::rename(const QString &oldPath, const QString &new
     const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
-    return checkStatus(c->AFCRenamePath(oldPath, newPath), "AFCRenamePath", oldPath);
+    return checkStatus(*c, c->AFCRenamePath(oldPath, newPath), "AFCRenamePath", oldPath);
 }
 
 DeviceFileResult AFCFileVerbs::linkPath(AFCLinkType type, const QString &path, const QString &target)
@@ -327,7 +327,7 @@ DeviceFileResult AFCFileVerbs::linkPath(AFCLinkType type, const QString &path, c
     const auto c = session_.usableConnection();
     if (!c)
         return notOpen();
-    return checkStatus(c->AFCLinkPath(type, target, path), "AFCLinkPath", path);
+    return checkStatus(*c, c->AFCLinkPath(type, target, path), "AFCLinkPath", path);
 }
 
 DeviceFileResult AFCFileVerbs::setmodtime(const QString &path, const QDateTime &date)
@@ -355,6 +355,6 @@ DeviceFileValue<AFCFileReference> AFCFileVerbs::open(const QString &path, AFCFil
         return c.result;
     AFCResult<AFCFileRef> r = (*c)->AFCFileRefOpen(path, mode);
     if (!r)
-        return checkStatus(r, "AFCFileRefOpen", path);
+        return checkStatus(**c, r, "AFCFileRefOpen", path);
     return AFCFileReference(std::move(r.value));
 }

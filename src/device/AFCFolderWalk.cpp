@@ -66,7 +66,7 @@ DeviceFileResult AFCFolderWalk::step(const QString &path, const FolderWalkOption
         return DeviceFileResult::success();
     }
     if (!r)
-        return checkStatus(r, "AFCDirectoryOpen", path);
+        return checkStatus(*c, r, "AFCDirectoryOpen", path);
     QStringList children;
     for (const QString &name : r.value) {
         if (checkpoint(condition, status))

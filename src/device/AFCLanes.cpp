@@ -185,13 +185,11 @@ std::vector<DeviceFileResult> AFCLanes::each(qsizetype count, const Work &work, 
     }
     // What is left: not started, or not answered as often as it was asked.
     if (!open.empty()) {
-        const bool silent = lastLane && lastLane->responsiveness() && lastLane->responsiveness()->isUnresponsive();
+        const bool silent = lastLane && lastLane->deviceCountsSilent();
         const DeviceFileResult why =
-            silent ? DeviceFileResult::failure(AFCStatus::TimedOut,
-                                               QStringLiteral("The device stopped answering before this was started"))
-            : stalledPasses > kAskedAgain
-                ? DeviceFileResult::failure(AFCStatus::TimedOut,
-                                            QStringLiteral("The device did not answer before this was started"))
+            silent || stalledPasses > kAskedAgain
+                ? DeviceFileResult::failure(AFCStatus::TimedOut, QStringLiteral("%1 before this was started")
+                                                                     .arg(DeviceFileResult::noAnswerWords(silent)))
                 : DeviceFileResult::failure(AFCStatus::ConnectionLost,
                                             QStringLiteral("The device opened no connection for this"));
         for (qsizetype i : open)

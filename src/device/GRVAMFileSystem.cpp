@@ -16,7 +16,7 @@ DeviceFileResult syncLockFailure(AFCStatus status, const QString &detail, bool s
     QString why;
     switch (status) {
     case AFCStatus::TimedOut:
-        why = silent ? QStringLiteral("the device stopped answering") : QStringLiteral("the device did not answer");
+        why = DeviceFileResult::noAnswerWords(silent).toLower();
         break;
     case AFCStatus::Busy:
         why = QStringLiteral("another program (such as iTunes) holds it");

@@ -40,6 +40,29 @@ QList<GRVSyncPhotoData> addNewPictures(SimulatedSyncDevice &sim, const QStringLi
     return records;
 }
 
+// The import's steps before its deliveries, on short limits: the sync started with the listener
+// and told the sync list. The device's manifest of the pictures it asks for; none, with the
+// failed step told, when a step failed.
+std::optional<QVariantMap> manifestAfterSyncList(GRVATHSync &sync, RecordingListener &listener,
+                                                 const std::optional<QString> &plist)
+{
+    sync.setTimeouts(quickSyncTimeouts(3000));
+    sync.setListener(&listener);
+    const std::optional<QVariantMap> ready = sync.startSync();
+    if (!ready) {
+        ADD_FAILURE() << "the sync did not start: " << sync.lastError().toStdString();
+        return std::nullopt;
+    }
+    if (sync.sendMetaDataSync(*ready, plist) == 0) {
+        ADD_FAILURE() << "the sync list was not sent: " << sync.lastError().toStdString();
+        return std::nullopt;
+    }
+    std::optional<QVariantMap> manifest = sync.waitAssetManifestDictionary();
+    if (!manifest)
+        ADD_FAILURE() << "no manifest: " << sync.lastError().toStdString();
+    return manifest;
+}
+
 } // namespace
 
 TEST(GRVATHSync, ImportDeliversEveryAskedAssetAndTheDeviceKeepsThem)
@@ -54,13 +77,8 @@ TEST(GRVATHSync, ImportDeliversEveryAskedAssetAndTheDeviceKeepsThem)
     ASSERT_TRUE(plist);
 
     GRVATHSync sync(sim.device, GRVATHSync::Import);
-    sync.setTimeouts(quickSyncTimeouts(3000));
     RecordingListener listener(sim.device);
-    sync.setListener(&listener);
-    const std::optional<QVariantMap> ready = sync.startSync();
-    ASSERT_TRUE(ready) << sync.lastError().toStdString();
-    ASSERT_NE(sync.sendMetaDataSync(*ready, plist), 0);
-    const std::optional<QVariantMap> manifest = sync.waitAssetManifestDictionary();
+    const std::optional<QVariantMap> manifest = manifestAfterSyncList(sync, listener, plist);
     ASSERT_TRUE(manifest);
     EXPECT_EQ(manifest->value("Photo").toList().size(), 3);
     EXPECT_TRUE(sync.addTracks(records, *manifest));
@@ -189,13 +207,8 @@ TEST(GRVATHSync, HowTheDeviceEndsDecidesTheFinish)
         std::optional<QString> plist;
         const QList<GRVSyncPhotoData> records = addNewPictures(sim, sim.makePictures(1), &plist);
         GRVATHSync sync(sim.device, GRVATHSync::Import);
-        sync.setTimeouts(quickSyncTimeouts(3000));
         RecordingListener listener(sim.device);
-        sync.setListener(&listener);
-        const auto ready = sync.startSync();
-        ASSERT_TRUE(ready);
-        ASSERT_NE(sync.sendMetaDataSync(*ready, plist), 0);
-        const auto manifest = sync.waitAssetManifestDictionary();
+        const std::optional<QVariantMap> manifest = manifestAfterSyncList(sync, listener, plist);
         ASSERT_TRUE(manifest);
         EXPECT_TRUE(sync.addTracks(records, *manifest));
         EXPECT_EQ(sync.waitSyncFinished(), c.finished);
@@ -221,13 +234,8 @@ TEST(GRVATHSync, DeliveryDeclinesWhatItCannotWrite)
     QFile::remove(records[1].photoName);       // the picture went missing on the host
     sim.device->refuseWritesUnder = "/Airlock/Photo/" + records[2].photoUUID;   // the device refuses this one
     GRVATHSync sync(sim.device, GRVATHSync::Import);
-    sync.setTimeouts(quickSyncTimeouts(3000));
     RecordingListener listener(sim.device);
-    sync.setListener(&listener);
-    const auto ready = sync.startSync();
-    ASSERT_TRUE(ready);
-    ASSERT_NE(sync.sendMetaDataSync(*ready, plist), 0);
-    const auto manifest = sync.waitAssetManifestDictionary();
+    const std::optional<QVariantMap> manifest = manifestAfterSyncList(sync, listener, plist);
     ASSERT_TRUE(manifest);
     EXPECT_FALSE(sync.addTracks(records, QVariantMap{{"Media", QVariantList{}}}));   // no "Photo" list
     EXPECT_TRUE(sync.addTracks(records, *manifest));

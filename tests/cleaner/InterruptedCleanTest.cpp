@@ -61,16 +61,8 @@ protected:
         JunkDeviceFixture::SetUp();
         ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
         (void)GRVRunNotices::singleton().take(serial);   // none left by an earlier test
-        photolibgen::PhotoLibraryOptions o;
-        o.mediaDir = media();
-        o.iosVersion = "9.3";
-        o.assets = 60;
-        o.seed = 31;
-        o.useFfmpeg = false;
-        o.junk = true;
-        QString error;
-        manifest = photolibgen::PhotoLibraryGenerator::generate(o, &error);
-        ASSERT_TRUE(manifest) << error.toStdString();
+        manifest = generateLibrary(31, 60);
+        ASSERT_TRUE(manifest);
         ASSERT_GE(manifest->editedPhotos.size(), 2);
         ipod = makeIPod(QStringLiteral("9.3"));
         rollBefore = pathsOf(load(ipod)->camerarollArray());

@@ -331,14 +331,14 @@ public:
         return ipod;
     }
 
-    // A generated iOS 9.3 library of 120 photos that the photo model reads, with every kind of
-    // photo junk.
-    std::optional<photolibgen::PhotoLibraryManifest> generateLibrary(quint32 seed) const
+    // A generated iOS 9.3 library of `assets` photos that the photo model reads, with every kind
+    // of photo junk.
+    std::optional<photolibgen::PhotoLibraryManifest> generateLibrary(quint32 seed, int assets = 120) const
     {
         photolibgen::PhotoLibraryOptions o;
         o.mediaDir = media();
         o.iosVersion = "9.3";
-        o.assets = 120;
+        o.assets = assets;
         o.seed = seed;
         o.useFfmpeg = false;
         o.junk = true;

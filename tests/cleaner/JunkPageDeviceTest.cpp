@@ -36,16 +36,8 @@ protected:
     {
         JunkDeviceFixture::SetUp();
         ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
-        photolibgen::PhotoLibraryOptions o;
-        o.mediaDir = media();
-        o.iosVersion = "9.3";
-        o.assets = 120;
-        o.seed = 23;
-        o.useFfmpeg = false;
-        o.junk = true;
-        QString error;
-        manifest = photolibgen::PhotoLibraryGenerator::generate(o, &error);
-        ASSERT_TRUE(manifest) << error.toStdString();
+        manifest = generateLibrary(23);
+        ASSERT_TRUE(manifest);
         ipod = makeIPod(QStringLiteral("9.3"));
         GRVJunkRunController::Options options;
         options.restMs = 0;

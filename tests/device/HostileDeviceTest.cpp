@@ -154,6 +154,68 @@ TEST_F(FrozenHostileDeviceTest, ADeviceThatStopsAnsweringFailsOnceThenAtOnceUnti
     EXPECT_TRUE(media->copyRemoteFile(QStringLiteral("/DCIM/a.JPG"), host.filePath(QStringLiteral("a.JPG"))));
 }
 
+// A call the device gave no answer to says which the device is: a busy phone (held past the limit,
+// answering the quick question) "did not answer", a frozen one "stopped answering". The same
+// words whichever way the failure reaches its caller: an operation's result, the last error kept,
+// an open file's own error, or a copy that carries the read's failure inside its own.
+TEST_F(FrozenHostileDeviceTest, ACallWithoutAnAnswerSaysWhetherTheDeviceStoppedAnswering)
+{
+    using namespace std::chrono_literals;
+    const QString path = QStringLiteral("/DCIM/a.JPG");
+    put(QStringLiteral("DCIM/a.JPG"), QByteArray(5000, 'a'));
+    // Each way makes the device busy or frozen (`arm`) just before the call meant, and gives the
+    // failure it saw (empty when the call did not fail).
+    using Arm = std::function<void()>;
+    const struct Way {
+        const char *name;
+        const char *request;   // what the busy phone holds
+        std::function<QString(AFCMediaDirectory &, const Arm &)> failure;
+    } ways[] = {
+        {"file information", "FILE_INFO",
+         [&](AFCMediaDirectory &m, const Arm &arm) {
+             arm();
+             return m.getFileInfo(path) ? QString() : m.lasterror();
+         }},
+        {"a read of an open file", "READ",
+         [&](AFCMediaDirectory &m, const Arm &arm) -> QString {
+             std::optional<AFCFileReference> file = m.openForRead(path);
+             if (!file)
+                 return QStringLiteral("not opened: ") + m.lasterror();
+             arm();
+             char bytes[100];
+             return file->readN(sizeof bytes, bytes) < 0 ? file->lasterror() : QString();
+         }},
+        {"a copy whose read went unanswered", "READ",
+         [&](AFCMediaDirectory &m, const Arm &arm) {
+             // Frozen once the copy has its file open: the read is the call that goes unanswered.
+             const auto armed = center.addObserver(QStringLiteral("AFCFileCopyBegin"), [&](const Notification &) { arm(); });
+             const DeviceFileResult r = m.copyRemoteFile(path, host.filePath(QStringLiteral("a.JPG")));
+             center.removeObserver(armed);
+             return r ? QString() : r.error;
+         }},
+    };
+    for (const Way &way : ways) {
+        for (const bool frozen : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (frozen ? ", frozen" : ", busy"));
+            const QString failure = way.failure(*media, [&] {
+                if (frozen)
+                    dev->controls().setFrozen(true);
+                else
+                    dev->controls().holdAnswer(QLatin1String(way.request) + QLatin1Char(' ') + path,
+                                               ShortDeviceLimits::kNoAnswer * 4);
+            });
+            dev->controls().clearFaults();
+            EXPECT_FALSE(failure.isEmpty());
+            EXPECT_EQ(failure.contains(QStringLiteral("The device stopped answering")), frozen) << failure.toStdString();
+            EXPECT_EQ(failure.contains(QStringLiteral("The device did not answer")), !frozen) << failure.toStdString();
+            EXPECT_TRUE(hostEntries().isEmpty()) << hostEntries().join(QLatin1Char(' ')).toStdString();
+            plugAgain();
+            ASSERT_TRUE(media);
+            media->setNotificationCenter(&center);
+        }
+    }
+}
+
 TEST_F(HostileDeviceTest, MalformedRepliesGiveAClearErrorAndTheHostKeepsRunning)
 {
     using devicesim::MalformedReply;

@@ -57,6 +57,8 @@ public:
 
     // Whether the device still answers (shared with its other services).
     const DeviceResponsivenessPtr &responsiveness() const { return responsiveness_; }
+    // The device counts as silent now (see DeviceResponsiveness::isUnresponsive).
+    bool deviceCountsSilent() const { return responsiveness_ && responsiveness_->isUnresponsive(); }
     // A call on this connection went unanswered: the connection is of no use any more, though
     // the device may still answer on a fresh one.
     bool wasCut() const { return client_->unanswered.load(); }

@@ -87,6 +87,8 @@ public:
     // The connection the file was opened on was cut: the device closed the file (and gave up its
     // locks) when it saw the connection go.
     bool wasCut() const { return client_ && client_->unanswered.load(); }
+    // The device counts as silent now (see DeviceResponsiveness::isUnresponsive).
+    bool deviceCountsSilent() const { return responsiveness_ && responsiveness_->isUnresponsive(); }
 
     // Reads up to length bytes; 0 bytes read means the end of the file. On a failure the value
     // is the number read before it.
