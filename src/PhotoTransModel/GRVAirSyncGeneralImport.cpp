@@ -857,9 +857,12 @@ void GRVAirSyncGeneralImport::postTransferSuccessNotification()
     const QString note = QStringList{rescueNote(), unchosenNote_}.join(QLatin1Char(' ')).trimmed();
     if (!note.isEmpty())
         info.insert(GRVTransferNotification::RescueNote, note);
-    // Each chosen file that did not become a photo, and why.
+    // Each chosen file that did not become a photo, and why; the files the page left out count
+    // among the chosen ones.
     if (const QStringList leftOut = leftOutNotes(); !leftOut.isEmpty())
         info.insert(GRVTransferNotification::LeftOut, leftOut);
+    if (!leftOut_.isEmpty())
+        info.insert(GRVTransferNotification::TotalItemCount, int(importFiles_.size() + leftOut_.size()));
     // The album the pictures went into, for the pages that show them.
     if (importPe_) {
         info.insert(GRVTransferNotification::AlbumTitle, importPe_->albumTitle());

@@ -212,12 +212,17 @@ TEST_F(ImportDeviceTest, TheResultNamesEachChosenFileLeftOutAndWhy)
     const auto completion = importPage->progressController()->completion();
     ASSERT_TRUE(completion);
     const QString summary = TextBreaks::withoutBreaks(completion->texts.summary);
-    EXPECT_TRUE(summary.startsWith(GRVProgressViewController::resultTexts(QStringLiteral("import"), 3, 4).summary))
+    // Five chosen, three imported.
+    EXPECT_EQ(completion->texts.title, GRVProgressViewController::resultTexts(QStringLiteral("import"), 3, 5).title);
+    EXPECT_TRUE(summary.startsWith(GRVProgressViewController::resultTexts(QStringLiteral("import"), 3, 5).summary))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("notes.jpg: not a picture this program can read"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("broken.jpg: no thumbnails could be made of the picture")))
         << summary.toStdString();
-    // And the shown result says it too.
+    // And the shown result says it too, in sight.
+    const auto *textView = importPage->progressController()->findChild<QLabel *>(QStringLiteral("textView"));
+    ASSERT_TRUE(textView);
+    EXPECT_GE(textView->height(), textView->heightForWidth(textView->width()));
     QStringList shown;
     for (const QLabel *label : importPage->progressController()->findChildren<QLabel *>()) {
         QTextDocument read;
