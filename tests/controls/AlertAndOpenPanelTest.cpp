@@ -117,6 +117,27 @@ TEST_F(AlertAndOpenPanelTest, FolderChooser)
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
 }
 
+// A chooser that stayed open chose nothing; a failed step must not leave it waiting.
+auto closedAtTheEnd(GRVOpenPanel &panel)
+{
+    return qScopeGuard([&panel] {
+        if (panel.isVisible())
+            panel.reject();
+    });
+}
+
+// A chooser of pictures (.jpg) and folders, as the import's, showing folder.
+std::unique_ptr<GRVOpenPanel> picturesAndFolders(const QString &folder, QWidget *parent = nullptr)
+{
+    auto panel = GRVOpenPanel::openPanel(parent);
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(true);
+    panel->setAllowedFileTypes({QStringLiteral("jpg")});
+    panel->setDirectory(folder);
+    return panel;
+}
+
 TEST_F(AlertAndOpenPanelTest, AChooserOfPicturesAndFoldersChoosesAFolderWithOpen)
 {
     QTemporaryDir dir;
@@ -138,19 +159,10 @@ TEST_F(AlertAndOpenPanelTest, AChooserOfPicturesAndFoldersChoosesAFolderWithOpen
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto panel = GRVOpenPanel::openPanel();
-        panel->setCanChooseFiles(true);
-        panel->setCanChooseDirectories(true);
-        panel->setAllowsMultipleSelection(true);
-        panel->setAllowedFileTypes({QStringLiteral("jpg")});
-        panel->setDirectory(dir.path());
+        auto panel = picturesAndFolders(dir.path());
         bool clicked = false;
         inNextModalRun([&] {
-            // A chooser that stayed open chose nothing; a failed step must not leave it waiting.
-            const auto closeIfOpen = qScopeGuard([&] {
-                if (panel->isVisible())
-                    panel->reject();
-            });
+            const auto closeIfOpen = closedAtTheEnd(*panel);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
             auto *list = panel->findChild<QListView *>(QStringLiteral("listView"));
             ASSERT_TRUE(list);
@@ -231,18 +243,10 @@ TEST_F(AlertAndOpenPanelTest, ATypedFolderPathAndReturnGoIntoTheFolder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto panel = GRVOpenPanel::openPanel(window.get());
-        panel->setCanChooseFiles(true);
-        panel->setCanChooseDirectories(true);
-        panel->setAllowsMultipleSelection(true);
-        panel->setAllowedFileTypes({QStringLiteral("jpg")});
-        panel->setDirectory(dir.path());
+        auto panel = picturesAndFolders(dir.path(), window.get());
         QStringList seen;   // the folder the chooser shows after each Return
         inNextModalRun([&] {
-            const auto closeIfOpen = qScopeGuard([&] {
-                if (panel->isVisible())
-                    panel->reject();
-            });
+            const auto closeIfOpen = closedAtTheEnd(*panel);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
             auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             ASSERT_TRUE(name);
