@@ -808,6 +808,14 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Import_NoPictures_Txt</source>
         <translation>What you chose holds no pictures to import (%1).</translation>
     </message>
+    <message id="Import_Left_Out_Not_A_Picture">
+        <source>Import_Left_Out_Not_A_Picture</source>
+        <translation>not a picture this program can read</translation>
+    </message>
+    <message id="Import_Left_Out_Link">
+        <source>Import_Left_Out_Link</source>
+        <translation>a link (links are not followed)</translation>
+    </message>
     <message id="Import_AddPhotos_Txt1">
         <source>Import_AddPhotos_Txt1</source>
         <translation>At most 2000 pictures can be imported at once. The pictures chosen so far stay chosen.</translation>

@@ -82,6 +82,14 @@ void GRVAbstractProgress::setTransResult(GRVResultSingleton *log)
     m_transResult = log ? log : &GRVResultSingleton::singleton();
 }
 
+QStringList GRVAbstractProgress::leftOutNotes() const
+{
+    QStringList notes;
+    for (const GRVTransResultEntry &entry : transResult().mediaTransSkippedArray().value_or(QList<GRVTransResultEntry>{}))
+        notes << QStringLiteral("%1: %2").arg(entry.itemName(), entry.reason());
+    return notes;
+}
+
 void GRVAbstractProgress::post(const QString &name, const QVariant &object, const QVariantMap &userInfo) const
 {
     // Every observer hears every run: the device key lets a view drop what another device's run

@@ -3,6 +3,7 @@
 #include "OperationQueue.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
@@ -71,6 +72,9 @@ public:
     void setNotificationCenter(NotificationCenter *center);
     GRVResultSingleton &transResult() const { return *m_transResult; }
     void setTransResult(GRVResultSingleton *log);
+    // What the result log holds as not done (failed or left out), each as "name: reason": what
+    // "Trans_Complete" carries as LeftOut.
+    QStringList leftOutNotes() const;
 
     qint64 transTotalSize() const { return m_transTotalSize; }
     void setTransTotalSize(qint64 size) { m_transTotalSize = size; }

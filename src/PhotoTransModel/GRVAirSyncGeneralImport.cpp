@@ -172,6 +172,13 @@ void GRVAirSyncGeneralImport::setThreadBreak(bool stop)
 void GRVAirSyncGeneralImport::doProgress()
 {
     qCInfo(lcPhotoModel) << "GRVAirSyncGeneralImport DoProgress enter";
+    // The result log is this run's, from the files the page left out on.
+    transResult().reInit();
+    for (const GRVLeftOutFile &file : std::as_const(leftOut_)) {
+        qCInfo(lcPhotoModel).noquote() << "left out" << file.name << ":" << file.reason;
+        transResult().addMediaIgnoreCount();
+        transResult().recordMediaReult(file.name, GRVTransResultStateIgnore, QString(), file.reason);
+    }
     postMessage(localized("ImportSync_id_1"));
     if (!importFiles_.isEmpty() && device_) {
         if (const std::optional<QString> missing = missingHostToken()) {
@@ -850,6 +857,12 @@ void GRVAirSyncGeneralImport::postTransferSuccessNotification()
     const QString note = QStringList{rescueNote(), unchosenNote_}.join(QLatin1Char(' ')).trimmed();
     if (!note.isEmpty())
         info.insert(GRVTransferNotification::RescueNote, note);
+    // Each chosen file that did not become a photo, and why; the files the page left out count
+    // among the chosen ones.
+    if (const QStringList leftOut = leftOutNotes(); !leftOut.isEmpty())
+        info.insert(GRVTransferNotification::LeftOut, leftOut);
+    if (!leftOut_.isEmpty())
+        info.insert(GRVTransferNotification::TotalItemCount, int(importFiles_.size() + leftOut_.size()));
     // The album the pictures went into, for the pages that show them.
     if (importPe_) {
         info.insert(GRVTransferNotification::AlbumTitle, importPe_->albumTitle());

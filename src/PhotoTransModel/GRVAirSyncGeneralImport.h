@@ -3,6 +3,7 @@
 #include "ATHCopyFileToDeviceListener.h"
 #include "GRVAbstractProgress.h"
 #include "GRVATHSync.h"
+#include "GRVLeftOutFile.h"
 #include "GRVPhotoEntity.h"
 #include "GRVRunNotices.h"
 #include "GRVSyncPhotoData.h"
@@ -61,6 +62,9 @@ public:
     void setThreadBreak(bool stop);
     // The page whose widget hosts the run's dialog (the delete form's questions too).
     void setDelegate(QObject *delegate) { delegate_ = delegate; }
+    // The chosen files the page left out: the run's result log and its result name them, with
+    // the pictures the run itself could not bring.
+    void setLeftOut(const QList<GRVLeftOutFile> &files) { leftOut_ = files; }
     // Where damaged photos are copied; the device's current export folder unless set.
     void setRescueFolder(const QString &folder) { rescueFolder_ = folder; }
     // The damaged photos found by the last check, and the folder they were copied into.
@@ -149,6 +153,7 @@ private:
     std::shared_ptr<GRVSyncDevice> device_;
     std::unique_ptr<GRVATHSync> athSync_;
     QStringList importFiles_;
+    QList<GRVLeftOutFile> leftOut_;
     std::shared_ptr<GRVPhotoEntity> importPe_;
     QList<std::shared_ptr<GRVPhotoEntity>> delArray_;
     QString rename_;

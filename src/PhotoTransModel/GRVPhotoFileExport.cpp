@@ -369,10 +369,7 @@ QVariantMap GRVPhotoFileExport::completeInfo(const QString &exportPath, bool fla
     QVariantMap info{{SuccessNum, int(m_successCount)}, {Type, runType()}, {ExportPath, exportPath}};
     // The failures of the run: what the result log holds as failed or ignored.
     info.insert(TransFailed, transResult().mediaFaildCount() + transResult().mediaIgnoreCount());
-    QStringList leftOut;
-    for (const GRVTransResultEntry &entry : transResult().mediaTransSkippedArray().value_or(QList<GRVTransResultEntry>{}))
-        leftOut << QStringLiteral("%1: %2").arg(entry.itemName(), entry.reason());
-    if (!leftOut.isEmpty())
+    if (const QStringList leftOut = leftOutNotes(); !leftOut.isEmpty())
         info.insert(LeftOut, leftOut);
     if (m_threadBreak && m_currItemIndex < m_totalItemCount)
         info.insert(Stopped, true);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -16,6 +17,16 @@ GRVOpenPanel::GRVOpenPanel(QWidget *parent)
     // Never the folder the program happened to be started from.
     setDirectory(QDir::homePath());
     applyMode();
+    // What the user typed in the name field, told apart from what the chooser writes there for
+    // a selection in its list.
+    if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textEdited, this, [this](const QString &text) { m_typed = text; });
+}
+
+bool GRVOpenPanel::nameWasTyped() const
+{
+    const auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    return name && !name->text().isEmpty() && name->text() == m_typed;
 }
 
 std::unique_ptr<GRVOpenPanel> GRVOpenPanel::openPanel(QWidget *parent)
@@ -70,8 +81,10 @@ void GRVOpenPanel::applyMode()
 
 void GRVOpenPanel::accept()
 {
-    // Qt's file chooser opens a selected folder instead of choosing it.
-    if (m_canChooseFiles && m_canChooseDirectories) {
+    // Qt's file chooser opens a selected folder instead of choosing it. A path the user typed
+    // goes as in Qt's choosers (a folder's is gone into, a file's chosen): only folders
+    // selected in the list are chosen.
+    if (m_canChooseFiles && m_canChooseDirectories && !nameWasTyped()) {
         const QStringList chosen = selectedFiles();
         const bool allThere = !chosen.isEmpty() &&
             std::all_of(chosen.begin(), chosen.end(), [](const QString &path) { return QFileInfo::exists(path); });

@@ -12,7 +12,9 @@
 // modal run, and runModal() then returns Stopped with nothing chosen.
 //
 // With both files and folders allowed, a double click opens a folder and Open (or Return)
-// chooses what is selected, folders included.
+// chooses what is selected in the list, folders included; a path typed in the name field goes
+// as in Qt's own choosers: Return on a folder's path goes into that folder, on a file's path
+// chooses the file.
 class GRVOpenPanel : public QFileDialog
 {
     Q_OBJECT
@@ -43,9 +45,12 @@ public Q_SLOTS:
 private:
     explicit GRVOpenPanel(QWidget *parent);
     void applyMode();
+    // Whether the name field holds what the user typed there (not a selection's names).
+    bool nameWasTyped() const;
 
     bool m_canChooseFiles = true;
     bool m_canChooseDirectories = false;
     bool m_multiple = false;
     QList<QUrl> m_urls;
+    QString m_typed;
 };

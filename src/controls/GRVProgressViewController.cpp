@@ -407,8 +407,13 @@ void GRVProgressViewController::transComplete(const QVariantMap &userInfo)
 
 GRVProgressViewController::ResultTexts GRVProgressViewController::completionTexts(const QVariantMap &userInfo) const
 {
+    // A run that names its total (what was chosen, the items it left out before copying
+    // included) is counted by it; else by the items it counted.
+    const int total = userInfo.contains(GRVTransferNotification::TotalItemCount)
+                          ? userInfo.value(GRVTransferNotification::TotalItemCount).toInt()
+                          : m_allTotalCount;
     ResultTexts texts = resultTexts(userInfo.value(GRVTransferNotification::Type).toString(),
-                                    userInfo.value(GRVTransferNotification::SuccessNum).toInt(), m_allTotalCount,
+                                    userInfo.value(GRVTransferNotification::SuccessNum).toInt(), total,
                                     userInfo.value(GRVTransferNotification::Stopped).toBool(),
                                     userInfo.value(GRVTransferNotification::Renderings).toInt());
     // Photos the run copied to the computer before the device replaced them: said, not opened.
@@ -461,6 +466,20 @@ void GRVProgressViewController::transError(const QString &error, const QVariantM
     showResult(errorTexts(error, done, total, !folder.isEmpty()));
 }
 
+void GRVProgressViewController::fitResultText()
+{
+    // The summary takes the lines it needs (what a run left out can be a long list): the link
+    // under it and the view itself follow it down, never over it.
+    constexpr int kTextHeight = 70;   // the room the summary has in the view's own size
+    constexpr int kGap = 10;
+    const int needed = std::max(kTextHeight, m_textView->heightForWidth(m_textView->width()));
+    m_textView->resize(m_textView->width(), needed);
+    m_likeLink->move(m_likeLink->x(), m_textView->geometry().bottom() + kGap);
+    const int height = std::max(m_cleanView->height(), m_likeLink->geometry().bottom() + 2 * kGap);
+    m_resultView->resize(width(), height);
+    resize(width(), height);
+}
+
 void GRVProgressViewController::showResult(const ResultTexts &texts)
 {
     m_state = State::Result;
@@ -472,6 +491,7 @@ void GRVProgressViewController::showResult(const ResultTexts &texts)
     m_completeTitleText->setText(texts.title);
     m_linkText = texts.linkText;
     m_textView->setText(summaryHtml(texts.summary, texts.linkText));
+    fitResultText();
     if (texts.likeUrl.isEmpty()) {
         m_likeLink->clear();
     } else {

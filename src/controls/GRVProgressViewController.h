@@ -152,6 +152,8 @@ private:
     void transComplete(const QVariantMap &userInfo);
     void transError(const QString &error, const QVariantMap &userInfo);
     void showResult(const ResultTexts &texts);
+    // Makes the summary as high as its lines, the link below it, the view as high as both.
+    void fitResultText();
     ResultTexts completionTexts(const QVariantMap &userInfo) const;
     void backView();
 

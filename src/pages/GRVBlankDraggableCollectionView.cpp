@@ -228,9 +228,28 @@ void GRVBlankDraggableCollectionView::mouseDoubleClickEvent(QMouseEvent *event)
     }
 }
 
+QModelIndex GRVBlankDraggableCollectionView::pageMove(bool down)
+{
+    const int count = model() ? model()->rowCount() : 0;
+    if (count == 0)
+        return {};
+    // A page is the whole rows the grid shows at once; the view scrolls as far, so the current
+    // photo keeps its place on screen where it can.
+    const int from = currentIndex().isValid() ? currentIndex().row() : 0;
+    const int step = std::max(1, viewport()->height() / m_cellHeight) * m_column;
+    const int to = down ? std::min(from + step, count - 1) : std::max(from - step, 0);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + (to / m_column - from / m_column) * m_cellHeight);
+    return model()->index(to, 0);
+}
+
 void GRVBlankDraggableCollectionView::keyPressEvent(QKeyEvent *event)
 {
-    const auto move = [this, event](int action) { return moveCursor(CursorAction(action), event->modifiers()); };
+    const auto move = [this, event](int action) {
+        if (action == MovePageDown || action == MovePageUp)
+            return pageMove(action == MovePageDown);
+        return moveCursor(CursorAction(action), event->modifiers());
+    };
     const auto toggle = [this](const QModelIndex &current) {
         if (!m_hoverMode && m_listener)
             m_listener->thumbnailClicked(current.row());

@@ -14,8 +14,9 @@ class QRubberBand;
 // release: the first click's change is taken back), a press elsewhere clears and can grow
 // into a rubber band. In hover mode (the strip) the cell under the pointer is marked and
 // presses only reach hoverPressed().
-// Keys move the current cell and scroll to it; Space clicks the current thumbnail, Return
-// previews it.
+// Keys move the current cell and scroll to it (Page Down and Page Up by the rows on screen, in
+// the same column; at the ends to the last or first cell); Space clicks the current thumbnail,
+// Return previews it.
 //
 // Posts "notify_done" after each press it handles, "Import_MouseEnter"/"Import_MouseExite"
 // when the pointer enters or leaves it.
@@ -88,6 +89,8 @@ protected:
 private:
     enum class Press { None, Thumbnail, Blank };
     void updateGridSize();
+    // The cell a page down (or up) from the current one; scrolls the view as far.
+    QModelIndex pageMove(bool down);
     QList<int> positionsIn(const QRect &viewportRect) const;
 
     GRVImageRefreshCollectionListener *m_listener = nullptr;

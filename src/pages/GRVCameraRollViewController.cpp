@@ -5,6 +5,7 @@
 #include "GRVPhotoControllerHost.h"
 #include "GRVPhotoJunkScanResults.h"
 #include "GRVPhotoRecords.h"
+#include "PhotoGridModel.h"
 #include "PhotoTableModel.h"
 #include "ThumbnailCache.h"
 #include "ThumbnailLoader.h"
@@ -18,6 +19,7 @@
 #include <StringTable.h>
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
@@ -77,6 +79,7 @@ void GRVCameraRollViewController::setUp(GRVPhotoListPtr items)
     GRVBaseViewController::setItemArray(items);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     setUpMenu();
 
     if (items->empty()) {
@@ -89,6 +92,12 @@ void GRVCameraRollViewController::setUp(GRVPhotoListPtr items)
         return;
     }
 
+    // A category's or an album's list counts its photos as the grid of the same records does.
+    if (!m_mode.isImportTableView && !m_mode.isPhotoJunks) {
+        m_title = GRVPhotoCollectionViewController::makeTitleLabel(this);
+        m_title->setText(PhotoGridModel::titleText(*items));
+        layout->addWidget(m_title);
+    }
     m_loader = new ThumbnailLoader(thumbnailContext(), ThumbnailCache::forDevice(uniqueKey()), ThumbnailLoader::kListWidth, this);
     m_model = new PhotoTableModel(this);
     m_model->setThumbnailLoader(m_loader);

@@ -12,6 +12,7 @@ class GRVCustomHeaderTableView;
 class GRVNoDataView;
 class GRVPhotoJunkScanResults;
 class PhotoTableModel;
+class QLabel;
 class QMenu;
 class QSortFilterProxyModel;
 class ThumbnailLoader;
@@ -85,6 +86,9 @@ public:
     QSortFilterProxyModel *sortModel() const { return m_proxy; }
     ThumbnailLoader *loader() const { return m_loader; }
     GRVNoDataView *noDataView() const { return m_noData; }
+    // The count of the category's photos and videos above the list (ordinary mode); null in the
+    // other modes and for an empty list.
+    QLabel *titleLabel() const { return m_title; }
     QMenu *contextMenu() const { return m_menu; }
 
     // New rows (the import page after a walk): header from the checks, or 0 when empty.
@@ -139,6 +143,7 @@ private:
     QSortFilterProxyModel *m_proxy = nullptr;
     ThumbnailLoader *m_loader = nullptr;
     GRVNoDataView *m_noData = nullptr;
+    QLabel *m_title = nullptr;
     QMenu *m_menu = nullptr;
     bool m_isFree = false;
     bool m_syncing = false;

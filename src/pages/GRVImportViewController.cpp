@@ -419,6 +419,14 @@ void GRVImportViewController::finishWalk(const ImportWalk::Result &result)
     for (qsizetype i = 0; i < taken; ++i)
         m_itemAry.push_back(result.records.at(size_t(i)));
     *m_chooseImageAry << result.paths.mid(0, taken);
+    for (const ImportWalk::LeftOut &file : result.leftOut) {
+        const QString reason = localized(file.why == ImportWalk::LeftOut::Why::Link ? "Import_Left_Out_Link"
+                                                                                    : "Import_Left_Out_Not_A_Picture");
+        const bool named = std::any_of(m_leftOut.begin(), m_leftOut.end(),
+                                       [&file](const GRVLeftOutFile &known) { return known.name == file.name; });
+        if (!named)
+            m_leftOut.push_back({file.name, reason});
+    }
     if (m_camerRoll)
         m_camerRoll->reloadTableView(std::make_shared<const GRVPhotoList>(m_itemAry));
     numberOfStatistics();
@@ -471,6 +479,7 @@ void GRVImportViewController::closeAllPhoto()
     m_previews.invalidate();
     m_itemAry.clear();
     m_chooseImageAry->clear();
+    m_leftOut.clear();
     m_topImg->clear();
     m_bottomImg->clear();
     m_closeBtn->hide();
@@ -576,6 +585,8 @@ void GRVImportViewController::addPhoto()
     m_progress = m_iPod ? std::make_shared<GRVAirSyncGeneralImport>(GRVIPodSyncDevice::fromIPod(m_iPod), *m_chooseImageAry,
                                                                    album, m_rootView.data())
                         : std::make_shared<GRVAirSyncGeneralImport>(key, *m_chooseImageAry, album, m_rootView.data());
+    if (auto *run = dynamic_cast<GRVAirSyncGeneralImport *>(m_progress.get()))
+        run->setLeftOut(m_leftOut);
     delete m_progressController.data();
     m_progressController = PageWidgets::progressView(m_iPod, key, this, m_rootView);
     // The synced photos the sync put back as they were synced (changed on the device since)
@@ -623,6 +634,7 @@ void GRVImportViewController::resetChooser()
     m_previews.invalidate();
     m_itemAry.clear();
     m_chooseImageAry->clear();
+    m_leftOut.clear();
     m_topImg->clear();
     m_bottomImg->clear();
     m_addBtn->show();

@@ -5,6 +5,7 @@
 
 #include <GRVAlertOperationViewController.h>
 #include <GRVInformation.h>
+#include <GRVLeftOutFile.h>
 #include <GRVPage.h>
 #include <GRVProgressViewController.h>
 #include <OffGuiThread.h>
@@ -158,6 +159,8 @@ private:
 
     std::shared_ptr<QStringList> m_chooseImageAry = std::make_shared<QStringList>();
     GRVPhotoList m_itemAry;
+    // The chosen files the walks left out, and why: the import's result names them.
+    QList<GRVLeftOutFile> m_leftOut;
     std::shared_ptr<GRVAbstractProgress> m_progress;
 
     QPointer<QWidget> m_rootView;

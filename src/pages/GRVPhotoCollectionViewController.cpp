@@ -63,12 +63,18 @@ bool GRVPhotoCollectionViewController::shouldLoadNextPage(int y, int documentHei
     return y != 0 && y > documentHeight - clipHeight - 2;
 }
 
+QLabel *GRVPhotoCollectionViewController::makeTitleLabel(QWidget *parent)
+{
+    auto *title = new QLabel(parent);
+    title->setObjectName(QStringLiteral("numberOfTitles"));
+    Theme::setTextColour(title, Theme::rgb(102, 102, 102));
+    title->setContentsMargins(20, 6, 0, 6);
+    return title;
+}
+
 void GRVPhotoCollectionViewController::setUp()
 {
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("numberOfTitles"));
-    Theme::setTextColour(m_title, Theme::rgb(102, 102, 102));
-    m_title->setContentsMargins(20, 6, 0, 6);
+    m_title = makeTitleLabel(this);
 
     m_grid = new GRVBlankDraggableCollectionView(this);
     m_grid->setObjectName(QStringLiteral("collectionView"));

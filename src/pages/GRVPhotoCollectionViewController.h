@@ -39,6 +39,9 @@ public:
 
     // The model list of a view code: 6 photo stream, 29 photo library, 8 camera roll; none else.
     static GRVPhotoListPtr loadPhotosData(const GRVInformation &information, GRVViewCode currentView);
+    // The line above a category's photos that counts them ("5 Photos, 2 Videos"), as the grid
+    // and the list of the category show it.
+    static QLabel *makeTitleLabel(QWidget *parent);
     // Paging trigger: the visible top is not 0 and within 2 pixels of the end.
     static bool shouldLoadNextPage(int y, int documentHeight, int clipHeight);
     // The drag picture: the dragged cells at a third of their size with a red count badge.

@@ -86,15 +86,20 @@ Result walk(const QStringList &items, int alreadyChosen, const Probe &probe, con
         result.records.push_back(recordOf(file, name));
         result.paths << file.absoluteFilePath();
     };
+    const auto leave = [&](const QString &name, LeftOut::Why why) { result.leftOut.push_back({name, why}); };
     for (const QString &item : items) {
         if (!mayGoOn())
             break;
         const QFileInfo info(item);
-        if (info.isSymLink())
+        if (info.isSymLink()) {
+            leave(info.fileName(), LeftOut::Why::Link);
             continue;
+        }
         if (info.isFile()) {
             if (isAcceptedPicture(item, probe))
                 take(info, info.fileName());
+            else
+                leave(info.fileName(), LeftOut::Why::NotAPicture);
             continue;
         }
         if (!info.isDir())
@@ -103,8 +108,12 @@ Result walk(const QStringList &items, int alreadyChosen, const Probe &probe, con
         const bool whole = visitFiles(root.path(), [&](const QFileInfo &file) {
             if (!mayGoOn())
                 return false;
+            const QString name = root.relativeFilePath(file.absoluteFilePath());
+            // A folder's other files were never pictures to take; one named as a picture is.
             if (isAcceptedPicture(file.filePath(), probe))
-                take(file, root.relativeFilePath(file.absoluteFilePath()));
+                take(file, name);
+            else if (ImportPictureFormats::hasOfferedExtension(file.filePath()))
+                leave(name, LeftOut::Why::NotAPicture);
             return true;
         });
         if (!whole)

@@ -19,17 +19,28 @@ using Probe = std::function<std::optional<ImportPictureFormats::Format>(const QS
 // The probe of the application: the file's first bytes.
 Probe contentProbe();
 
+// A file the walk did not take although it was chosen (by itself, or in a folder with a
+// picture's name), named as the list would name it.
+struct LeftOut
+{
+    enum class Why { NotAPicture, Link };
+    QString name;
+    Why why = Why::NotAPicture;
+};
+
 struct Result
 {
     GRVPhotoList records;   // one per file taken, in the order found
     QStringList paths;      // their full local paths
+    QList<LeftOut> leftOut;   // in the order found
     bool hitLimit = false;  // the chosen list is full: later files were not taken
     bool stopped = false;   // stopped from outside before its end
 };
 
 // Walks items (files, and folders at every depth; links are not followed) and takes the
 // pictures whose extension and probed content are both accepted, until alreadyChosen plus the
-// taken files reach kLimit. A file found in a folder is named by its path relative to that folder.
+// taken files reach kLimit. It names what it leaves out: each item that is a file (or a link) it
+// does not take, and each file in a folder whose extension is accepted but whose content is not. A file found in a folder is named by its path relative to that folder.
 // Folders are read one at a time as the walk reaches them (each folder's entries in name
 // order), so a walk that fills up or is stopped reads nothing further. stop, when given, is
 // checked before each file.

@@ -19,9 +19,11 @@
 #include <ImageStore.h>
 #include <OffGuiThread.h>
 #include <StringTable.h>
+#include <TextBreaks.h>
 
 #include <algorithm>
 
+#include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
 
@@ -230,7 +232,9 @@ NoticeText noticeText(const QList<GRVRunNotice> &notices)
     QStringList texts;
     bool linkInText = false;
     for (const GRVRunNotice &notice : notices) {
-        texts << notice.text;
+        // The folder it names wraps between its folders only, spaces in its names or not.
+        texts << (notice.folder.isEmpty() ? notice.text
+                                          : TextBreaks::keepingPath(notice.text, QDir::toNativeSeparators(notice.folder)));
         if (result.folder.isEmpty() && !notice.folder.isEmpty()) {
             result.folder = notice.folder;
             linkInText = notice.linkInText;

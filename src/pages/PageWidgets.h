@@ -86,7 +86,7 @@ void takeRunNotices(QObject *page, const WorkGeneration &work, const std::shared
                     const QString &iPodKey, std::function<void(const QList<GRVRunNotice> &)> show);
 // One notice panel's text for them: their texts one after another, ending in "Show in folder"
 // (the link) when one names a folder (the first such folder is the link's), unless that one's
-// text holds the link's words itself.
+// text holds the link's words itself. A folder a text names is kept whole in its names.
 struct NoticeText
 {
     QString text;

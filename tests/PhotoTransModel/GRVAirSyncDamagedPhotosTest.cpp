@@ -126,6 +126,31 @@ struct SyncRun {
     }
 };
 
+// The files the page left out are named in the import's result, with why, also when the photos
+// the sync replaces were saved first, and with the process's own result log (the one the
+// application's runs share).
+TEST(SyncDamagedPhotos, TheResultNamesTheFilesThePageLeftOutAfterSavingThem)
+{
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    SimulatedSyncDevice sim;
+    sim.setScenario({});
+    damageFirstSyncedPhoto(sim);
+    DialogScope dialog("removePhoto");
+    SyncRun r;
+    r.run = std::make_unique<GRVAirSyncGeneralImport>(sim.device, sim.makePictures(2), nullptr);
+    r.observe();
+    r.run->setTransResult(nullptr);   // the process's log
+    r.run->setLeftOut({{QStringLiteral("notes.jpg"), QStringLiteral("not a picture this program can read")}});
+    r.importToEnd();
+
+    ASSERT_EQ(dialog.log->questions, 1);
+    ASSERT_TRUE(r.posted.contains("Trans_Complete")) << r.error.toStdString();
+    EXPECT_EQ(r.completed.value(GRVTransferNotification::LeftOut).toStringList(),
+              QStringList{QStringLiteral("notes.jpg: not a picture this program can read")});
+    EXPECT_EQ(r.completed.value(GRVTransferNotification::TotalItemCount).toInt(), 3) << "chosen: two pictures and it";
+    EXPECT_EQ(r.run->transResult().mediaIgnoreCount(), 1);
+}
+
 TEST(SyncDamagedPhotos, ConsentSavesThemBeforeTheImportChangesTheDevice)
 {
     ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));

@@ -11,6 +11,7 @@
 #include "NotificationCenter.h"
 #include "ScriptedJunkEngine.h"
 #include "StringTable.h"
+#include "TextBreaks.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -589,7 +590,7 @@ TEST_F(JunkPageTest, TheCleanQuestionHasATitleAndLeftAlignedParagraphs)
     ASSERT_NE(panel, nullptr);
     auto *field = panel->findChild<QLabel *>(QStringLiteral("beforeTextField"));
     ASSERT_NE(field, nullptr);
-    const QString shown = field->text().remove(QChar(0x200B));
+    const QString shown = TextBreaks::withoutBreaks(field->text());
     EXPECT_TRUE(shown.contains(QStringLiteral("<b>%1</b>").arg(StringTable::localizedString("Clean_Confirm_Title").toHtmlEscaped())))
         << shown.toStdString();
     const QStringList paragraphs =

@@ -25,6 +25,7 @@
 #include <PhotoLibraryGenerator.h>
 #include <SimulatedDevice.h>
 #include <StringTable.h>
+#include <TextBreaks.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,7 +111,7 @@ protected:
             return {};
         QStringList texts;
         for (const QLabel *label : page->operation1()->panel(Panel::Notice)->findChildren<QLabel *>())
-            texts << label->text().remove(QChar(0x200B));
+            texts << TextBreaks::withoutBreaks(label->text());
         return texts.join(QLatin1Char('\n'));
     }
     QString serial() const { return device->value({}, QStringLiteral("SerialNumber")).value_or(QVariant()).toString(); }
@@ -396,7 +397,7 @@ TEST_F(JunkWindowDeviceTest, ANoticeTallerThanTheWindowFitsAndScrolls)
 
     QLabel *text = nullptr;
     for (QLabel *label : panel->findChildren<QLabel *>())
-        if (label->text().remove(QChar(0x200B)).contains(lines.first()))
+        if (TextBreaks::withoutBreaks(label->text()).contains(lines.first()))
             text = label;
     ASSERT_NE(text, nullptr);
     // The text's first and last lines are in the window, or in a scroll area inside it that

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -115,6 +117,27 @@ TEST_F(AlertAndOpenPanelTest, FolderChooser)
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
 }
 
+// A chooser that stayed open chose nothing; a failed step must not leave it waiting.
+auto closedAtTheEnd(GRVOpenPanel &panel)
+{
+    return qScopeGuard([&panel] {
+        if (panel.isVisible())
+            panel.reject();
+    });
+}
+
+// A chooser of pictures (.jpg) and folders, as the import's, showing folder.
+std::unique_ptr<GRVOpenPanel> picturesAndFolders(const QString &folder, QWidget *parent = nullptr)
+{
+    auto panel = GRVOpenPanel::openPanel(parent);
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(true);
+    panel->setAllowsMultipleSelection(true);
+    panel->setAllowedFileTypes({QStringLiteral("jpg")});
+    panel->setDirectory(folder);
+    return panel;
+}
+
 TEST_F(AlertAndOpenPanelTest, AChooserOfPicturesAndFoldersChoosesAFolderWithOpen)
 {
     QTemporaryDir dir;
@@ -136,19 +159,10 @@ TEST_F(AlertAndOpenPanelTest, AChooserOfPicturesAndFoldersChoosesAFolderWithOpen
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto panel = GRVOpenPanel::openPanel();
-        panel->setCanChooseFiles(true);
-        panel->setCanChooseDirectories(true);
-        panel->setAllowsMultipleSelection(true);
-        panel->setAllowedFileTypes({QStringLiteral("jpg")});
-        panel->setDirectory(dir.path());
+        auto panel = picturesAndFolders(dir.path());
         bool clicked = false;
         inNextModalRun([&] {
-            // A chooser that stayed open chose nothing; a failed step must not leave it waiting.
-            const auto closeIfOpen = qScopeGuard([&] {
-                if (panel->isVisible())
-                    panel->reject();
-            });
+            const auto closeIfOpen = closedAtTheEnd(*panel);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
             auto *list = panel->findChild<QListView *>(QStringLiteral("listView"));
             ASSERT_TRUE(list);
@@ -177,6 +191,86 @@ TEST_F(AlertAndOpenPanelTest, AChooserOfPicturesAndFoldersChoosesAFolderWithOpen
         QStringList want = c.chosen;
         want.sort();
         EXPECT_EQ(got, want);
+    }
+}
+
+// Counts the keys that reach it.
+class KeyRecorder : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QString typed;
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        ++keys;
+        typed += event->text();
+    }
+};
+
+// Typing a path in the chooser of pictures and folders works as in Qt's own choosers: a
+// folder's path and Return go into that folder, a file's path and Return choose the file. The
+// keys typed while the chooser is up are the chooser's: none reaches the window behind it.
+TEST_F(AlertAndOpenPanelTest, ATypedFolderPathAndReturnGoIntoTheFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Trip")));
+    const QString folder = dir.filePath(QStringLiteral("Trip"));
+    for (const QString &path : QStringList{dir.filePath(QStringLiteral("a.jpg")), folder + QStringLiteral("/b.jpg")}) {
+        QFile picture(path);
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    }
+    auto *behind = new KeyRecorder(window.get());
+    behind->setFocusPolicy(Qt::StrongFocus);
+    behind->resize(window->size());
+    show();
+    behind->setFocus();
+
+    struct Case
+    {
+        const char *name;
+        QStringList typed;   // each followed by Return
+        QString chosen;
+    };
+    const Case cases[] = {
+        {"a folder's path, then a file's name in it", {folder, QStringLiteral("b.jpg")}, folder + QStringLiteral("/b.jpg")},
+        {"a folder's name with a separator, then a file's name", {QStringLiteral("Trip/"), QStringLiteral("b.jpg")},
+         folder + QStringLiteral("/b.jpg")},
+        {"a file's path", {dir.filePath(QStringLiteral("a.jpg"))}, dir.filePath(QStringLiteral("a.jpg"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = picturesAndFolders(dir.path(), window.get());
+        QStringList seen;   // the folder the chooser shows after each Return
+        inNextModalRun([&] {
+            const auto closeIfOpen = closedAtTheEnd(*panel);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+            auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            name->setFocus();
+            for (const QString &text : c.typed) {
+                ASSERT_TRUE(panel->isVisible()) << "closed before " << text.toStdString();
+                name->clear();
+                for (const QChar ch : text)
+                    QTest::keyClick(panel->windowHandle(), ch.toLatin1());
+                // The window behind gets none of them, even when they are sent its way.
+                QTest::keyClick(window->windowHandle(), 'x');
+                QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+                seen << QDir(panel->directory()).absolutePath();
+            }
+        });
+        EXPECT_EQ(panel->runModal(), GRVOpenPanel::OK);
+        QStringList got;
+        for (const QUrl &url : panel->URLs())
+            got << url.toLocalFile();
+        EXPECT_EQ(got, QStringList{c.chosen});
+        if (c.typed.size() > 1) {
+            EXPECT_EQ(seen.value(0), QDir(folder).absolutePath()) << "Return went into the folder";
+        }
+        EXPECT_EQ(behind->keys, 0) << "typed behind the chooser: " << behind->typed.toStdString();
     }
 }
 

@@ -335,10 +335,33 @@ TEST_F(ProgressViewTest, ARunThatLeftItemsOutIsPartlyDoneAndSaysWhy)
             EXPECT_TRUE(shown.contains(leftOut[i])) << leftOut[i].toStdString();
         if (c.leftOut > 20)
             EXPECT_TRUE(shown.contains(tr("Transfer_Left_Out_More").arg(c.leftOut - 20))) << shown.toStdString();
+        // All of it in sight: the text is as high as its lines, inside the view, the link
+        // under it below it.
+        const QLabel *text = label("textView");
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "lines cut off below";
+        EXPECT_LE(text->geometry().bottom(), view->height());
+        EXPECT_GT(label("likeLink")->geometry().top(), text->geometry().bottom());
         // A page that shows the result later shows the same words.
         ASSERT_TRUE(view->completion());
         EXPECT_TRUE(view->completion()->notice().text.contains(leftOut[0]));
     }
+}
+
+// A run that names its own total (an import: the pictures chosen, those left out before the copy
+// included) is counted by it, not by the items it counted while copying.
+TEST_F(ProgressViewTest, ATotalTheRunNamesCountsWhatItLeftOutBeforeCopying)
+{
+    show();
+    view->show();
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(2, 2));
+    completeAndWait(QStringLiteral("import"), 2,
+                    {{QStringLiteral("TotalItemCount"), 3},
+                     {QStringLiteral("leftOut"), QStringList{QStringLiteral("notes.jpg: not a picture")}}});
+    EXPECT_EQ(label("completeTitleText")->text(), tr("Transfer_Partly_complete"));
+    QTextDocument summary;
+    summary.setHtml(label("textView")->text());
+    EXPECT_TRUE(summary.toPlainText().startsWith(View::resultTexts(QStringLiteral("import"), 2, 3).summary))
+        << summary.toPlainText().toStdString();
 }
 
 TEST_F(ProgressViewTest, AStoppedRunIsTitledAsStoppedAndSaysHowManyItDid)

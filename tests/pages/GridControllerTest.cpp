@@ -265,6 +265,54 @@ TEST_F(GridTest, ScrollingToTheEndPagesOn)
     EXPECT_EQ(grid->collectionView()->totalCount(), 250);
 }
 
+// Page Down and Page Up move the current photo by the rows the grid shows at once, in its
+// column, and scroll a page with it; at either end they stop at the first or the last photo.
+TEST_F(GridTest, PageKeysMoveTheCurrentPhotoAPageAtATime)
+{
+    auto grid = makeGrid(makeRecords(100));
+    GRVBlankDraggableCollectionView *view = grid->collectionView();
+    const int rows = std::max(1, view->viewport()->height() / view->cellHeight());
+    const int page = rows * view->column();
+    const int last = grid->model()->rowCount() - 1;
+    ASSERT_GT(last, 3 * page) << "room for several pages";
+    view->setFocus();
+    struct Step
+    {
+        Qt::Key key;
+        int current;
+    };
+    const Step steps[] = {
+        {Qt::Key_Home, 0},
+        {Qt::Key_Right, 1},
+        {Qt::Key_PageDown, 1 + page},
+        {Qt::Key_PageDown, 1 + 2 * page},
+        {Qt::Key_PageUp, 1 + page},
+        {Qt::Key_PageUp, 1},
+        {Qt::Key_PageUp, 0},
+        {Qt::Key_End, last},
+        {Qt::Key_PageUp, last - page},
+        {Qt::Key_PageDown, last},
+        {Qt::Key_PageDown, last},
+        {Qt::Key_Home, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        const int scrolledBefore = view->verticalScrollBar()->value();
+        const int before = view->currentIndex().row();
+        QTest::keyClick(view, step.key);
+        EXPECT_EQ(view->currentIndex().row(), step.current);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex()))) << "in sight, whole";
+        if ((step.key == Qt::Key_PageDown || step.key == Qt::Key_PageUp) && std::abs(step.current - before) == page) {
+            const int moved = view->verticalScrollBar()->value() - scrolledBefore;
+            const int bar = view->verticalScrollBar()->maximum();
+            EXPECT_TRUE(std::abs(moved) == rows * view->cellHeight() || view->verticalScrollBar()->value() == 0 ||
+                        view->verticalScrollBar()->value() == bar)
+                << "the view scrolls the page with it (moved " << moved << ")";
+        }
+    }
+    EXPECT_TRUE(grid->model()->checkedRecords().empty()) << "keys never tick";
+}
+
 TEST_F(GridTest, StripFollowsTheGridAndItsCloseButton)
 {
     auto grid = makeGrid(makeRecords(40));

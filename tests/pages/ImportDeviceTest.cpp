@@ -22,6 +22,7 @@
 #include "../support/ThumbnailPictures.h"
 #include <SimulatedDevice.h>
 #include <StringTable.h>
+#include <TextBreaks.h>
 #include <UserDefaults.h>
 
 #include <QBuffer>
@@ -31,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,50 @@ TEST_F(ImportDeviceTest, ThreePicturesBecomeThreePhotosThePhotoPageShowsAtOnce)
     ASSERT_FALSE(link.isEmpty());
     importPage->progressController()->textViewClickedOnLink(link);
     EXPECT_TRUE(importWindow.calls.contains(QStringLiteral("importJumpView true"))) << importWindow.calls.join(", ").toStdString();
+}
+
+// Among the chosen pictures, a text file named as one and a picture too damaged to read: the
+// import brings the others, and its result names each file it left out, with why.
+TEST_F(ImportDeviceTest, TheResultNamesEachChosenFileLeftOutAndWhy)
+{
+    QFile notes(chosen.filePath(QStringLiteral("notes.jpg")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("shopping list, not a picture\n");
+    notes.close();
+    QFile broken(chosen.filePath(QStringLiteral("broken.jpg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(300, '\x5a'));
+    broken.close();
+    QSignalSpy walked(importPage.get(), &GRVImportViewController::walkFinished);
+    ASSERT_TRUE(importPage->chooseItems(pictures + QStringList{notes.fileName(), broken.fileName()}));
+    ASSERT_TRUE(walked.wait(60000));
+
+    importPage->addPhoto();
+    ASSERT_TRUE(importPage->progressController());
+    QSignalSpy result(importPage->progressController(), &GRVProgressViewController::resultShown);
+    ASSERT_TRUE(result.wait(kRunWaitMs));
+    const auto completion = importPage->progressController()->completion();
+    ASSERT_TRUE(completion);
+    const QString summary = TextBreaks::withoutBreaks(completion->texts.summary);
+    // Five chosen, three imported.
+    EXPECT_EQ(completion->texts.title, GRVProgressViewController::resultTexts(QStringLiteral("import"), 3, 5).title);
+    EXPECT_TRUE(summary.startsWith(GRVProgressViewController::resultTexts(QStringLiteral("import"), 3, 5).summary))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("notes.jpg: not a picture this program can read"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("broken.jpg: no thumbnails could be made of the picture")))
+        << summary.toStdString();
+    // And the shown result says it too, in sight.
+    const auto *textView = importPage->progressController()->findChild<QLabel *>(QStringLiteral("textView"));
+    ASSERT_TRUE(textView);
+    EXPECT_GE(textView->height(), textView->heightForWidth(textView->width()));
+    QStringList shown;
+    for (const QLabel *label : importPage->progressController()->findChildren<QLabel *>()) {
+        QTextDocument read;
+        read.setHtml(label->text());
+        shown << TextBreaks::withoutBreaks(read.toPlainText());
+    }
+    EXPECT_TRUE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("notes.jpg: not a picture this program can read")))
+        << shown.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ImportDeviceTest, WithoutAHostTokenTheImportIsRefusedAtOnceAndSaysWhatToSet)

@@ -128,6 +128,36 @@ TEST(ImportWalk, StopsAtTheLimit)
 }
 
 
+// The walk names each file it leaves out and why: every file chosen by itself that it does not
+// take, and the files in a chosen folder that are named as pictures but are none. A folder's
+// other files (notes, videos) were never pictures to take and are not named.
+TEST(ImportWalk, NamesEachFileItLeavesOutAndWhy)
+{
+    QTemporaryDir dir;
+    writePicture(dir.filePath("good.jpg"), "JPEG");
+    writeText(dir.filePath("text.jpg"));
+    writeText(dir.filePath("notes.txt"));
+    ASSERT_TRUE(QFile::link(dir.filePath("good.jpg"), dir.filePath("link.jpg")));
+    const QString folder = dir.filePath("Trip");
+    writePicture(folder + "/a.jpg", "JPEG");
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    writeText(folder + "/sub/renamed.png");
+    writeText(folder + "/readme.txt");
+    const ImportWalk::Result result = ImportWalk::walk(
+        {dir.filePath("good.jpg"), dir.filePath("text.jpg"), dir.filePath("notes.txt"), dir.filePath("link.jpg"), folder},
+        0, ImportWalk::contentProbe());
+    QStringList taken;
+    for (const auto &r : result.records)
+        taken << r->photoName();
+    EXPECT_EQ(taken, (QStringList{"good.jpg", "a.jpg"}));
+    using Why = ImportWalk::LeftOut::Why;
+    QStringList leftOut;
+    for (const ImportWalk::LeftOut &file : result.leftOut)
+        leftOut << QStringLiteral("%1 %2").arg(file.name).arg(file.why == Why::NotAPicture ? "not a picture" : "a link");
+    EXPECT_EQ(leftOut, (QStringList{"text.jpg not a picture", "notes.txt not a picture", "link.jpg a link",
+                                    "sub/renamed.png not a picture"}));
+}
+
 // A probe that holds every file until the test lets the walk go on, and counts the files it
 // was asked about.
 class GatedProbe

@@ -42,6 +42,7 @@
 #include <QuickListModel.h>
 #include <SimulatedDevice.h>
 #include <StringTable.h>
+#include <TextBreaks.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -89,7 +90,7 @@ QString noticeText(GRVAlertOperationViewController *dialog)
     QStringList texts;
     if (QWidget *notice = dialog ? dialog->panel(Panel::Notice) : nullptr)
         for (const QLabel *label : notice->findChildren<QLabel *>())
-            texts << label->text().remove(QChar(0x200B));
+            texts << TextBreaks::withoutBreaks(label->text());
     return texts.join(QLatin1Char('\n'));
 }
 

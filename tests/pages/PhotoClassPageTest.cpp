@@ -29,6 +29,7 @@
 #include <GRVPhotoRecords.h>
 #include <PhotoGridModel.h>
 #include <PhotoTableModel.h>
+#include <TextBreaks.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -524,7 +525,7 @@ TEST_F(PhotoClassPageTest, AnUnreadExportResultIsToldWholeOnTheNextPageInEveryTr
         ASSERT_FALSE(html.isEmpty()) << "a link in the notice";
         QTextDocument read;
         read.setHtml(html);
-        EXPECT_EQ(read.toPlainText().remove(QChar(0x200B)).toStdString(), shown.summary.toStdString()) << "told as it was shown";
+        EXPECT_EQ(TextBreaks::withoutBreaks(read.toPlainText()).toStdString(), shown.summary.toStdString()) << "told as it was shown";
         EXPECT_EQ(html.count(QLatin1String("<a ")), 1);
         EXPECT_TRUE(html.contains(QStringLiteral(">%1</a>").arg(shown.linkText.toHtmlEscaped()))) << html.toStdString();
         EXPECT_FALSE(GRVRunNotices::singleton().has(key)) << "told once";

@@ -6,14 +6,17 @@
 #include <GRVCustomHeaderTableView.h>
 #include <GRVDeviceLookup.h>
 #include <GRVNoDataView.h>
+#include <GRVPhotoCollectionViewController.h>
 #include <GRVPhotoJunkScanResults.h>
 #include <GRVPhotoRecords.h>
 #include <MyHelper.h>
 #include <PhotoTableModel.h>
+#include <StringTable.h>
 #include <ThumbnailLoader.h>
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -118,6 +121,57 @@ TEST_F(PhotoListTest, EmptyListShowsTheNoticeAndStaysUnwired)
         list->menuselectAll();
         list->setAllselectState(1);
         EXPECT_TRUE(list->selectedItems().empty());
+    }
+}
+
+// The list of a category or an album says what it holds where the grid of the same records says
+// it, in the same words: above its content. The import and photo-junk lists have no grid and no
+// line.
+TEST_F(PhotoListTest, ACategorysListSaysItsPhotosAndVideosWhereTheGridDoes)
+{
+    ASSERT_TRUE(StringTable::loadLanguage(QStringLiteral("en")));
+    using V = GRVViewCode;
+    struct Case
+    {
+        V view;
+        List::ListMode mode;
+        int photos, videos;
+        const char *line;
+    };
+    const Case cases[] = {
+        {V::CameraRoll, {}, 5, 2, "5 Photos, 2 Videos"},
+        {V::PhotoLibrary, {}, 3, 0, "3 Photos"},
+        {V::OpenedAlbum, {}, 0, 4, "4 Videos"},
+        {V::ImportFiles, List::ListMode::import(nullptr), 3, 0, nullptr},
+        {V::PhotoJunkTrash, List::ListMode::photoJunk(nullptr), 3, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.view));
+        auto items = std::make_shared<GRVPhotoList>();
+        for (int i = 0; i < c.photos; ++i)
+            items->push_back(makeRecord(i));
+        for (int i = 0; i < c.videos; ++i)
+            items->push_back(makeRecord(100 + i, 1));
+        auto list = makeList(items, c.view, c.mode);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        const QLabel *line = list->findChild<QLabel *>(QStringLiteral("numberOfTitles"));
+        if (!c.line) {
+            EXPECT_TRUE(!line || !line->isVisible());
+            continue;
+        }
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), QString::fromLatin1(c.line));
+        EXPECT_LE(line->geometry().bottom(), list->itemTableView()->geometry().top()) << "above the rows and their header";
+
+        GRVPhotoCollectionViewController grid(source(), items, c.view, &page);
+        grid.resize(list->size());
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        EXPECT_EQ(line->text(), grid.titleLabel()->text());
+        EXPECT_EQ(line->geometry(), grid.titleLabel()->geometry()) << "where the grid says it";
+        EXPECT_EQ(line->palette().color(QPalette::WindowText), grid.titleLabel()->palette().color(QPalette::WindowText));
     }
 }
 

@@ -37,6 +37,7 @@
 #include <PhotoLibraryGenerator.h>
 #include <PictureDecoder.h>
 #include <SimulatedDevice.h>
+#include <TextBreaks.h>
 #include <StringTable.h>
 #include <UserDefaults.h>
 
@@ -198,14 +199,14 @@ protected:
         return paths;
     }
     // The text of the notice panel of the photo page once it is shown, as the user reads it
-    // (without the invisible wrap points in folder paths).
+    // (without the invisible marks that keep folder paths whole).
     static QString noticeOf(GRVPhotoClassViewController *page)
     {
         if (!QTest::qWaitFor([&] { return page->operation1()->isShown(Panel::Notice); }, 60000))
             return {};
         QStringList texts;
         for (const QLabel *label : page->operation1()->panel(Panel::Notice)->findChildren<QLabel *>())
-            texts << label->text().remove(QChar(0x200B));
+            texts << TextBreaks::withoutBreaks(label->text());
         return texts.join(QLatin1Char('\n'));
     }
 
@@ -333,9 +334,9 @@ TEST_F(PhotoPageWindowDeviceTest, AStoppedExportSaysHowManyItExported)
         << texts.join(QLatin1Char('\n')).toStdString();
 }
 
-// Where each line of a label's wrapped text ends: the last character of the line and the first
-// of the next, for each line but the last of its paragraph.
-QList<std::pair<QChar, QChar>> lineBreaksOf(const QLabel &label)
+// Where the lines of a label's wrapped text begin (but the first of each paragraph), counted in
+// its text as the user reads it.
+QList<qsizetype> lineStartsOf(const QLabel &label)
 {
     QTextDocument document;
     document.setDefaultFont(label.font());
@@ -349,24 +350,23 @@ QList<std::pair<QChar, QChar>> lineBreaksOf(const QLabel &label)
         document.setHtml(label.text());
     document.setTextWidth(label.contentsRect().width());
     (void)document.size();   // lays the text out
-    QList<std::pair<QChar, QChar>> breaks;
+    QList<qsizetype> starts;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
         QTextLayout *layout = block.layout();
-        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
-            const int end = layout->lineAt(i).textStart() + layout->lineAt(i).textLength();
-            breaks.append({text.at(end - 1), text.at(end)});
-        }
+        for (int i = 1; i < layout->lineCount(); ++i)
+            starts << block.position()
+                          + TextBreaks::withoutBreaks(block.text().left(layout->lineAt(i).textStart())).size();
     }
-    return breaks;
+    return starts;
 }
 
-// A notice naming a long folder wraps it between its folders, never inside a name.
+// A notice naming a long folder wraps it between its folders, never inside a name (spaces,
+// hyphens and dates in the names included).
 TEST_F(PhotoPageWindowDeviceTest, ALongFolderPathInANoticeWrapsBetweenItsFolders)
 {
     GRVPhotoClassViewController *page = plugIn();
     ASSERT_TRUE(page);
-    const QString root = exportRoot.filePath(QStringLiteral("PicturesOfTheFamilyHolidays/2026SummerByTheSea"));
+    const QString root = exportRoot.filePath(QStringLiteral("Pictures of the family/2026 Summer-by-the-Sea"));
     ASSERT_TRUE(QDir().mkpath(root));
     page->information()->setCurrentExportPath(root);
     NotificationRecorder seen(NotificationCenter::defaultCenter());
@@ -384,12 +384,25 @@ TEST_F(PhotoPageWindowDeviceTest, ALongFolderPathInANoticeWrapsBetweenItsFolders
         if (label->text().contains(QStringLiteral("Summer")))
             told = label;
     ASSERT_TRUE(told);
-    const auto breaks = lineBreaksOf(*told);
-    ASSERT_GE(breaks.size(), 2) << "the long path takes more than one line";
-    for (const auto &[last, next] : breaks) {
-        const bool inAWord = last.isLetterOrNumber() && next.isLetterOrNumber();
-        EXPECT_FALSE(inAWord) << "a line ends inside a name: ..." << QString(last).toStdString() << "|"
-                              << QString(next).toStdString() << "...";
+    QTextDocument read;
+    read.setHtml(told->text());
+    const QString shown = told->textFormat() == Qt::PlainText ? TextBreaks::withoutBreaks(told->text())
+                                                              : TextBreaks::withoutBreaks(read.toPlainText());
+    // The path runs from the root to the end of the export's own folder's name.
+    const qsizetype pathStart = shown.indexOf(QDir::toNativeSeparators(root));
+    ASSERT_GE(pathStart, 0) << shown.toStdString();
+    const QRegularExpressionMatch folder =
+        QRegularExpression(QStringLiteral("CorvoPhoto-Export-[0-9-]*[0-9]")).match(shown, pathStart);
+    ASSERT_TRUE(folder.hasMatch()) << shown.toStdString();
+    const qsizetype pathEnd = folder.capturedEnd();
+    const QList<qsizetype> starts = lineStartsOf(*told);
+    ASSERT_GE(starts.size(), 2) << "the long path takes more than one line";
+    for (const qsizetype start : starts) {
+        if (start <= pathStart || start >= pathEnd)
+            continue;
+        EXPECT_EQ(shown.at(start - 1), QLatin1Char('/'))
+            << "a line ends inside a name: ..." << shown.mid(start - 12, 12).toStdString() << "|"
+            << shown.mid(start, 12).toStdString() << "...";
     }
 }
 

@@ -24,6 +24,7 @@
 #include "GRVUpgradeWindowController.h"
 #include "MyHelper.h"
 #include "StringTable.h"
+#include "TextBreaks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -543,7 +544,7 @@ protected:
     bool says(const QString &text) const
     {
         for (const QLabel *label : window->findChildren<QLabel *>()) {
-            if (label->isVisible() && label->text().remove(QChar(0x200B)).contains(text.toHtmlEscaped()))
+            if (label->isVisible() && TextBreaks::withoutBreaks(label->text()).contains(text.toHtmlEscaped()))
                 return true;
         }
         return false;
