@@ -37,6 +37,7 @@ constexpr int kLeftWidth = 144;
 constexpr int kRightWidth = GRVMainWindow::kWidth - kLeftWidth - 1;
 constexpr int kBarHeight = 84;
 constexpr int kPageHeight = GRVMainWindow::kHeight - kBarHeight;
+constexpr int kQuickListX = 214;   // the Quick List box, beside a pop-up of its usual width
 
 QString localized(const char *key)
 {
@@ -303,7 +304,7 @@ void GRVMainWindow::buildBottomBar()
         if (!m_renderingPopUp)
             m_controller->doPopUpBtn(index);
     });
-    m_qiuckListBtn = new GRVSelectedAllBtn(QRect(214, y + 5, 14, 14), m_buttnBottomView);
+    m_qiuckListBtn = new GRVSelectedAllBtn(QRect(kQuickListX, y + 5, 14, 14), m_buttnBottomView);
     m_qiuckListBtn->setObjectName(QStringLiteral("qiuckListBtn"));
     m_qiuckListBtn->setToolTip(localized("Tip_QuickList"));
     m_qiuckListBtn->setEmptyImgName(QStringLiteral("sel-none"));
@@ -315,7 +316,7 @@ void GRVMainWindow::buildBottomBar()
     m_quickListLable = makeLabel(m_buttnBottomView, "quickListLable", Theme::helveticaNeue(12), Theme::rgb(51, 51, 51),
                                  Qt::AlignLeft | Qt::AlignVCenter);
     m_quickListLable->setText(QStringLiteral("Quick List"));
-    m_quickListLable->setGeometry(234, y, 90, 24);
+    m_quickListLable->setGeometry(kQuickListX + 20, y, 90, 24);
 
     m_selectPhotoLabel = makeLabel(m_buttnBottomView, "selectPhotoLabel", Theme::helveticaNeue(12), Qt::black,
                                    Qt::AlignRight | Qt::AlignVCenter);
@@ -395,7 +396,15 @@ void GRVMainWindow::renderPopUp()
     }
     m_popUpButton->setCurrentIndex(model->selectedIndex());
     // The title's width plus room for the drop-down arrow.
-    m_popUpButton->setFixedWidth(std::max(model->width(), 40) + 20);
+    // A pop-up grown for a long folder name pushes the Quick List box along, up to where the box
+    // and its words still end before the action button; a longer name is cut at that width (its
+    // whole path is the entry's tool tip).
+    const int quickListWords = m_quickListLable->fontMetrics().horizontalAdvance(m_quickListLable->text());
+    const int widest = m_signBtn->x() - 8 - quickListWords - 20 - 18 - m_popUpButton->x();
+    m_popUpButton->setFixedWidth(std::min(std::max(model->width(), 40) + 20, widest));
+    const int boxX = std::max(kQuickListX, m_popUpButton->x() + m_popUpButton->width() + 18);
+    m_qiuckListBtn->move(boxX, m_qiuckListBtn->y());
+    m_quickListLable->move(boxX + 20, m_quickListLable->y());
     m_popUpButton->setEnabled(model->isEnabled());
     m_popUpButton->setVisible(!model->isHidden() && m_controller->windowMode() == GRVMainWindowController::WindowMode::Device);
     m_renderingPopUp = false;

@@ -28,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +329,27 @@ TEST_F(MainWindowWidgetTest, WindowAndBarIconButtonsSayWhatTheyDo)
         if (text) {
             EXPECT_EQ(button->toolTip(), QLatin1String(text));
         }
+    }
+}
+
+// The Save to pop-up grows with the folder it names (up to its widest); the Quick List box
+// beside it moves along and is never covered.
+TEST_F(MainWindowWidgetTest, TheQuickListBoxKeepsClearOfAWidePopUp)
+{
+    auto *popUp = window->findChild<QComboBox *>(QStringLiteral("_popUpButton"));
+    auto *box = window->findChild<QAbstractButton *>(QStringLiteral("qiuckListBtn"));
+    auto *label = window->findChild<QLabel *>(QStringLiteral("quickListLable"));
+    auto *action = window->findChild<QWidget *>(QStringLiteral("signBtn"));
+    ASSERT_TRUE(popUp && box && label && action);
+    for (int width : {50, 100, 180}) {
+        SCOPED_TRACE(width);
+        window->controller().getPopUpButton()->setWidth(width);
+        QCoreApplication::processEvents();
+        EXPECT_LE(popUp->geometry().right() + 12, box->geometry().left());
+        EXPECT_LT(box->geometry().right(), label->geometry().left());
+        EXPECT_GE(box->geometry().left(), 214) << "never closer than the bar's own layout";
+        EXPECT_LT(label->x() + label->fontMetrics().horizontalAdvance(label->text()), action->x())
+            << "the words run under the action button";
     }
 }
 
