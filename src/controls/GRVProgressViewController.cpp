@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVariantAnimation>
 
@@ -283,7 +285,17 @@ void GRVProgressViewController::build()
     m_resultView = panel("resultView");
     m_resultView->hide();
     m_completeTitleText = label(m_resultView, "completeTitleText", QRect(20, 70, 480, 28), Theme::helveticaNeue(18));
-    m_textView = label(m_resultView, "textView", QRect(40, 110, 440, 70), Theme::helveticaNeue(12));
+    // The summary scrolls within the page where it is taller than the room below the title (a
+    // long list of what a run left out).
+    m_textScroll = new QScrollArea(m_resultView);
+    m_textScroll->setObjectName(QStringLiteral("textViewScroll"));
+    m_textScroll->setGeometry(40, 110, 440, 70);
+    m_textScroll->setFrameShape(QFrame::NoFrame);
+    m_textScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_textScroll->setWidgetResizable(false);
+    m_textScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_textView = label(nullptr, "textView", QRect(0, 0, 440, 70), Theme::helveticaNeue(12));
+    m_textScroll->setWidget(m_textView);
     m_textView->setTextFormat(Qt::RichText);
     m_textView->setWordWrap(true);
     m_textView->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -469,12 +481,25 @@ void GRVProgressViewController::transError(const QString &error, const QVariantM
 void GRVProgressViewController::fitResultText()
 {
     // The summary takes the lines it needs (what a run left out can be a long list): the link
-    // under it and the view itself follow it down, never over it.
+    // under it and the view itself follow it down, never over it. Where the page has no room
+    // for every line, the summary scrolls from its first line.
     constexpr int kTextHeight = 70;   // the room the summary has in the view's own size
     constexpr int kGap = 10;
-    const int needed = std::max(kTextHeight, m_textView->heightForWidth(m_textView->width()));
-    m_textView->resize(m_textView->width(), needed);
-    m_likeLink->move(m_likeLink->x(), m_textView->geometry().bottom() + kGap);
+    const QRect area = m_textScroll->geometry();
+    const int pageRoom = parentWidget() ? parentWidget()->height() - y() : QWIDGETSIZE_MAX;
+    const int room = std::max(kTextHeight, pageRoom - area.y() - m_likeLink->height() - 3 * kGap);
+    int textWidth = area.width();
+    int needed = m_textView->heightForWidth(textWidth);
+    const bool scrolls = needed > room;
+    if (scrolls) {
+        textWidth -= m_textScroll->verticalScrollBar()->sizeHint().width();
+        needed = m_textView->heightForWidth(textWidth);
+    }
+    m_textView->resize(textWidth, std::max(kTextHeight, needed));
+    m_textScroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_textScroll->resize(area.width(), scrolls ? room : m_textView->height());
+    m_textScroll->verticalScrollBar()->setValue(0);
+    m_likeLink->move(m_likeLink->x(), m_textScroll->geometry().bottom() + kGap);
     const int height = std::max(m_cleanView->height(), m_likeLink->geometry().bottom() + 2 * kGap);
     m_resultView->resize(width(), height);
     resize(width(), height);

@@ -19,6 +19,7 @@ class GRVWhiteView;
 class NotificationCenter;
 class SeenOnScreen;
 class QLabel;
+class QScrollArea;
 class QVariantAnimation;
 struct Notification;
 
@@ -182,6 +183,7 @@ private:
     QWidget *m_animationView = nullptr;
     QVariantAnimation *m_arrows = nullptr;
     QLabel *m_completeTitleText = nullptr;
+    QScrollArea *m_textScroll = nullptr;   // holds m_textView
     QLabel *m_textView = nullptr;
     QLabel *m_likeLink = nullptr;
 };

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -335,16 +337,47 @@ TEST_F(ProgressViewTest, ARunThatLeftItemsOutIsPartlyDoneAndSaysWhy)
             EXPECT_TRUE(shown.contains(leftOut[i])) << leftOut[i].toStdString();
         if (c.leftOut > 20)
             EXPECT_TRUE(shown.contains(tr("Transfer_Left_Out_More").arg(c.leftOut - 20))) << shown.toStdString();
-        // All of it in sight: the text is as high as its lines, inside the view, the link
-        // under it below it.
+        // All of it in sight: the text is as high as its lines, inside the view (scrolling
+        // where the page is too low for it), the link under it below it.
         const QLabel *text = label("textView");
+        const auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("textViewScroll"));
+        ASSERT_TRUE(scroll);
         EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "lines cut off below";
-        EXPECT_LE(text->geometry().bottom(), view->height());
-        EXPECT_GT(label("likeLink")->geometry().top(), text->geometry().bottom());
+        EXPECT_LE(scroll->geometry().bottom(), view->height());
+        EXPECT_GT(label("likeLink")->geometry().top(), scroll->geometry().bottom());
         // A page that shows the result later shows the same words.
         ASSERT_TRUE(view->completion());
         EXPECT_TRUE(view->completion()->notice().text.contains(leftOut[0]));
     }
+}
+
+// A summary taller than the page (twenty left-out items with long reasons) scrolls within the
+// page from its first line; the view never reaches past the page's lower edge.
+TEST_F(ProgressViewTest, ASummaryTallerThanThePageScrollsWithinIt)
+{
+    auto *page = new QWidget(window.get());   // the window's: the view goes first, at tear-down
+    page->resize(520, 572);
+    view = std::make_unique<View>(Key, &delegate, page);
+    view->setInformationManager(&manager);
+    show();
+    page->show();
+    view->show();
+    postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(25, 25));
+    QStringList leftOut;
+    for (int i = 0; i < 25; ++i)
+        leftOut << QStringLiteral("IMG_%1.JPG: the device did not take the picture, and said so at length: %2")
+                       .arg(i)
+                       .arg(QString(QStringLiteral("a reason that goes on ")).repeated(6));
+    completeAndWait(QStringLiteral("import"), 0, {{QStringLiteral("leftOut"), leftOut}});
+    const QLabel *text = label("textView");
+    auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("textViewScroll"));
+    ASSERT_TRUE(text && scroll);
+    EXPECT_LE(view->geometry().bottom(), page->height()) << "the result runs past the page";
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "lines cut off below";
+    EXPECT_GT(text->height(), scroll->viewport()->height()) << "the list is taller than its room here";
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0) << "from its first line";
+    EXPECT_GT(label("likeLink")->geometry().top(), scroll->geometry().bottom());
 }
 
 // A run that names its own total (an import: the pictures chosen, those left out before the copy
