@@ -1086,7 +1086,7 @@ Stopped after %2 of %3 item(s).</translation>
     </message>
     <message id="Repair_Finished">
         <source>Repair_Finished</source>
-        <translation>A clean of this device&apos;s photos was cut off after its changes were in place. It has now been finished; what the device did with its photos since is kept.</translation>
+        <translation>A clean of this device&apos;s photos had work left when it ended, after its changes were in place (it was cut off, or the device did not show how some of its files ended). It has now been finished; what the device did with its photos since is kept.</translation>
     </message>
     <message id="Repair_Undone">
         <source>Repair_Undone</source>
