@@ -83,7 +83,7 @@ struct GRVReachedFiles::Walk {
     }
 };
 
-GRVReachedFiles::GRVReachedFiles(GRVJunkDeviceFiles &files) : files_(files) {}
+GRVReachedFiles::GRVReachedFiles(GRVJunkDeviceFiles &files, GRVJunkQuestions *asking) : files_(files), asking_(asking) {}
 
 GRVReachedFiles::~GRVReachedFiles() = default;
 
@@ -178,7 +178,6 @@ std::vector<GRVReachedFiles::Reach> GRVReachedFiles::filesOf(const QStringList &
         open.push_back(i);
     }
     // Every walk goes as far as it can; what they wait for is asked in one batch; again.
-    std::unique_ptr<GRVJunkQuestions> device;
     while (!open.empty()) {
         QStringList folders, entries;
         QSet<QString> asked[2];
@@ -195,8 +194,11 @@ std::vector<GRVReachedFiles::Reach> GRVReachedFiles::filesOf(const QStringList &
         }
         if (waiting.empty())
             break;
-        if (!device)
-            device = files_.questions();
+        if (!asking_) {
+            own_ = files_.questions();
+            asking_ = own_.get();
+        }
+        GRVJunkQuestions *device = asking_;
         if (!folders.isEmpty()) {
             QStringList asPaths = folders;
             std::replace(asPaths.begin(), asPaths.end(), QString(), QStringLiteral("/"));
