@@ -280,7 +280,9 @@ GRVSharedFiles GRVPhotoClean::Impl::reachedFiles(const std::vector<LibraryRow> &
     QStringList paths;
     for (const LibraryRow &row : rows)
         paths << row.path;
-    GRVReachedFiles reach(files());
+    // While choosing, the walk reads what the checks of the items were told, and what it is
+    // told stays for them; on the clean's own connections either way.
+    GRVReachedFiles reach(files(), remembered ? remembered.get() : questions());
     const std::vector<GRVReachedFiles::Reach> reached = reach.filesOf(paths);
     GRVSharedFiles shared;
     for (size_t i = 0; i < rows.size(); ++i)
@@ -332,6 +334,7 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
 {
     // The checks of every item asked side by side first.
     remembered = std::make_unique<GRVRememberedAnswers>(*questions());
+    const auto forget = qScopeGuard([this] { remembered.reset(); });
     QStringList paths;
     for (const Work &w : work)
         if (pending(w))
@@ -346,7 +349,6 @@ void GRVPhotoClean::Impl::checkOnDevice(SqliteDatabase &db)
             drop(w, Outcome::Refused, *why);
         }
     }
-    remembered.reset();
     refuseSharedFiles(db);
     stopIfGone();
     throughStage(2);

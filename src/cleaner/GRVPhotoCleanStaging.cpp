@@ -2,6 +2,12 @@
 
 #include "PictureDecoder.h"
 
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
 // Staging the kept edited versions: each rendering copied beside its original before the
 // database changes, and taken back when the clean stops before the swap.
 
@@ -16,9 +22,34 @@ bool answerDidNotCome(const DeviceFileResult &r)
     return r.status == AFCStatus::ConnectionLost || r.status == AFCStatus::TimedOut || r.status == AFCStatus::Internal;
 }
 
-// Kept edited versions staged together: at most this many, their renderings at most this large.
-constexpr size_t kStagedTogether = 64;
-constexpr qint64 kStagedBytes = qint64(128) << 20;
+// Kept edited versions staged together: at most this many.
+constexpr size_t kStagedTogether = 256;
+// Renderings read together: one a connection, at most this many bytes. One group is decoded
+// while the next is read, so at most twice this is held.
+constexpr qsizetype kReadTogether = AFCLanes::kWidth;
+constexpr qint64 kReadBytes = qint64(64) << 20;
+
+enum class Check : char { NotRead, NoPicture, Picture };
+
+// Decodes each rendering side by side (the decoder shares its memory budget among them); its
+// outcome goes to checks[first + k].
+void decodeSideBySide(std::vector<std::optional<QByteArray>> bytes, std::vector<Check> &checks, size_t first)
+{
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k = next++; k < bytes.size(); k = next++) {
+            if (!bytes[k])
+                continue;
+            checks[first + k] = PictureDecoder::decode(*bytes[k], kDecodeCheck).isNull() ? Check::NoPicture : Check::Picture;
+            bytes[k].reset();
+        }
+    };
+    const size_t width = std::min<size_t>(bytes.size(), size_t(std::max(1, QThread::idealThreadCount())));
+    std::vector<std::jthread> others;
+    for (size_t i = 1; i < width; ++i)
+        others.emplace_back(work);
+    work();
+}
 
 } // namespace
 
@@ -27,8 +58,8 @@ void GRVPhotoClean::Impl::stage()
     // Each kept edited version is staged beside its original: its rendering asked about, read
     // and decoded here, given a second name on the device (a hard link: none of its bytes move
     // again; copied on the device where the device makes no links) and that name checked; all
-    // of it side by side, a number of photos at a time (their renderings held while they are
-    // checked).
+    // of it side by side, a number of photos at a time (their renderings held only while they
+    // are decoded).
     std::vector<Work *> keeping, others;
     for (Work &w : work)
         (pending(w) && w.action == Action::KeepEdited ? keeping : others).push_back(&w);
@@ -37,13 +68,11 @@ void GRVPhotoClean::Impl::stage()
         renderings << w->rendering;
     const std::vector<GRVJunkAnswer> infos = questions()->fileInfos(renderings);
     std::vector<Work *> together;
-    qint64 bytes = 0;
     const auto stageThem = [&] {
         stageTogether(together);
         for (const Work *w : together)
             advance(*w);
         together.clear();
-        bytes = 0;
     };
     for (size_t k = 0; k < keeping.size(); ++k) {
         Work &w = *keeping[k];
@@ -60,10 +89,9 @@ void GRVPhotoClean::Impl::stage()
             continue;
         }
         w.stagedSize = info.info.size;   // what the copy must come to
-        if (!together.empty() && (together.size() >= kStagedTogether || bytes + info.info.size > kStagedBytes))
+        if (together.size() >= kStagedTogether)
             stageThem();
         together.push_back(&w);
-        bytes += info.info.size;
     }
     if (!together.empty())
         stageThem();
@@ -74,20 +102,40 @@ void GRVPhotoClean::Impl::stage()
 void GRVPhotoClean::Impl::stageTogether(const std::vector<Work *> &ws)
 {
     GRVJunkQuestions &q = *questions();
-    QStringList renderings;
-    for (const Work *w : ws)
-        renderings << w->rendering;
-    const std::vector<std::optional<QByteArray>> bytes = q.reads(renderings);
+    // The renderings are read a group at a time side by side, and each group is decoded while
+    // the next is read: the link carries the next renderings while this computer decodes.
+    std::vector<Check> checks(ws.size(), Check::NotRead);
+    std::future<void> decoding;
+    for (size_t from = 0; from < ws.size();) {
+        QStringList renderings;
+        qint64 held = 0;
+        size_t to = from;
+        for (; to < ws.size() && renderings.size() < kReadTogether; ++to) {
+            if (!renderings.isEmpty() && held + ws[to]->stagedSize > kReadBytes)
+                break;
+            renderings << ws[to]->rendering;
+            held += ws[to]->stagedSize;
+        }
+        std::vector<std::optional<QByteArray>> bytes = q.reads(renderings);
+        if (decoding.valid())
+            decoding.get();
+        decoding = std::async(std::launch::async, [&checks, from, bytes = std::move(bytes)]() mutable {
+            decodeSideBySide(std::move(bytes), checks, from);
+        });
+        from = to;
+    }
+    if (decoding.valid())
+        decoding.get();
     std::vector<Work *> copying;
     GRVJunkPathPairs pairs;
     QStringList staged;
     for (size_t k = 0; k < ws.size(); ++k) {
-        if (!bytes[k]) {
+        if (checks[k] == Check::NotRead) {
             stopIfGone();
             drop(*ws[k], Outcome::Dropped, QStringLiteral("the edited rendering could not be read"));
             continue;
         }
-        if (PictureDecoder::decode(*bytes[k], kDecodeCheck).isNull()) {
+        if (checks[k] == Check::NoPicture) {
             drop(*ws[k], Outcome::Dropped, QStringLiteral("the edited rendering does not decode"));
             continue;
         }

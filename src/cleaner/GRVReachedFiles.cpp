@@ -54,9 +54,26 @@ struct GRVReachedFiles::Walk {
     QString path;
     QStringList rest;   // still to walk
     QStringList at;     // the way as followed so far, as the device spells it
+    QString atPath;     // the same joined, as the device is asked about it
     int hops = 0;
     QStringList ends;   // the last names of the ways each link met led on to
     std::optional<Reach> reach;
+
+    void enter(const QString &name)
+    {
+        at << name;
+        atPath = atPath.isEmpty() ? name : atPath + u'/' + name;
+    }
+    void up()
+    {
+        at.removeLast();
+        atPath = at.join(u'/');
+    }
+    void toRoot()
+    {
+        at.clear();
+        atPath.clear();
+    }
 
     // Where the way is not there before any link: the rest spelt as written.
     std::nullopt_t speltAsWritten()
@@ -83,7 +100,7 @@ struct GRVReachedFiles::Walk {
     }
 };
 
-GRVReachedFiles::GRVReachedFiles(GRVJunkDeviceFiles &files) : files_(files) {}
+GRVReachedFiles::GRVReachedFiles(GRVJunkDeviceFiles &files, GRVJunkQuestions *asking) : files_(files), asking_(asking) {}
 
 GRVReachedFiles::~GRVReachedFiles() = default;
 
@@ -104,14 +121,13 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
         if (c == QLatin1String("..")) {
             w.rest.removeFirst();
             if (!w.at.isEmpty())
-                w.at.removeLast();
+                w.up();
             else if (w.hops > 0)
                 return w.cannotFollow();   // above the media folder
             continue;
         }
-        const QStringList after = w.rest.mid(1);
-        const bool last = std::all_of(after.begin(), after.end(), isSkipped);
-        const QString folder = w.at.join(u'/');
+        const bool last = std::all_of(w.rest.cbegin() + 1, w.rest.cend(), isSkipped);
+        const QString &folder = w.atPath;
         const auto listing = listings_.constFind(folder);
         if (listing == listings_.cend())
             return Question{true, folder};
@@ -127,7 +143,7 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
         }
         std::optional<GRVJunkFileInfo> entry;
         if (name) {
-            const QString key = (w.at + QStringList{*name}).join(u'/');
+            const QString key = folder.isEmpty() ? *name : folder + u'/' + *name;
             const auto info = infos_.constFind(key);
             if (info == infos_.cend())
                 return Question{false, key};
@@ -138,6 +154,7 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
                 entry = info->info;
         }
         if (entry && entry->type == AMFileEntity::SymbolicLink) {
+            const QStringList after = w.rest.mid(1);
             const QString &target = entry->linkTarget;
             if (!target.isEmpty())
                 w.ends << lastName(QStringList{target} + after);
@@ -147,7 +164,7 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
                 const std::optional<QStringList> below = belowMediaFolder(target);
                 if (!below)
                     return w.cannotFollow();
-                w.at.clear();
+                w.toRoot();
                 w.rest = *below + after;
             } else {
                 w.rest = target.split(u'/') + after;
@@ -156,10 +173,10 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
         }
         if (!entry || (!last && entry->type != AMFileEntity::Folder))
             return w.hops > 0 ? w.cannotFollow() : w.speltAsWritten();
-        w.at << *name;
-        w.rest = after;
+        w.enter(*name);
+        w.rest.removeFirst();
     }
-    w.reach = w.at.isEmpty() ? Reach{} : Reach{w.at.join(u'/'), {}, {}};
+    w.reach = w.at.isEmpty() ? Reach{} : Reach{w.atPath, {}, {}};
     return std::nullopt;
 }
 
@@ -178,7 +195,6 @@ std::vector<GRVReachedFiles::Reach> GRVReachedFiles::filesOf(const QStringList &
         open.push_back(i);
     }
     // Every walk goes as far as it can; what they wait for is asked in one batch; again.
-    std::unique_ptr<GRVJunkQuestions> device;
     while (!open.empty()) {
         QStringList folders, entries;
         QSet<QString> asked[2];
@@ -195,8 +211,11 @@ std::vector<GRVReachedFiles::Reach> GRVReachedFiles::filesOf(const QStringList &
         }
         if (waiting.empty())
             break;
-        if (!device)
-            device = files_.questions();
+        if (!asking_) {
+            own_ = files_.questions();
+            asking_ = own_.get();
+        }
+        GRVJunkQuestions *device = asking_;
         if (!folders.isEmpty()) {
             QStringList asPaths = folders;
             std::replace(asPaths.begin(), asPaths.end(), QString(), QStringLiteral("/"));

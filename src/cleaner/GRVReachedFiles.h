@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,7 +29,9 @@
 // once and each entry asked about once, the questions of many paths side by side.
 class GRVReachedFiles {
 public:
-    explicit GRVReachedFiles(GRVJunkDeviceFiles &files);
+    // asking: the questions to ask them with (connections the caller holds, answers it may
+    // already have); none: connections of its own, opened when first needed.
+    explicit GRVReachedFiles(GRVJunkDeviceFiles &files, GRVJunkQuestions *asking = nullptr);
     ~GRVReachedFiles();
 
     // Links a device follows on one way before it gives up (as on a loop).
@@ -63,6 +66,8 @@ private:
     std::optional<Question> advance(Walk &walk);
 
     GRVJunkDeviceFiles &files_;
+    GRVJunkQuestions *asking_ = nullptr;
+    std::unique_ptr<GRVJunkQuestions> own_;
     QHash<QString, Listing> listings_;       // by folder
     QHash<QString, GRVJunkAnswer> infos_;    // by path
 };

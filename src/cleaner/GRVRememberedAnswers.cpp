@@ -2,6 +2,8 @@
 
 #include "GRVJunkPaths.h"
 
+#include <QSet>
+
 namespace {
 
 // Every folder on the way to a path and the path itself, as checkPath asks about them.
@@ -28,9 +30,12 @@ void GRVRememberedAnswers::askAbout(const QStringList &paths)
 std::vector<GRVJunkAnswer> GRVRememberedAnswers::fileInfos(const QStringList &paths)
 {
     QStringList ask;
+    QSet<QString> asking;
     for (const QString &path : paths)
-        if (!told_.contains(path) && !ask.contains(path))
+        if (!told_.contains(path) && !asking.contains(path)) {
+            asking.insert(path);
             ask << path;
+        }
     if (!ask.isEmpty()) {
         const std::vector<GRVJunkAnswer> answers = inner().fileInfos(ask);
         for (qsizetype k = 0; k < ask.size(); ++k)

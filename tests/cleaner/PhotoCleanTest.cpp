@@ -1,11 +1,13 @@
 #include "PhotoCleanFixture.h"
 
+#include "AFCLanes.h"
 #include "DeviceNotifications.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVPhotoTrashScan.h"
 #include "GRVScanType.h"
 
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 
 using namespace GRVCleanerNotifications;
@@ -378,6 +380,50 @@ TEST_P(PhotoCleanByVersion, TheFileStepChecksItsPhotosInBatches)
     EXPECT_GE(result->count(Outcome::Cleaned), 3);
     // One batch for the edited photos, one for the trashed ones.
     EXPECT_LE(faulty->infoBatches() - batchesBefore, 2);
+}
+
+// While it chooses, the clean asks the device about each path once, over one set of
+// file-service connections: the checks of the photos it cleans and the walk of every row of the
+// library share their answers and their connections.
+TEST_P(PhotoCleanByVersion, ChoosingAsksAboutEachPathOnceOverOneSetOfConnections)
+{
+    scan(GetParam());
+    std::mutex mutex;
+    bool choosing = false;
+    QStringList lines;
+    sim().requestLog().setSink([&](const QString &line) {
+        std::lock_guard lock(mutex);
+        if (choosing)
+            lines << line;
+    });
+    GRVPhotoCleanOptions options;
+    options.onStep = [&](const QString &step) {
+        std::lock_guard lock(mutex);
+        choosing = step == QLatin1String("validate");
+    };
+    edited->setCleanOptions(options);
+    sim().requestLog().setEnabled(true);
+    const GRVCleanResultPtr result = clean();
+    sim().requestLog().setEnabled(false);
+    sim().requestLog().setSink({});
+    ASSERT_TRUE(result->success) << result->error.toStdString();
+    EXPECT_GT(result->count(Outcome::Cleaned), 0);
+
+    std::lock_guard lock(mutex);
+    QMap<QString, int> asked;
+    int connections = 0;
+    for (const QString &line : std::as_const(lines)) {
+        if (line.contains(QLatin1String("StartService com.apple.afc")))
+            ++connections;
+        if (line.contains(QLatin1String(" FILE_INFO ")))
+            ++asked[line.section(QLatin1String(" FILE_INFO "), 1)];
+    }
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_LE(connections, AFCLanes::kWidth - 1);
+    // Whether the device still answers is asked of its photo folder, apart from the checks.
+    asked.remove(QStringLiteral("PhotoData"));
+    for (auto it = asked.begin(); it != asked.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
 
 // A clean shows its progress through each of its steps: choosing what goes, staging the edited
