@@ -45,7 +45,8 @@ qint64 filesSizeBelow(const QString &folder)
 
 GRVAbstractProgress::GRVAbstractProgress()
     : m_nc(&NotificationCenter::defaultCenter())
-    , m_transResult(&GRVResultSingleton::singleton())
+    , m_ownResult(std::make_unique<GRVResultSingleton>())
+    , m_transResult(m_ownResult.get())
 {
 }
 
@@ -79,7 +80,7 @@ void GRVAbstractProgress::setNotificationCenter(NotificationCenter *center)
 
 void GRVAbstractProgress::setTransResult(GRVResultSingleton *log)
 {
-    m_transResult = log ? log : &GRVResultSingleton::singleton();
+    m_transResult = log ? log : m_ownResult.get();
 }
 
 QStringList GRVAbstractProgress::leftOutNotes() const

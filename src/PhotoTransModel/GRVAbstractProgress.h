@@ -50,7 +50,8 @@ public:
     void postMessage(const QString &message);
 
     bool threadBreak() const { return m_threadBreak; }
-    void setThreadBreak(bool stop) { m_threadBreak = stop; }
+    // Stop (true): the run ends at its next safe point; a run that waits on the device ends its wait.
+    virtual void setThreadBreak(bool stop) { m_threadBreak = stop; }
     bool isCloseView() const { return m_isCloseView; }
     void setIsCloseView(bool closed) { m_isCloseView = closed; }
     bool isSuspend() const { return m_isSuspend; }
@@ -99,6 +100,8 @@ protected:
     QString m_iPodKey;
     std::shared_ptr<GRVTransferFiles> m_files;
     NotificationCenter *m_nc;
+    // Each run has a result log of its own: two devices' runs side by side never share one.
+    std::unique_ptr<GRVResultSingleton> m_ownResult;
     GRVResultSingleton *m_transResult;
 
     double m_timeInterval = 0.5;

@@ -165,8 +165,12 @@ void GRVAirSyncGeneralImport::setThreadBreak(bool stop)
 {
     GRVAbstractProgress::setThreadBreak(stop);
     athSync_->setThreadBreak(stop);
-    if (stop)
+    if (stop) {
         question_->changed.notify_all();
+        // A wait for another program's sync lock ends at once.
+        if (device_)
+            device_->cancelLockWait();
+    }
 }
 
 void GRVAirSyncGeneralImport::doProgress()
@@ -366,56 +370,22 @@ void GRVAirSyncGeneralImport::stopWithError(const QString &reason)
 
 void GRVAirSyncGeneralImport::syncPart()
 {
-    if (!importFiles_.isEmpty() && device_) {
-        const QList<GRVSyncPhotoData> records = prepareAllTrack();
-        {
-            std::lock_guard lock(sentMutex_);
-            for (const GRVSyncPhotoData &r : records)
-                sentUuids_.insert(comparableUuid(r.photoUUID));
-        }
-        bool confirmed = false;
-        bool synced = false;
-        if (!threadBreak() && !records.isEmpty() && takeSyncLock()) {
-            // The lock goes back on every path from here.
-            const auto unlock = qScopeGuard([this] { endSync(); });
-            tidyAirlock();
-            try {
-                postMessage(localized("ImportSync_id_1"));
-                const std::optional<QVariantMap> ready = athSync_->startSync();
-                postMessage(localized("ImportSync_id_2"));
-                if (ready && keepSyncLock()) {
-                    synced = true;
-                    if (athSync_->sendMetaDataSync(*ready, photoPlistPath_) != 0) {
-                        postMessage(localized("MSG_COM_Detect_Data"));
-                        postCounterProgress();
-                        const QVariantMap manifest = athSync_->waitAssetManifestDictionary().value_or(QVariantMap{});
-                        qCInfo(lcPhotoModel) << "prepareTrack creat Track count is" << records.size() << "(AirSyncFileImport)";
-                        athSync_->startMessageQueue();
-                        (void)athSync_->startReadMessageQueue();
-                        athSync_->stopReadMessageQueue();
-                        if (athSync_->addTracks(records, manifest) && !lockLost_)
-                            confirmed = athSync_->waitSyncFinished();
-                        else
-                            confirmed = athSync_->syncFinished() && !lockLost_;
-                    }
-                }
-                if (!confirmed && failureReason_.isEmpty())
-                    failureReason_ = athSync_->lastError();
-            } catch (const std::exception &e) {
-                qCCritical(lcPhotoModel) << "description:" << e.what();
-                m_successCount = 0;
-                setThreadBreak(true);
-                failureReason_ = QString::fromUtf8(e.what());
+    if (!importFiles_.isEmpty() && device_ && !isCloseView()) {
+        // The lock first: the library is copied, the pictures numbered and the list made, sent and
+        // checked under it, so that no other program's sync comes between our copy and our list.
+        m_totalItemCount = int(importFiles_.size());
+        if (threadBreak()) {
+            for (const QString &path : std::as_const(importFiles_)) {
+                transResult().addMediaIgnoreCount();
+                transResult().recordMediaReult(QFileInfo(path).fileName(), GRVTransResultStateFailed, kFailedMessage,
+                                               StringTable::localizedString(kFailedMessage));
             }
-            if (threadBreak() || lockLost_)
-                athSync_->stopAirSync();
-            clearAirlock();
+        } else if (!takeSyncLock()) {
+            recordNothingImported();
+        } else {
+            const auto unlock = qScopeGuard([this] { endSync(); });
+            syncUnderLock();
         }
-        QSet<QString> arrived;
-        if (synced)
-            arrived = checkSyncedPhotos({}, records);
-        checkImportedTracks(records, confirmed, arrived);
-        qCInfo(lcPhotoModel) << "saveChanges end (AirSyncFileImport)";
     }
     if (threadBreak())
         athSync_->stopAirSync();
@@ -423,8 +393,65 @@ void GRVAirSyncGeneralImport::syncPart()
     qCInfo(lcPhotoModel) << "AirSyncFileImport DoProgress Complete";
 }
 
+void GRVAirSyncGeneralImport::syncUnderLock()
+{
+    const QList<GRVSyncPhotoData> records = prepareAllTrack();
+    {
+        std::lock_guard lock(sentMutex_);
+        for (const GRVSyncPhotoData &r : records)
+            sentUuids_.insert(comparableUuid(r.photoUUID));
+    }
+    bool confirmed = false;
+    bool synced = false;
+    if (!threadBreak() && !records.isEmpty() && keepSyncLock()) {
+        tidyAirlock();
+        try {
+            postMessage(localized("ImportSync_id_1"));
+            const std::optional<QVariantMap> ready = athSync_->startSync();
+            postMessage(localized("ImportSync_id_2"));
+            if (ready && keepSyncLock()) {
+                synced = true;
+                if (athSync_->sendMetaDataSync(*ready, photoPlistPath_) != 0) {
+                    postMessage(localized("MSG_COM_Detect_Data"));
+                    postCounterProgress();
+                    const QVariantMap manifest = athSync_->waitAssetManifestDictionary().value_or(QVariantMap{});
+                    qCInfo(lcPhotoModel) << "prepareTrack creat Track count is" << records.size() << "(AirSyncFileImport)";
+                    athSync_->startMessageQueue();
+                    (void)athSync_->startReadMessageQueue();
+                    athSync_->stopReadMessageQueue();
+                    if (athSync_->addTracks(records, manifest) && !lockLost_)
+                        confirmed = athSync_->waitSyncFinished();
+                    else
+                        confirmed = athSync_->syncFinished() && !lockLost_;
+                }
+            }
+            if (!confirmed && failureReason_.isEmpty())
+                failureReason_ = athSync_->lastError();
+        } catch (const std::exception &e) {
+            qCCritical(lcPhotoModel) << "description:" << e.what();
+            m_successCount = 0;
+            setThreadBreak(true);
+            failureReason_ = QString::fromUtf8(e.what());
+        }
+        if (threadBreak() || lockLost_)
+            athSync_->stopAirSync();
+        clearAirlock();
+    }
+    QSet<QString> arrived;
+    if (synced)
+        arrived = checkSyncedPhotos({}, records);
+    checkImportedTracks(records, confirmed, arrived);
+    qCInfo(lcPhotoModel) << "saveChanges end (AirSyncFileImport)";
+}
+
 bool GRVAirSyncGeneralImport::takeSyncLock()
 {
+    // A Stop given from here on ends the wait for the lock (setThreadBreak); one given before, this run.
+    if (threadBreak())
+        return false;
+    device_->allowLockWait();
+    if (threadBreak())
+        return false;
     if (device_->startSync())
         return true;
     // The lock's own reason: another holder only when the device said so.
@@ -667,19 +694,44 @@ QSet<QString> GRVAirSyncGeneralImport::checkSyncedPhotos(const QSet<qint64> &cho
         return arrived;
     }
     checkedAfter_ = true;
+    const auto missing = [&](const QHash<QString, GRVSyncPhotoData> &library) {
+        QStringList keys;
+        for (const GRVSyncPhotoData &r : added)
+            if (!library.contains(GRVCreatePhotoSyncPlist::comparableUUID(r.photoUUID)))
+                keys << GRVCreatePhotoSyncPlist::comparableUUID(r.photoUUID);
+        for (auto it = syncedBefore_->cbegin(); it != syncedBefore_->cend(); ++it)
+            if (!chosen.contains(it->photoZpk) && !library.contains(it.key()))
+                keys << it.key();
+        return keys;
+    };
+    // A photo is told missing only when a second look, on a fresh copy, shows it missing too.
+    QHash<QString, GRVSyncPhotoData> seen = *now;
+    if (const QStringList first = missing(seen); !first.isEmpty()) {
+        QString again;
+        const std::optional<QHash<QString, GRVSyncPhotoData>> second = syncedPhotosNow(&again);
+        if (!second) {
+            unchosenNote_ = QStringLiteral("What the sync changed could not be checked: %1.").arg(again);
+            checkedAfter_ = false;
+            qCWarning(lcPhotoModel).noquote() << unchosenNote_;
+            return arrived;
+        }
+        for (const QString &key : first)
+            if (second->contains(key))
+                seen.insert(key, second->value(key));
+    }
     for (const GRVSyncPhotoData &r : added)
-        if (now->contains(GRVCreatePhotoSyncPlist::comparableUUID(r.photoUUID)))
+        if (seen.contains(GRVCreatePhotoSyncPlist::comparableUUID(r.photoUUID)))
             arrived.insert(r.photoUUID);
     // What nobody chose must be as it was: the synced photos before, but for the chosen ones.
     QStringList gone;
     for (auto it = syncedBefore_->cbegin(); it != syncedBefore_->cend(); ++it)
-        if (!chosen.contains(it->photoZpk) && !now->contains(it.key()))
+        if (!chosen.contains(it->photoZpk) && !seen.contains(it.key()))
             gone << (it->photoName.isEmpty() ? it->photoUUID : it->photoName);
     QStringList appeared;
     QSet<QString> expected;
     for (const GRVSyncPhotoData &r : added)
         expected.insert(GRVCreatePhotoSyncPlist::comparableUUID(r.photoUUID));
-    for (auto it = now->cbegin(); it != now->cend(); ++it)
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
         if (!syncedBefore_->contains(it.key()) && !expected.contains(it.key()))
             appeared << (it->photoName.isEmpty() ? it->photoUUID : it->photoName);
     gone.sort();
@@ -798,12 +850,19 @@ void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> 
     for (const GRVSyncPhotoData &r : records) {
         const QString name = QFileInfo(r.photoName).fileName();
         const bool written = succeedTracks_.contains(r.photoUUID);
-        // Imported is what the device confirmed and its library lists afterwards.
+        // Imported is what the device's library lists afterwards, whatever became of the sync's
+        // last word; where the library could not be read after the sync, a picture the device
+        // confirmed is told as sent and not yet checked, never as failed.
         const bool listed = checkedAfter_ && arrived.contains(r.photoUUID);
-        if (written && confirmed && listed) {
+        if (listed || (written && confirmed && !checkedAfter_)) {
             transResult().addMediaSuccessCount();
             ++m_successCount;
-            transResult().recordMediaResult(name, GRVTransResultStateSuccess, kSuccessMessage);
+            if (listed)
+                transResult().recordMediaResult(name, GRVTransResultStateSuccess, kSuccessMessage);
+            else
+                transResult().recordMediaReult(name, GRVTransResultStateSuccess, kSuccessMessage,
+                                               QStringLiteral("sent, and confirmed by the device; its library could not be "
+                                                              "checked afterwards"));
         } else if (threadBreak() && !lockLost_) {
             transResult().addMediaIgnoreCount();
             transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage,
@@ -893,25 +952,26 @@ bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)>
     for (const auto &p : std::as_const(delArray_))
         if (p)
             chosen.insert(p->photoZpk());
-    std::optional<QString> path;
-    {
-        // Made from a whole copy of the library only, and checked before it is sent.
-        GRVCreatePhotoSyncPlist builder(device_, QList<qint64>(chosen.begin(), chosen.end()), true, false);
-        if (const std::optional<QString> why = builder.notWhole()) {
-            stopWithError(QStringLiteral("Nothing was deleted: %1.").arg(*why));
-            return false;
-        }
-        syncedBefore_ = builder.syncedPhotos();
-        const std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
-        if (dictionary && !listKeepsSyncedPhotos(builder, *dictionary, chosen))
-            return false;
-        path = builder.savePlistToPath(dictionary);
-    }
-    progress(40);
+    // The lock first: the list is made from a copy of the library taken under it.
     bool confirmed = false;
     if (!threadBreak() && takeSyncLock()) {
         const auto unlock = qScopeGuard([this] { endSync(); });
-        const std::optional<QVariantMap> ready = athSync_->startSync();
+        std::optional<QString> path;
+        {
+            // Made from a whole copy of the library only, and checked before it is sent.
+            GRVCreatePhotoSyncPlist builder(device_, QList<qint64>(chosen.begin(), chosen.end()), true, false);
+            if (const std::optional<QString> why = builder.notWhole()) {
+                stopWithError(QStringLiteral("Nothing was deleted: %1.").arg(*why));
+                return false;
+            }
+            syncedBefore_ = builder.syncedPhotos();
+            const std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
+            if (dictionary && !listKeepsSyncedPhotos(builder, *dictionary, chosen))
+                return false;
+            path = builder.savePlistToPath(dictionary);
+        }
+        progress(40);
+        const std::optional<QVariantMap> ready = threadBreak() ? std::nullopt : athSync_->startSync();
         if (ready && keepSyncLock()) {
             progress(60);
             if (athSync_->sendMetaDataSync(*ready, path) != 0) {
@@ -935,30 +995,31 @@ bool GRVAirSyncGeneralImport::deletePhotoProgress(const std::function<void(int)>
 bool GRVAirSyncGeneralImport::renameAlbum()
 {
     qCInfo(lcPhotoModel) << "AirSyncRenameAlbum RenameAlbum enter";
-    GRVCreatePhotoSyncPlist builder(device_);
-    if (const std::optional<QString> why = builder.notWhole()) {
-        stopWithError(QStringLiteral("The album was not renamed: %1.").arg(*why));
-        return false;
-    }
-    syncedBefore_ = builder.syncedPhotos();
-    std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
-    if (dictionary) {
-        QVariantList updates = dictionary->value(QStringLiteral("updates")).toList();
-        int index = -1;
-        if (findTargetAlbum(updates, &index)) {
-            QVariantMap entry = updates[index].toMap();
-            entry.insert(QStringLiteral("albumName"), rename_);
-            updates[index] = entry;
-        }
-        dictionary->insert(QStringLiteral("updates"), updates);
-        if (!listKeepsSyncedPhotos(builder, *dictionary, {}))
-            return false;
-    }
-    const std::optional<QString> path = builder.savePlistToPath(dictionary);
     bool confirmed = false;
+    // The lock first: the list is made from a copy of the library taken under it.
     if (!threadBreak() && takeSyncLock()) {
         const auto unlock = qScopeGuard([this] { endSync(); });
-        const std::optional<QVariantMap> ready = athSync_->startSync();
+        GRVCreatePhotoSyncPlist builder(device_);
+        if (const std::optional<QString> why = builder.notWhole()) {
+            stopWithError(QStringLiteral("The album was not renamed: %1.").arg(*why));
+            return false;
+        }
+        syncedBefore_ = builder.syncedPhotos();
+        std::optional<QVariantMap> dictionary = builder.getPlistDictionary();
+        if (dictionary) {
+            QVariantList updates = dictionary->value(QStringLiteral("updates")).toList();
+            int index = -1;
+            if (findTargetAlbum(updates, &index)) {
+                QVariantMap entry = updates[index].toMap();
+                entry.insert(QStringLiteral("albumName"), rename_);
+                updates[index] = entry;
+            }
+            dictionary->insert(QStringLiteral("updates"), updates);
+            if (!listKeepsSyncedPhotos(builder, *dictionary, {}))
+                return false;
+        }
+        const std::optional<QString> path = builder.savePlistToPath(dictionary);
+        const std::optional<QVariantMap> ready = threadBreak() ? std::nullopt : athSync_->startSync();
         if (ready && keepSyncLock() && athSync_->sendMetaDataSync(*ready, path) != 0) {
             const std::optional<QVariantMap> manifest = athSync_->waitAssetManifestDictionary();
             confirmed = manifest && (athSync_->syncFinished() || athSync_->waitSyncFinished());

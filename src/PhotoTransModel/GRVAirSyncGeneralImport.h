@@ -59,7 +59,7 @@ public:
     ~GRVAirSyncGeneralImport() override;
 
     // Stops the run and its session (a question waiting for its answer ends as declined).
-    void setThreadBreak(bool stop);
+    void setThreadBreak(bool stop) override;
     // The page whose widget hosts the run's dialog (the delete form's questions too).
     void setDelegate(QObject *delegate) { delegate_ = delegate; }
     // The chosen files the page left out: the run's result log and its result name them, with
@@ -123,6 +123,8 @@ private:
     // Why the photo sync cannot start for want of the host token (failureReason set), if so.
     std::optional<QString> missingHostToken();
     void syncPart();
+    // The import's work once the sync lock is held: the list, the pictures, the checks.
+    void syncUnderLock();
     // Every picture told not imported, for the run's failure, when it stopped before its list.
     void recordNothingImported();
     QList<GRVSyncPhotoData> createImportImageInfo(GRVCreatePhotoSyncPlist &builder, const QStringList &paths);

@@ -1,5 +1,6 @@
 #pragma once
 #include "DeviceFileAnswer.h"
+#include "DevicePathAnswer.h"
 
 #include <QString>
 
@@ -17,6 +18,17 @@ public:
     virtual DeviceFileAnswer fileAnswer(const QString &devicePath)
     {
         return fileExists(devicePath) ? DeviceFileAnswer::There : DeviceFileAnswer::NotThere;
+    }
+    // What the device says of the path, with its size and time when it is there; a file source
+    // that knows no more tells only whether it is there.
+    virtual DevicePathAnswer pathAnswer(const QString &devicePath)
+    {
+        switch (fileAnswer(devicePath)) {
+        case DeviceFileAnswer::There: return DevicePathAnswer::there({});
+        case DeviceFileAnswer::NotThere: return DevicePathAnswer::notThere();
+        case DeviceFileAnswer::NoAnswer: break;
+        }
+        return {};
     }
     // Copies every byte or nothing: on failure no file is left at hostPath and error says why.
     [[nodiscard]] virtual bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) = 0;

@@ -44,6 +44,11 @@ DeviceFileAnswer GRVDeviceTransferFiles::fileAnswer(const QString &devicePath)
     return m_fileSystem ? m_fileSystem->fileAnswer(absolute(devicePath)) : DeviceFileAnswer::NoAnswer;
 }
 
+DevicePathAnswer GRVDeviceTransferFiles::pathAnswer(const QString &devicePath)
+{
+    return m_fileSystem ? m_fileSystem->pathAnswer(absolute(devicePath)) : DevicePathAnswer{};
+}
+
 bool GRVDeviceTransferFiles::hasStoppedAnswering()
 {
     return m_fileSystem && m_fileSystem->hasStoppedAnswering();

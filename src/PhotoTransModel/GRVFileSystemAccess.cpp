@@ -29,6 +29,12 @@ DeviceFileAnswer GRVFileSystemAccess::fileAnswer(const QString &devicePath)
     return fs ? fs->fileAnswer(devicePath) : DeviceFileAnswer::NoAnswer;
 }
 
+DevicePathAnswer GRVFileSystemAccess::pathAnswer(const QString &devicePath)
+{
+    const auto fs = m_fileSystem.lock();
+    return fs ? fs->pathAnswer(devicePath) : DevicePathAnswer{};
+}
+
 bool GRVFileSystemAccess::hasStoppedAnswering()
 {
     const auto fs = m_fileSystem.lock();

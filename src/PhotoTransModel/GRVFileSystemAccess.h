@@ -16,6 +16,7 @@ public:
 
     bool fileExists(const QString &devicePath) override;
     DeviceFileAnswer fileAnswer(const QString &devicePath) override;
+    DevicePathAnswer pathAnswer(const QString &devicePath) override;
     [[nodiscard]] bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
     bool hasStoppedAnswering() override;
     bool hasLeft() override;

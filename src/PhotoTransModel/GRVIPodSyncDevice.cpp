@@ -78,6 +78,11 @@ DeviceFileAnswer GRVIPodSyncDevice::fileAnswer(const QString &devicePath)
     return fileSystem_ ? fileSystem_->fileAnswer(devicePath) : DeviceFileAnswer::NoAnswer;
 }
 
+DevicePathAnswer GRVIPodSyncDevice::pathAnswer(const QString &devicePath)
+{
+    return fileSystem_ ? fileSystem_->pathAnswer(devicePath) : DevicePathAnswer{};
+}
+
 bool GRVIPodSyncDevice::hasStoppedAnswering()
 {
     return fileSystem_ && fileSystem_->hasStoppedAnswering();

@@ -32,6 +32,7 @@ public:
 
     bool fileExists(const QString &devicePath) override;
     DeviceFileAnswer fileAnswer(const QString &devicePath) override;
+    DevicePathAnswer pathAnswer(const QString &devicePath) override;
     bool hasStoppedAnswering() override;
     bool hasLeft() override;
     bool copyFileToHost(const QString &devicePath, const QString &hostPath, QString *error) override;
@@ -47,8 +48,8 @@ public:
     bool syncLockLost() override;
     void endSync() override;
     GRVPhotoSource photoSource(const QString &sessionFolderPath) override;
-    // Ends a wait for another holder's sync lock.
-    void cancelLockWait() { stopLockWait_ = true; }
+    void cancelLockWait() override { stopLockWait_ = true; }
+    void allowLockWait() override { stopLockWait_ = false; }
 
 private:
     std::shared_ptr<AMDevice> device_;

@@ -168,6 +168,7 @@ std::optional<QString> GRVPhotoManager::copySqliteToTemp()
         fail(Status::NoDatabase, QStringLiteral("The device has no photo database (%1).").arg(kDeviceDatabasePath));
         return std::nullopt;
     case GRVLibraryCopy::Outcome::NoAnswer:
+    case GRVLibraryCopy::Outcome::KeptChanging:
     case GRVLibraryCopy::Outcome::Failed:
         fail(Status::CopyFailed, QStringLiteral("The photo database could not be copied from the device: %1").arg(copied.error));
         return std::nullopt;

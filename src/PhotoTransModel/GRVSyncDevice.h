@@ -42,6 +42,10 @@ public:
     // Takes the device's sync lock for the whole sync (endSync releases it); false when
     // another holder keeps it.
     [[nodiscard]] virtual bool startSync() = 0;
+    // Ends a startSync waiting for another holder's lock (Stop); the next startSync waits again.
+    virtual void cancelLockWait() {}
+    // A new run may wait again (a Stop of an earlier run is forgotten).
+    virtual void allowLockWait() {}
     // Why the last startSync did not take the lock, as the device's answer says it (another
     // holder only when the device said so); empty when it was taken.
     virtual QString syncLockError() const { return {}; }

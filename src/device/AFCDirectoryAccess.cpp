@@ -206,12 +206,17 @@ bool AFCDirectoryAccess::fileExistsAtPath(const QString &path)
 
 DeviceFileAnswer AFCDirectoryAccess::fileAnswer(const QString &path)
 {
+    return pathAnswer(path).threeWay();
+}
+
+DevicePathAnswer AFCDirectoryAccess::pathAnswer(const QString &path)
+{
     DeviceFileValue<QVariantMap> info = roles_->verbs.getFileInfo(path);
     if (info)
-        return DeviceFileAnswer::There;
-    const AFCStatus status = info.result.status;
+        return DevicePathAnswer::there(DeviceFileState::fromInfo(*info));
+    DevicePathAnswer answer = DevicePathAnswer::ofFailure(info.result);
     (void)remember(std::move(info));
-    return status == AFCStatus::NotFound ? DeviceFileAnswer::NotThere : DeviceFileAnswer::NoAnswer;
+    return answer;
 }
 
 std::optional<QVariantMap> AFCDirectoryAccess::deviceInfo()

@@ -5,6 +5,7 @@
 #include "AFCLanes.h"
 #include "AMFileEntity.h"
 #include "DeviceFileAnswer.h"
+#include "DevicePathAnswer.h"
 #include "DeviceFileResult.h"
 #include "DeviceReach.h"
 #include "FolderWalkOptions.h"
@@ -73,6 +74,8 @@ public:
     [[nodiscard]] bool fileExistsAtPath(const QString &path);
     // Whether the path is there, as the device answered (see DeviceFileAnswer).
     [[nodiscard]] DeviceFileAnswer fileAnswer(const QString &path);
+    // What the device says of the path, with its state when it is there (DevicePathAnswer).
+    [[nodiscard]] DevicePathAnswer pathAnswer(const QString &path);
     [[nodiscard]] std::optional<QVariantMap> deviceInfo();
     [[nodiscard]] std::optional<QStringList> directoryContents(const QString &path);
     [[nodiscard]] std::optional<QList<AMFileEntity>> getItemInDirectory(const QString &path);

@@ -19,7 +19,7 @@ DeviceFileResult syncLockFailure(AFCStatus status, const QString &detail, bool s
         why = DeviceFileResult::noAnswerWords(silent).toLower();
         break;
     case AFCStatus::Busy:
-        why = QStringLiteral("another program (such as iTunes) holds it");
+        why = QStringLiteral("another program holds it");
         break;
     case AFCStatus::NotSupported:
     case AFCStatus::InvalidArgument:
@@ -313,10 +313,21 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
     return DeviceFileResult::success();
 }
 
-bool GRVAMFileSystem::syncLockLost() const
+bool GRVAMFileSystem::syncLockLost()
 {
     std::lock_guard guard(syncMutex_);
-    return isSyncing_ && syncLockFile_ && (syncLockFile_->wasCut() || !syncLockFile_->isOpen());
+    if (!isSyncing_ || !syncLockFile_)
+        return false;
+    if (syncLockFile_->wasCut() || !syncLockFile_->isOpen())
+        return true;
+    // The device gives a lock up with the connection it was taken on, and a device may drop that
+    // connection alone (its services restarting): only the lock's own connection can tell. Asked
+    // for the lock again on its own handle, the holder gets it at once; a connection the device
+    // dropped, or a lock another program holds by now, does not.
+    if (syncLockFile_->lock(1, std::chrono::milliseconds(0)))
+        return false;
+    qCWarning(lcDevice) << "the sync lock is no longer ours:" << syncLockFile_->lasterror();
+    return true;
 }
 
 void GRVAMFileSystem::endSync()

@@ -85,7 +85,7 @@ public:
     void endSync() override;
     // The lock's own connection was cut (the device gives a lock up with its
     // connection) or its file is no longer open.
-    bool syncLockLost() const override;
+    bool syncLockLost() override;
 
 protected:
     DeviceReach missingMediaReach() const override;

@@ -85,6 +85,20 @@ DeviceFileAnswer GRVFileSystem::fileAnswer(const QString &path)
     return path.isEmpty() ? DeviceFileAnswer::NoAnswer : media->fileAnswer(path);
 }
 
+DevicePathAnswer GRVFileSystem::pathAnswer(const QString &path)
+{
+    AFCDirectoryAccess *media = afcMediaDirectory();
+    if (media && !path.isEmpty())
+        return media->pathAnswer(path);
+    // A file system of no device tells only whether the path is there.
+    switch (fileAnswer(path)) {
+    case DeviceFileAnswer::There: return DevicePathAnswer::there({});
+    case DeviceFileAnswer::NotThere: return DevicePathAnswer::notThere();
+    case DeviceFileAnswer::NoAnswer: break;
+    }
+    return {};
+}
+
 std::optional<QByteArray> GRVFileSystem::readRange(const QString &path, qint64 offset, qint64 length)
 {
     std::optional<AFCFileReference> file = openForRead(path);

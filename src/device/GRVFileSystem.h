@@ -5,6 +5,7 @@
 #include "DeviceFileAnswer.h"
 #include "DeviceFileResult.h"
 #include "DeviceFileState.h"
+#include "DevicePathAnswer.h"
 #include "DeviceReach.h"
 
 #include <QByteArray>
@@ -67,6 +68,8 @@ public:
     // Whether the path is there, as the device answered (AFCDirectoryAccess::fileAnswer); a file
     // system of no device answers by fileExistsAtPath, one whose media area is missing NoAnswer.
     [[nodiscard]] DeviceFileAnswer fileAnswer(const QString &path);
+    // What the device says of the path, its size and time when it is there (DevicePathAnswer).
+    [[nodiscard]] DevicePathAnswer pathAnswer(const QString &path);
     // Up to length bytes from offset (fewer only at the end of the file); none on a failure.
     [[nodiscard]] std::optional<QByteArray> readRange(const QString &path, qint64 offset, qint64 length);
     [[nodiscard]] virtual std::optional<AFCFileReference> openForWrite(const QString &path);
@@ -96,7 +99,7 @@ public:
     virtual void endSync() {}
     // The sync lock was taken on a connection that was cut since: the device no longer holds it
     // for this program, though isSyncing still says so until endSync.
-    virtual bool syncLockLost() const { return false; }
+    virtual bool syncLockLost() { return false; }
 
 protected:
     static DeviceFileResult noDevice();

@@ -1,5 +1,6 @@
 #include "GRVAbstractProgress.h"
 #include "GRVResultSingleton.h"
+#include "GRVTransResultState.h"
 #include "NotificationRecorder.h"
 #include "StringTable.h"
 
@@ -165,3 +166,16 @@ TEST(GRVAbstractProgressTest, TimerTickMeasuresRateThenAdvances)
 }
 
 } // namespace
+
+// Two devices' runs side by side: each keeps its own result log, so a run that starts (and
+// clears its log) never wipes what the other has recorded.
+TEST(GRVAbstractProgressTest, EachRunHasAResultLogOfItsOwn)
+{
+    ScriptedRun first(true, ScriptedRun::Body::Normal);
+    ScriptedRun second(true, ScriptedRun::Body::Normal);
+    first.transResult().addMediaFaildCount();
+    first.transResult().recordMediaReult(QStringLiteral("a.jpg"), GRVTransResultStateFailed, QStringLiteral("x"), QStringLiteral("why"));
+    second.transResult().reInit();
+    EXPECT_NE(&first.transResult(), &second.transResult());
+    EXPECT_EQ(first.transResult().mediaFaildCount(), 1);
+}

@@ -70,8 +70,9 @@ TEST_P(LibraryLoad, LoadsExactlyWhatTheGeneratorWrote)
     const GRVPhotoLoadResult result = info.loadphotoData();
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
 
-    // No device round trip per photo while loading: existence tests and the three copies only.
-    EXPECT_LE(fx.files->callCount(), 6);
+    // No device round trip per photo while loading: the questions about the library's three files,
+    // their copies, and the second look at the database and its log that shows the copy held still.
+    EXPECT_LE(fx.files->callCount(), 8);
 
     EXPECT_EQ(pathsOf(info.camerarollArray()), manifest->cameraRoll);
     EXPECT_EQ(pathsOf(info.photostreamArray()), manifest->photoStream);

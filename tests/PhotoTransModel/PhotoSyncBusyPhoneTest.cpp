@@ -162,6 +162,7 @@ struct LateLibraryCase
     bool import;
     Fault fault;   // armed as the run makes its list
     bool changes;   // the run goes on (the answer came when asked again) or stops
+    const char *said = "did not answer";   // a run that stops: what it says of the device
 };
 
 class BusyPhoneLibraryCopy : public BusyPhoneSync, public ::testing::WithParamInterface<LateLibraryCase>
@@ -177,7 +178,7 @@ TEST_P(BusyPhoneLibraryCopy, TheListIsMadeOnlyFromTheWholeLibrary)
         EXPECT_EQ(after, before);
         EXPECT_FALSE(told.confirmed);
         EXPECT_EQ(told.imported, 0);
-        EXPECT_TRUE(told.words.contains(QStringLiteral("did not answer"))) << told.words.toStdString();
+        EXPECT_TRUE(told.words.contains(QLatin1String(c.said))) << told.words.toStdString();
     } else if (c.import) {
         EXPECT_EQ(told.imported, 2) << told.words.toStdString();
         EXPECT_TRUE(after.contains(before)) << told.words.toStdString();
@@ -199,14 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LateLibraryCase{"DeleteWithTheLogsInformationLate", false, holding("FILE_INFO " + kLog), true},
                       LateLibraryCase{"DeleteWithTheMainFilesInformationLate", false, holding("FILE_INFO " + kMain), true},
                       LateLibraryCase{"DeleteWithAReadOfTheLogLate", false, holding("READ " + kLog), true},
-                      LateLibraryCase{"DeleteWhereTheDeviceNeverSaysWhetherTheLogIsThere", false,
-                                      [](devicesim::DeviceControls &c) { c.refusePath(kLog); }, false},
+                      LateLibraryCase{"DeleteWhereTheDeviceRefusesToSayWhetherTheLogIsThere", false,
+                                      [](devicesim::DeviceControls &c) { c.refusePath(kLog); }, false, "refused"},
                       LateLibraryCase{"ImportControl", true, {}, true},
                       LateLibraryCase{"ImportWithTheLogsInformationLate", true, holding("FILE_INFO " + kLog), true},
                       LateLibraryCase{"ImportWithTheMainFilesInformationLate", true, holding("FILE_INFO " + kMain), true},
                       LateLibraryCase{"ImportWithAReadOfTheLogLate", true, holding("READ " + kLog), true},
-                      LateLibraryCase{"ImportWhereTheDeviceNeverSaysWhetherTheLogIsThere", true,
-                                      [](devicesim::DeviceControls &c) { c.refusePath(kLog); }, false}),
+                      LateLibraryCase{"ImportWhereTheDeviceRefusesToSayWhetherTheLogIsThere", true,
+                                      [](devicesim::DeviceControls &c) { c.refusePath(kLog); }, false, "refused"}),
     [](const ::testing::TestParamInfo<LateLibraryCase> &info) { return std::string(info.param.name); });
 
 // ---- after the sync, what nobody chose is checked too --------------------------------------
@@ -358,4 +359,33 @@ TEST_F(BusyPhoneSync, AFailureThePhoneSendsLateIsHeard)
     const Told fine = runImport(2, {});
     EXPECT_EQ(fine.imported, 2) << fine.words.toStdString();
     EXPECT_EQ(synced().size(), before.size() + 2);
+}
+
+// ---- Stop while another program holds the lock ------------------------------------------------
+
+TEST_F(BusyPhoneSync, StopEndsTheWaitForAnotherProgramsLock)
+{
+    // Another program holds the sync lock; ours would wait for it 40 s.
+    auto other = std::make_shared<GRVAMFileSystem>(AFCMediaDirectory::initWithAMDevice(*device),
+                                                   AMNotificationProxy::initWithAMDevice(*device), nullptr);
+    ASSERT_TRUE(other->startSync().ok());
+    if (auto *fs = dynamic_cast<GRVAMFileSystem *>(fileSystem.get()))
+        fs->setSyncLockWait(400, std::chrono::milliseconds(100));
+    NotificationCenter center;
+    GRVResultSingleton log;
+    GRVAirSyncGeneralImport run(syncDevice, pictures(1), std::make_shared<GRVPhotoEntity>());
+    run.setNotificationCenter(&center);
+    run.setTransResult(&log);
+    run.startProgress();
+    // The page stops the run through its base, as the Stop button does.
+    QThread::msleep(500);
+    static_cast<GRVAbstractProgress &>(run).setThreadBreak(true);
+    EXPECT_TRUE(run.waitUntilFinished(15000)) << "the run still waits for the lock";
+    EXPECT_EQ(int(log.mediaSuccessCount()), 0);
+    EXPECT_EQ(synced(), before);
+    other->endSync();
+    // A later run of the same device object waits for the lock again, and syncs.
+    if (auto *fs = dynamic_cast<GRVAMFileSystem *>(fileSystem.get()))
+        fs->setSyncLockWait(3, std::chrono::milliseconds(100));
+    expectASyncWorks();
 }

@@ -395,7 +395,7 @@ TEST_F(PhotoDeleteDeviceTest, ASyncedPhotoIsDeletedFromTheWholeLibraryOrNothingI
         {"control", {}, true},
         {"the log's information answered late",
          [&](devicesim::DeviceControls &c) { c.holdAnswer("FILE_INFO " + log, std::chrono::milliseconds(7000)); }, true},
-        {"the device never says whether the log is there", [&](devicesim::DeviceControls &c) { c.refusePath(log); }, false},
+        {"the device refuses to say whether the log is there", [&](devicesim::DeviceControls &c) { c.refusePath(log); }, false},
     };
     answerDamagedQuestionWith("removePhoto");
     for (const auto &c : cases) {
@@ -419,7 +419,8 @@ TEST_F(PhotoDeleteDeviceTest, ASyncedPhotoIsDeletedFromTheWholeLibraryOrNothingI
             EXPECT_EQ(after.size(), before.size() - 1);
         } else {
             EXPECT_EQ(int(item.outcome), int(O::StillOnDevice)) << item.reason.toStdString();
-            EXPECT_TRUE(item.reason.contains(QStringLiteral("did not answer"))) << item.reason.toStdString();
+            // Told as what the device said: it refused.
+            EXPECT_TRUE(item.reason.contains(QStringLiteral("refused"))) << item.reason.toStdString();
             EXPECT_EQ(after, before);
         }
     }

@@ -58,7 +58,9 @@ private:
             const std::lock_guard lock(calls);
             error = run(cut, unansweredSince);
         }
-        if (cut)
+        // A connection cut by its limit, or one the device closed, carries nothing more: the next
+        // call goes over a fresh one.
+        if (cut || afcErrorBrokeTheConnection(error))
             unanswered.store(true);
         if (unansweredSince)
             device.noteUnanswered(*unansweredSince, channel);

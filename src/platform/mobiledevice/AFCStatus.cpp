@@ -50,6 +50,17 @@ bool afcErrorIsNoAnswer(int afcError)
     return status == AFCStatus::TimedOut || status == AFCStatus::ConnectionLost || status == AFCStatus::Internal;
 }
 
+bool afcErrorBrokeTheConnection(int afcError)
+{
+    switch (static_cast<afc_error_t>(afcError)) {
+    case AFC_E_SERVICE_NOT_CONNECTED:
+    case AFC_E_MUX_ERROR:
+    case AFC_E_NOT_ENOUGH_DATA:
+    case AFC_E_OP_INTERRUPTED: return true;
+    default: return false;
+    }
+}
+
 AFCStatus afcStatusFromNotificationProxy(int npError)
 {
     switch (static_cast<np_error_t>(npError)) {

@@ -34,6 +34,10 @@ enum class AFCStatus {
 // false for an answer the device gave (a refusal, a missing file).
 [[nodiscard]] bool afcErrorIsNoAnswer(int afcError);
 
+// True for a library code that says the connection under the client broke (the device closed it,
+// or the link went): nothing more goes over that connection, and the next call needs a fresh one.
+[[nodiscard]] bool afcErrorBrokeTheConnection(int afcError);
+
 // The same for the notification proxy's np_error_t.
 [[nodiscard]] AFCStatus afcStatusFromNotificationProxy(int npError);
 
