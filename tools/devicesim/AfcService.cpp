@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -178,6 +179,8 @@ private:
     // Checks the refusal list, then resolves. error set when the path is not usable.
     MediaRoot::Resolved path(const QString &afcPath, bool followFinal) const;
     bool handle(quint64 op, const QByteArray &args);
+    // handle(), as the device's fault schedule decides (DeviceControls::setRequestFates).
+    bool handleAsFated(quint64 op, const QByteArray &args);
     OpenFile *file(quint64 handle);
     // The request as DeviceControls::holdAnswer names it: the operation and its path.
     QString describe(quint64 op, const QByteArray &args);
@@ -198,6 +201,9 @@ private:
     ServiceConnection &c_;
     DeviceControls &controls_;
     MediaRoot root_;
+    // The fate of the request being carried out: its answer goes out this much later, or never.
+    std::chrono::milliseconds answerLate_{0};
+    bool answerNever_ = false;
     quint64 packetNumber_ = 0;
     std::map<quint64, OpenFile> files_;
     quint64 nextHandle_ = 1;
@@ -227,6 +233,10 @@ bool AfcSession::reply(quint64 op, const QByteArray &headerData, const QByteArra
         break;
     }
     if (!payload.isEmpty() && !c_.applyThrottle(payload.size(), false))
+        return false;
+    if (answerNever_)
+        return false;
+    if (answerLate_.count() > 0 && !c_.pause(std::exchange(answerLate_, std::chrono::milliseconds{0})))
         return false;
     return c_.writeAll(packet.constData(), size_t(packet.size()));
 }
@@ -276,9 +286,44 @@ void AfcSession::run()
             return;
         if (!c_.holdIfAsked(describe(op, args)))
             return;
-        if (!handle(op, args))
+        if (!handleAsFated(op, args))
             return;
     }
+}
+
+bool AfcSession::handleAsFated(quint64 op, const QByteArray &args)
+{
+    const RequestFate fate = controls_.fateOf(QStringLiteral("afc"), describe(op, args));
+    using Kind = RequestFate::Kind;
+    switch (fate.kind) {
+    case Kind::Pass:
+        return handle(op, args);
+    case Kind::HoldThenDo:
+        return c_.pause(fate.hold) && handle(op, args);
+    case Kind::Freeze: {
+        controls_.setFrozen(true);
+        const bool on = c_.pause(fate.hold);
+        controls_.setFrozen(false);
+        return on && handle(op, args);
+    }
+    case Kind::DoThenAnswerLate: {
+        answerLate_ = fate.hold;
+        const bool on = handle(op, args);
+        answerLate_ = std::chrono::milliseconds{0};
+        return on;
+    }
+    case Kind::Refuse:
+        return status(fate.status);
+    case Kind::DropBefore:
+        c_.close();
+        return false;
+    case Kind::DoThenDrop:
+        answerNever_ = true;
+        (void)handle(op, args);
+        c_.close();
+        return false;
+    }
+    return handle(op, args);
 }
 
 QString AfcSession::describe(quint64 op, const QByteArray &args)

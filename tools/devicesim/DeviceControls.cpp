@@ -199,6 +199,24 @@ void DeviceControls::clearFaults()
     throttle_ = {};
     holdRequest_.clear();
     holdKey_.clear();
+    fates_ = nullptr;
+}
+
+void DeviceControls::setRequestFates(RequestFates fates)
+{
+    std::lock_guard lock(mutex_);
+    fates_ = std::move(fates);
+}
+
+RequestFate DeviceControls::fateOf(const QString &service, const QString &request) const
+{
+    RequestFates fates;
+    {
+        std::lock_guard lock(mutex_);
+        fates = fates_;
+    }
+    // Called outside the lock: a schedule may turn other knobs (a freeze) while it decides.
+    return fates ? fates(service, request) : RequestFate{};
 }
 
 std::optional<QString> DeviceControls::takePairingError()

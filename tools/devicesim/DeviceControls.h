@@ -47,6 +47,29 @@ struct Throttle
     ThrottleScope scope = ThrottleScope::DeviceLink;
 };
 
+// What the device does with one request, as a fault schedule decides it (see setRequestFates).
+struct RequestFate
+{
+    enum class Kind {
+        Pass,              // answered as usual
+        HoldThenDo,        // waits `hold`, then carries it out and answers (a busy phone)
+        DoThenAnswerLate,  // carries it out at once, its answer goes out `hold` later
+        Refuse,            // answers `status` without carrying it out
+        DropBefore,        // closes the connection instead of carrying it out
+        DoThenDrop,        // carries it out, then closes the connection before it answers
+        Freeze,            // the whole device stops answering for `hold`, then this request is carried out
+    };
+    Kind kind = Kind::Pass;
+    std::chrono::milliseconds hold{0};
+    quint64 status = 0;    // the file service's status for Refuse (AFC_E_*); lockdown requests answer an error name
+};
+
+// Decides each request's fate: `service` is "afc" or "lockdown", `request` is described as
+// holdAnswer names it ("OPEN /PhotoData/Photos.sqlite-wal", "GetValue ProductVersion"). It runs on
+// the thread serving the connection, before the request is carried out, so what it does to the
+// device's files happens between two requests.
+using RequestFates = std::function<RequestFate(const QString &service, const QString &request)>;
+
 // The knobs tests and the demo turn on one simulated device. Every method is
 // thread-safe and takes effect for the next request the device handles.
 //
@@ -144,6 +167,11 @@ public:
     // Drops a hold that has not fired (the device was unplugged).
     void disarmHold();
 
+    // Every request of the file service and of lockdown is handed to `fates` first (none: every
+    // request passes). clearFaults() drops it.
+    void setRequestFates(RequestFates fates);
+    [[nodiscard]] RequestFate fateOf(const QString &service, const QString &request) const;
+
     // Back to a well-behaved device: trusted pairing, no refusals, limits, drops or
     // throttle. Trust already given stays.
     void clearFaults();
@@ -215,6 +243,7 @@ private:
     std::chrono::milliseconds hold_{0};
     QString lastHold_;   // holdReport() once one fired
     std::function<void()> dropHandler_;
+    RequestFates fates_;
 };
 
 } // namespace devicesim

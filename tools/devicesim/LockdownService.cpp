@@ -175,6 +175,15 @@ void LockdownService::serve(ServiceConnection &c)
             described += QLatin1Char(' ') + PlistValue::string(request.get(), "Service").value_or(QString());
         if (!c.holdIfAsked(described.trimmed()))
             return;
+        // The fault schedule's word on this request: before it is carried out, or on its answer.
+        using Fate = RequestFate::Kind;
+        const RequestFate fate = c.device().controls().fateOf(QStringLiteral("lockdown"), described.trimmed());
+        if (fate.kind == Fate::DropBefore) {
+            c.close();
+            return;
+        }
+        if ((fate.kind == Fate::HoldThenDo || fate.kind == Fate::Freeze) && !c.pause(fate.hold))
+            return;
         bool goodbye = false;
         bool tlsAfterReply = false;
         bool plainAfterReply = false;
@@ -226,6 +235,12 @@ void LockdownService::serve(ServiceConnection &c)
             c.log(QStringLiteral("unknown request ") + *name);
             fail(reply.get(), QStringLiteral("InvalidRequest"));
         }
+        if (fate.kind == Fate::DoThenDrop) {
+            c.close();
+            return;
+        }
+        if (fate.kind == Fate::DoThenAnswerLate && !c.pause(fate.hold))
+            return;
         const bool frozen = c.device().controls().isFrozen();
         // Frozen before the answer leaves: the host may be on the service it asked for at once.
         const bool freezesNow = !frozen && !goodbye && c.device().controls().takeFreezeAfter(*name);

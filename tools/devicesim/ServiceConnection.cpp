@@ -219,6 +219,11 @@ bool ServiceConnection::holdIfAsked(const QString &request)
     return simulator_.pause(*hold);
 }
 
+bool ServiceConnection::pause(std::chrono::milliseconds duration)
+{
+    return simulator_.pause(duration);
+}
+
 bool ServiceConnection::isLogging() const
 {
     return simulator_.requestLog().isEnabled();

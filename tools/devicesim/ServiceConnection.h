@@ -65,6 +65,8 @@ public:
     // Holds the answer to this request when the device was told to (DeviceControls::holdAnswer).
     // False when the simulator is stopping.
     [[nodiscard]] bool holdIfAsked(const QString &request);
+    // Waits, as a busy device does; false when the simulator is stopping meanwhile.
+    [[nodiscard]] bool pause(std::chrono::milliseconds duration);
 
     // One request-log line, prefixed with the device and the service.
     void log(const QString &text);
