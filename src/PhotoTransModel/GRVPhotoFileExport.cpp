@@ -202,7 +202,14 @@ bool GRVPhotoFileExport::copyToHost(const QString &name, const QString &devicePa
         return false;
     }
     const QString partial = staging.filePath(target.fileName());
-    if (!m_files->copyFileToHost(devicePath, partial, &error)) {
+    bool copied = m_files->copyFileToHost(devicePath, partial, &error);
+    // A busy moment of a device that still answers (an open or a read answered too late) is not
+    // the file's failure: the copy is made once more.
+    if (!copied && !m_files->hasLeft() && !m_files->hasStoppedAnswering()) {
+        qCInfo(lcPhotoModel).noquote() << "copying" << devicePath << "failed:" << error << "- copying it again";
+        copied = m_files->copyFileToHost(devicePath, partial, &error);
+    }
+    if (!copied) {
         recordFailure(name, kCopyFailed, error, countsAsItem);
         return false;
     }

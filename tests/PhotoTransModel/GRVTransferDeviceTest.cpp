@@ -303,6 +303,10 @@ TEST_F(TransferDeviceTest, AFileInformationHeldPastTheLimitIsAskedAgain)
         {"an export", "FILE_INFO /DCIM/100APPLE/IMG_2.JPG",
          [&](const QString &dest) { return std::make_unique<GRVPhotoFileExport>(dev->udid(), roll, dest, files); }, 5,
          "MSG_Transfer_Success"},
+        // The copy's own open held: the copy is made once more on the device that answers.
+        {"an export whose open of a photo is late", "OPEN /DCIM/100APPLE/IMG_2.JPG",
+         [&](const QString &dest) { return std::make_unique<GRVPhotoFileExport>(dev->udid(), roll, dest, files); }, 5,
+         "MSG_Transfer_Success"},
         {"a conversion", "FILE_INFO /DCIM/100APPLE/IMG_0010.MOV",
          [&](const QString &dest) {
              auto convert = std::make_unique<GRVMovFileConvert>(
