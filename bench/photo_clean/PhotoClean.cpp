@@ -9,6 +9,8 @@
 // the plain device work it replaces through the plain client: the database as above, each
 // rendering renamed over its original, each edit folder removed with what is in it, each other
 // file the clean removed removed.
+// A few of the phone's renderings are damaged (cut short, zeros after their header): the clean's
+// check that a rendering decodes whole fails them, and they keep their originals, in every round.
 // The devices are put back as they were between the rounds (not timed).
 //
 //   photo_clean [--assets N] [--phone-assets N] [--rounds R] [--steps]
@@ -21,6 +23,7 @@
 #include "GRVAMFileSystem.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVJunkDevice.h"
+#include "GRVJunkPaths.h"
 #include "GRVPhotoClean.h"
 #include "GRVPhotoTrashScan.h"
 #include "GRVScanType.h"
@@ -279,6 +282,27 @@ struct BenchDevice
     }
 };
 
+// Damages every 40th edited photo's rendering on the device, by turns cut to half, cut to 99 % and
+// zero-filled after its first 4 KiB; how many it damaged.
+int damageSomeRenderings(const QString &media, const QStringList &edited)
+{
+    int damaged = 0;
+    for (qsizetype i = 20; i < edited.size(); i += 40) {
+        const QStringList renderings = GRVJunkPaths::renderingPaths(edited[i], true);
+        QFile file(QDir(media).filePath(renderings.value(0)));
+        if (renderings.isEmpty() || !file.open(QIODevice::ReadWrite))
+            continue;
+        const QByteArray whole = file.readAll();
+        QByteArray bytes = damaged % 3 == 0 ? whole.left(whole.size() / 2)
+                           : damaged % 3 == 1 ? whole.left(whole.size() * 99 / 100)
+                                              : whole.left(4096) + QByteArray(std::max<qsizetype>(0, whole.size() - 4096), '\0');
+        if (!file.resize(0) || !file.seek(0) || file.write(bytes) != bytes.size())
+            continue;
+        ++damaged;
+    }
+    return damaged;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -308,6 +332,7 @@ int main(int argc, char **argv)
     const auto phoneManifest = benchsupport::generateJunkLibrary(phoneDev.mediaPath(), phoneAssets, true);
     if (!phoneManifest)
         return 1;
+    const int damagedRenderings = damageSomeRenderings(phoneDev.mediaPath(), phoneManifest->editedPhotos);
     QTemporaryDir work;
     NotificationCenter quiet;
     const std::unique_ptr<BenchDevice> trash = BenchDevice::open(dev, quiet, work, QStringLiteral("trash"));
@@ -436,10 +461,11 @@ int main(int argc, char **argv)
     qint64 renderingBytes = 0;
     for (const qint64 size : written)
         renderingBytes += size;
-    std::printf("photo_clean: %d phone-sized assets, %lld edited; the clean cleans %lld, renames %lld renderings "
-                "(%.0f MiB) over their originals, removes %lld edit folders and %lld other files\n",
+    std::printf("photo_clean: %d phone-sized assets, %lld edited, %d renderings damaged (kept by the check); the clean "
+                "cleans %lld, renames %lld renderings (%.0f MiB) over their originals, removes %lld edit folders and %lld "
+                "other files\n",
                 phoneAssets, qint64(phoneManifest->editedPhotos.size() + phoneManifest->lesserEditedPhotos.size()),
-                qint64(editedCleaned), qint64(editedWork->renames.size()), renderingBytes / 1048576.0,
+                damagedRenderings, qint64(editedCleaned), qint64(editedWork->renames.size()), renderingBytes / 1048576.0,
                 qint64(editedWork->folders.size()), qint64(editedWork->removed.size()));
     const qsizetype editedChanged = editedGone.size() + written.size();
     const std::optional<PairedRounds> editedTimings = timedRounds(

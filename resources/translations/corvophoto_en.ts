@@ -1124,6 +1124,10 @@ Stopped after %2 of %3 item(s).</translation>
         <source>Repair_InUse</source>
         <translation>The device is in use by another program.</translation>
     </message>
+    <message id="Repair_LockNotTaken">
+        <source>Repair_LockNotTaken</source>
+        <translation>A clean of this device&apos;s photos left work on it, and the device did not give this program its photo library now (%1). It is tried again the next time the device is connected.</translation>
+    </message>
     <message id="Repair_Unfinished">
         <source>Repair_Unfinished</source>
         <translation>A clean of this device&apos;s photos was cut off, and it could not be brought to an end now. It is tried again the next time the device is connected.</translation>

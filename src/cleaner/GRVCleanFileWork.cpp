@@ -208,8 +208,14 @@ bool GRVCleanFileWork::putInPlace(Item &w, const GRVJunkPathCheck &before, const
                                         << "but shows the rendering in place";
             break;
         case Placed::No:
-            if (const GRVJunkPathCheck staged = check(w.staged, AMFileEntity::File); staged.present())
-                (void)files().unlink(w.staged);
+            // The library let the edit go with the commit: the staged copy is the edited version
+            // now, and the rename waits for a device that agrees to it, the copy kept.
+            if (const GRVJunkPathCheck staged = check(w.staged, AMFileEntity::File); staged.present()) {
+                wait(w, QStringLiteral("waiting: the device refused to put the edited version in place of %1 (%2); "
+                                       "it is kept as %3 and the next connect tries again")
+                            .arg(w.original, replaced.error, w.staged));
+                return false;
+            }
             r.outcome = Outcome::Failed;
             r.reason = QStringLiteral("the original stays: %1").arg(replaced.error);
             return false;
@@ -273,10 +279,21 @@ void GRVCleanFileWork::rewriteThumbnails(const Item &w, GRVJunkQuestions *told, 
         const QString temporary = GRVPhotoLibraryRepair::newName(target);
         if (files().fileInfo(temporary))
             (void)files().unlink(temporary);
-        if (!files().writeData(*thumb, temporary) || !files().rename(temporary, target)) {
-            (void)files().unlink(temporary);
-            qCWarning(lcCleaner) << "cannot rewrite the thumbnail" << target;
-        }
+        const DeviceFileResult written = files().writeData(*thumb, temporary);
+        const DeviceFileResult placed = written ? files().rename(temporary, target) : written;
+        if (placed)
+            continue;
+        // The edited thumbnail may still be in place: the photo is not cleaned until the device
+        // shows the new one there. A refusal keeps it, told; a change without an answer waits,
+        // and the next connect makes the thumbnails again (its temporary name included).
+        (void)files().unlink(temporary);
+        qCWarning(lcCleaner).noquote() << "cannot rewrite the thumbnail" << target << "-" << placed.error;
+        if (!removal)
+            continue;
+        if (refusedByTheDevice(placed) && !deviceGone())
+            removal->keep(target, placed.error);
+        else
+            removal->wait(target, placed.error);
     }
 }
 

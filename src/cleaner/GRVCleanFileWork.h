@@ -17,9 +17,10 @@
 // rendering over the original, the edit's folder, the removed photo's files, thumbnails made
 // again), done from what the device shows now: every path is checked again just before it is
 // deleted or replaced, a change the device did not answer is looked at before anything else is
-// done, a staged copy goes only where the device, answering, refused its rename. Each photo's
-// outcome goes to its entry in the result: done, kept with why (the device refused, while it
-// answered), or waiting (the device did not show how it ended), whose work the record keeps for
+// done, a staged copy never goes before the device shows the rendering in place (the library let
+// the edit go with the commit). Each photo's outcome goes to its entry in the result: done, kept
+// with why (the device refused a removal, while it answered), or waiting (the device did not show
+// how it ended, or refused the rename of a kept edited version), whose work the record keeps for
 // the next connect.
 class GRVCleanFileWork
 {
@@ -92,8 +93,8 @@ private:
     void keepFilesTogether(const std::vector<Item *> &ws);
     // The rename of a kept edited version over its original done, or what the device shows when
     // it did not answer it: true when the rendering is in place and the edit is to go next. A
-    // rename the device refused, answering, leaves the original (the staged copy goes); one
-    // whose end it did not show waits, the staged copy kept.
+    // rename the device refused, answering, or whose end it did not show, waits with the staged
+    // copy kept: the library no longer has the edit, the copy is the photo's edited version.
     bool putInPlace(Item &w, const GRVJunkPathCheck &before, const DeviceFileResult &replaced);
     // Whether the photo's file is its rendering now, by their bytes.
     Placed renderingInPlace(const Item &w);
@@ -112,7 +113,9 @@ private:
     // A removal of path that failed: kept when the device, answering, refused it; gone when
     // the device shows it gone; waiting otherwise.
     void failedRemoval(const QString &path, uint32_t type, const DeviceFileResult &r, qint64 size, Removal &removal);
-    // A thumbnail folder the device did not describe is noted in removal (when given) as waiting.
+    // Each thumbnail made again under a temporary name, then renamed over the old one. A thumbnail
+    // folder the device did not describe, or a thumbnail whose rewrite it did not answer, is noted
+    // in removal (when given) as waiting; one whose rewrite it refused, as kept.
     void rewriteThumbnails(const Item &w, GRVJunkQuestions *told = nullptr, Removal *removal = nullptr);
     // Whether path is there to delete; a refusal on the way is noted as kept.
     bool mayDelete(const QString &path, uint32_t type, Removal &removal, GRVJunkPathCheck &found,

@@ -102,6 +102,9 @@ std::unique_ptr<GRVDatabaseCopy> GRVDatabaseCopy::make(GRVJunkDeviceFiles &files
                 const GRVJunkAnswer::State state = asked.empty() ? GRVJunkAnswer::State::NoAnswer : asked.front().state;
                 if (state == GRVJunkAnswer::State::NoAnswer)
                     return failed(Problem::Unanswered, QStringLiteral("the device did not answer about its photo database"));
+                if (state == GRVJunkAnswer::State::Refused)
+                    return failed(Problem::Unreadable, QStringLiteral("the device refused to describe its photo database (%1)")
+                                                           .arg(asked.front().why));
                 if (state == GRVJunkAnswer::State::NotThere)
                     return failed(Problem::NoDatabase, QStringLiteral("the device has no photo database"));
                 before[i] = asked.front().info;

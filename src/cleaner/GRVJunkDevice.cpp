@@ -195,6 +195,12 @@ GRVJunkPathCheck GRVJunkDeviceFiles::checkPath(const QString &path, uint32_t exp
         const GRVJunkAnswer answer = asking ? answered.value(prefix) : QuestionsInTurn(*this).fileInfos({prefix}).front();
         if (answer.state == GRVJunkAnswer::State::NotThere)
             return check;   // Missing
+        if (answer.state == GRVJunkAnswer::State::Refused) {
+            // The device answered no: a refusal, in its words, never told as a silence.
+            check.state = GRVJunkPathCheck::State::Refused;
+            check.reason = QStringLiteral("the device refused to describe %1 (%2)").arg(prefix, answer.why);
+            return check;
+        }
         if (answer.state == GRVJunkAnswer::State::NoAnswer) {
             // Not there is an answer; a question that got none is not.
             check.state = GRVJunkPathCheck::State::Unanswered;
@@ -342,6 +348,9 @@ private:
                 a.names = r.names;
             } else if (r.status == AFCStatus::NotFound || (listing && r.status == AFCStatus::NotADirectory)) {
                 a.state = GRVJunkAnswer::State::NotThere;
+            } else if (r.status == AFCStatus::PermissionDenied || r.status == AFCStatus::Busy) {
+                a.state = GRVJunkAnswer::State::Refused;
+                a.why = r.status == AFCStatus::Busy ? QStringLiteral("busy") : QStringLiteral("permission denied");
             }
         }
         return answers;
@@ -400,6 +409,8 @@ GRVPhotoLibraryRepair::Files GRVJunkDeviceFiles::repairFiles()
                        : a.state == GRVJunkAnswer::State::NotThere ? GRVPhotoLibraryRepair::Lookup::Answer::NotThere
                                                                     : GRVPhotoLibraryRepair::Lookup::Answer::NoAnswer;
         found.state = a.info;
+        if (a.state == GRVJunkAnswer::State::Refused)
+            found.refused = a.why;
         return found;
     };
     return f;

@@ -49,13 +49,17 @@ struct GRVJunkAnswer {
     enum class State {
         There,      // the path is there: its information, or a folder's names
         NotThere,   // the device says it is not there (or, for a listing, not a folder)
-        NoAnswer,   // the device refused to say, or could not be asked
+        Refused,    // the device answered, and would not say (why: its words)
+        NoAnswer,   // the answer did not come, or the device could not be asked
     };
     State state = State::NoAnswer;
+    QString why;            // Refused: what the device said ("permission denied", "busy")
     GRVJunkFileInfo info;   // fileInfos, There: the path's own information (a link's own)
     QStringList names;      // folderNames, There: the folder's entries as the device spells them
 
     bool there() const { return state == State::There; }
+    // Whether the path is there or not is known: the device said which.
+    bool known() const { return state == State::There || state == State::NotThere; }
 };
 
 // What the removal of a folder with everything in it did.

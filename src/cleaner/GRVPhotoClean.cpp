@@ -96,8 +96,12 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
             };
             x.step(QStringLiteral("lock"));
             const DeviceFileResult locked = x.files().lockSync(nullptr);
-            if (!locked)
+            // In use only when another holds the lock; a lock not given otherwise (no answer, a
+            // refused lock file) is told as the device said it.
+            if (!locked && locked.status == AFCStatus::Busy)
                 throw Failure{QStringLiteral("the device's photo library is in use (sync lock): %1").arg(locked.error)};
+            if (!locked)
+                throw Failure{QStringLiteral("the device's sync lock was not taken: %1").arg(locked.error)};
             x.locked = true;
             stopPoint();
 

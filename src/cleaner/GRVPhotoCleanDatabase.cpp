@@ -245,7 +245,7 @@ void GRVPhotoClean::Impl::swapDatabase(const QString &localPath)
 std::optional<bool> GRVPhotoClean::Impl::isThere(const QString &path)
 {
     const GRVJunkAnswer found = questions()->fileInfos({path}).front();
-    if (found.state == GRVJunkAnswer::State::NoAnswer)
+    if (!found.known())
         return std::nullopt;
     return found.there();
 }

@@ -1,5 +1,6 @@
 #include "GRVPhotoCleanImpl.h"
 
+#include "GRVJunkPaths.h"
 #include "MyHelper.h"
 
 #include <QDir>
@@ -14,10 +15,19 @@ void GRVPhotoClean::Impl::removeStrays()
 {
     // Files named like a clean's that no record explains (the repair left them alone): never
     // read as part of the library, and in the way of this clean's own names. The backup keeps them.
+    // They lie beside the library, or beside a photo in a camera folder (a staged rendering whose
+    // making the device answered late, after its clean had looked).
+    QStringList folders{GRVPhotoLibraryRepair::kFolder};
+    const QString camera = QStringLiteral("DCIM");
+    for (const AMFileEntity &e : files().items(camera).value_or(QList<AMFileEntity>()))
+        if (e.FileType == AMFileEntity::Folder && GRVJunkPaths::isSingleComponent(e.Name))
+            folders << camera + u'/' + e.Name;
+    const std::vector<GRVJunkAnswer> listed = questions()->folderNames(folders);
     QStringList strays;
-    for (const AMFileEntity &e : files().items(GRVPhotoLibraryRepair::kFolder).value_or(QList<AMFileEntity>()))
-        if (e.FileType == AMFileEntity::File && e.Name.contains(QLatin1String(".corvo-")))
-            strays << GRVPhotoLibraryRepair::kFolder + u'/' + e.Name;
+    for (size_t i = 0; i < listed.size(); ++i)
+        for (const QString &name : listed[i].names)
+            if (name.contains(QLatin1String(".corvo-")) && GRVJunkPaths::isSingleComponent(name))
+                strays << folders[qsizetype(i)] + u'/' + name;
     if (strays.isEmpty())
         return;
     const QString folder = QDir(result->backupFolder).filePath(QStringLiteral("left-on-device"));

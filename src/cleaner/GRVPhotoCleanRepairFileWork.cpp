@@ -62,8 +62,10 @@ public:
             GRVJunkAnswer &a = answers[size_t(i)];
             a.state = found.answer == Answer::There ? GRVJunkAnswer::State::There
                 : found.answer == Answer::NotThere  ? GRVJunkAnswer::State::NotThere
-                                                    : GRVJunkAnswer::State::NoAnswer;
+                : found.refused.isEmpty()           ? GRVJunkAnswer::State::NoAnswer
+                                                    : GRVJunkAnswer::State::Refused;
             a.info = found.state;
+            a.why = found.refused;
         }
         return answers;
     }
@@ -199,12 +201,14 @@ GRVPhotoLibraryRepair::FileWorkDone GRVPhotoClean::finishFileWork(const GRVPhoto
                 }
             }
             // A way the device did not describe may lead to this photo's files: no answer, so
-            // the work waits for one.
-            if (const std::optional<QString> entry = shared.unansweredBesides(rows)) {
-                x.wait(w,
-                       QStringLiteral("the device did not answer about %1, which a photo that stays names: the next "
-                                      "connect finishes it")
-                           .arg(*entry));
+            // the work waits for one. A way it refused to describe keeps the files it may lead to
+            // (whyKept says so, once), except a kept edited version's: the library let its edit
+            // go, so its rename waits for the device to describe the way.
+            const bool renames = w.action == Action::KeepEdited && !w.editOnly;
+            if (const std::optional<QString> entry = shared.unansweredBesides(rows, renames)) {
+                x.wait(w, QStringLiteral("the device did not describe %1, which a photo that stays names: the next "
+                                         "connect finishes it")
+                              .arg(*entry));
                 continue;
             }
             const int own = rows.isEmpty() ? -1 : rows.front();

@@ -1,6 +1,7 @@
 #include "GRVPhotoCleanImpl.h"
 
-#include "PictureDecoder.h"
+#include "GRVEditerPhotoScan.h"
+#include "JpegCheck.h"
 
 #include <QThread>
 
@@ -12,9 +13,6 @@
 // database changes, and taken back when the clean stops before the swap.
 
 namespace {
-
-// A rendering counts as a picture when it decodes; it need not decode at full size.
-const PictureDecoder::Request kDecodeCheck{256};
 
 // A change whose answer did not come: whether the device made it is not known.
 bool answerDidNotCome(const DeviceFileResult &r)
@@ -29,18 +27,51 @@ constexpr size_t kStagedTogether = 256;
 constexpr qsizetype kReadTogether = AFCLanes::kWidth;
 constexpr qint64 kReadBytes = qint64(64) << 20;
 
-enum class Check : char { NotRead, NoPicture, Picture };
+struct Check
+{
+    enum class State : char { NotRead, NoPicture, Picture };
+    State state = State::NotRead;
+    QString why;   // NoPicture: why not
+};
 
-// Decodes each rendering side by side (the decoder shares its memory budget among them); its
-// outcome goes to checks[first + k].
-void decodeSideBySide(std::vector<std::optional<QByteArray>> bytes, std::vector<Check> &checks, size_t first)
+// What a rendering must be to replace its original: the file the device holds, all of it
+// (deviceSize: the size the device gave), a JPEG that decodes whole and ends with its end
+// marker, of the size the library is given for the photo (wanted: as stored, turned by the
+// photo's orientation).
+Check checkRendering(const QByteArray &bytes, qint64 deviceSize, const QSize &wanted, int orientation)
+{
+    if (bytes.size() != deviceSize)
+        return {Check::State::NoPicture,
+                QStringLiteral("%1 of its %2 bytes were read").arg(bytes.size()).arg(deviceSize)};
+    const JpegCheck::Result jpeg = JpegCheck::check(bytes);
+    if (!jpeg)
+        return {Check::State::NoPicture, jpeg.why};
+    if (const QSize stored = GRVEditerPhotoScan::orientedSize(jpeg.size, orientation); stored != wanted)
+        return {Check::State::NoPicture, QStringLiteral("it is %1 x %2 pixels where the library has %3 x %4")
+                                             .arg(stored.width())
+                                             .arg(stored.height())
+                                             .arg(wanted.width())
+                                             .arg(wanted.height())};
+    return {Check::State::Picture, {}};
+}
+
+struct Expected
+{
+    qint64 size = 0;
+    QSize pixels;
+    int orientation = 0;
+};
+
+// Checks each rendering side by side; its outcome goes to checks[first + k].
+void decodeSideBySide(std::vector<std::optional<QByteArray>> bytes, std::vector<Expected> expected,
+                      std::vector<Check> &checks, size_t first)
 {
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t k = next++; k < bytes.size(); k = next++) {
             if (!bytes[k])
                 continue;
-            checks[first + k] = PictureDecoder::decode(*bytes[k], kDecodeCheck).isNull() ? Check::NoPicture : Check::Picture;
+            checks[first + k] = checkRendering(*bytes[k], expected[k].size, expected[k].pixels, expected[k].orientation);
             bytes[k].reset();
         }
     };
@@ -83,6 +114,11 @@ void GRVPhotoClean::Impl::stage()
             advance(w);
             continue;
         }
+        if (info.state == GRVJunkAnswer::State::Refused) {
+            drop(w, Outcome::Failed, QStringLiteral("the device refused to describe %1 (%2)").arg(w.rendering, info.why));
+            advance(w);
+            continue;
+        }
         if (!info.there() || !info.info.isFile() || info.info.size <= 0) {
             drop(w, Outcome::Dropped, QStringLiteral("the edited rendering is missing or empty"));
             advance(w);
@@ -104,24 +140,28 @@ void GRVPhotoClean::Impl::stageTogether(const std::vector<Work *> &ws)
     GRVJunkQuestions &q = *questions();
     // The renderings are read a group at a time side by side, and each group is decoded while
     // the next is read: the link carries the next renderings while this computer decodes.
-    std::vector<Check> checks(ws.size(), Check::NotRead);
+    std::vector<Check> checks(ws.size());
     std::future<void> decoding;
     for (size_t from = 0; from < ws.size();) {
         QStringList renderings;
+        std::vector<Expected> expected;
         qint64 held = 0;
         size_t to = from;
         for (; to < ws.size() && renderings.size() < kReadTogether; ++to) {
             if (!renderings.isEmpty() && held + ws[to]->stagedSize > kReadBytes)
                 break;
             renderings << ws[to]->rendering;
+            const GRVPhotoEntity &p = *ws[to]->photo;
+            expected.push_back({ws[to]->stagedSize, QSize(p.editerFileWidth(), p.editerFileHeight()), p.orientation()});
             held += ws[to]->stagedSize;
         }
         std::vector<std::optional<QByteArray>> bytes = q.reads(renderings);
         if (decoding.valid())
             decoding.get();
-        decoding = std::async(std::launch::async, [&checks, from, bytes = std::move(bytes)]() mutable {
-            decodeSideBySide(std::move(bytes), checks, from);
-        });
+        decoding = std::async(std::launch::async,
+                              [&checks, from, bytes = std::move(bytes), expected = std::move(expected)]() mutable {
+                                  decodeSideBySide(std::move(bytes), std::move(expected), checks, from);
+                              });
         from = to;
     }
     if (decoding.valid())
@@ -130,13 +170,16 @@ void GRVPhotoClean::Impl::stageTogether(const std::vector<Work *> &ws)
     GRVJunkPathPairs pairs;
     QStringList staged;
     for (size_t k = 0; k < ws.size(); ++k) {
-        if (checks[k] == Check::NotRead) {
+        if (checks[k].state == Check::State::NotRead) {
             stopIfGone();
             drop(*ws[k], Outcome::Dropped, QStringLiteral("the edited rendering could not be read"));
             continue;
         }
-        if (checks[k] == Check::NoPicture) {
-            drop(*ws[k], Outcome::Dropped, QStringLiteral("the edited rendering does not decode"));
+        if (checks[k].state == Check::State::NoPicture) {
+            // Unsafe to put in place: the original stays, and the user reads why.
+            const QString why = QStringLiteral("the edited rendering %1 is not a whole picture: %2")
+                                    .arg(ws[k]->rendering, checks[k].why);
+            drop(*ws[k], Outcome::Dropped, GRVPhotoCleanParts::notCleaned(why));
             continue;
         }
         copying.push_back(ws[k]);

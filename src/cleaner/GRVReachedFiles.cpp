@@ -93,9 +93,9 @@ struct GRVReachedFiles::Walk {
         return std::nullopt;
     }
     // The device did not describe an entry on the way: it may lead to any file.
-    std::nullopt_t unanswered(const QString &entry)
+    std::nullopt_t unanswered(const QString &entry, bool refused)
     {
-        reach = Reach{std::nullopt, {}, entry};
+        reach = Reach{std::nullopt, {}, entry, refused};
         return std::nullopt;
     }
 };
@@ -138,7 +138,7 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
             const QStringList found = listing->byFolded.values(folded(c));
             if (!found.isEmpty())
                 name = found.contains(c) ? c : found.first();
-        } else if (listing->state == State::NoAnswer) {
+        } else if (listing->state != State::NotThere) {
             name = c;   // a folder the device does not list: ask about the one entry
         }
         std::optional<GRVJunkFileInfo> entry;
@@ -148,8 +148,8 @@ std::optional<GRVReachedFiles::Question> GRVReachedFiles::advance(Walk &w)
             if (info == infos_.cend())
                 return Question{false, key};
             // What the device will not describe may be a link to anywhere.
-            if (info->state == State::NoAnswer)
-                return w.unanswered(key);
+            if (!info->known())
+                return w.unanswered(key, info->state == State::Refused);
             if (info->there())
                 entry = info->info;
         }

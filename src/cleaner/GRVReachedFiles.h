@@ -41,6 +41,7 @@ public:
         std::optional<QString> file;   // the device's spelling of the file; none when it cannot be followed
         QStringList names;             // when it cannot be followed: the names the way could end at
         QString unanswered;            // the entry the device did not describe: the way could end anywhere
+        bool refused = false;          // unanswered: the device answered, and refused to describe it
     };
     Reach fileOf(const QString &path);
     // The same for many paths, in their order.

@@ -5,7 +5,7 @@
 void GRVSharedFiles::add(int key, const GRVReachedFiles::Reach &reach)
 {
     if (!reach.unanswered.isEmpty()) {
-        unanswered_.insert(key, reach.unanswered);
+        unanswered_.insert(key, {reach.unanswered, reach.refused});
         return;
     }
     if (reach.file) {
@@ -35,8 +35,9 @@ std::optional<QString> GRVSharedFiles::whyKept(const QString &path, int own, boo
         return QStringLiteral("%1 is also the file of another photo").arg(path);
     for (auto it = unanswered_.begin(); it != unanswered_.end(); ++it)
         if (it.key() != own && !going.contains(it.key()))
-            return QStringLiteral("the device did not answer about %1, which a photo that stays names: it may lead to %2")
-                .arg(it.value(), path);
+            return QStringLiteral("the device %1 %2, which a photo that stays names: it may lead to %3")
+                .arg(it.value().refused ? QStringLiteral("refused to describe") : QStringLiteral("did not answer about"),
+                     it.value().entry, path);
     if (staysElsewhere(byName_, name))
         return QStringLiteral("another photo may reach %1 through a link").arg(path);
     if (withEdit && staysElsewhere(byStem_, GRVJunkPaths::stem(file)))
@@ -51,10 +52,10 @@ QList<int> GRVSharedFiles::rowsReaching(const QString &path) const
     return byFile_.values(GRVReachedFiles::folded(path));
 }
 
-std::optional<QString> GRVSharedFiles::unansweredBesides(const QList<int> &rows) const
+std::optional<QString> GRVSharedFiles::unansweredBesides(const QList<int> &rows, bool refusedToo) const
 {
     for (auto it = unanswered_.begin(); it != unanswered_.end(); ++it)
-        if (!rows.contains(it.key()))
-            return it.value();
+        if (!rows.contains(it.key()) && (refusedToo || !it.value().refused))
+            return it.value().entry;
     return std::nullopt;
 }

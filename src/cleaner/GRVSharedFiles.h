@@ -26,10 +26,15 @@ public:
     // The rows that reach the file at path, their ways followed.
     QList<int> rowsReaching(const QString &path) const;
     // An entry the device did not describe on the way of a row other than these: that row could
-    // reach any file. None when every other row's way was answered.
-    std::optional<QString> unansweredBesides(const QList<int> &rows) const;
+    // reach any file. None when every other row's way was answered; refusedToo: an entry the
+    // device refused to describe counts too (else it is a refusal, told by whyKept).
+    std::optional<QString> unansweredBesides(const QList<int> &rows, bool refusedToo = false) const;
 
 private:
+    struct Unanswered {
+        QString entry;
+        bool refused = false;
+    };
     QMultiHash<QString, int> byFile_, byStem_, byName_, byNameStem_;
-    QMultiHash<int, QString> unanswered_;   // by row
+    QMultiHash<int, Unanswered> unanswered_;   // by row
 };

@@ -769,15 +769,22 @@ GRVPhotoLibraryRepair::Result GRVPhotoLibraryRepair::repairOnConnect(GRVFileSyst
         return names;
     }
     if (const DeviceFileResult locked = fileSystem.startSync(true); !locked) {
-        // Another holds the lock: another program, or a copy of this one whose clean is running
-        // and wrote that record. Nothing is known of a cut; the device is in use, and that is all.
-        Result busy;
-        busy.outcome = Outcome::InUse;
-        busy.message = qtTrId("Repair_InUse");
-        qCInfo(lcDevice).noquote() << QStringLiteral("repair: a clean's record is on the device, and another holds its "
-                                                     "sync lock (%1); the record is looked at on the next connect")
+        Result notLocked;
+        if (locked.status == AFCStatus::Busy) {
+            // Another holds the lock: another program, or a copy of this one whose clean is
+            // running and wrote that record. Nothing is known of a cut; the device is in use.
+            notLocked.outcome = Outcome::InUse;
+            notLocked.message = qtTrId("Repair_InUse");
+        } else {
+            // The lock was not refused but not given either (no answer, a lost connection, a
+            // refused lock file): the record waits, told in the device's own terms.
+            notLocked.outcome = Outcome::Unfinished;
+            notLocked.message = qtTrId("Repair_LockNotTaken").arg(locked.error);
+        }
+        qCInfo(lcDevice).noquote() << QStringLiteral("repair: a clean's record is on the device, and its sync lock was "
+                                                     "not taken (%1); the record is looked at on the next connect")
                                           .arg(locked.error);
-        return busy;
+        return notLocked;
     }
     const Result result = repair(whileLocked(files, fileSystem), context);
     fileSystem.endSync();

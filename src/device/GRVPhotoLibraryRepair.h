@@ -76,6 +76,10 @@ public:
         enum class Answer { There, NotThere, NoAnswer };
         Answer answer = Answer::NoAnswer;
         FileState state;   // There: the path's own information
+        // NoAnswer where the device answered and refused to say: its words ("permission
+        // denied"). The repair cannot tell from it whether the path is there; the file work tells
+        // the refusal as one.
+        QString refused;
     };
     // The device operations the repair needs, on paths relative to the media area.
     struct Files {

@@ -971,29 +971,12 @@ INSTANTIATE_TEST_SUITE_P(
                       AfterTheCommit{"KeptEditedEditsAgainItsLogOpen", PhoneChanges::EditsAgain, PhoneLibrary::Then::StayOpen, true}),
     [](const ::testing::TestParamInfo<AfterTheCommit> &info) { return std::string(info.param.name); });
 
-// The repair of a committed clean cannot ask the device what it needs for a part of its file
-// work: the library during the work (the phone is checkpointing its log), a removed photo's file
-// the device will not describe, or the file of a photo that stays (its way could lead anywhere).
-// That is no answer, never "not there" nor a refusal for good: nothing it was not told is gone
-// goes, the record keeps the work that waits, and the next connect that gets its answers does it.
-enum class NoAnswerAbout { TheLibrary, ARemovedPhotosFile, AStayingPhotosFile };
-
-struct WorkWithoutAnswer {
-    const char *name;
-    NoAnswerAbout what;
-};
-
-void PrintTo(const WorkWithoutAnswer &row, std::ostream *os)
+// The repair of a committed clean cannot ask the device what it needs for its file work: the
+// library during the work (the phone is checkpointing its log). That is no answer, never "not
+// there" nor a refusal for good: nothing it was not told is gone goes, the record keeps the work
+// that waits, and the next connect that gets its answers does it.
+TEST_F(InterruptedClean, RepairWithoutAnAnswerAboutTheLibraryWaitsForTheNextConnect)
 {
-    *os << row.name;
-}
-
-class RepairWithoutAnAnswer : public InterruptedClean, public ::testing::WithParamInterface<WorkWithoutAnswer> {};
-
-TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
-{
-    const NoAnswerAbout what = GetParam().what;
-    const bool library = what == NoAnswerAbout::TheLibrary;
     faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
     ASSERT_TRUE(clean());
     // The phone's photo service has its library open: its log is there to read.
@@ -1001,18 +984,9 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
     ASSERT_TRUE(trashed);
     ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
-    QString staying;
-    for (const QString &path : rollBefore)
-        if (path != whole->originalFilePath() && path != kept->originalFilePath() && staying.isEmpty())
-            staying = path;
-    ASSERT_FALSE(staying.isEmpty());
 
-    std::shared_ptr<GRVIPod> again = reconnect([&] {
-        if (library)
-            dev->controls().failReadAfter(0, QStringLiteral("/PhotoData/Photos.sqlite-wal"));
-        else
-            dev->controls().refusePath(u'/' + (what == NoAnswerAbout::ARemovedPhotosFile ? trashed->allPath() : staying));
-    });
+    std::shared_ptr<GRVIPod> again =
+        reconnect([&] { dev->controls().failReadAfter(0, QStringLiteral("/PhotoData/Photos.sqlite-wal")); });
     ASSERT_TRUE(again);
     QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
     ASSERT_EQ(notices.size(), 1);
@@ -1021,13 +995,6 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
     ASSERT_TRUE(left) << "the record of the pending work is gone";
     EXPECT_TRUE(holdsWorkOf(*left, trashed->asset()));
-    if (what == NoAnswerAbout::ARemovedPhotosFile) {
-        EXPECT_EQ(left->fileWork.size(), 1) << "only the work without an answer waits";
-    }
-    if (what == NoAnswerAbout::AStayingPhotosFile) {
-        EXPECT_TRUE(deviceFiles().contains(whole->originalFilePath())) << "removed without an answer";
-        EXPECT_TRUE(holdsWorkOf(*left, whole->asset()));
-    }
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 
     again.reset();
@@ -1043,16 +1010,100 @@ TEST_P(RepairWithoutAnAnswer, WaitsForTheNextConnect)
     expectWholeLibrary(again, held, keptRendering);
 }
 
-INSTANTIATE_TEST_SUITE_P(About, RepairWithoutAnAnswer,
-                         ::testing::Values(WorkWithoutAnswer{"TheLibraryDuringTheWork", NoAnswerAbout::TheLibrary},
-                                           WorkWithoutAnswer{"ARemovedPhotosFile", NoAnswerAbout::ARemovedPhotosFile},
-                                           WorkWithoutAnswer{"AStayingPhotosFile", NoAnswerAbout::AStayingPhotosFile}),
-                         [](const ::testing::TestParamInfo<WorkWithoutAnswer> &info) { return std::string(info.param.name); });
+// After a committed clean cut before its file work, the device refuses (permission denied) every
+// request on a file the work depends on: a removed photo's own file, or the file of a photo that
+// stays (its way could lead anywhere). That is a refusal, told in the device's words, never "the
+// device did not answer": the repair names what stays once and lets the record go, and a later
+// clean of other photos (trashed photos only) goes on while the refusal lasts.
+enum class RefusedFile { ARemovedPhotosFile, AStayingPhotosFile };
+
+struct RefusedForGood {
+    const char *name;
+    RefusedFile what;
+};
+
+void PrintTo(const RefusedForGood &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class RepairOfARefusedFile : public InterruptedClean, public ::testing::WithParamInterface<RefusedForGood> {};
+
+TEST_P(RepairOfARefusedFile, IsToldOnceAndNeverLocksLaterCleansOut)
+{
+    // Only removals: no photo keeps an edited version.
+    for (const auto &p : edited->photoItems()) {
+        if (p == whole)
+            continue;
+        p->setOriCheckState(0);
+        p->setEditCheckState(0);
+    }
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    ASSERT_TRUE(clean());
+    const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
+    ASSERT_TRUE(trashed);
+    ASSERT_TRUE(deviceFiles().contains(trashed->allPath()));
+    QString staying;
+    for (const QString &path : rollBefore)
+        if (path != whole->originalFilePath() && path != kept->originalFilePath() && staying.isEmpty())
+            staying = path;
+    ASSERT_FALSE(staying.isEmpty());
+    const QString refused = GetParam().what == RefusedFile::ARemovedPhotosFile ? trashed->allPath() : staying;
+    const auto refuse = [&] { dev->controls().refusePath(u'/' + refused); };
+
+    std::shared_ptr<GRVIPod> again = reconnect(refuse);
+    ASSERT_TRUE(again);
+    QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().text.startsWith(localized("Repair_Finished"))) << notices.front().text.toStdString();
+    EXPECT_TRUE(notices.front().text.contains(
+        localized("Repair_FilesKept").section(QStringLiteral("%1"), 1, 1).section(QStringLiteral("%2"), 0, 0)))
+        << notices.front().text.toStdString();
+    EXPECT_FALSE(recordLeft()) << "the refused work still waits";
+    EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed though refused";
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+
+    // A later clean of other photos (an edit dropped), the refusal still on: not locked out.
+    GRVJunkDevice later = GRVJunkDevice::fromIPod(again);
+    later.backupRoot = device.backupRoot;
+    GRVEditerPhotoScan edits(later, GRVScanTypeEditerPhoto, control, &center);
+    edits.startScanWithPathArray();
+    GRVPhotoEntityPtr next1;
+    for (const auto &p : edits.photoItems()) {
+        p->setOriCheckState(0);
+        p->setEditCheckState(next1 ? 0 : 1);
+        if (!next1)
+            next1 = p;
+    }
+    ASSERT_TRUE(next1);
+    const GRVCleanResultPtr next = edits.cleanPhoto({}, edits.photoItems(), true, false);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->success) << next->error.toStdString();
+    EXPECT_TRUE(next->earlierClean.isEmpty()) << "told twice: " << next->earlierClean.toStdString();
+    for (const GRVCleanItemResult &i : next->items) {
+        EXPECT_FALSE(i.reason.contains(QStringLiteral("did not answer"))) << i.reason.toStdString();
+    }
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+
+    // The next connect with the refusal over has nothing left to finish.
+    again.reset();
+    again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refused, RepairOfARefusedFile,
+                         ::testing::Values(RefusedForGood{"ARemovedPhotosFile", RefusedFile::ARemovedPhotosFile},
+                                           RefusedForGood{"AStayingPhotosFile", RefusedFile::AStayingPhotosFile}),
+                         [](const ::testing::TestParamInfo<RefusedForGood> &info) { return std::string(info.param.name); });
 
 // A clean that starts where an earlier one was cut after its commit finishes that one first. A
-// removed photo's file the device will not describe during that step is no answer, never "not
-// there": the file and the record of its work stay, and this clean stops.
-TEST_F(InterruptedClean, TheNextCleansRepairKeepsAFileTheDeviceWillNotDescribe)
+// removed photo's file the device refuses to describe during that step is a refusal, not "not
+// there" and not a silence: the file stays and is told, the earlier record lets it go, and this
+// clean goes on.
+TEST_F(InterruptedClean, TheNextCleansRepairTellsAFileTheDeviceRefusesAndGoesOn)
 {
     faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
     ASSERT_TRUE(clean());
@@ -1071,12 +1122,12 @@ TEST_F(InterruptedClean, TheNextCleansRepairKeepsAFileTheDeviceWillNotDescribe)
     dev->controls().refusePath(u'/' + trashed->allPath());
     const GRVCleanResultPtr next = edits.cleanPhoto({}, edits.photoItems(), true, false);
     ASSERT_TRUE(next);
-    EXPECT_FALSE(next->success) << "the earlier clean's work was told done";
+    EXPECT_TRUE(next->success) << next->error.toStdString();
+    EXPECT_FALSE(next->earlierClean.isEmpty()) << "the file the earlier clean left was not told";
     dev->controls().clearFaults();
-    EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed without an answer";
+    EXPECT_TRUE(deviceFiles().contains(trashed->allPath())) << "removed though refused";
     const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
-    ASSERT_TRUE(left) << "the record of the pending work is gone";
-    EXPECT_TRUE(holdsWorkOf(*left, trashed->asset()));
+    EXPECT_FALSE(left && holdsWorkOf(*left, trashed->asset())) << "the refused work still waits";
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
@@ -1195,6 +1246,39 @@ TEST_F(InterruptedClean, ASecondCopyWhileACleanRunsSaysTheDeviceIsInUse)
     EXPECT_EQ(r.message, localized("Repair_InUse"));
     EXPECT_FALSE(r.message.contains(QStringLiteral("cut off")));
     expectSameFiles(deviceFiles(), before);
+}
+
+// The device answers the repair's request for its sync lock late (past the call's limit): no
+// other program holds the lock. The user reads that the device did not answer, never that it is
+// in use; the record stays, and the next connect with the device answering deals with it.
+TEST_F(InterruptedClean, ALockAnsweredLateIsNotAnotherProgram)
+{
+    faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-record.corvo-new"));
+    ASSERT_TRUE(clean());
+    ASSERT_TRUE(deviceFiles().contains(GRVPhotoLibraryRecord::kPath));
+    const auto before = deviceFiles();
+    {
+        GRVAMFileSystem second(AFCMediaDirectory::initWithAMDevice(*amDevice),
+                               AMNotificationProxy::initWithAMDevice(*amDevice), nullptr);
+        second.setSyncLockWait(3, std::chrono::milliseconds(20));
+        dev->controls().holdAnswer(QStringLiteral("LOCK /com.apple.itunes.lock_sync"), std::chrono::seconds(7));
+        const GRVPhotoLibraryRepair::Result r =
+            GRVPhotoLibraryRepair::repairOnConnect(second, {serial, host.filePath(QStringLiteral("support/CleanBackup"))});
+        EXPECT_TRUE(dev->controls().holdReport().startsWith(QStringLiteral("held")))
+            << dev->controls().holdReport().toStdString();
+        EXPECT_NE(r.outcome, GRVPhotoLibraryRepair::Outcome::InUse);
+        EXPECT_FALSE(r.whole());
+        EXPECT_NE(r.message, localized("Repair_InUse"));
+        EXPECT_FALSE(r.message.contains(QStringLiteral("in use"))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("did not answer"))) << r.message.toStdString();
+    }
+    expectSameFiles(deviceFiles(), before);
+
+    const std::shared_ptr<GRVIPod> again = reconnect();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(recordLeft());
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
 }
 
 // The device answers a change of the swap late: it holds its answer past the limit, then makes
@@ -1467,6 +1551,133 @@ INSTANTIATE_TEST_SUITE_P(Rename, KeptEditRenameHeld,
                                            // The device renames after the host looked; the next connect finds it done.
                                            HeldRename{"InTheRepairTheHostLooksFirst", RenameHeldIn::TheRepair, false}),
                          [](const ::testing::TestParamInfo<HeldRename> &info) { return std::string(info.param.name); });
+
+// The device answers the rename of a kept edited version over its original with a refusal
+// (permission denied, or busy), in the clean's file step or in the repair after a clean cut right
+// after its commit. The library let the edit go with the commit: the staged copy is kept, the
+// work waits in the record, named to the user as waiting with the device's reason, and the next
+// connect with the refusal gone puts the rendering in place. The edit is never lost.
+struct RefusedRename
+{
+    const char *name;
+    RenameHeldIn where;
+    devicesim::AfcRefusal refusal;
+};
+
+void PrintTo(const RefusedRename &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class KeptEditRenameRefused : public OneEditKept, public ::testing::WithParamInterface<RefusedRename> {};
+
+TEST_P(KeptEditRenameRefused, KeepsTheStagedCopyAndIsTriedAgain)
+{
+    const RefusedRename &row = GetParam();
+    const QString adjustment = GRVJunkPaths::adjustmentFolder(kept->originalFilePath()).value_or(QString());
+    ASSERT_FALSE(adjustment.isEmpty());
+    const auto refuse = [this, &row] { dev->controls().refuseRequest(QStringLiteral("RENAME ") + staged, row.refusal, -1); };
+    if (row.where == RenameHeldIn::TheClean) {
+        GRVPhotoCleanOptions options;
+        options.onStep = [&](const QString &step) {
+            if (step == QLatin1String("files"))
+                refuse();
+        };
+        edited->setCleanOptions(options);
+    } else {
+        faulty->unplugAfter(QStringLiteral("rename"), QStringLiteral("PhotoData/Photos.sqlite.corvo-new"));
+    }
+    const GRVCleanResultPtr result = cleanKept();
+    ASSERT_TRUE(result);
+    std::shared_ptr<GRVIPod> again;
+    if (row.where == RenameHeldIn::TheClean) {
+        EXPECT_TRUE(result->success) << result->error.toStdString();
+        const GRVCleanItemResult *item = nullptr;
+        for (const GRVCleanItemResult &i : result->items)
+            if (i.photo == kept)
+                item = &i;
+        ASSERT_TRUE(item);
+        EXPECT_NE(item->outcome, GRVCleanItemResult::Outcome::Cleaned);
+        EXPECT_TRUE(item->reason.startsWith(QStringLiteral("waiting: the device refused"))) << item->reason.toStdString();
+        EXPECT_TRUE(item->reason.contains(QStringLiteral("next connect"))) << item->reason.toStdString();
+        EXPECT_EQ(result->waitingItems, 1);
+    } else {
+        EXPECT_TRUE(result->interrupted);
+        again = reconnect(refuse);
+        ASSERT_TRUE(again);
+        const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices.front().text, localized("Repair_Unfinished")) << notices.front().text.toStdString();
+    }
+    // Between the two connects: the library is whole and says no edit; the rendering is kept as
+    // the staged copy and in its edit folder, the original in place, and the record holds the work.
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    const std::optional<GRVPhotoLibraryRecord> left = recordLeft();
+    ASSERT_TRUE(left) << "the record of the refused rename is gone";
+    EXPECT_TRUE(holdsWorkOf(*left, kept->asset()));
+    const auto between = deviceFiles();
+    EXPECT_TRUE(between.value(staged) == keptRendering) << "the staged copy is gone";
+    EXPECT_TRUE(between.value(kept->originalFilePath()) == keptOriginal);
+    EXPECT_TRUE(between.value(adjustment + QStringLiteral("/Adjustments/FullSizeRender.jpg")) == keptRendering);
+
+    // The refusal is over: the next connect finishes the work.
+    again.reset();
+    again = reconnect();
+    ASSERT_TRUE(again);
+    const QList<GRVRunNotice> notices = GRVRunNotices::singleton().take(again->uniqueKey());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.front().text, localized("Repair_Finished")) << notices.front().text.toStdString();
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_FALSE(recordLeft());
+    EXPECT_FALSE(QFileInfo::exists(QDir(media()).filePath(adjustment))) << "left: " << adjustment.toStdString();
+    expectWholeLibrary(again, rollBefore, keptRendering);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rename, KeptEditRenameRefused,
+    ::testing::Values(RefusedRename{"InTheCleanPermissionDenied", RenameHeldIn::TheClean, devicesim::AfcRefusal::PermissionDenied},
+                      RefusedRename{"InTheCleanBusy", RenameHeldIn::TheClean, devicesim::AfcRefusal::Busy},
+                      RefusedRename{"InTheRepairPermissionDenied", RenameHeldIn::TheRepair, devicesim::AfcRefusal::PermissionDenied},
+                      RefusedRename{"InTheRepairBusy", RenameHeldIn::TheRepair, devicesim::AfcRefusal::Busy}),
+    [](const ::testing::TestParamInfo<RefusedRename> &info) { return std::string(info.param.name); });
+
+// The device answers the link that stages a kept edited version late: the clean has looked for
+// the staged name and gone on without it, and the name appears on the device after the clean
+// ended, in the photo's camera folder. The next clean sweeps it there (its copy kept with the
+// backup), whatever photos that clean is about: no name of ours stays for good.
+TEST_F(OneEditKept, AStagingLinkAnsweredLateIsSweptByTheNextClean)
+{
+    GRVPhotoCleanOptions options;
+    options.onStep = [&](const QString &step) {
+        if (step == QLatin1String("stage"))
+            dev->controls().holdAnswer(QStringLiteral("MAKE_LINK"), std::chrono::seconds(7));
+    };
+    edited->setCleanOptions(options);
+    const GRVCleanResultPtr result = cleanKept();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(dev->controls().holdReport().startsWith(QStringLiteral("held"))) << dev->controls().holdReport().toStdString();
+    for (const GRVCleanItemResult &i : result->items)
+        if (i.photo == kept) {
+            EXPECT_NE(i.outcome, GRVCleanItemResult::Outcome::Cleaned) << i.reason.toStdString();
+        }
+    EXPECT_TRUE(deviceFiles().value(kept->originalFilePath()) == keptOriginal);
+    // The device makes the link it held.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return deviceFiles().contains(staged); }, kWaitMs));
+    edited->setCleanOptions({});
+
+    const GRVPhotoEntityPtr trashed = firstCheckedTrashed();
+    ASSERT_TRUE(trashed);
+    const GRVCleanResultPtr later = edited->cleanPhoto({trashed}, {}, false, true);
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(later->success) << later->error.toStdString();
+    EXPECT_EQ(leftovers(), "");
+    ASSERT_FALSE(later->backupFolder.isEmpty());
+    EXPECT_TRUE(junklib::readFile(QDir(later->backupFolder).filePath(QStringLiteral("left-on-device/")
+                                                                     + staged.section(u'/', -1))) == keptRendering);
+    EXPECT_TRUE(deviceFiles().value(kept->originalFilePath()) == keptOriginal);
+    EXPECT_TRUE(deviceFiles().value(kept->editerFilePath()) == keptRendering);
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
 
 // A clean cut after its commit whose staged copy is gone while the photo's file is not its
 // rendering (a file of the rendering's length, other bytes): the rendering was never put in

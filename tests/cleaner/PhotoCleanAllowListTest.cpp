@@ -392,7 +392,7 @@ struct Spelling {
     const char *made = nullptr;   // a folder made first
     bool accented = false;   // the photo's file has an accented name, which the staying row spells decomposed
     bool throughLink = false;   // the link cannot be followed: the file's name is kept in every folder
-    const char *refused = nullptr;   // a path the device will not describe
+    const char *refused = nullptr;   // a path the device refuses to describe (permission denied)
     bool unanswered = false;   // the way meets the refused path: it could lead to any file
     // A chain of this many file links in the folder of directory, the first named by the staying
     // row, each to the next, the last to the photo's file (or to chainEnd).
@@ -458,7 +458,7 @@ TEST_P(PhotoCleanSpelling, AFileAStayingPhotoReachesIsNeverDeleted)
     EXPECT_EQ(item.outcome, Outcome::Refused) << item.reason.toStdString();
     EXPECT_EQ(item.reason.toStdString(),
               (spelling.unanswered
-                   ? QStringLiteral("not cleaned: the device did not answer about %1, which a photo that stays names: "
+                   ? QStringLiteral("not cleaned: the device refused to describe %1, which a photo that stays names: "
                                     "it may lead to %2")
                          .arg(spelt(spelling.refused).mid(1), kept)
                : spelling.throughLink ? QStringLiteral("not cleaned: another photo may reach %1 through a link").arg(kept)

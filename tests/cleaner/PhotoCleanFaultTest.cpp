@@ -2,9 +2,13 @@
 #include "PhoneLibrary.h"
 
 #include "DeviceNotifications.h"
+#include "GRVPhotoClean.h"
 #include "GRVPhotoLibraryRecord.h"
+#include "GRVPhotoLibraryRepair.h"
 
+#include <QImage>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -530,4 +534,53 @@ TEST_F(PhotoClean, AFreezeAfterTheRenameIsACutTheNextConnectFinishes)
     EXPECT_FALSE(result->libraryUnchanged);
     EXPECT_TRUE(deviceFiles().contains(GRVPhotoLibraryRecord::kPath));
     EXPECT_TRUE(result->interrupted) << result->error.toStdString();
+}
+
+// A photo that keeps its original gets its thumbnails made again; the device answers the rename
+// of one new thumbnail over the edited one late (past the call's limit). The photo is not told
+// Cleaned while the edited thumbnail may still be in place: its work waits in the record, whose
+// work names the temporary name too, and the next connect makes the thumbnails again, leaving no
+// name of ours behind.
+TEST_F(PhotoClean, AThumbnailRenameAnsweredLateIsNotCleanedUntilTheNextConnect)
+{
+    scan("9.3");
+    for (const auto &p : edited->photoItems()) {
+        p->setOriCheckState(0);
+        p->setEditCheckState(p->asset() == 1 ? 1 : 0);
+    }
+    const QString thumbs = QStringLiteral("PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.JPG/");
+    GRVPhotoCleanOptions options;
+    options.onStep = [&](const QString &step) {
+        if (step == QLatin1String("files"))
+            dev->controls().holdAnswer(QStringLiteral("RENAME ") + thumbs + QStringLiteral("5005.jpg.corvo-new"),
+                                       std::chrono::seconds(7));
+    };
+    edited->setCleanOptions(options);
+
+    const GRVCleanResultPtr result = clean({}, nullptr);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(dev->controls().holdReport().startsWith(QStringLiteral("held"))) << dev->controls().holdReport().toStdString();
+    EXPECT_TRUE(result->success) << result->error.toStdString();
+    for (const GRVCleanItemResult &i : result->items) {
+        if (i.path == Library::photo(1)) {
+            EXPECT_NE(i.outcome, Outcome::Cleaned) << "told cleaned with its edited thumbnail perhaps in place";
+            EXPECT_TRUE(i.reason.contains(QStringLiteral("5005.jpg"))) << i.reason.toStdString();
+        }
+    }
+    EXPECT_EQ(result->waitingItems, 1);
+    EXPECT_TRUE(deviceFiles().contains(GRVPhotoLibraryRecord::kPath)) << "the waiting work has no record";
+    EXPECT_EQ(rows("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+
+    // The next connect, the device answering: the thumbnails are the original's, nothing of ours stays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !deviceFiles().contains(thumbs + QStringLiteral("5005.jpg.corvo-new")); }, 15000));
+    const GRVPhotoLibraryRepair::Result repaired = GRVPhotoLibraryRepair::repairOnConnect(
+        *fileSystem, {serial, device.backupRoot, &GRVPhotoClean::finishFileWork});
+    EXPECT_EQ(repaired.outcome, GRVPhotoLibraryRepair::Outcome::Finished) << repaired.message.toStdString();
+    const auto after = deviceFiles();
+    for (const char *name : {"5003.JPG", "5005.jpg", "5011.JPG"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(QImage::fromData(after.value(thumbs + name)).size(), QSize(256, 192));
+    }
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(rows("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 }

@@ -3,6 +3,7 @@
 
 #include "ControlSocket.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -38,6 +39,44 @@ TEST_F(DeviceSimFaultTest, RefusedPathsAnswerPermissionDenied)
     dev().controls().allowPath("/PhotoData");
     EXPECT_EQ(afcRead(afc(), "/PhotoData/Photos.sqlite", bytes), AFC_E_SUCCESS);
     EXPECT_EQ(bytes, "db");
+}
+
+// One request refused by its description, as many times as asked: the same request after that,
+// and every other request on the same path, is answered as usual.
+TEST_F(DeviceSimFaultTest, ARefusedRequestIsRefusedItsTimesAndNoOther)
+{
+    const struct {
+        const char *name;
+        AfcRefusal refusal;
+        afc_error_t answered;
+    } cases[] = {
+        {"permission denied", AfcRefusal::PermissionDenied, AFC_E_PERM_DENIED},
+        {"busy", AfcRefusal::Busy, AFC_E_OBJECT_BUSY},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeMediaFile(dev(), "DCIM/100APPLE/IMG_0001.JPG.corvo-staged", "new");
+        dev().controls().refuseRequest(QStringLiteral("RENAME /DCIM/100APPLE/IMG_0001.JPG.corvo-staged"), c.refusal, 2);
+        afc_error_t error{};
+        afcInfo(afc(), "DCIM/100APPLE/IMG_0001.JPG.corvo-staged", &error);
+        EXPECT_EQ(error, AFC_E_SUCCESS) << "another request on the path";
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(afc_rename_path(afc(), "DCIM/100APPLE//IMG_0001.JPG.corvo-staged", "/DCIM/100APPLE/IMG_0001.JPG"),
+                      c.answered);
+        EXPECT_TRUE(QFileInfo::exists(QDir(dev().mediaPath()).filePath("DCIM/100APPLE/IMG_0001.JPG.corvo-staged")));
+        EXPECT_EQ(afc_rename_path(afc(), "/DCIM/100APPLE/IMG_0001.JPG.corvo-staged", "/DCIM/100APPLE/IMG_0001.JPG"),
+                  AFC_E_SUCCESS);
+        QByteArray bytes;
+        EXPECT_EQ(afcRead(afc(), "/DCIM/100APPLE/IMG_0001.JPG", bytes), AFC_E_SUCCESS);
+        EXPECT_EQ(bytes, "new");
+    }
+    // Until cleared.
+    writeMediaFile(dev(), "a.bin", "a");
+    dev().controls().refuseRequest(QStringLiteral("REMOVE a.bin"), AfcRefusal::Busy, -1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(afc_remove_path(afc(), "/a.bin"), AFC_E_OBJECT_BUSY);
+    dev().controls().clearFaults();
+    EXPECT_EQ(afc_remove_path(afc(), "/a.bin"), AFC_E_SUCCESS);
 }
 
 TEST_F(DeviceSimFaultTest, ReadFailsAfterNBytes)

@@ -284,8 +284,15 @@ void AfcSession::run()
         }
         if (!c_.applyThrottle(op == OpFileWrite ? args.size() : 0, true))
             return;
-        if (!c_.holdIfAsked(describe(op, args)))
+        const QString request = describe(op, args);
+        if (!c_.holdIfAsked(request))
             return;
+        if (const std::optional<AfcRefusal> refusal = controls_.takeRefusal(request)) {
+            c_.log(QStringLiteral("%1 -> refused (fault)").arg(request));
+            if (!status(*refusal == AfcRefusal::Busy ? quint64(AFC_E_OBJECT_BUSY) : quint64(AFC_E_PERM_DENIED)))
+                return;
+            continue;
+        }
         if (!handleAsFated(op, args))
             return;
     }

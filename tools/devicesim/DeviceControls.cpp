@@ -199,6 +199,8 @@ void DeviceControls::clearFaults()
     throttle_ = {};
     holdRequest_.clear();
     holdKey_.clear();
+    refusalKey_.clear();
+    refusalsLeft_ = 0;
     fates_ = nullptr;
 }
 
@@ -375,6 +377,24 @@ std::optional<std::chrono::milliseconds> DeviceControls::takeHold(const QString 
     holdKey_.clear();
     ++delayedRequests_;
     return hold_;
+}
+
+void DeviceControls::refuseRequest(const QString &request, AfcRefusal refusal, int times)
+{
+    std::lock_guard lock(mutex_);
+    refusalKey_ = holdKey(request);
+    refusal_ = refusal;
+    refusalsLeft_ = times;
+}
+
+std::optional<AfcRefusal> DeviceControls::takeRefusal(const QString &request)
+{
+    std::lock_guard lock(mutex_);
+    if (refusalsLeft_ == 0 || refusalKey_.isEmpty() || holdKey(request) != refusalKey_)
+        return std::nullopt;
+    if (refusalsLeft_ > 0)
+        --refusalsLeft_;
+    return refusal_;
 }
 
 QString DeviceControls::holdReport() const

@@ -30,6 +30,12 @@ enum class MalformedReply {
     LockdownDeepNesting,  // lockdown replies are a binary property list nested 200000 levels
 };
 
+// How the device says no to a request (see DeviceControls::refuseRequest).
+enum class AfcRefusal {
+    PermissionDenied,   // AFC_E_PERM_DENIED
+    Busy,               // AFC_E_OBJECT_BUSY
+};
+
 // Who shares a throttle's rate: the device's one link (a USB cable) carries the bytes of all of
 // its connections, each transfer waiting its turn; or, asked for by name, each connection has a
 // link of its own.
@@ -161,6 +167,11 @@ public:
     // path ending in "*" matches every path that begins so ("OPEN /DCIM/.IMG_0001.JPG.*").
     // An unplug disarms a hold that has not fired.
     void holdAnswer(const QString &request, std::chrono::milliseconds hold);
+    // The device answers the next `times` requests of this description (as holdAnswer matches
+    // them: "RENAME /DCIM/100APPLE/IMG_0001.JPG.corvo-staged") with the refusal and does nothing
+    // else; every other request, on that path too, is answered as usual. times < 0: every one
+    // until cleared. An unplug does not disarm it; clearFaults() does.
+    void refuseRequest(const QString &request, AfcRefusal refusal, int times = 1);
     // What the last hold did, for the tester: "held READ_DIR DCIM for 6000 ms" with the request
     // as the device got it, "READ_DIR /DCIM not fired yet", or "no hold armed".
     [[nodiscard]] QString holdReport() const;
@@ -201,6 +212,8 @@ public:
     [[nodiscard]] Throttle throttle() const;
     // A request is about to wait for the throttle's delay.
     void noteDelayedRequest();
+    // The refusal the request now arriving gets instead of its answer (see refuseRequest).
+    [[nodiscard]] std::optional<AfcRefusal> takeRefusal(const QString &request);
     // How long to hold the answer to the request now arriving (see holdAnswer), once.
     [[nodiscard]] std::optional<std::chrono::milliseconds> takeHold(const QString &request);
     // Set by the device: what dropConnections() does.
@@ -242,6 +255,10 @@ private:
     QString holdKey_;
     std::chrono::milliseconds hold_{0};
     QString lastHold_;   // holdReport() once one fired
+    // refuseRequest: the request's key, how, and how many more times (< 0: always).
+    QString refusalKey_;
+    AfcRefusal refusal_ = AfcRefusal::PermissionDenied;
+    int refusalsLeft_ = 0;
     std::function<void()> dropHandler_;
     RequestFates fates_;
 };
