@@ -49,10 +49,10 @@ chaos::Aims cleanAims()
                      QStringLiteral("OPEN PhotoData/Photos.sqlite"),
                      QStringLiteral("READ PhotoData/Photos.sqlite"),
                      QStringLiteral("WRITE PhotoData/"),
-                     QStringLiteral("RENAME_PATH PhotoData/Photos.sqlite"),
-                     QStringLiteral("RENAME_PATH DCIM/"),
-                     QStringLiteral("REMOVE_PATH DCIM/"),
-                     QStringLiteral("REMOVE_PATH PhotoData/"),
+                     QStringLiteral("RENAME PhotoData/Photos.sqlite"),
+                     QStringLiteral("RENAME DCIM/"),
+                     QStringLiteral("REMOVE DCIM/"),
+                     QStringLiteral("REMOVE PhotoData/"),
                      QStringLiteral("MAKE_LINK"),
                      QStringLiteral("READ DCIM/"),
                      QStringLiteral("LOCK com.apple.itunes.lock_sync"),
@@ -243,6 +243,15 @@ private:
     QString error_;
 };
 
+// The clean's word on a chosen photo.
+const GRVCleanItemResult *itemOf(const GRVCleanResult &result, const chaos::LibraryView &before, const QString &uuid)
+{
+    for (const GRVCleanItemResult &item : result.items)
+        if (item.photo && before.uuidByKey.value(item.photo->asset()) == uuid)
+            return &item;
+    return nullptr;
+}
+
 // Where a chosen photo stands on the device: as before, as chosen, or neither.
 enum class Stands { AsBefore, AsChosen, Between };
 
@@ -331,24 +340,27 @@ Verdict runClean(quint64 seed, const std::vector<chaos::Move> &written = {})
                 return when + QStringLiteral("a photo the phone added or changed is gone: ") + uuid;
         for (const Chosen &c : chosen) {
             const Stands s = standing(c, view, stage.media());
-            if (s == Stands::Between)
+            // Work the clean named as waiting for the next connect may stand between its two
+            // states until then; nothing else may, and nothing at all once the next connect ran.
+            const GRVCleanItemResult *item = result ? itemOf(*result, before, c.uuid) : nullptr;
+            const bool waits = !settled && item && item->outcome != Outcome::Cleaned &&
+                (item->reason.contains(QStringLiteral("next connect")) || result->interrupted);
+            if (s == Stands::Between && !waits)
                 return when + QStringLiteral("a chosen photo is between two states: %1 (%2, action %3, row %4, file %5, was %6, "
                                              "rendering %7)")
                                   .arg(c.uuid, c.file)
                                   .arg(int(c.action))
                                   .arg(view.photos.value(c.uuid).row, QString::fromLatin1(digestOf(stage.media() + u'/' + c.file)),
                                        QString::fromLatin1(c.original), QString::fromLatin1(c.rendering));
-            if (settled || !result)
+            if (settled || !item)
                 continue;
-            // What the clean told: Cleaned is done; anything else is not done, or waits.
-            for (const GRVCleanItemResult &item : result->items) {
-                if (!item.photo || before.uuidByKey.value(item.photo->asset()) != c.uuid)
-                    continue;
-                if (item.outcome == Outcome::Cleaned && s != Stands::AsChosen)
-                    return when + QStringLiteral("told cleaned, but not so on the device: %1").arg(c.file);
-                if (item.outcome != Outcome::Cleaned && s == Stands::AsChosen && result->waitingItems == 0 && !result->interrupted)
-                    return when + QStringLiteral("told not cleaned, but cleaned on the device: %1 (%2)").arg(c.file, item.reason);
-            }
+            // What the clean told: Cleaned is done; anything else is not done, waits, or names
+            // the file the device kept of a photo that went.
+            if (item->outcome == Outcome::Cleaned && s != Stands::AsChosen)
+                return when + QStringLiteral("told cleaned, but not so on the device: %1").arg(c.file);
+            const bool toldPartly = item->reason.startsWith(QStringLiteral("the device kept"));
+            if (item->outcome != Outcome::Cleaned && s == Stands::AsChosen && !waits && !toldPartly)
+                return when + QStringLiteral("told not cleaned, but cleaned on the device: %1 (%2)").arg(c.file, item->reason);
         }
         return {};
     };
@@ -395,9 +407,26 @@ TEST_P(ChaosClean, NoPhotoIsLeftBetweenTwoStatesAndTheWordsAreTrue)
     const CleanCase &c = GetParam();
     const Verdict v = runClean(c.seed, c.written);
     EXPECT_TRUE(v.broken.isEmpty()) << report(c.seed, v);
+    if (qEnvironmentVariableIsSet("CORVO_CHAOS_VERBOSE"))
+        std::cout << report(c.seed, v) << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ChaosClean, ::testing::Values(CleanCase{"clean_1", 1, {}}, CleanCase{"clean_2", 2, {}}),
+// The device refuses a request of the clean (permission denied, or busy) at its n-th of a kind.
+std::vector<chaos::Move> refusing(const char *pattern, int nth, quint64 status)
+{
+    chaos::Move m;
+    m.pattern = QLatin1String(pattern);
+    m.nth = nth;
+    m.fate = {devicesim::RequestFate::Kind::Refuse, {}, status};
+    return {m};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, ChaosClean,
+    ::testing::Values(CleanCase{"clean_1", 1, {}}, CleanCase{"clean_2", 2, {}},
+                      // The rename of a kept edited version over its original, refused after the commit.
+                      CleanCase{"clean_TheKeptEditsRenameRefused", 0, refusing("RENAME DCIM/", 1, AFC_E_PERM_DENIED)},
+                      CleanCase{"clean_TheKeptEditsRenameBusy", 0, refusing("RENAME DCIM/", 1, AFC_E_OP_WOULD_BLOCK)}),
                          [](const ::testing::TestParamInfo<CleanCase> &info) { return std::string(info.param.name); });
 
 // `./dev chaos`: new seeds until the time is up; every failing seed is printed with its schedule.

@@ -381,8 +381,9 @@ private:
         const QString plain = plainRequest(request);
         // Every request the device gets is ours: a change while another program holds the lock
         // went without it.
-        static const QStringList changes{QStringLiteral("WRITE "), QStringLiteral("RENAME_PATH "),
-                                         QStringLiteral("REMOVE_PATH "), QStringLiteral("MAKE_DIR ")};
+        static const QStringList changes{QStringLiteral("WRITE "),     QStringLiteral("RENAME "),   QStringLiteral("REMOVE"),
+                                         QStringLiteral("MKDIR "),     QStringLiteral("MAKE_LINK"), QStringLiteral("TRUNCATE "),
+                                         QStringLiteral("SET_SIZE ")};
         if (phone_.holdsLock() && std::any_of(changes.cbegin(), changes.cend(), [&](const QString &c) { return plain.startsWith(c); }))
             withoutLock_ << plain;
         RequestFate fate;

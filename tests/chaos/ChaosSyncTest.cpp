@@ -81,7 +81,7 @@ chaos::Aims syncAims()
                      QStringLiteral("LOCK com.apple.itunes.lock_sync"),
                      QStringLiteral("OPEN Airlock/"),
                      QStringLiteral("WRITE Airlock/"),
-                     QStringLiteral("RENAME_PATH Airlock/"),
+                     QStringLiteral("RENAME Airlock/"),
                      QStringLiteral("FILE_INFO Airlock/"),
                      QStringLiteral("StartService")};
     aims.withinLimit = std::chrono::milliseconds(150);
