@@ -861,8 +861,9 @@ void GRVAirSyncGeneralImport::postTransferSuccessNotification()
     // among the chosen ones.
     if (const QStringList leftOut = leftOutNotes(); !leftOut.isEmpty())
         info.insert(GRVTransferNotification::LeftOut, leftOut);
-    if (!leftOut_.isEmpty())
-        info.insert(GRVTransferNotification::TotalItemCount, int(importFiles_.size() + leftOut_.size()));
+    info.insert(GRVTransferNotification::TotalItemCount, int(importFiles_.size() + leftOut_.size()));
+    if (m_successCount == 0 && !failureReason_.isEmpty())
+        info.insert(GRVTransferNotification::FailureReason, failureReason_);
     // The album the pictures went into, for the pages that show them.
     if (importPe_) {
         info.insert(GRVTransferNotification::AlbumTitle, importPe_->albumTitle());

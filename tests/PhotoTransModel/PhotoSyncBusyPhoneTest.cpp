@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -43,7 +44,15 @@ struct Told
     bool confirmed = false;   // delete: the run's answer
     int imported = 0;   // import: "successNum"
     QString words;   // the failure, the notes and every result row's reason
+    QString reason;   // import: why the run as a whole did not do its work, as its result has it
 };
+
+// A library's call and error code ("AFCFileRefLock failed: 12"): for the log, never for the user.
+bool namesALibraryCode(const QString &words)
+{
+    static const QRegularExpression code(QStringLiteral("\\w+ failed: -?\\d+"));
+    return words.contains(code);
+}
 
 }   // namespace
 
@@ -142,6 +151,7 @@ protected:
             told.words = run.failureReason();
         }
         told.imported = complete.value(GRVTransferNotification::SuccessNum).toInt();
+        told.reason = complete.value(GRVTransferNotification::FailureReason).toString();
         told.words += QLatin1Char(' ') + error + QLatin1Char(' ') +
             complete.value(GRVTransferNotification::RescueNote).toString();
         for (const GRVTransResultEntry &e : log.mediaResultInfoArray())
@@ -334,6 +344,10 @@ TEST_F(BusyPhoneSync, ALateLockAnswerIsToldAsWhatItIs)
         EXPECT_EQ(told.imported, 0);
         EXPECT_TRUE(told.words.contains(QStringLiteral("lock"))) << told.words.toStdString();
         EXPECT_FALSE(told.words.contains(QStringLiteral("another program"))) << told.words.toStdString();
+        EXPECT_FALSE(namesALibraryCode(told.words)) << told.words.toStdString();
+        // The import's result gives the reason it brought nothing, for its page to say once.
+        if (import)
+            EXPECT_TRUE(told.reason.contains(QStringLiteral("did not answer"))) << told.reason.toStdString();
         QThread::msleep(2500);   // the held answer is given; the device lets the lock go with its connection
         plugAgain();
         ASSERT_FALSE(HasFatalFailure());
