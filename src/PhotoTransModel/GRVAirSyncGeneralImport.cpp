@@ -733,7 +733,11 @@ bool GRVAirSyncGeneralImport::copyDataFromSrcPath(const QByteArray &data, const 
     // A write whose answer did not come may still have been carried out: the device says.
     if (!written && !cameAfterAll(desPath)) {
         qCWarning(lcPhotoModel).noquote() << "writing" << desPath << "failed:" << error;
-        failedCopyTrack(track, QStringLiteral("the device did not take the picture: %1").arg(error));
+        // A write without an answer was not refused: the device was gone, silent or busy.
+        failedCopyTrack(track, !device_->lastWriteUnanswered() ? QStringLiteral("the device did not take the picture: %1").arg(error)
+                               : device_->hasLeft()            ? QStringLiteral("the device was disconnected")
+                               : device_->hasStoppedAnswering() ? QStringLiteral("the device stopped answering")
+                               : QStringLiteral("the device was busy: it did not answer when the picture was sent"));
         return false;
     }
     if (!written)

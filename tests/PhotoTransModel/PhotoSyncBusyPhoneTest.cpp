@@ -354,6 +354,37 @@ TEST_F(BusyPhoneSync, ALateLockAnswerIsToldAsWhatItIs)
     }
 }
 
+// A phone busy when a picture's upload opens its file answers long after the run gave the
+// opening up, and makes the upload's empty temporary file then. The picture is said to have met
+// a busy phone, not a phone that refused it; the next sync, with no replug between, removes the
+// file under its lock.
+TEST_F(BusyPhoneSync, AnUploadTheBusyPhoneOpenedLateIsToldAsBusyAndGoesAtTheNextSync)
+{
+    const auto partials = [&] {
+        QStringList found;
+        for (const QString &name : airlockFiles())
+            if (name.startsWith(QLatin1Char('.')))
+                found << name;
+        return found;
+    };
+    const Told told = runImport(1, {}, [&] {
+        dev->controls().holdAnswer(QStringLiteral("OPEN /Airlock/Photo/*"), std::chrono::milliseconds(9000));
+    });
+    EXPECT_EQ(told.imported, 0) << told.words.toStdString();
+    EXPECT_EQ(synced(), before);
+    EXPECT_TRUE(told.words.contains(QStringLiteral("busy"))) << told.words.toStdString();
+    EXPECT_FALSE(told.words.contains(QStringLiteral("did not take the picture"))) << told.words.toStdString();
+    EXPECT_FALSE(namesALibraryCode(told.words)) << told.words.toStdString();
+    // The phone carries the opening out once it answers: the empty file is there now.
+    for (int i = 0; i < 400 && partials().isEmpty(); ++i)
+        QThread::msleep(50);
+    ASSERT_EQ(partials().size(), 1) << airlockFiles().join(' ').toStdString();
+
+    const Told next = runImport(1, {});
+    EXPECT_EQ(next.imported, 1) << next.words.toStdString();
+    EXPECT_TRUE(airlockFiles().isEmpty()) << airlockFiles().join(' ').toStdString();
+}
+
 TEST_F(BusyPhoneSync, AFailureThePhoneSendsLateIsHeard)
 {
     AtcScenario scenario;
