@@ -47,10 +47,11 @@ struct Told
     QString reason;   // import: why the run as a whole did not do its work, as its result has it
 };
 
-// A library's call and error code ("AFCFileRefLock failed: 12"): for the log, never for the user.
+// A library's call and error code ("AFCFileRefLock failed: 12", "AFCFileRefOpen failed: Return
+// code = 0x000C"): for the log, never for the user.
 bool namesALibraryCode(const QString &words)
 {
-    static const QRegularExpression code(QStringLiteral("\\w+ failed: -?\\d+"));
+    static const QRegularExpression code(QStringLiteral("\\w+ failed: (-?\\d|Return code)"));
     return words.contains(code);
 }
 

@@ -2,12 +2,13 @@
 // simulated device of this test process, ended as the desktop session ends it (SIGTERM). Built
 // with the sanitizers, the program's end is checked by them too: nothing of the program may be
 // used after it was freed, nor torn down under a thread still at work, while the process ends.
+#include "ProgramEnvironment.h"
+
 #include <DeviceSimFixture.h>
 #include <SimulatedDevice.h>
 #include <Simulator.h>
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -42,13 +43,7 @@ protected:
     // Starts the program against this test's simulator, as a user starts it.
     void start()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), scratch.path());
-        environment.insert(QStringLiteral("CORVO_HOME"), scratch.filePath(QStringLiteral("home")));
-        ASSERT_TRUE(QDir().mkpath(scratch.filePath(QStringLiteral("tmp"))));
-        environment.insert(QStringLiteral("TMPDIR"), scratch.filePath(QStringLiteral("tmp")));
-        environment.insert(QStringLiteral("USBMUXD_SOCKET_ADDRESS"), sim().usbmuxdAddress());
+        QProcessEnvironment environment = programEnvironment(scratch, sim().usbmuxdAddress());
         // The program's long-lived services are left on purpose; what is used after it was freed
         // is what counts here.
         const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));

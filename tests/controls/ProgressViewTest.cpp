@@ -234,6 +234,15 @@ protected:
         ASSERT_TRUE(shown.wait(60000));
     }
 
+    // A new view on the shown window, for the next case of a table.
+    void freshView()
+    {
+        view = std::make_unique<View>(Key, &delegate, window.get());
+        view->setInformationManager(&manager);
+        show();
+        view->show();
+    }
+
     QTemporaryDir config;
     std::shared_ptr<GRVInformation> information;
     GRVInformationManager manager;
@@ -319,10 +328,7 @@ TEST_F(ProgressViewTest, ARunThatLeftItemsOutIsPartlyDoneAndSaysWhy)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        view = std::make_unique<View>(Key, &delegate, window.get());
-        view->setInformationManager(&manager);
-        show();
-        view->show();
+        freshView();
         postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(c.total, c.total));
         QStringList leftOut;
         for (int i = 0; i < c.leftOut; ++i)
@@ -419,10 +425,7 @@ TEST_F(ProgressViewTest, AnImportThatBroughtNothingFailedAndSaysWhyOnce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        view = std::make_unique<View>(Key, &delegate, window.get());
-        view->setInformationManager(&manager);
-        show();
-        view->show();
+        freshView();
         completeAndWait(QStringLiteral("import"), 0,
                         {{QStringLiteral("TotalItemCount"), int(c.leftOut.size())},
                          {QStringLiteral("leftOut"), c.leftOut},
