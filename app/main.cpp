@@ -1,4 +1,5 @@
 // CorvoPhoto: the application's entry.
+#include "DeviceServices.h"
 #include "GRVAppDelegate.h"
 #include "GRVAppWindowSide.h"
 #include "GRVExpressBackupViewController.h"
@@ -9,6 +10,7 @@
 #include "GRVPhotoClean.h"
 #include "GRVPhotoJunksCleanViewController.h"
 #include "GRVRunOperationDialog.h"
+#include "NotificationCenter.h"
 #include "ProcessMemory.h"
 #include "ProcessSignals.h"
 #include "UserDefaults.h"
@@ -22,10 +24,18 @@ int main(int argc, char **argv)
     // Before any thread starts, so that the workers share the few arenas it allows.
     ProcessMemory::tuneAllocator();
     QApplication app(argc, argv);
+    // The end of the desktop session (SIGTERM) and Ctrl+C in a terminal quit as a confirmed quit
+    // does: the running work stops, then everything below ends in order.
+    ProcessSignals::quitOnTerminate(app);
     // "-Key value" on the command line sets a user default for this run only.
     UserDefaults::standardUserDefaults().setArgumentDomain(QCoreApplication::arguments());
     // Closing the main window quits.
     QApplication::setQuitOnLastWindowClosed(GRVAppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+
+    // The device watcher and pool, owned here: they end when main() returns, after the window,
+    // the delegate and the global pool's work (declared later, ended first), never in the exit
+    // handlers.
+    DeviceServices devices(NotificationCenter::defaultCenter());
 
     // The runs' own questions (damaged photos before a photo-sync change) use the in-window dialog.
     GRVRunOperationDialog::install();

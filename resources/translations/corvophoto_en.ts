@@ -279,6 +279,14 @@
         <source>Transfer_Export_Failed</source>
         <translation>%1 item(s) to export, %2 not exported. Show in folder</translation>
     </message>
+    <message id="Transfer_Import_Nothing">
+        <source>Transfer_Import_Nothing</source>
+        <translation>Nothing was imported.</translation>
+    </message>
+    <message id="Transfer_Import_Nothing_Why">
+        <source>Transfer_Import_Nothing_Why</source>
+        <translation>Nothing was imported. %1</translation>
+    </message>
     <message id="Transfer_Import_Failed">
         <source>Transfer_Import_Failed</source>
         <translation>%1 item(s) to import, %2 not imported. View the imported photos</translation>

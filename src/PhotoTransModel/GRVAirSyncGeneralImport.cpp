@@ -785,7 +785,11 @@ bool GRVAirSyncGeneralImport::copyDataFromSrcPath(const QByteArray &data, const 
     // A write whose answer did not come may still have been carried out: the device says.
     if (!written && !cameAfterAll(desPath)) {
         qCWarning(lcPhotoModel).noquote() << "writing" << desPath << "failed:" << error;
-        failedCopyTrack(track, QStringLiteral("the device did not take the picture: %1").arg(error));
+        // A write without an answer was not refused: the device was gone, silent or busy.
+        failedCopyTrack(track, !device_->lastWriteUnanswered() ? QStringLiteral("the device did not take the picture: %1").arg(error)
+                               : device_->hasLeft()            ? QStringLiteral("the device was disconnected")
+                               : device_->hasStoppedAnswering() ? QStringLiteral("the device stopped answering")
+                               : QStringLiteral("the device was busy: it did not answer when the picture was sent"));
         return false;
     }
     if (!written)
@@ -920,8 +924,9 @@ void GRVAirSyncGeneralImport::postTransferSuccessNotification()
     // among the chosen ones.
     if (const QStringList leftOut = leftOutNotes(); !leftOut.isEmpty())
         info.insert(GRVTransferNotification::LeftOut, leftOut);
-    if (!leftOut_.isEmpty())
-        info.insert(GRVTransferNotification::TotalItemCount, int(importFiles_.size() + leftOut_.size()));
+    info.insert(GRVTransferNotification::TotalItemCount, int(importFiles_.size() + leftOut_.size()));
+    if (m_successCount == 0 && !failureReason_.isEmpty())
+        info.insert(GRVTransferNotification::FailureReason, failureReason_);
     // The album the pictures went into, for the pages that show them.
     if (importPe_) {
         info.insert(GRVTransferNotification::AlbumTitle, importPe_->albumTitle());

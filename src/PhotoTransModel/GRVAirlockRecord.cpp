@@ -20,7 +20,9 @@ bool GRVAirlockRecord::isOurs(const QString &devicePath)
 int GRVAirlockRecord::tidy(GRVSyncDevice &device)
 {
     GRVAirlockRecord record(device.uniqueKey());
-    int removed = 0;
+    // An upload's temporary file the device made after its opening was given up (a busy phone):
+    // noted when the opening went unanswered, it goes here, without waiting for a replug.
+    int removed = device.removeCutUploads();
     for (const QString &path : record.paths()) {
         if (!isOurs(path)) {
             record.forget(path);

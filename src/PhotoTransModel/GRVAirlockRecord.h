@@ -24,6 +24,6 @@ public:
 
     // Removes what the record names from the device: what the device shows gone or removes is
     // forgotten; a question or a removal without an answer keeps it for the next time. The
-    // number removed.
+    // temporary files of uploads cut earlier go too. The number removed.
     static int tidy(GRVSyncDevice &device);
 };

@@ -1,5 +1,6 @@
 #include "GRVIPodSyncDevice.h"
 
+#include "AFCDirectoryAccess.h"
 #include "AMDevice.h"
 #include "AthServiceTransport.h"
 #include "GRVDeviceBaseInfo.h"
@@ -109,6 +110,12 @@ bool GRVIPodSyncDevice::makeDirectory(const QString &devicePath)
 bool GRVIPodSyncDevice::removeFile(const QString &devicePath)
 {
     return fileSystem_ && fileSystem_->unlink(devicePath).ok();
+}
+
+int GRVIPodSyncDevice::removeCutUploads()
+{
+    AFCDirectoryAccess *media = fileSystem_ ? fileSystem_->afcMediaDirectory() : nullptr;
+    return media ? media->removeCutUploads() : 0;
 }
 
 bool GRVIPodSyncDevice::copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error)

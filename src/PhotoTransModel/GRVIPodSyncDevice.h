@@ -41,6 +41,7 @@ public:
     bool copyFileToDevice(const QString &hostPath, const QString &devicePath, QString *error) override;
     bool writeDataToDevice(const QByteArray &data, const QString &devicePath, QString *error) override;
     bool lastWriteUnanswered() const override { return lastWriteUnanswered_; }
+    int removeCutUploads() override;
     std::unique_ptr<AthTransport> openSyncService(QString *error) override;
     bool answers() override;
     bool startSync() override;

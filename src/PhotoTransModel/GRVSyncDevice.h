@@ -32,6 +32,11 @@ public:
     // connection went): the device may still carry it out. One that cannot tell says so.
     virtual bool lastWriteUnanswered() const { return true; }
 
+    // Removes the temporary files of uploads to this device whose end the device did not answer
+    // (a busy phone makes such a file after the call was given up); the number removed. Asked
+    // under the sync lock, where no upload of ours is under way.
+    virtual int removeCutUploads() { return 0; }
+
     // A fresh connection to the device's photo-sync service; nothing, with *error, when refused.
     virtual std::unique_ptr<AthTransport> openSyncService(QString *error) = 0;
 

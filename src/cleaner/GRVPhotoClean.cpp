@@ -226,14 +226,20 @@ GRVCleanResultPtr GRVPhotoClean::run(const GRVPhotoCleanRequest &request)
         x.result->error = f.text;
         // A step that failed because the device went or stopped answering says which, whatever
         // it saw missing or changed.
-        if (!x.device.files || !x.tellLost(&f))
+        const bool lost = x.device.files && x.tellLost(&f);
+        if (!lost)
             qCWarning(lcCleaner).noquote() << "photo clean failed:" << f.text;
-        if (!changedDevice)
+        if (!changedDevice) {
             x.leaveAsItWas();
-        else
+            // The device went or stopped answering: that is why each item the clean had not come
+            // to is not cleaned.
+            if (lost)
+                x.tellWhyNotRun(notCleaned(x.result->error));
+        } else {
             // The new database is in place and the record stays: the next connect finishes the
             // clean, and that repair is what tells the user how it ended.
             x.result->interrupted = true;
+        }
     }
     if (x.locked)
         x.files().unlockSync();

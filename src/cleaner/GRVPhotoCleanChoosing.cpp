@@ -314,7 +314,11 @@ void GRVPhotoClean::Impl::refuseShared(const GRVSharedFiles &shared)
 
 void GRVPhotoClean::Impl::refuseSharedFiles(SqliteDatabase &db)
 {
-    refuseShared(reachedFiles(libraryRows(db)));
+    const GRVSharedFiles shared = reachedFiles(libraryRows(db));
+    // Files the device did not describe because it went or stopped answering are no cause to
+    // keep a photo: the clean stops, and says why.
+    stopIfGone();
+    refuseShared(shared);
 }
 
 QStringList GRVPhotoClean::Impl::choosingPaths(const Work &w) const

@@ -170,6 +170,13 @@ struct GRVPhotoClean::Impl {
         result->errorId = DeviceReachRule::whyId(reach);
         return true;
     }
+    // Gives each item the clean did not come to this reason, where it has none.
+    void tellWhyNotRun(const QString &why)
+    {
+        for (GRVCleanItemResult &item : result->items)
+            if (item.outcome == Outcome::NotRun && item.reason.isEmpty())
+                item.reason = why;
+    }
     void classify(const GRVPhotoCleanRequest &request);
     void validate(SqliteDatabase &db);
     void checkSchema(SqliteDatabase &db);

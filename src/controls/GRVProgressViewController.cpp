@@ -89,6 +89,16 @@ QString likeUrlFor(const QString &type)
     return {};
 }
 
+// A reason as a sentence of its own: its first letter capital, one full stop at its end.
+QString sentence(QString words)
+{
+    if (!words.isEmpty())
+        words[0] = words[0].toUpper();
+    if (!words.endsWith(QLatin1Char('.')))
+        words += QLatin1Char('.');
+    return words;
+}
+
 } // namespace
 
 // ---- pure rules ---------------------------------------------------------------------------
@@ -112,7 +122,9 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(co
     const bool isExport = type == QLatin1String("export");
     const bool isImport = type == QLatin1String("import");
     ResultTexts texts;
-    texts.success = successNum == allTotalCount;
+    // An import that brought nothing failed, whatever total it counted; it has nothing to show.
+    const bool nothingImported = isImport && !stopped && successNum == 0;
+    texts.success = successNum == allTotalCount && !nothingImported;
     const bool transfer = isExport || isImport;
     // A run that left items out is not complete: partly done, or failed when it did none.
     if (stopped)
@@ -131,6 +143,8 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(co
         texts.summary = text(format).arg(successNum).arg(allTotalCount);
         if (isExport && renderings > 0)
             texts.summary = texts.summary.arg(renderings);
+    } else if (nothingImported) {
+        texts.summary = text("Transfer_Import_Nothing");
     } else if (isExport && renderings > 0) {
         texts.summary = texts.success ? text("Transfer_Export_success_Renderings").arg(successNum).arg(renderings)
                                       : text("Transfer_Export_Failed_Renderings")
@@ -149,7 +163,8 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::resultTexts(co
                             .arg(allTotalCount)
                             .arg(allTotalCount - successNum);
     }
-    texts.linkText = text(isImport ? "Transfer_Import_endBtn_success" : "Transfer_endBtn_success");
+    if (!nothingImported)
+        texts.linkText = text(isImport ? "Transfer_Import_endBtn_success" : "Transfer_endBtn_success");
     texts.likeUrl = likeUrlFor(type);
     return texts;
 }
@@ -428,11 +443,18 @@ GRVProgressViewController::ResultTexts GRVProgressViewController::completionText
                                     userInfo.value(GRVTransferNotification::SuccessNum).toInt(), total,
                                     userInfo.value(GRVTransferNotification::Stopped).toBool(),
                                     userInfo.value(GRVTransferNotification::Renderings).toInt());
+    // The reason a run that did nothing failed, once: not again for each item it left out.
+    QStringList leftOut = userInfo.value(GRVTransferNotification::LeftOut).toStringList();
+    if (const QString why = userInfo.value(GRVTransferNotification::FailureReason).toString().trimmed();
+        !why.isEmpty() && texts.summary == text("Transfer_Import_Nothing")) {
+        texts.summary = text("Transfer_Import_Nothing_Why").arg(sentence(why));
+        leftOut.removeIf([&why](const QString &line) { return line.endsWith(QStringLiteral(": ") + why); });
+    }
     // Photos the run copied to the computer before the device replaced them: said, not opened.
     if (const QString note = userInfo.value(GRVTransferNotification::RescueNote).toString(); !note.isEmpty())
         texts.summary += QStringLiteral("\n") + note;
-    if (const QString leftOut = leftOutText(userInfo.value(GRVTransferNotification::LeftOut).toStringList()); !leftOut.isEmpty())
-        texts.summary += QStringLiteral("\n") + leftOut;
+    if (const QString leftOutLines = leftOutText(leftOut); !leftOutLines.isEmpty())
+        texts.summary += QStringLiteral("\n") + leftOutLines;
     return texts;
 }
 

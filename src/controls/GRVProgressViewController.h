@@ -80,7 +80,7 @@ public:
     // The result of "Trans_Complete" of a run of this type ("export", "import", else conversion);
     // a run the user stopped before its end is titled as stopped, one that left items out as
     // partly done (failed when it did none of them); an export says how many smaller renderings
-    // it copied besides.
+    // it copied besides. An import that brought nothing failed, with no link to what it brought.
     static ResultTexts resultTexts(const QString &type, int successNum, int allTotalCount, bool stopped = false,
                                    int renderings = 0);
     // The items a run left out, each with its reason ("name: reason", the run's result log),

@@ -78,6 +78,9 @@ inline const QString Renderings = QStringLiteral("renderings");
 inline const QString RescueNote = QStringLiteral("rescueNote");
 // In "Trans_Complete": each item the run left out, as "name: reason" from its result log.
 inline const QString LeftOut = QStringLiteral("leftOut");
+// In "Trans_Complete": why the run as a whole did not do its work (the items it left out for
+// that reason name it too), in words; none when it did its work or had no such reason.
+inline const QString FailureReason = QStringLiteral("failureReason");
 inline const QString AlbumTitle = QStringLiteral("albumTitle");
 inline const QString AlbumUUID = QStringLiteral("albumUUID");
 // The key of the device a run works on, in the user info of every notification of a run made

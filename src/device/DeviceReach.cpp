@@ -3,61 +3,46 @@
 #include "AMDeviceRef.h"
 #include "MobileDevice.h"
 
-#include <QHash>
-#include <QThread>
-
-#include <mutex>
-#include <optional>
-
-namespace DeviceReachRule {
-
 namespace {
-// The attachments the watcher's events told, with the thread that handles them.
-struct AttachEvents
-{
-    std::mutex mutex;
-    QThread *thread = nullptr;
-    QHash<QString, bool> attached;
-};
+// The events of the watcher that handles them on this thread. A plain pointer, per thread: no
+// map is shared between threads, and nothing of it is left for the exit handlers.
+thread_local const DeviceAttachEvents *t_events = nullptr;
+}   // namespace
 
-AttachEvents &attachEvents()
+DeviceAttachEvents::~DeviceAttachEvents()
 {
-    static AttachEvents events;
-    return events;
+    if (t_events == this)
+        t_events = nullptr;
 }
 
-// What the events told of the device, when asked on their thread.
-std::optional<bool> attachedByEvents(const QString &udid)
+void DeviceAttachEvents::note(const QString &udid, bool attached)
 {
-    AttachEvents &events = attachEvents();
-    const std::lock_guard lock(events.mutex);
-    if (events.thread != QThread::currentThread())
+    t_events = this;
+    m_attached.insert(udid, attached);
+}
+
+void DeviceAttachEvents::forget()
+{
+    m_attached.clear();
+    if (t_events == this)
+        t_events = nullptr;
+}
+
+std::optional<bool> DeviceAttachEvents::attachedOnThisThread(const QString &udid)
+{
+    if (!t_events)
         return std::nullopt;
-    const auto it = events.attached.constFind(udid);
-    if (it == events.attached.constEnd())
+    const auto it = t_events->m_attached.constFind(udid);
+    if (it == t_events->m_attached.constEnd())
         return std::nullopt;
     return *it;
 }
-}   // namespace
 
-void noteAttachEvent(const QString &udid, bool attached)
-{
-    AttachEvents &events = attachEvents();
-    const std::lock_guard lock(events.mutex);
-    events.thread = QThread::currentThread();
-    events.attached.insert(udid, attached);
-}
-
-void forgetEvents()
-{
-    AttachEvents &events = attachEvents();
-    const std::lock_guard lock(events.mutex);
-    events.attached.clear();
-}
+namespace DeviceReachRule {
 
 DeviceReach decide(const QString &udid, bool countedSilent)
 {
-    if (const std::optional<bool> attached = udid.isEmpty() ? std::nullopt : attachedByEvents(udid))
+    if (const std::optional<bool> attached = udid.isEmpty() ? std::nullopt : DeviceAttachEvents::attachedOnThisThread(udid))
         return !*attached ? DeviceReach::Gone : countedSilent ? DeviceReach::Silent : DeviceReach::Answering;
     // Gone only on usbmuxd's word: one that could not be asked says nothing of the device.
     if (!udid.isEmpty() && !AMDeviceMayBeAttached(AMDeviceRef(udid)))

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+
+#include <optional>
 
 // Whether a device can still be worked with, and when not, why. Every run (export, import,
 // delete, clean, scan, sync) and every page asks here, so that all of them tell the same thing:
@@ -17,6 +20,29 @@
 // The answer is asked afresh each time: a silent device that the device layer finds answering
 // again reads Answering from then on, so a page that shows the silent warning can drop it on
 // its next look (or on a "back" notification, once one is posted).
+// The attachments a device watcher's events told, kept by the watcher (which owns the devices)
+// and read only on the thread that handles its events: no other thread reads or writes them.
+// Questions asked on that thread are answered from the watcher that noted an event there last,
+// while it lives.
+class DeviceAttachEvents
+{
+public:
+    DeviceAttachEvents() = default;
+    ~DeviceAttachEvents();   // on the events' thread, as the watcher that owns it
+    DeviceAttachEvents(const DeviceAttachEvents &) = delete;
+    DeviceAttachEvents &operator=(const DeviceAttachEvents &) = delete;
+
+    // `attached` as the event says; the calling thread's questions are answered from here on.
+    void note(const QString &udid, bool attached);
+    // Drops every record (the watcher stopped listening): its thread asks the multiplexer again.
+    void forget();
+    // What the events told of the device, when asked on the thread that handles them.
+    [[nodiscard]] static std::optional<bool> attachedOnThisThread(const QString &udid);
+
+private:
+    QHash<QString, bool> m_attached;
+};
+
 enum class DeviceReach {
     Answering,   // attached and not counted silent (a suspect device still counts as answering)
     Silent,      // attached, but counted silent: unplug it and plug it in again
@@ -28,11 +54,6 @@ namespace DeviceReachRule {
 // countedSilent: the device's own state. The multiplexer is asked unless the device is not
 // known.
 DeviceReach decide(const QString &udid, bool countedSilent);
-// The watcher's events: `attached` as the event says, recorded for questions asked on the
-// thread that handles them (the calling thread). forgetEvents() drops every record (the watcher
-// stopped listening).
-void noteAttachEvent(const QString &udid, bool attached);
-void forgetEvents();
 // The same for a question about silence alone: the multiplexer is asked only when the device
 // counts as silent (a cheap question for every failed call).
 bool isSilent(const QString &udid, bool countedSilent);

@@ -11,7 +11,7 @@ DeviceFileResult noConnection()
 // Why the sync lock was not taken, in words the user can act on. silent: the device counts as
 // stopped answering (a request left without an answer by a device that answers its quick
 // question is one it did not answer).
-DeviceFileResult syncLockFailure(AFCStatus status, const QString &detail, bool silent = false)
+DeviceFileResult syncLockFailure(AFCStatus status, bool silent = false)
 {
     QString why;
     switch (status) {
@@ -33,10 +33,11 @@ DeviceFileResult syncLockFailure(AFCStatus status, const QString &detail, bool s
         why = QStringLiteral("the device refused the lock file");
         break;
     default:
-        why = detail;
+        why = QStringLiteral("the device answered with an error");
         break;
     }
-    return DeviceFileResult::failure(status, QStringLiteral("Sync lock not taken: %1 (%2)").arg(why, detail));
+    // The library's call and code stay in the log, where the caller wrote them.
+    return DeviceFileResult::failure(status, QStringLiteral("Sync lock not taken: %1").arg(why));
 }
 } // namespace
 
@@ -281,8 +282,7 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
     if (!access) {
         qCWarning(lcDevice) << "no connection could be opened for the sync lock";
         const bool silent = area->hasStoppedAnswering();
-        return notTaken(syncLockFailure(silent ? AFCStatus::TimedOut : AFCStatus::ConnectionLost,
-                                        QStringLiteral("no connection was opened for the lock"), silent));
+        return notTaken(syncLockFailure(silent ? AFCStatus::TimedOut : AFCStatus::ConnectionLost, silent));
     }
     // Read-write opening creates the lock file when missing and keeps an existing
     // one: another holder's lock stays on the same file and is honoured.
@@ -290,7 +290,7 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
     if (!file) {
         const QString error = access->lasterror();
         qCWarning(lcDevice) << "sync lock file could not be opened:" << error;
-        return notTaken(syncLockFailure(access->lastStatus(), error, access->hasStoppedAnswering()));
+        return notTaken(syncLockFailure(access->lastStatus(), access->hasStoppedAnswering()));
     }
     if (notifications_)
         (void)notifications_->postNotification(kSyncLockRequest);
@@ -305,7 +305,7 @@ DeviceFileResult GRVAMFileSystem::startSync(bool lock, const std::atomic<bool> *
         qCWarning(lcDevice) << "sync lock not taken:" << error;
         if (stopped)
             return notTaken(DeviceFileResult::failure(AFCStatus::Internal, QStringLiteral("Sync lock not taken: stopped")));
-        return notTaken(syncLockFailure(status, error, access->hasStoppedAnswering()));
+        return notTaken(syncLockFailure(status, access->hasStoppedAnswering()));
     }
     syncLockAccess_ = std::move(access);
     syncLockFile_ = std::move(file);

@@ -5,6 +5,7 @@
 #include "DeviceLog.h"
 #include "DeviceNotifications.h"
 #include "DeviceReach.h"
+#include "DeviceServices.h"
 #include "GRVBaseInfo.h"
 #include "GRVDeviceBaseInfo.h"
 #include "GRVIPod.h"
@@ -20,14 +21,17 @@
 
 GRVIpodPool &GRVIpodPool::singleton()
 {
-    static GRVIpodPool pool(MobileDeviceAccess::singleton(), NotificationCenter::defaultCenter());
-    static const bool hooked = [] {
+    if (DeviceServices *services = DeviceServices::current())
+        return services->pool();
+    // A process without device services of its own (a test, a tool) gets one pool for its whole
+    // life, never freed: nothing of it is left for the exit handlers.
+    static GRVIpodPool *const pool = [] {
+        auto *made = new GRVIpodPool(MobileDeviceAccess::singleton(), NotificationCenter::defaultCenter());
         if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { pool.applicationWillTerminate(); });
-        return true;
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [made] { made->applicationWillTerminate(); });
+        return made;
     }();
-    (void)hooked;
-    return pool;
+    return *pool;
 }
 
 GRVIpodPool::GRVIpodPool(MobileDeviceAccess &watcher, NotificationCenter &center, const QString &appSupportPath)

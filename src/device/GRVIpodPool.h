@@ -30,6 +30,7 @@ class NotificationCenter;
 // when it answers again.
 class GRVIpodPool : public MobileDeviceAccessListener {
 public:
+    // The program's pool (DeviceServices) while it lives.
     static GRVIpodPool &singleton();
 
     // Tests build their own pool over their own watcher, centre and folder (an

@@ -40,7 +40,6 @@ MobileDeviceAccess::MobileDeviceAccess(NotificationCenter &notificationCenter, Q
 MobileDeviceAccess::~MobileDeviceAccess()
 {
     m_notification.reset();
-    DeviceReachRule::forgetEvents();
     // Every connect ends within the library's own time limits.
     m_connectPool.waitForDone();
 }
@@ -69,7 +68,7 @@ bool MobileDeviceAccess::stopListener()
     // Without events the attachments known so far can go stale; connects still running
     // are dropped when they finish.
     m_attached.clear();
-    DeviceReachRule::forgetEvents();
+    m_attachEvents.forget();
     m_listener = nullptr;
     return true;
 }
@@ -87,7 +86,7 @@ void MobileDeviceAccess::Notify(const AMDeviceNotificationInfo &info)
             }
             const quint64 generation = ++m_lastGeneration;
             m_attached.insert(udid, generation);
-            DeviceReachRule::noteAttachEvent(udid, true);
+            m_attachEvents.note(udid, true);
             if (!m_connecting.contains(udid) && !listedDevice(udid))
                 startConnect(udid, generation);
         } else if (type == AMDInterfaceType::WiFi) {
@@ -133,6 +132,10 @@ void MobileDeviceAccess::connectDevice(const QString &udid)
 
 void MobileDeviceAccess::startConnect(const QString &udid, quint64 generation)
 {
+    if (m_connectsStopped) {
+        qCInfo(lcDevice) << "the program quits: no connect of" << udid;
+        return;
+    }
     m_connecting.insert(udid);
     m_connectPool.start([this, udid, generation] {
         const AMDeviceRef ref(udid, AMDInterfaceType::USB);
@@ -182,7 +185,7 @@ void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, 
 void MobileDeviceAccess::deviceDetached(const QString &udid)
 {
     m_attached.remove(udid);
-    DeviceReachRule::noteAttachEvent(udid, false);
+    m_attachEvents.note(udid, false);
     const std::shared_ptr<AMDevice> device = listedDevice(udid);
     if (!device)
         return;
@@ -249,6 +252,17 @@ bool MobileDeviceAccess::waitForConnection(int timeoutMs)
 bool MobileDeviceAccess::isIdle() const
 {
     return m_connecting.isEmpty();
+}
+
+bool MobileDeviceAccess::stopConnects(int timeoutMs)
+{
+    m_connectsStopped = true;
+    // A connect may be in its pairing, which makes keys with libcrypto: it must not go on while
+    // the process ends and takes the library down under it.
+    if (m_connectPool.waitForDone(timeoutMs))
+        return true;
+    qCWarning(lcDevice) << "quit: a device's connect is still running after" << timeoutMs << "ms";
+    return false;
 }
 
 void MobileDeviceAccess::applicationWillTerminate()

@@ -1,4 +1,5 @@
 #pragma once
+#include "DeviceReach.h"
 #include "MobileDevice.h"
 #include "MobileDeviceAccessListener.h"
 
@@ -64,6 +65,10 @@ public:
     // No connect is running or waiting to report (for tests and shutdown).
     bool isIdle() const;
 
+    // The program quits: no connect starts from now on, and those running are waited for, at
+    // most `timeoutMs`, so that none goes on while the process ends. False when one still runs.
+    [[nodiscard]] bool stopConnects(int timeoutMs);
+
     // Ends the session and connection of every listed device.
     void applicationWillTerminate();
 
@@ -90,6 +95,9 @@ private:
     QHash<QString, quint64> m_attached;
     quint64 m_lastGeneration = 0;
     QSet<QString> m_connecting;
+    bool m_connectsStopped = false;
+    // What the device events told of each device's attachment, for the questions asked here.
+    DeviceAttachEvents m_attachEvents;
 
     mutable std::mutex m_devicesMutex;   // the list is read from any thread
     QList<std::shared_ptr<AMDevice>> m_devices;

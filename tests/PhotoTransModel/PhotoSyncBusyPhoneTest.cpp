@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -43,7 +44,16 @@ struct Told
     bool confirmed = false;   // delete: the run's answer
     int imported = 0;   // import: "successNum"
     QString words;   // the failure, the notes and every result row's reason
+    QString reason;   // import: why the run as a whole did not do its work, as its result has it
 };
+
+// A library's call and error code ("AFCFileRefLock failed: 12", "AFCFileRefOpen failed: Return
+// code = 0x000C"): for the log, never for the user.
+bool namesALibraryCode(const QString &words)
+{
+    static const QRegularExpression code(QStringLiteral("\\w+ failed: (-?\\d|Return code)"));
+    return words.contains(code);
+}
 
 }   // namespace
 
@@ -142,6 +152,7 @@ protected:
             told.words = run.failureReason();
         }
         told.imported = complete.value(GRVTransferNotification::SuccessNum).toInt();
+        told.reason = complete.value(GRVTransferNotification::FailureReason).toString();
         told.words += QLatin1Char(' ') + error + QLatin1Char(' ') +
             complete.value(GRVTransferNotification::RescueNote).toString();
         for (const GRVTransResultEntry &e : log.mediaResultInfoArray())
@@ -335,10 +346,45 @@ TEST_F(BusyPhoneSync, ALateLockAnswerIsToldAsWhatItIs)
         EXPECT_EQ(told.imported, 0);
         EXPECT_TRUE(told.words.contains(QStringLiteral("lock"))) << told.words.toStdString();
         EXPECT_FALSE(told.words.contains(QStringLiteral("another program"))) << told.words.toStdString();
+        EXPECT_FALSE(namesALibraryCode(told.words)) << told.words.toStdString();
+        // The import's result gives the reason it brought nothing, for its page to say once.
+        if (import)
+            EXPECT_TRUE(told.reason.contains(QStringLiteral("did not answer"))) << told.reason.toStdString();
         QThread::msleep(2500);   // the held answer is given; the device lets the lock go with its connection
         plugAgain();
         ASSERT_FALSE(HasFatalFailure());
     }
+}
+
+// A phone busy when a picture's upload opens its file answers long after the run gave the
+// opening up, and makes the upload's empty temporary file then. The picture is said to have met
+// a busy phone, not a phone that refused it; the next sync, with no replug between, removes the
+// file under its lock.
+TEST_F(BusyPhoneSync, AnUploadTheBusyPhoneOpenedLateIsToldAsBusyAndGoesAtTheNextSync)
+{
+    const auto partials = [&] {
+        QStringList found;
+        for (const QString &name : airlockFiles())
+            if (name.startsWith(QLatin1Char('.')))
+                found << name;
+        return found;
+    };
+    const Told told = runImport(1, {}, [&] {
+        dev->controls().holdAnswer(QStringLiteral("OPEN /Airlock/Photo/*"), std::chrono::milliseconds(9000));
+    });
+    EXPECT_EQ(told.imported, 0) << told.words.toStdString();
+    EXPECT_EQ(synced(), before);
+    EXPECT_TRUE(told.words.contains(QStringLiteral("busy"))) << told.words.toStdString();
+    EXPECT_FALSE(told.words.contains(QStringLiteral("did not take the picture"))) << told.words.toStdString();
+    EXPECT_FALSE(namesALibraryCode(told.words)) << told.words.toStdString();
+    // The phone carries the opening out once it answers: the empty file is there now.
+    for (int i = 0; i < 400 && partials().isEmpty(); ++i)
+        QThread::msleep(50);
+    ASSERT_EQ(partials().size(), 1) << airlockFiles().join(' ').toStdString();
+
+    const Told next = runImport(1, {});
+    EXPECT_EQ(next.imported, 1) << next.words.toStdString();
+    EXPECT_TRUE(airlockFiles().isEmpty()) << airlockFiles().join(' ').toStdString();
 }
 
 TEST_F(BusyPhoneSync, AFailureThePhoneSendsLateIsHeard)

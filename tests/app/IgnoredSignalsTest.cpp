@@ -1,8 +1,9 @@
 // The programs set up their own signal dispositions: read from the running process, which starts
 // with the default ones. An ignored signal is inherited across exec, and every test process
 // ignores SIGPIPE, so a program started as it is would look right whatever its main() does.
+#include "ProgramEnvironment.h"
+
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,16 +54,9 @@ TEST(IgnoredSignalsTest, TheProgramsIgnoreABrokenPipeThemselves)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), scratch.path());
-        environment.insert(QStringLiteral("CORVO_HOME"), scratch.filePath(QStringLiteral("home")));
-        // What a killed program leaves in its temporary folder goes with the test's own.
-        ASSERT_TRUE(QDir().mkpath(scratch.filePath(QStringLiteral("tmp"))));
-        environment.insert(QStringLiteral("TMPDIR"), scratch.filePath(QStringLiteral("tmp")));
         // No device: a socket nobody listens on.
-        environment.insert(QStringLiteral("USBMUXD_SOCKET_ADDRESS"),
-                           QStringLiteral("UNIX:") + scratch.filePath(QStringLiteral("no-usbmuxd.sock")));
+        const QProcessEnvironment environment =
+            programEnvironment(scratch, QStringLiteral("UNIX:") + scratch.filePath(QStringLiteral("no-usbmuxd.sock")));
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -5,6 +5,7 @@
 #include "PhoneLibrary.h"
 #include "PhotoDatabaseIntegrity.h"
 
+#include "DeviceReach.h"
 #include "GRVEditerPhotoScan.h"
 #include "GRVInformation.h"
 #include "GRVJunkPaths.h"
@@ -278,6 +279,40 @@ INSTANTIATE_TEST_SUITE_P(
                       Cut{"AfterTheRenderingWasPutInPlace", "rename", "{staged}", true},
                       Cut{"AfterTheOldLogWasRemoved", "unlink", "PhotoData/Photos.sqlite-wal.corvo-old", true}),
     [](const ::testing::TestParamInfo<Cut> &info) { return std::string(info.param.name); });
+
+// Unplugged while the clean chooses what may go (the device's answers about its folders never
+// come): nothing is changed, and each item is not cleaned because the device was disconnected,
+// never for a cause read off the missing answers (a file of a photo that stays, unanswered).
+TEST_F(InterruptedClean, AnUnplugWhileChoosingGivesEveryItemTheUnplugAsItsCause)
+{
+    const QString unplugged = QStringLiteral("not cleaned: ") + DeviceReachRule::why(DeviceReach::Gone);
+    for (const char *asked : {"items", "info"}) {
+        SCOPED_TRACE(asked);
+        GRVPhotoCleanOptions options;
+        options.onStep = [this, asked](const QString &step) {
+            if (step == QLatin1String("validate"))
+                faulty->unplugAtNextAsk(QLatin1String(asked));
+        };
+        edited->setCleanOptions(options);
+        const auto before = deviceFiles();
+        const GRVCleanResultPtr result = clean();
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->success);
+        EXPECT_FALSE(result->interrupted);
+        EXPECT_EQ(result->errorId, QStringLiteral("Junk_Why_Unplugged")) << result->error.toStdString();
+        int told = 0;
+        for (const GRVCleanItemResult &item : result->items) {
+            if (item.outcome == GRVCleanItemResult::Outcome::Untouched || item.changedSinceScan)
+                continue;
+            EXPECT_NE(item.outcome, GRVCleanItemResult::Outcome::Cleaned) << item.path.toStdString();
+            EXPECT_EQ(item.reason, unplugged) << item.path.toStdString();
+            ++told;
+        }
+        EXPECT_GT(told, 0);
+        faulty->plugBackIn();
+        expectSameFiles(deviceFiles(), before);
+    }
+}
 
 // A log beside the old database that holds no frame valid for its header is no write of the
 // phone's: the moved log goes back in its place, and the library is whole again.

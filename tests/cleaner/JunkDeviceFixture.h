@@ -78,6 +78,13 @@ public:
     void loseAnswer(const QString &operation, const QString &path) { answerLost_.insert(key(operation, path)); }
     // The device goes right after the given operation on the given path was carried out (or failed).
     void unplugAfter(const QString &operation, const QString &path) { cut_ = key(operation, path); }
+    // The device goes as the next batch of questions of this kind ("info", "items") is asked,
+    // before any of them is answered.
+    void unplugAtNextAsk(const QString &operation)
+    {
+        const std::lock_guard lock(askMutex_);
+        unplugAtAsk_ = operation;
+    }
     // Runs then each time the given operation on the given path was carried out (or failed),
     // before the caller goes on: what the phone does at that moment.
     void whenDone(const QString &operation, const QString &path, std::function<void()> then)
@@ -221,6 +228,13 @@ private:
         template <typename Ask>
         std::vector<GRVJunkAnswer> ask(const char *operation, const QStringList &paths, Ask inner)
         {
+            {
+                const std::lock_guard lock(device_.askMutex_);
+                if (device_.unplugAtAsk_ == QLatin1String(operation)) {
+                    device_.unplugAtAsk_.clear();
+                    device_.unplugged_ = true;
+                }
+            }
             std::vector<GRVJunkAnswer> answers(size_t(paths.size()));
             QStringList passed;
             std::vector<size_t> at;
@@ -274,6 +288,8 @@ private:
     std::set<std::string> refused_;
     std::set<std::string> answerLost_;
     std::string cut_;
+    std::mutex askMutex_;
+    QString unplugAtAsk_;
     struct Hook
     {
         std::function<void()> then;

@@ -63,7 +63,9 @@ TEST_F(ProgressViewRules, ResultTexts)
         {"export", 5, 5, "Transfer_Import_complete", "Transfer_Export_success", "Transfer_endBtn_success", {5}, true},
         {"export", 4, 5, "Transfer_Partly_complete", "Transfer_Export_Failed", "Transfer_endBtn_success", {5, 1}, false},
         {"import", 3, 3, "Transfer_Import_complete", "Transfer_Import_success", "Transfer_Import_endBtn_success", {3}, true},
-        {"import", 0, 3, "Transfer_Failed_complete", "Transfer_Import_Failed", "Transfer_Import_endBtn_success", {3, 3}, false},
+        // An import that brought nothing failed and has nothing to link to, whatever it counted.
+        {"import", 0, 3, "Transfer_Failed_complete", "Transfer_Import_Nothing", nullptr, {}, false},
+        {"import", 0, 0, "Transfer_Failed_complete", "Transfer_Import_Nothing", nullptr, {}, false},
         {"Convert", 2, 2, "Transfer_Conversion_complete", "Transfer_Converted_success", "Transfer_endBtn_success", {2}, true},
         {"Convert", 1, 2, "Transfer_Conversion_partly", "Transfer_Converted_Failed", "Transfer_endBtn_success", {2, 1}, false},
         // Complete before any counter: the total is 0 and a run that moved nothing succeeded in it.
@@ -77,7 +79,7 @@ TEST_F(ProgressViewRules, ResultTexts)
             expected = expected.arg(arg);
         EXPECT_EQ(texts.title, tr(c.title));
         EXPECT_EQ(texts.summary, expected);
-        EXPECT_EQ(texts.linkText, tr(c.link));
+        EXPECT_EQ(texts.linkText, c.link ? tr(c.link) : QString());
         EXPECT_EQ(texts.success, c.succeeded);
         // Our own texts always hold their link text, so every summary has its link.
         EXPECT_TRUE(texts.summary.contains(texts.linkText)) << texts.summary.toStdString();
@@ -232,6 +234,15 @@ protected:
         ASSERT_TRUE(shown.wait(60000));
     }
 
+    // A new view on the shown window, for the next case of a table.
+    void freshView()
+    {
+        view = std::make_unique<View>(Key, &delegate, window.get());
+        view->setInformationManager(&manager);
+        show();
+        view->show();
+    }
+
     QTemporaryDir config;
     std::shared_ptr<GRVInformation> information;
     GRVInformationManager manager;
@@ -317,10 +328,7 @@ TEST_F(ProgressViewTest, ARunThatLeftItemsOutIsPartlyDoneAndSaysWhy)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        view = std::make_unique<View>(Key, &delegate, window.get());
-        view->setInformationManager(&manager);
-        show();
-        view->show();
+        freshView();
         postFromWorker(QStringLiteral("Trans_CounterProgress"), {}, counter(c.total, c.total));
         QStringList leftOut;
         for (int i = 0; i < c.leftOut; ++i)
@@ -395,6 +403,52 @@ TEST_F(ProgressViewTest, ATotalTheRunNamesCountsWhatItLeftOutBeforeCopying)
     summary.setHtml(label("textView")->text());
     EXPECT_TRUE(summary.toPlainText().startsWith(View::resultTexts(QStringLiteral("import"), 2, 3).summary))
         << summary.toPlainText().toStdString();
+}
+
+// An import that brought nothing (its sync lock was not taken) failed: its reason is said once,
+// as a sentence, not again for each picture it left out for it; a picture left out for another
+// reason is still named; there is no link to imported photos.
+TEST_F(ProgressViewTest, AnImportThatBroughtNothingFailedAndSaysWhyOnce)
+{
+    const QString why = QStringLiteral("Sync lock not taken: the device did not answer");
+    struct Case
+    {
+        const char *name;
+        QStringList leftOut;
+        QStringList named;   // left-out lines still shown
+    };
+    const Case cases[] = {
+        {"one picture", {QStringLiteral("IMG_1.JPG: ") + why}, {}},
+        {"three pictures, one the page left out",
+         {QStringLiteral("IMG_1.JPG: ") + why, QStringLiteral("IMG_2.JPG: ") + why, QStringLiteral("notes.jpg: not a picture")},
+         {QStringLiteral("notes.jpg: not a picture")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshView();
+        completeAndWait(QStringLiteral("import"), 0,
+                        {{QStringLiteral("TotalItemCount"), int(c.leftOut.size())},
+                         {QStringLiteral("leftOut"), c.leftOut},
+                         {QStringLiteral("failureReason"), why}});
+        EXPECT_EQ(label("completeTitleText")->text(), tr("Transfer_Failed_complete"));
+        const QString html = label("textView")->text();
+        EXPECT_FALSE(html.contains(QStringLiteral("<a "))) << html.toStdString();
+        QTextDocument summary;
+        summary.setHtml(html);
+        const QString shown = summary.toPlainText();
+        EXPECT_TRUE(shown.startsWith(tr("Transfer_Import_Nothing_Why")
+                                         .arg(QStringLiteral("Sync lock not taken: the device did not answer."))))
+            << shown.toStdString();
+        EXPECT_EQ(shown.count(why), 1) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(tr("Transfer_Import_endBtn_success"))) << shown.toStdString();
+        EXPECT_EQ(shown.contains(tr("Transfer_Left_Out_Title")), !c.named.isEmpty()) << shown.toStdString();
+        for (const QString &line : c.named)
+            EXPECT_TRUE(shown.contains(line)) << shown.toStdString();
+        // The page that shows the result later says the same, with no link either.
+        ASSERT_TRUE(view->completion());
+        EXPECT_EQ(view->completion()->texts.linkText, QString());
+        EXPECT_EQ(view->completion()->notice().text, view->completion()->texts.summary);
+    }
 }
 
 TEST_F(ProgressViewTest, AStoppedRunIsTitledAsStoppedAndSaysHowManyItDid)

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 
 using namespace devicesim;
 using namespace devicesim::test;
@@ -259,7 +260,7 @@ TEST_F(DeviceSimFaultTest, AnUnplugDisarmsAHold)
     EXPECT_FALSE(dev().controls().takeHold(QStringLiteral("READ_DIR /DCIM")).has_value());
 }
 
-// The throttle's link: one reader reading both files against two readers reading one each at once.
+// The throttle's link, as the device's own clock saw two readers reading one file each at once.
 struct ThrottleLinkCase
 {
     const char *name;
@@ -268,9 +269,10 @@ struct ThrottleLinkCase
     ThrottleScope scope;
     int fileBytes;
     int chunk;
-    // Two readers at once against one reading both: at least `least`, at most `most` as long.
-    double least;
-    double most;
+    // The two connections' bytes take turns on one link: never on it at once. Else each
+    // connection's bytes have a link of their own: both on the link at once, none waiting for
+    // the other's.
+    bool linkShared;
     friend void PrintTo(const ThrottleLinkCase &c, std::ostream *out) { *out << c.name; }
 };
 
@@ -290,21 +292,48 @@ TEST_P(DeviceSimThrottleLinkTest, TwoReadersAtOnceTakeAsLongAsTheLinkSays)
         QByteArray bytes;
         return afcRead(client, path, bytes, c.chunk) == AFC_E_SUCCESS && bytes.size() == c.fileBytes;
     };
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point oneStart = Clock::now();
-    ASSERT_TRUE(read(afc(), "/a.bin"));
-    ASSERT_TRUE(read(afc(), "/b.bin"));
-    const double one = std::chrono::duration<double>(Clock::now() - oneStart).count();
-
-    const Clock::time_point twoStart = Clock::now();
     auto other = std::async(std::launch::async, [&] { return read(second.get(), "/b.bin"); });
     ASSERT_TRUE(read(afc(), "/a.bin"));
     ASSERT_TRUE(other.get());
-    const double two = std::chrono::duration<double>(Clock::now() - twoStart).count();
+    const std::vector<ThrottledAnswer> answers = dev().controls().throttledAnswers();
     dev().controls().setThrottle(0);
 
-    EXPECT_GE(two / one, c.least) << "one reader " << one << " s, two at once " << two << " s";
-    EXPECT_LE(two / one, c.most) << "one reader " << one << " s, two at once " << two << " s";
+    using Clock = std::chrono::steady_clock;
+    const auto overlap = [](Clock::time_point aFrom, Clock::time_point aTo, Clock::time_point bFrom, Clock::time_point bTo) {
+        return aFrom < bTo && bFrom < aTo;
+    };
+    std::set<int> connections;
+    bool latenciesAtOnce = false;   // two requests of different connections in their latency at once
+    bool onTheLinkAtOnce = false;   // bytes of different connections on the link at once
+    bool waitedForTheOther = false;   // an answer's bytes waited for the link past its latency
+    qint64 linkMicroseconds = 0;
+    for (const ThrottledAnswer &a : answers) {
+        connections.insert(a.connection);
+        // Latency is each request's own: its answer never waits for another request's.
+        EXPECT_EQ(a.latencyEnd - a.arrived, a.request ? c.latency : std::chrono::microseconds(0));
+        EXPECT_GE(a.linkStart, a.latencyEnd);
+        waitedForTheOther = waitedForTheOther || a.linkStart > a.latencyEnd;
+        linkMicroseconds += std::chrono::duration_cast<std::chrono::microseconds>(a.due - a.linkStart).count();
+        for (const ThrottledAnswer &b : answers) {
+            if (a.connection == b.connection)
+                continue;
+            latenciesAtOnce = latenciesAtOnce || overlap(a.arrived, a.latencyEnd, b.arrived, b.latencyEnd);
+            onTheLinkAtOnce = onTheLinkAtOnce || overlap(a.linkStart, a.due, b.linkStart, b.due);
+        }
+    }
+    ASSERT_EQ(connections.size(), 2u) << "the device saw both readers";
+    if (c.latency.count() > 0)
+        EXPECT_TRUE(latenciesAtOnce) << "the two readers' round trips overlap";
+    if (c.bytesPerSecond > 0) {
+        // Every byte of both files went over a link at its rate (per answer, rounded down).
+        const qint64 least = 2 * qint64(c.fileBytes) * 1'000'000 / c.bytesPerSecond - qint64(answers.size());
+        EXPECT_GE(linkMicroseconds, least);
+        EXPECT_EQ(onTheLinkAtOnce, !c.linkShared);
+        // Where the bytes alone set the pace, a shared link makes one reader's answers wait for
+        // the other's bytes; links of their own never do.
+        if (!c.linkShared || c.latency.count() == 0)
+            EXPECT_EQ(waitedForTheOther, c.linkShared);
+    }
 }
 
 // The bytes of every connection share the link; the latency of a request is its own, so requests
@@ -313,8 +342,8 @@ TEST_P(DeviceSimThrottleLinkTest, TwoReadersAtOnceTakeAsLongAsTheLinkSays)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceSimThrottleLinkTest,
     ::testing::Values(
-        ThrottleLinkCase{"BytesShareTheLink", 4 << 20, 0us, ThrottleScope::DeviceLink, 2 << 20, 1 << 18, 0.75, 10},
-        ThrottleLinkCase{"LatencyOverlaps", 0, 20ms, ThrottleScope::DeviceLink, 1 << 16, 1 << 12, 0, 0.75},
-        ThrottleLinkCase{"LatencyOverlapsOnASharedLink", 64 << 20, 20ms, ThrottleScope::DeviceLink, 1 << 16, 1 << 12, 0, 0.75},
-        ThrottleLinkCase{"EachConnectionByName", 4 << 20, 0us, ThrottleScope::EachConnection, 2 << 20, 1 << 18, 0, 0.7}),
+        ThrottleLinkCase{"BytesShareTheLink", 4 << 20, 0us, ThrottleScope::DeviceLink, 2 << 20, 1 << 18, true},
+        ThrottleLinkCase{"LatencyOverlaps", 0, 20ms, ThrottleScope::DeviceLink, 1 << 16, 1 << 12, true},
+        ThrottleLinkCase{"LatencyOverlapsOnASharedLink", 64 << 20, 20ms, ThrottleScope::DeviceLink, 1 << 16, 1 << 12, true},
+        ThrottleLinkCase{"EachConnectionByName", 4 << 20, 0us, ThrottleScope::EachConnection, 2 << 20, 1 << 18, false}),
     [](const ::testing::TestParamInfo<ThrottleLinkCase> &info) { return std::string(info.param.name); });

@@ -177,6 +177,7 @@ void DeviceControls::setThrottle(qint64 bytesPerSecond, std::chrono::microsecond
 {
     std::lock_guard lock(mutex_);
     throttle_ = {bytesPerSecond < 0 ? 0 : bytesPerSecond, latencyPerRequest, scope};
+    throttledAnswers_.clear();
 }
 
 void DeviceControls::clearFaults()
@@ -345,6 +346,20 @@ int DeviceControls::delayedRequests() const
 {
     std::lock_guard lock(mutex_);
     return delayedRequests_;
+}
+
+void DeviceControls::noteThrottledAnswer(const ThrottledAnswer &answer)
+{
+    std::lock_guard lock(mutex_);
+    if (throttledAnswers_.size() >= 100000)
+        throttledAnswers_.erase(throttledAnswers_.begin());
+    throttledAnswers_.push_back(answer);
+}
+
+std::vector<ThrottledAnswer> DeviceControls::throttledAnswers() const
+{
+    std::lock_guard lock(mutex_);
+    return throttledAnswers_;
 }
 
 QString DeviceControls::holdKey(const QString &request)

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace devicesim {
 
@@ -75,6 +76,19 @@ struct RequestFate
 // the thread serving the connection, before the request is carried out, so what it does to the
 // device's files happens between two requests.
 using RequestFates = std::function<RequestFate(const QString &service, const QString &request)>;
+
+// One answer the throttle held, on the device's own clock: the request (or, not `request`, the
+// reply's bytes) came in on `connection` at `arrived`; its latency ran until `latencyEnd`; its
+// bytes were on the link from `linkStart` to `due`, when the answer went.
+struct ThrottledAnswer
+{
+    int connection = -1;
+    bool request = false;
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point latencyEnd;
+    std::chrono::steady_clock::time_point linkStart;
+    std::chrono::steady_clock::time_point due;
+};
 
 // The knobs tests and the demo turn on one simulated device. Every method is
 // thread-safe and takes effect for the next request the device handles.
@@ -158,6 +172,9 @@ public:
     // How many requests the throttle's delay has taken hold of so far: one the device holds
     // now (or held) before it answers.
     [[nodiscard]] int delayedRequests() const;
+    // What the throttle did with each answer it held since the throttle was last set, as the
+    // device's clock saw it.
+    [[nodiscard]] std::vector<ThrottledAnswer> throttledAnswers() const;
     // The device holds its answer to the next request of this description for `hold`, then
     // answers it and every later one at its usual speed: a busy phone, not a frozen one. Its
     // other connections answer meanwhile. A lockdown request by its name, with the key of a
@@ -214,6 +231,8 @@ public:
     void noteDelayedRequest();
     // The refusal the request now arriving gets instead of its answer (see refuseRequest).
     [[nodiscard]] std::optional<AfcRefusal> takeRefusal(const QString &request);
+    // The throttle held an answer (kept for the tester: throttledAnswers(), the newest 100000).
+    void noteThrottledAnswer(const ThrottledAnswer &answer);
     // How long to hold the answer to the request now arriving (see holdAnswer), once.
     [[nodiscard]] std::optional<std::chrono::milliseconds> takeHold(const QString &request);
     // Set by the device: what dropConnections() does.
@@ -250,6 +269,7 @@ private:
     int afcDropAfter_ = -1;
     Throttle throttle_;
     int delayedRequests_ = 0;
+    std::vector<ThrottledAnswer> throttledAnswers_;
     // The request as holdAnswer got it, and its path-spelling-free key; empty when none armed.
     QString holdRequest_;
     QString holdKey_;

@@ -201,12 +201,15 @@ bool ServiceConnection::applyThrottle(qint64 bytes, bool request)
         until += t.latencyPerRequest;
         device_.controls().noteDelayedRequest();
     }
+    const auto latencyEnd = until;
+    std::chrono::microseconds onTheLink{0};
     if (t.bytesPerSecond > 0 && bytes > 0) {
-        const std::chrono::microseconds onTheLink(bytes * 1'000'000 / t.bytesPerSecond);
+        onTheLink = std::chrono::microseconds(bytes * 1'000'000 / t.bytesPerSecond);
         until = t.scope == ThrottleScope::EachConnection ? until + onTheLink : device_.takeLinkTurn(until, onTheLink);
     }
     if (until <= now)
         return !simulator_.isStopping();
+    device_.controls().noteThrottledAnswer({socket_, request, now, latencyEnd, until - onTheLink, until});
     return simulator_.pause(std::chrono::duration_cast<std::chrono::microseconds>(until - now));
 }
 

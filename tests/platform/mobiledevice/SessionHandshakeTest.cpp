@@ -5,6 +5,7 @@
 // must take the device's time, not that rhythm, a frozen one must end within seconds, and the
 // socket must get back the flags the library gave it.
 #include "AFCConnection.h"
+#include "DeviceResponsiveness.h"
 #include "LibraryClientSocket.h"
 #include "MobileDevice.h"
 #include "ServiceClientStream.h"
@@ -12,6 +13,7 @@
 #include "DeviceControls.h"
 #include "DeviceSimFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -66,25 +68,63 @@ protected:
         for (const auto &[fd, f] : sockets)
             EXPECT_EQ(f, flags) << "socket " << fd;
     }
+
+    // The device holds its first handshake record (frozen once it answered `freezesAfter`) while
+    // `step` runs: whether the host then waits for the record in a blocking read on one of its
+    // connections (woken by the record, whenever the device sends it) rather than polling in the
+    // library's rhythm on a socket that does not block. Devices made while `Patient` lives get
+    // no limit in the time this looks, so no other connection (the quick question after a cut)
+    // comes in between. The device is unplugged to end the step, and is well again afterwards.
+    struct Patient
+    {
+        Patient() { DeviceResponsiveness::setLimitsForNewDevices(&limits); }
+        ~Patient() { DeviceResponsiveness::setLimitsForNewDevices(nullptr); }
+        static DeviceResponsiveness::Limits limits() { return {.noAnswer = 600s, .question = 600s, .askAgainAfter = 600s}; }
+    };
+    static bool waitsInABlockingRead(devicesim::SimulatedDevice &dev, const char *freezesAfter,
+                                     const std::function<bool()> &step)
+    {
+        dev.controls().freezeAfterAnswering(QLatin1String(freezesAfter));
+        auto running = std::async(std::launch::async, step);
+        bool blocked = false;
+        const QDeadlineTimer deadline(30000);   // only a host that never blocks waits it out
+        while (!blocked && !deadline.hasExpired() && running.wait_for(10ms) != std::future_status::ready) {
+            for (const auto &[fd, flags] : usbmuxdSockets())
+                blocked = blocked || (flags & O_NONBLOCK) == 0;
+        }
+        dev.detach();   // ends the library's wait at once
+        EXPECT_FALSE(running.get()) << "a frozen handshake cannot succeed";
+        dev.attach();
+        dev.controls().clearFaults();
+        return blocked;
+    }
 };
 
+// What the device sees of a session start: the host answers each handshake record when the
+// record arrives. Held by the device, the handshake waits in a blocking read for the device's
+// next record; every session the host starts runs over TLS.
 TEST_F(SessionHandshakeTest, ASessionStartWaitsForTheDeviceNotForThePollingRhythm)
 {
     devicesim::SimulatedDevice &dev = addDevice();
     sim().presetPairing(dev.udid());
     sim().requestLog().setEnabled(true);
+    {
+        const Patient patient;
+        AMDeviceRef held(dev.udid());
+        const std::map<int, int> before = usbmuxdSockets();
+        ASSERT_TRUE(AMDeviceConnect(held).ok());
+        // The library's own connection does not block: it would poll.
+        ASSERT_NE(libraryFlags(before, usbmuxdSockets()) & O_NONBLOCK, 0);
+        EXPECT_TRUE(waitsInABlockingRead(dev, "StartSession", [&held] { return AMDeviceStartSession(held).ok(); }));
+        (void)AMDeviceDisconnect(held);
+    }
+
+    sim().requestLog().clear();
     AMDeviceRef device(dev.udid());
     ASSERT_TRUE(AMDeviceConnect(device).ok());
-
-    std::vector<qint64> starts;
-    QStringList shown;
     constexpr int kStarts = 15;
     for (int i = 0; i < kStarts; ++i) {
-        QElapsedTimer timer;
-        timer.start();
         ASSERT_TRUE(AMDeviceStartSession(device).ok());
-        starts.push_back(timer.elapsed());
-        shown << QString::number(starts.back());
         // The session works: a value comes back over TLS.
         EXPECT_EQ(AMDeviceCopyValue(device, {}, QStringLiteral("ProductVersion")), QVariant(QStringLiteral("9.3.5")));
         ASSERT_TRUE(AMDeviceStopSession(device).ok());
@@ -95,10 +135,6 @@ TEST_F(SessionHandshakeTest, ASessionStartWaitsForTheDeviceNotForThePollingRhyth
     ASSERT_EQ(sessions.size(), kStarts);
     for (const QString &line : sessions)
         EXPECT_TRUE(line.endsWith(QStringLiteral("(TLS)"))) << line.toStdString();
-    // A handshake costs a few milliseconds, a wait in the polling rhythm 100. A busy machine may
-    // hold up a start or two, not most of them.
-    const auto slow = std::count_if(starts.begin(), starts.end(), [](qint64 ms) { return ms >= 100; });
-    EXPECT_LE(slow, 2) << "starts in ms: " << shown.join(QLatin1Char(' ')).toStdString();
 }
 
 // A service that starts TLS of its own (the file service and a plain stream here) starts it at
@@ -109,41 +145,51 @@ TEST_F(SessionHandshakeTest, AServiceWithItsOwnTlsStartsItAtTheDevicesPace)
     sim().presetPairing(dev.udid());
     sim().requestLog().setEnabled(true);
     dev.controls().setServiceTls(kFileService, true);
+    const struct {
+        const char *name;
+        bool (*open)(AMServiceRef service);   // true when it succeeded
+    } kinds[] = {
+        {"the file service", [](AMServiceRef service) { return AFCConnection::AFCConnectionOpen(std::move(service)).ok(); }},
+        {"a stream", [](AMServiceRef service) { return ServiceClientStream::open(std::move(service)).ok(); }},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const Patient patient;
+        AMDeviceRef held(dev.udid());
+        ASSERT_TRUE(AMDeviceConnect(held).ok());
+        ASSERT_TRUE(AMDeviceStartSession(held).ok());
+        EXPECT_TRUE(waitsInABlockingRead(dev, "StartService", [&held, &kind] {
+            return kind.open(AMDeviceStartService(held, kFileService));
+        }));
+        (void)AMDeviceDisconnect(held);
+    }
+
+    sim().requestLog().clear();
     AMDeviceRef device(dev.udid());
     const std::map<int, int> before = usbmuxdSockets();
     ASSERT_TRUE(AMDeviceConnect(device).ok());
     const int flags = libraryFlags(before, usbmuxdSockets());
     ASSERT_TRUE(AMDeviceStartSession(device).ok());
-
-    std::vector<qint64> opens;
-    QStringList shown;
     constexpr int kOpens = 16;
     for (int i = 0; i < kOpens; ++i) {
         AMServiceRef service = AMDeviceStartService(device, kFileService);
         ASSERT_TRUE(service.isValid()) << service.result().errorText().toStdString();
         ASSERT_TRUE(service.isSecure());
-        QElapsedTimer timer;
-        timer.start();
         if (i % 2 == 0) {
             const auto afc = AFCConnection::AFCConnectionOpen(std::move(service));
-            opens.push_back(timer.elapsed());
             ASSERT_TRUE(afc.ok()) << afc.code;
             // The connection works: a listing comes back over TLS.
             EXPECT_TRUE(afc.value->AFCDirectoryOpen(QStringLiteral("/")).ok());
         } else {
             const auto stream = ServiceClientStream::open(std::move(service));
-            opens.push_back(timer.elapsed());
             ASSERT_TRUE(stream.ok()) << stream.code;
         }
-        shown << QString::number(opens.back());
         expectFlags(usbmuxdSockets(), flags);
     }
     EXPECT_TRUE(AMDeviceStopSession(device).ok());
     EXPECT_TRUE(AMDeviceDisconnect(device).ok());
 
     EXPECT_EQ(sim().requestLog().lines().filter(QStringLiteral("(TLS)")).filter(QStringLiteral("StartService")).size(), kOpens);
-    const auto slow = std::count_if(opens.begin(), opens.end(), [](qint64 ms) { return ms >= 100; });
-    EXPECT_LE(slow, 2) << "opens in ms: " << shown.join(QLatin1Char(' ')).toStdString();
 }
 
 // A device that freezes in the middle of a handshake, the session's or a service's, costs a few
