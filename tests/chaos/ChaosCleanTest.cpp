@@ -24,7 +24,6 @@
 #include "GRVSession.h"
 #include "MobileDeviceAccess.h"
 #include "NotificationCenter.h"
-#include "ShortDeviceLimits.h"
 #include "SimulatedDevice.h"
 #include "SimulatorTestBed.h"
 #include "StringTable.h"
@@ -58,8 +57,6 @@ chaos::Aims cleanAims()
                      QStringLiteral("LOCK com.apple.itunes.lock_sync"),
                      QStringLiteral("OPEN PhotoData/Photos.sqlite.corvo"),
                      QStringLiteral("FILE_INFO DCIM/")};
-    aims.withinLimit = std::chrono::milliseconds(150);
-    aims.pastLimit = std::chrono::milliseconds(700);
     return aims;
 }
 
@@ -222,7 +219,7 @@ public:
     }
 
 private:
-    ShortDeviceLimits limits_;
+    chaos::ChaosDeviceLimits limits_;
     QTemporaryDir host_;
     devicesim::SimulatorTestBed bed_;
     std::unique_ptr<AtcServiceHost> photoService_;
@@ -345,7 +342,10 @@ Verdict runClean(quint64 seed, const std::vector<chaos::Move> &written = {})
             const GRVCleanItemResult *item = result ? itemOf(*result, before, c.uuid) : nullptr;
             const bool waits = !settled && item && item->outcome != Outcome::Cleaned &&
                 (item->reason.contains(QStringLiteral("next connect")) || result->interrupted);
-            if (s == Stands::Between && !waits)
+            // A removal the device refused leaves the photo's file, named to the user.
+            const bool fileKeptAndTold = item && !view.photos.contains(c.uuid) &&
+                item->reason.startsWith(QStringLiteral("the device kept ") + c.file);
+            if (s == Stands::Between && !waits && !fileKeptAndTold)
                 return when + QStringLiteral("a chosen photo is between two states: %1 (%2, action %3, row %4, file %5, was %6, "
                                              "rendering %7)")
                                   .arg(c.uuid, c.file)

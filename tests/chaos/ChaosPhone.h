@@ -4,6 +4,7 @@
 // and whose photo service uses its library between any two requests, as a real phone does. A
 // schedule is drawn from a seed, printed, and replayed from the seed alone.
 #include "DeviceControls.h"
+#include "DeviceResponsiveness.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -39,6 +40,25 @@ namespace chaos {
 
 using namespace std::chrono_literals;
 using devicesim::RequestFate;
+
+// The device layer's limits while a chaos phone is attached: short, so that a schedule takes
+// seconds, and long enough that a machine busy with other work is not taken for a silent phone.
+// The schedules' late answers are drawn below kNoAnswer or past it.
+class ChaosDeviceLimits
+{
+public:
+    static constexpr std::chrono::milliseconds kNoAnswer{1000};
+    ChaosDeviceLimits() { DeviceResponsiveness::setLimitsForNewDevices(&limits); }
+    ~ChaosDeviceLimits() { DeviceResponsiveness::setLimitsForNewDevices(nullptr); }
+    ChaosDeviceLimits(const ChaosDeviceLimits &) = delete;
+    ChaosDeviceLimits &operator=(const ChaosDeviceLimits &) = delete;
+
+private:
+    static DeviceResponsiveness::Limits limits()
+    {
+        return {.noAnswer = kNoAnswer, .question = std::chrono::milliseconds(400), .askAgainAfter = std::chrono::milliseconds(600)};
+    }
+};
 
 // ---- the phone ------------------------------------------------------------------------------
 
@@ -303,8 +323,8 @@ struct Aims
 {
     QStringList patterns;
     // Late answers are drawn below the device layer's limit or past it (the limits in force).
-    std::chrono::milliseconds withinLimit{150};
-    std::chrono::milliseconds pastLimit{700};
+    std::chrono::milliseconds withinLimit = ChaosDeviceLimits::kNoAnswer / 4;
+    std::chrono::milliseconds pastLimit = ChaosDeviceLimits::kNoAnswer * 3 / 2;
 };
 
 class Schedule

@@ -25,7 +25,6 @@
 #include "GRVResultSingleton.h"
 #include "NotificationCenter.h"
 #include "PhotoTransNotifications.h"
-#include "ShortDeviceLimits.h"
 #include "SimulatedDevice.h"
 #include "SimulatorTestBed.h"
 #include "StringTable.h"
@@ -84,8 +83,6 @@ chaos::Aims syncAims()
                      QStringLiteral("RENAME Airlock/"),
                      QStringLiteral("FILE_INFO Airlock/"),
                      QStringLiteral("StartService")};
-    aims.withinLimit = std::chrono::milliseconds(150);
-    aims.pastLimit = std::chrono::milliseconds(700);
     return aims;
 }
 
@@ -207,7 +204,7 @@ private:
         return paths;
     }
 
-    ShortDeviceLimits limits_;
+    chaos::ChaosDeviceLimits limits_;
     QTemporaryDir home_, session_, pictureDir_;
     devicesim::SimulatorTestBed bed_;
     std::unique_ptr<AtcServiceHost> atc_;

@@ -318,7 +318,9 @@ TEST_P(DeviceSimThrottleLinkTest, TwoReadersAtOnceTakeAsLongAsTheLinkSays)
             if (a.connection == b.connection)
                 continue;
             latenciesAtOnce = latenciesAtOnce || overlap(a.arrived, a.latencyEnd, b.arrived, b.latencyEnd);
-            onTheLinkAtOnce = onTheLinkAtOnce || overlap(a.linkStart, a.due, b.linkStart, b.due);
+            // An answer that put no bytes on the link (a request's latency alone) is on it never.
+            const bool bothOnTheLink = a.linkStart < a.due && b.linkStart < b.due;
+            onTheLinkAtOnce = onTheLinkAtOnce || (bothOnTheLink && overlap(a.linkStart, a.due, b.linkStart, b.due));
         }
     }
     ASSERT_EQ(connections.size(), 2u) << "the device saw both readers";
