@@ -175,6 +175,10 @@ void LockdownService::serve(ServiceConnection &c)
             described += QLatin1Char(' ') + PlistValue::string(request.get(), "Service").value_or(QString());
         if (!c.holdIfAsked(described.trimmed()))
             return;
+        if (c.device().controls().takeDropAt(described.trimmed())) {
+            c.log(QStringLiteral("closing the connection at ") + described.trimmed());
+            return;
+        }
         bool goodbye = false;
         bool tlsAfterReply = false;
         bool plainAfterReply = false;
