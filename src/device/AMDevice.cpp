@@ -102,6 +102,11 @@ std::chrono::milliseconds AMDevice::bracketWait()
     return 30s;
 }
 
+std::chrono::milliseconds AMDevice::quitWait()
+{
+    return 200ms;
+}
+
 QString AMDevice::textValue(const std::optional<QVariant> &value)
 {
     if (!value || value->typeId() != QMetaType::QString)
@@ -645,8 +650,12 @@ void AMDevice::forgetDevice()
 void AMDevice::applicationWillTerminate()
 {
     std::unique_lock lock(m_bracketMutex, std::defer_lock);
-    if (!lock.try_lock_for(bracketWait()))
+    // Quit waits for no busy device: a bracket another call holds is closed by that call, which
+    // the device's limits end.
+    if (!lock.try_lock_for(quitWait())) {
+        qCInfo(lcDevice).noquote() << "device busy at quit; its own call closes its bracket:" << description();
         return;
+    }
     if (currentRef().isNull())
         return;
     if (m_insession.load())

@@ -102,7 +102,8 @@ public:
     bool isDevice(const QString &udid) const;
     // Drops the framework handle (the device is gone); later calls fail quietly.
     void forgetDevice();
-    // Ends the session and the connection still open (application quit).
+    // Ends the session and the connection still open (application quit). A bracket another call
+    // holds is left to that call: quit waits quitWait() at most.
     void applicationWillTerminate();
 
     AMDeviceRef deviceRef() const;
@@ -131,6 +132,8 @@ public:
 
     // Longest wait for another caller's bracket on this device.
     static std::chrono::milliseconds bracketWait();
+    // Longest wait for it at quit (applicationWillTerminate).
+    static std::chrono::milliseconds quitWait();
     // The longest a connect sequence asks its steps again, identity read included.
     static std::chrono::steady_clock::duration connectLimit(const AMDeviceRef &device);
     // A failure that says nothing came back: cut at its limit, or its connection broke first.

@@ -444,6 +444,35 @@ TEST_F(DevicePoolTest, APhoneBusyOrRestartingAtPlugInLoadsWithItsNameAndVersion)
     }
 }
 
+// Quit while a busy phone's device object is built (one of its reads held, below the limit) waits
+// for no device: the watcher's quit returns while the device still holds that answer.
+TEST_F(DevicePoolTest, QuitDuringABusyBuildWaitsForNoDevice)
+{
+    struct Held
+    {
+        std::atomic<int> wholeReads{0};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> answered{false};
+    };
+    auto held = std::make_shared<Held>();
+    // The second whole-domain read is the build's (the first is the connect's identity read).
+    sim().requestLog().setSink([held](const QString &line) {
+        if (!line.contains(QStringLiteral(" GetValue - (all)")) || ++held->wholeReads != 2)
+            return;
+        held->holding = true;
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        held->answered = true;
+    });
+    sim().requestLog().setEnabled(true);
+    addDevice(QStringLiteral("iphone-9.3.5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->holding.load(); }, kWaitMs));
+    watcher->applicationWillTerminate();
+    EXPECT_FALSE(held->answered) << "quit waited for the busy device's build";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(DeviceNotification::LoadComplete) == 1; }, kWaitMs));
+    sim().requestLog().setSink({});
+    sim().requestLog().setEnabled(false);
+}
+
 TEST_F(DevicePoolTest, NamelessDeviceIsNeitherAnnouncedNorLoaded)
 {
     devicesim::DeviceProfile profile = devicesim::profile(QStringLiteral("ipod-7.1.2"));
