@@ -223,7 +223,7 @@ bool AMDevice::deviceConnect()
     const AMDeviceRef ref = currentRef();
     if (ref.isNull())
         return checkStatus(AMDResult::failure(kAMDDeviceGoneError, QStringLiteral("AMDeviceConnect"), m_refUdid));
-    if (!checkStatus(askedAgainIfUnanswered("the connect", [&ref] { return AMDeviceConnect(ref); })))
+    if (!checkStatus(AMDeviceConnect(ref)))
         return false;
     m_connected.store(true);
     m_fromiTunes.store(true);
@@ -250,7 +250,7 @@ bool AMDevice::startSession()
     const AMDeviceRef ref = currentRef();
     if (ref.isNull())
         return checkStatus(AMDResult::failure(kAMDDeviceGoneError, QStringLiteral("AMDeviceStartSession"), m_refUdid));
-    if (!checkStatus(askedAgainIfUnanswered("the session's start", [&ref] { return AMDeviceStartSession(ref); })))
+    if (!checkStatus(AMDeviceStartSession(ref)))
         return false;
     m_insession.store(true);
     return true;
