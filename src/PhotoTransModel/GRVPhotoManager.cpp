@@ -121,10 +121,17 @@ GRVPhotoManager::GRVPhotoManager(GRVPhotoSource source)
     , m_branch(GRVPhotoQueries::branchForVersion(m_source.productVersion))
     , m_lookup(std::make_shared<GRVDeviceLookup>(m_source.files))
 {
+    // A device that left its system version unanswered did not say it runs an unsupported one.
+    if (m_source.productVersion.isEmpty()) {
+        fail(Status::CopyFailed,
+             QStringLiteral("The device did not answer when asked for its system version, so its photo library was "
+                            "not read. Unplug it from this computer, then plug it in again."));
+        return;
+    }
     if (m_branch == Branch::Unsupported) {
         fail(Status::NotSupported,
              QStringLiteral("The photo library of this device (system version %1) is not supported.")
-                 .arg(m_source.productVersion.isEmpty() ? QStringLiteral("unknown") : m_source.productVersion));
+                 .arg(m_source.productVersion));
         return;
     }
     if (takeSessionFolder() && copySqliteToTemp())

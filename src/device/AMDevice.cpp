@@ -57,19 +57,25 @@ public:
     {
         if (!m_lock.try_lock_for(bracketWait())) {
             qCWarning(lcDevice).noquote() << "device busy, bracket not opened:" << device.description();
+            m_status = kAMDTimeoutError;
             return;
         }
         if (!device.connected()) {
-            if (!device.deviceConnect())
+            if (!device.deviceConnect()) {
+                m_status = device.m_lastStatus.load();
                 return;
+            }
             m_openedConnection = true;
         }
         if (!device.insession()) {
-            if (!device.startSession())
+            if (!device.startSession()) {
+                m_status = device.m_lastStatus.load();
                 return;
+            }
             m_openedSession = true;
         }
         m_ok = true;
+        m_status = kAMDSuccess;
     }
     ~Bracket()
     {
@@ -79,6 +85,8 @@ public:
             (void)m_device.deviceDisconnect();
     }
     bool ok() const { return m_ok; }
+    // Why it did not open (kAMDTimeoutError for a device left unanswered).
+    AMDStatus status() const { return m_status; }
 
 private:
     AMDevice &m_device;
@@ -86,11 +94,17 @@ private:
     bool m_openedConnection = false;
     bool m_openedSession = false;
     bool m_ok = false;
+    AMDStatus m_status = kAMDNotConnectedError;
 };
 
 std::chrono::milliseconds AMDevice::bracketWait()
 {
     return 30s;
+}
+
+std::chrono::milliseconds AMDevice::quitWait()
+{
+    return 200ms;
 }
 
 QString AMDevice::textValue(const std::optional<QVariant> &value)
@@ -133,7 +147,8 @@ std::shared_ptr<AMDevice> AMDevice::deviceFrom(const AMDeviceRef &device, QStrin
 {
     auto result = std::make_shared<AMDevice>(device);
     // The identity is read in the sequence's own session: a session costs a TLS handshake.
-    const AMDStatus status = result->connectSequence([&result] { result->loadIdentity(); });
+    const AMDStatus status = result->connectSequence(
+        [&result](std::chrono::steady_clock::time_point deadline) { return result->loadIdentity(deadline); });
     if (statusOut)
         *statusOut = status;
     if (status == kAMDDeviceGoneError)
@@ -192,6 +207,7 @@ QString AMDevice::description() const
 
 bool AMDevice::checkStatus(const AMDResult &result)
 {
+    m_lastStatus.store(result.status);
     if (result.ok()) {
         setLastError({});
         return true;
@@ -257,7 +273,7 @@ AMDStatus AMDevice::checkDeviceConnectStatus()
     return connectSequence({});
 }
 
-AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
+AMDStatus AMDevice::connectSequence(const std::function<AMDStatus(std::chrono::steady_clock::time_point)> &inSession)
 {
     std::unique_lock lock(m_bracketMutex, std::defer_lock);
     if (!lock.try_lock_for(bracketWait())) {
@@ -266,6 +282,9 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
         return kAMDTimeoutError;
     }
     const AMDeviceRef ref = currentRef();
+    // Every step, the identity read included, is asked again within one limit for the whole
+    // connect: a phone busy at each step loads late, one that stays busy ends unanswered.
+    const auto deadline = std::chrono::steady_clock::now() + connectLimit(ref);
     const auto finish = [this, &ref](AMDStatus status) {
         // A step that failed because the device was unplugged meanwhile is no refusal.
         if (status != kAMDSuccess && status != kAMDDeviceGoneError && !AMDeviceMayBeAttached(ref))
@@ -281,21 +300,16 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
         m_insession.store(false);
         m_connected.store(false);
     };
-
-    // A step the device left unanswered is asked once more while the device answers the quick
-    // question, on a fresh connection: a busy phone is no locked one. Left unanswered twice, the
-    // device counts as silent (see DeviceResponsiveness) and the sequence ends.
-    const auto askedAgainIfUnanswered = [this, &ref](const char *step, const auto &call) {
-        AMDResult result = call();
-        if (result.status == kAMDTimeoutError && !AMDeviceHasStoppedAnswering(ref)) {
-            qCInfo(lcDevice) << step << "went unanswered on a device that answers: asked again" << m_refUdid;
-            result = call();
-        }
-        return result;
+    // A step the device left unanswered, or whose connection broke while usbmuxd lists the
+    // device, is asked once more on a fresh connection: a busy phone, or a lockdown that
+    // restarted, is no locked one. Left unanswered twice, the sequence ends unanswered
+    // (kAMDTimeoutError), and the device counts as silent when it left the quick question too.
+    const auto askedAgain = [this, deadline](const char *step, const auto &call) {
+        return askedAgainIfUnanswered(step, call, deadline);
     };
 
     // 1. Connect.
-    const AMDResult connectResult = askedAgainIfUnanswered("the connect", [&ref] { return AMDeviceConnect(ref); });
+    const AMDResult connectResult = askedAgain("the connect", [&ref] { return AMDeviceConnect(ref); });
     if (!checkStatus(connectResult)) {
         qCInfo(lcDevice) << "AMDeviceConnect failed:" << Qt::hex << connectResult.status << m_refUdid;
         return finish(connectResult.status);
@@ -303,11 +317,23 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     m_connected.store(true);
     m_fromiTunes.store(true);
 
-    // 2./3. Pair when this host has no pairing yet.
-    if (AMDeviceIsPaired(ref)) {
+    // 2./3. Pair when this host has no pairing yet. A pair record usbmuxd did not give is no
+    // missing one: pairing afresh would replace the pairing the device trusts and ask its user
+    // again.
+    AMDPairRecord record = AMDevicePairRecord(ref);
+    if (record == AMDPairRecord::NoAnswer) {
+        qCInfo(lcDevice) << "usbmuxd did not answer for the pair record: asked again" << m_refUdid;
+        record = AMDevicePairRecord(ref);
+    }
+    if (record == AMDPairRecord::NoAnswer) {
+        setLastError(QStringLiteral("AMDeviceIsPaired failed: usbmuxd did not answer"));
+        closeAll();
+        return finish(kAMDTimeoutError);
+    }
+    if (record == AMDPairRecord::There) {
         qCInfo(lcDevice) << "AMDeviceIsPaired: paired" << m_refUdid;
     } else {
-        const AMDResult pair = askedAgainIfUnanswered("the pairing", [&ref] { return AMDevicePair(ref); });
+        const AMDResult pair = askedAgain("the pairing", [&ref] { return AMDevicePair(ref); });
         if (!checkStatus(pair)) {
             closeAll();
             if (pair.status == kAMDPasswordProtectedError || pair.status == kAMDTrustPendingError)
@@ -319,7 +345,7 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     }
 
     // 4. Validate the pairing.
-    const AMDResult validate = askedAgainIfUnanswered("the pairing check", [&ref] { return AMDeviceValidatePairing(ref); });
+    const AMDResult validate = askedAgain("the pairing check", [&ref] { return AMDeviceValidatePairing(ref); });
     if (!checkStatus(validate)) {
         closeAll();
         if (validate.status == kAMDTrustPendingError)
@@ -330,7 +356,7 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     }
 
     // 5. Session.
-    const AMDResult session = askedAgainIfUnanswered("the session's start", [&ref] { return AMDeviceStartSession(ref); });
+    const AMDResult session = askedAgain("the session's start", [&ref] { return AMDeviceStartSession(ref); });
     if (!checkStatus(session)) {
         qCInfo(lcDevice) << "AMDeviceStartSession failed:" << Qt::hex << session.status << m_refUdid;
         closeAll();
@@ -339,7 +365,7 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
     m_insession.store(true);
 
     // 6. Probe the file service; the started service is released at once.
-    const AMDResult probe = askedAgainIfUnanswered("the file service's start", [&ref] {
+    const AMDResult probe = askedAgain("the file service's start", [&ref] {
         const AMServiceRef started = AMDeviceStartService(ref, kFileService);
         return started.isValid() ? AMDResult::success(QStringLiteral("AMDeviceStartService"), ref.udid()) : started.result();
     });
@@ -348,10 +374,55 @@ AMDStatus AMDevice::connectSequence(const std::function<void()> &inSession)
         if (probe.status == kAMDPasswordProtectedError)
             qCInfo(lcDevice) << "Need Input Passcode." << m_refUdid;
     }
-    if (probe.status == kAMDSuccess && inSession)
-        inSession();
+    AMDStatus status = probe.status;
+    // 7. What runs in the session (the identity read): its outcome is the sequence's.
+    if (probe.ok() && inSession)
+        status = inSession(deadline);
     closeAll();
-    return finish(probe.status);
+    return finish(status);
+}
+
+std::chrono::steady_clock::duration AMDevice::connectLimit(const AMDeviceRef &device)
+{
+    // Room for each step of the connect and of the identity read to be asked again once.
+    return 12 * AMDeviceLimits(device).noAnswer;
+}
+
+bool AMDevice::gotNoAnswer(AMDStatus status)
+{
+    // A connection closed under a request fails as the library meets it: a lost link, a torn TLS
+    // record, or a reply that never came whole (read as a malformed one).
+    return status == kAMDTimeoutError || status == kAMDDeviceGoneError || status == kAMDSslError
+        || status == kAMDProtocolError || status == kAMDUndefinedError;
+}
+
+AMDResult AMDevice::askedAgainIfUnanswered(const char *step, const std::function<AMDResult()> &call,
+                                           std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    const AMDeviceRef ref = currentRef();
+    // No answer: cut at its limit, or its connection broke before the answer. "Gone" only when
+    // usbmuxd says it no longer lists the device; else the call went unanswered.
+    const auto judged = [&ref](AMDResult result) {
+        if (result.ok() || !gotNoAnswer(result.status))
+            return result;
+        const bool gone = result.status != kAMDTimeoutError && AMDeviceAttachment(ref) == AMDAttachment::NotListed;
+        return AMDResult::failure(gone ? kAMDDeviceGoneError : kAMDTimeoutError, result.call, result.udid,
+                                  result.libraryCode);
+    };
+    AMDResult result = call();
+    if (result.ok() || !gotNoAnswer(result.status))
+        return result;
+    const AMDStatus first = result.status;
+    result = judged(std::move(result));
+    if (result.status == kAMDDeviceGoneError || AMDeviceHasStoppedAnswering(ref)
+        || (deadline && std::chrono::steady_clock::now() >= *deadline))
+        return result;
+    if (first == kAMDTimeoutError)
+        qCInfo(lcDevice) << step << "went unanswered on a device that answers: asked again" << m_refUdid;
+    else
+        qCInfo(lcDevice) << step << "lost its connection on a device usbmuxd lists: asked again on a fresh one"
+                         << m_refUdid;
+    return judged(call());
 }
 
 bool AMDevice::endedUnanswered(const AMDeviceRef &device, AMDStatus status)
@@ -360,43 +431,103 @@ bool AMDevice::endedUnanswered(const AMDeviceRef &device, AMDStatus status)
         (status == kAMDTimeoutError || AMDeviceHasStoppedAnswering(device));
 }
 
-void AMDevice::loadIdentity()
+AMDStatus AMDevice::loadIdentity(std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     Bracket bracket(*this);
     if (!bracket.ok())
-        return;
-    const QVariantMap global = valuesForKeys({}, {QStringLiteral("DeviceName"), QStringLiteral("UniqueDeviceID"),
-                                                  QStringLiteral("ProductType"), QStringLiteral("DeviceClass"),
-                                                  QStringLiteral("ProductVersion"), QStringLiteral("SerialNumber")});
-    const auto text = [&global](const char *key) { return textValue(global.value(QLatin1String(key))); };
+        return bracket.status();
+    const std::optional<QVariantMap> global =
+        readValues({}, {QStringLiteral("DeviceName"), QStringLiteral("UniqueDeviceID"), QStringLiteral("ProductType"),
+                        QStringLiteral("DeviceClass"), QStringLiteral("ProductVersion"), QStringLiteral("SerialNumber")},
+                   deadline);
+    if (!global) {
+        // Nothing of it is kept: a device is never taken for one without a name or a system.
+        setLastError(QStringLiteral("the identity read went unanswered"));
+        return kAMDTimeoutError;
+    }
+    const auto text = [&global](const char *key) { return textValue(global->value(QLatin1String(key))); };
     m_deviceName = text("DeviceName");
     m_udid = text("UniqueDeviceID");
     m_productType = text("ProductType");
     m_deviceClass = text("DeviceClass");
     m_productVersion = text("ProductVersion");
     m_serialNumber = text("SerialNumber");
-    const QVariantMap disk = valuesForKeys(kDiskUsageDomain, {QStringLiteral("TotalDiskCapacity"),
-                                                              QStringLiteral("TotalDataAvailable")});
+    // The disk figures are read again whenever they are shown: unanswered now, they stay 0.
+    const QVariantMap disk = readValues(kDiskUsageDomain, {QStringLiteral("TotalDiskCapacity"),
+                                                          QStringLiteral("TotalDataAvailable")},
+                                        deadline)
+                                 .value_or(QVariantMap());
     m_totalDiskCapacity = numberValue(disk.value(QStringLiteral("TotalDiskCapacity")));
     m_totalDataAvailable = numberValue(disk.value(QStringLiteral("TotalDataAvailable")));
+    return kAMDSuccess;
+}
+
+QVariantMap AMDevice::identityRead() const
+{
+    QVariantMap info;
+    const auto put = [&info](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            info.insert(QLatin1String(key), value);
+    };
+    put("DeviceName", m_deviceName);
+    put("UniqueDeviceID", m_udid);
+    put("ProductType", m_productType);
+    put("DeviceClass", m_deviceClass);
+    put("ProductVersion", m_productVersion);
+    put("SerialNumber", m_serialNumber);
+    return info;
 }
 
 QVariantMap AMDevice::valuesForKeys(const QString &domain, const QStringList &keys)
 {
+    return readValues(domain, keys, std::nullopt).value_or(QVariantMap());
+}
+
+std::optional<QVariantMap> AMDevice::readValues(const QString &domain, const QStringList &keys,
+                                                std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    // One bracket for the read and its asking again (a cut connection is connected afresh and
+    // its session started again under it).
+    Bracket bracket(*this);
+    if (!bracket.ok())
+        return gotNoAnswer(bracket.status()) ? std::nullopt : std::optional<QVariantMap>(QVariantMap());
     QVariantMap values;
     // One request for the whole domain instead of one per key: each is a round trip on the link.
-    if (const std::optional<QVariant> all = allDeviceValuesForDomain(domain);
-        all && all->typeId() == QMetaType::QVariantMap) {
+    // Left unanswered it is asked again as a whole: one per key would meet the same busy phone
+    // once per key.
+    std::optional<QVariant> all;
+    const AMDResult whole = askedAgainIfUnanswered(
+        "the read of a whole domain", [&] { return copyValue(QString(), domain, all); }, deadline);
+    if (whole.ok() && all && all->typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = all->toMap();
         for (const QString &key : keys)
             if (map.contains(key))
                 values.insert(key, map.value(key));
         return values;
     }
-    for (const QString &key : keys)
-        if (const std::optional<QVariant> value = deviceValueForKey(key, domain))
+    if (gotNoAnswer(whole.status))
+        return std::nullopt;
+    // The device gives no whole domain: one request per key.
+    for (const QString &key : keys) {
+        std::optional<QVariant> value;
+        const AMDResult one = askedAgainIfUnanswered(
+            "the read of a value", [&] { return copyValue(key, domain, value); }, deadline);
+        if (gotNoAnswer(one.status))
+            return std::nullopt;
+        if (value)
             values.insert(key, *value);
+    }
     return values;
+}
+
+AMDResult AMDevice::copyValue(const QString &key, const QString &domain, std::optional<QVariant> &value,
+                              std::optional<std::chrono::seconds> limit)
+{
+    AMDResult result;
+    value = AMDeviceCopyValue(currentRef(), domain, key, &result, limit);
+    if (!result.ok() && result.status != kAMDMissingValueError)
+        qCDebug(lcDevice).noquote() << result.errorText() << "key" << key << "domain" << domain << m_refUdid;
+    return result;
 }
 
 std::optional<QVariant> AMDevice::deviceValueForKey(const QString &key, const QString &domain,
@@ -405,10 +536,8 @@ std::optional<QVariant> AMDevice::deviceValueForKey(const QString &key, const QS
     Bracket bracket(*this);
     if (!bracket.ok())
         return std::nullopt;
-    AMDResult result;
-    std::optional<QVariant> value = AMDeviceCopyValue(currentRef(), domain, key, &result, limit);
-    if (!result.ok() && result.status != kAMDMissingValueError)
-        qCDebug(lcDevice).noquote() << result.errorText() << "key" << key << "domain" << domain << m_refUdid;
+    std::optional<QVariant> value;
+    (void)copyValue(key, domain, value, limit);
     return value;
 }
 
@@ -419,23 +548,28 @@ std::optional<QVariant> AMDevice::allDeviceValuesForDomain(const QString &domain
 
 QVariantMap AMDevice::getDeviceInfo()
 {
-    QVariantMap info;
-    Bracket bracket(*this);
-    if (!bracket.ok())
-        return info;
-    if (!m_deviceName.isEmpty())
-        info.insert(QStringLiteral("DeviceName"), m_deviceName);
-    if (const std::optional<QVariant> airSync =
-            deviceValueForKey(QStringLiteral("SupportsAirTraffic"), QStringLiteral("com.apple.mobile.iTunes")))
-        info.insert(QStringLiteral("AirSync"), *airSync);
-    const QVariantMap global = valuesForKeys({}, plainInfoKeys());
-    const QString uniqueId = textValue(global.value(QStringLiteral("UniqueDeviceID")));
+    // What the connect read stands for what the device leaves unanswered now: a busy phone is
+    // still the phone that connected, never one without a name or a system version.
+    QVariantMap info = identityRead();
+    {
+        Bracket bracket(*this);
+        if (bracket.ok()) {
+            std::optional<QVariant> airSync;
+            (void)askedAgainIfUnanswered("the read of a value", [&] {
+                return copyValue(QStringLiteral("SupportsAirTraffic"), QStringLiteral("com.apple.mobile.iTunes"), airSync);
+            });
+            if (airSync)
+                info.insert(QStringLiteral("AirSync"), *airSync);
+            const QVariantMap global = readValues({}, plainInfoKeys(), std::nullopt).value_or(QVariantMap());
+            for (auto it = global.cbegin(); it != global.cend(); ++it)
+                info.insert(it.key(), it.value());
+        }
+    }
+    const QString uniqueId = textValue(info.value(QStringLiteral("UniqueDeviceID")));
     if (!uniqueId.isEmpty()) {
         info.insert(QStringLiteral("FirewireID"), uniqueId.left(16).toUpper());
         info.insert(QStringLiteral("SerialNumberForHashing"), uniqueId);
     }
-    for (auto it = global.cbegin(); it != global.cend(); ++it)
-        info.insert(it.key(), it.value());
     return info;
 }
 
@@ -516,8 +650,12 @@ void AMDevice::forgetDevice()
 void AMDevice::applicationWillTerminate()
 {
     std::unique_lock lock(m_bracketMutex, std::defer_lock);
-    if (!lock.try_lock_for(bracketWait()))
+    // Quit waits for no busy device: a bracket another call holds is closed by that call, which
+    // the device's limits end.
+    if (!lock.try_lock_for(quitWait())) {
+        qCInfo(lcDevice).noquote() << "device busy at quit; its own call closes its bracket:" << description();
         return;
+    }
     if (currentRef().isNull())
         return;
     if (m_insession.load())

@@ -47,8 +47,9 @@ public:
     // getDeviceRet().
     AMDStatus checkDeviceConnectStatus();
     // Loads the cached identity values (one bracket). Done by deviceFrom inside the session of a
-    // good connect sequence.
-    void loadIdentity();
+    // good connect sequence, within the sequence's limit (`deadline`). A read left unanswered is
+    // asked again; kAMDTimeoutError when it went unanswered all the same, and nothing is kept.
+    AMDStatus loadIdentity(std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
     // One framework call each; true on success.
     bool deviceConnect();
@@ -65,9 +66,11 @@ public:
     std::optional<QVariant> deviceValueForKey(const QString &key, const QString &domain = {},
                                               std::optional<std::chrono::seconds> limit = std::nullopt);
     std::optional<QVariant> allDeviceValuesForDomain(const QString &domain);
-    // The given keys of a domain that the device has, read in one request where it can.
+    // The given keys of a domain that the device has, read in one request where it can. A read
+    // left unanswered is asked again; empty when it went unanswered all the same.
     QVariantMap valuesForKeys(const QString &domain, const QStringList &keys);
-    // The identity values in one bracket; empty when the device refuses the connection.
+    // The identity values in one bracket; what the connect read stands for a value the device
+    // leaves unanswered now. Empty when the device never gave its identity.
     QVariantMap getDeviceInfo();
     // Writes "DeviceName"; true only when the device accepted it.
     bool reDeviceName(const QString &name);
@@ -99,7 +102,8 @@ public:
     bool isDevice(const QString &udid) const;
     // Drops the framework handle (the device is gone); later calls fail quietly.
     void forgetDevice();
-    // Ends the session and the connection still open (application quit).
+    // Ends the session and the connection still open (application quit). A bracket another call
+    // holds is left to that call: quit waits quitWait() at most.
     void applicationWillTerminate();
 
     AMDeviceRef deviceRef() const;
@@ -128,6 +132,12 @@ public:
 
     // Longest wait for another caller's bracket on this device.
     static std::chrono::milliseconds bracketWait();
+    // Longest wait for it at quit (applicationWillTerminate).
+    static std::chrono::milliseconds quitWait();
+    // The longest a connect sequence asks its steps again, identity read included.
+    static std::chrono::steady_clock::duration connectLimit(const AMDeviceRef &device);
+    // A failure that says nothing came back: cut at its limit, or its connection broke first.
+    static bool gotNoAnswer(AMDStatus status);
 
     // Device-given text: a string value, or empty for anything else.
     static QString textValue(const std::optional<QVariant> &value);
@@ -136,8 +146,23 @@ public:
 
 private:
     class Bracket;
-    // The connect sequence; `inSession` runs in its session once the file service answered.
-    AMDStatus connectSequence(const std::function<void()> &inSession);
+    // The connect sequence; `inSession` runs in its session once the file service answered,
+    // given the sequence's deadline; its status is the sequence's.
+    AMDStatus connectSequence(const std::function<AMDStatus(std::chrono::steady_clock::time_point)> &inSession);
+    // Runs `call`, and once more (on a fresh connection) when it got no answer on a device that
+    // answers its quick question and that usbmuxd still lists, unless `deadline` passed. A result
+    // without an answer comes back as kAMDTimeoutError, or kAMDDeviceGoneError when usbmuxd no
+    // longer lists the device: never as a refusal.
+    AMDResult askedAgainIfUnanswered(const char *step, const std::function<AMDResult()> &call,
+                                     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // The given keys of a domain, each read asked again; nothing when one went unanswered all the same.
+    std::optional<QVariantMap> readValues(const QString &domain, const QStringList &keys,
+                                          std::optional<std::chrono::steady_clock::time_point> deadline);
+    // One value read in the bracket open now.
+    AMDResult copyValue(const QString &key, const QString &domain, std::optional<QVariant> &value,
+                        std::optional<std::chrono::seconds> limit = std::nullopt);
+    // The identity values the connect read (those the device gave).
+    QVariantMap identityRead() const;
     AMDeviceRef currentRef() const;
     void setLastError(const QString &text);
 
@@ -147,6 +172,7 @@ private:
     std::recursive_timed_mutex m_bracketMutex;
 
     std::atomic<AMDStatus> m_deviceRet{kAMDSuccess};
+    std::atomic<AMDStatus> m_lastStatus{kAMDSuccess};   // of the last call checkStatus saw
     mutable std::mutex m_errorMutex;
     QString m_lasterror;
 

@@ -15,7 +15,10 @@
 //   "Device_DisConnected"   object: the serial number of the device that went
 //   "Device_Pwd_Protected"  object: the UDID of a device that is locked with a passcode
 //   "Device_Silent_At_Connect"  object: the UDID of a device that did not answer while it was
-//                           being connected (never told locked; a replug connects it again)
+//                           being connected (never told locked; it loads once it answers);
+//                           DeviceName: its name, when it connected before
+//   "Device_Silent_At_Connect_Ended"  object: the UDID of a device told so that connected since,
+//                           or was unplugged: its notice goes
 //   "Device_Stopped_Answering"  object: the serial number of a loaded device that stopped
 //                           answering (it counts as silent until it answers again)
 //   "Device_Answers_Again"  object: the serial number of a loaded device that counted as
@@ -27,10 +30,12 @@ inline const QString DeviceDisConnected = QStringLiteral("Device_DisConnected");
 inline const QString DevicePwdProtected = QStringLiteral("Device_Pwd_Protected");
 inline const QString DeviceStoppedAnswering = QStringLiteral("Device_Stopped_Answering");
 inline const QString DeviceSilentAtConnect = QStringLiteral("Device_Silent_At_Connect");
+inline const QString DeviceSilentAtConnectEnded = QStringLiteral("Device_Silent_At_Connect_Ended");
 inline const QString DeviceAnswersAgain = QStringLiteral("Device_Answers_Again");
 
 inline const QString DeviceInfo = QStringLiteral("DeviceInfo");
 inline const QString IPodUniqueKey = QStringLiteral("IPodUniqueKey");
+inline const QString DeviceName = QStringLiteral("DeviceName");
 
 // One file copied between the computer and the device; object: the copier. Every notice carries
 // all five keys, CurState repeating the notice's own name.

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <utility>
+
 MobileDeviceAccess &MobileDeviceAccess::singleton()
 {
     // Kept until the process ends; lives on the main thread.
@@ -68,6 +70,11 @@ bool MobileDeviceAccess::stopListener()
     // Without events the attachments known so far can go stale; connects still running
     // are dropped when they finish.
     m_attached.clear();
+    for (const AMDeviceRef &ref : std::as_const(m_unanswered))
+        AMDeviceStopAskingAgain(ref);
+    m_unanswered.clear();
+    for (const QString &udid : std::exchange(m_toldSilent, {}))
+        m_center.postNotification(DeviceNotification::DeviceSilentAtConnectEnded, udid);
     m_attachEvents.forget();
     m_listener = nullptr;
     return true;
@@ -137,18 +144,33 @@ void MobileDeviceAccess::startConnect(const QString &udid, quint64 generation)
         return;
     }
     m_connecting.insert(udid);
-    m_connectPool.start([this, udid, generation] {
-        const AMDeviceRef ref(udid, AMDInterfaceType::USB);
+    // A device whose last connect went unanswered is tried on the same handle: one that counts as
+    // silent is asked its quick question, not waited for.
+    const auto unanswered = m_unanswered.constFind(udid);
+    const AMDeviceRef ref = unanswered != m_unanswered.cend() ? *unanswered : AMDeviceRef(udid, AMDInterfaceType::USB);
+    m_connectPool.start([this, udid, generation, ref] {
         AMDStatus status = kAMDSuccess;
         std::shared_ptr<AMDevice> device = AMDevice::deviceFrom(ref, nullptr, &status);
         const bool unanswered = !device && AMDevice::endedUnanswered(ref, status);
         QMetaObject::invokeMethod(
-            this, [this, udid, generation, device, unanswered] { finishConnect(udid, generation, device, unanswered); },
+            this,
+            [this, udid, generation, ref, device, unanswered] { finishConnect(udid, generation, ref, device, unanswered); },
             Qt::QueuedConnection);
     });
 }
 
-void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, std::shared_ptr<AMDevice> device, bool unanswered)
+void MobileDeviceAccess::tryAgainLater(const QString &udid, quint64 generation)
+{
+    const auto after =
+        std::chrono::duration_cast<std::chrono::milliseconds>(AMDeviceLimits(m_unanswered.value(udid)).askAgainAfter);
+    QTimer::singleShot(after, this, [this, udid, generation] {
+        if (m_attached.value(udid, 0) == generation && !m_connecting.contains(udid) && !listedDevice(udid))
+            startConnect(udid, generation);
+    });
+}
+
+void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, const AMDeviceRef &ref,
+                                       std::shared_ptr<AMDevice> device, bool unanswered)
 {
     m_connecting.remove(udid);
     if (m_attached.value(udid, 0) != generation) {
@@ -163,14 +185,28 @@ void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, 
     }
     if (!device && unanswered) {
         // A device that does not answer is neither locked nor untrusted: asking its user to
-        // unlock it would not help, a replug may.
-        qCInfo(lcDevice) << "device did not answer during its connect" << udid;
-        m_center.postNotification(DeviceNotification::DeviceSilentAtConnect, udid);
+        // unlock it would not help. It is told once, by the name it had when it last connected
+        // (if it did), and tried again while it stays attached: it loads once it answers.
+        qCInfo(lcDevice) << "device did not answer during its connect; tried again later" << udid;
+        m_unanswered.insert(udid, ref);
+        if (!m_toldSilent.contains(udid)) {
+            m_toldSilent.insert(udid);
+            QVariantMap info;
+            if (const QString name = m_names.value(udid); !name.isEmpty())
+                info.insert(DeviceNotification::DeviceName, name);
+            m_center.postNotification(DeviceNotification::DeviceSilentAtConnect, udid, info);
+        }
+        tryAgainLater(udid, generation);
     } else if (!device) {
+        m_unanswered.remove(udid);
         m_center.postNotification(devicePwdProtectedNotification(), udid);
     } else if (device->getDeviceRet() == kAMDDeviceGoneError) {
         qCDebug(lcDevice) << "device gone during its connect; dropped" << udid;
     } else {
+        m_unanswered.remove(udid);
+        endSilentAtConnect(udid);
+        if (!device->deviceName().isEmpty())
+            m_names.insert(udid, device->deviceName());
         device->setIsWifiConnection(false);
         {
             std::lock_guard lock(m_devicesMutex);
@@ -182,9 +218,20 @@ void MobileDeviceAccess::finishConnect(const QString &udid, quint64 generation, 
     Q_EMIT connectFinished(udid);
 }
 
+void MobileDeviceAccess::endSilentAtConnect(const QString &udid)
+{
+    if (m_toldSilent.remove(udid))
+        m_center.postNotification(DeviceNotification::DeviceSilentAtConnectEnded, udid);
+}
+
 void MobileDeviceAccess::deviceDetached(const QString &udid)
 {
     m_attached.remove(udid);
+    if (const auto unanswered = m_unanswered.constFind(udid); unanswered != m_unanswered.cend()) {
+        AMDeviceStopAskingAgain(*unanswered);
+        m_unanswered.erase(unanswered);
+    }
+    endSilentAtConnect(udid);
     m_attachEvents.note(udid, false);
     const std::shared_ptr<AMDevice> device = listedDevice(udid);
     if (!device)

@@ -22,8 +22,11 @@ class NotificationCenter;
 // came or went. A device that cannot be connected because it refused (locked, not trusted, or
 // any other refusal in the connect sequence) is announced with "Device_Pwd_Protected", whose
 // object is the device's UDID; connectDevice(udid) tries again. One that did not answer (a step
-// left unanswered twice, or the device counts as silent) is never told locked: it is announced
-// with "Device_Silent_At_Connect" (object: the UDID), and only a replug connects it again.
+// left unanswered twice, its connection broken on a device usbmuxd lists, or the device counts as
+// silent) is never told locked: it is announced once with "Device_Silent_At_Connect" (object: the
+// UDID; DeviceName: its name when it connected before), and connected again every little while
+// as long as it stays attached, so that it loads once it answers; "Device_Silent_At_Connect_Ended"
+// (object: the UDID) follows when it connected or went.
 //
 // Lives on the main thread: device events, the outcome of every connect, the listener's
 // calls and "Device_Pwd_Protected" all happen there, so an unplug during a connect is
@@ -82,7 +85,13 @@ Q_SIGNALS:
 
 private:
     void startConnect(const QString &udid, quint64 generation);
-    void finishConnect(const QString &udid, quint64 generation, std::shared_ptr<AMDevice> device, bool unanswered);
+    void finishConnect(const QString &udid, quint64 generation, const AMDeviceRef &ref, std::shared_ptr<AMDevice> device,
+                       bool unanswered);
+    // Connects the device again after its wait to be asked again, if it is still attached under
+    // this attach and neither connecting nor connected.
+    void tryAgainLater(const QString &udid, quint64 generation);
+    // The device told as silent at its connect connected or went: "Device_Silent_At_Connect_Ended".
+    void endSilentAtConnect(const QString &udid);
     void deviceDetached(const QString &udid);
     std::shared_ptr<AMDevice> listedDevice(const QString &udid) const;
 
@@ -98,6 +107,12 @@ private:
     bool m_connectsStopped = false;
     // What the device events told of each device's attachment, for the questions asked here.
     DeviceAttachEvents m_attachEvents;
+    // Main thread only: the handles of attached devices whose last connect went unanswered (the
+    // next try uses it), the devices told as silent at this attach, and the names of devices
+    // connected before, by UDID.
+    QHash<QString, AMDeviceRef> m_unanswered;
+    QSet<QString> m_toldSilent;
+    QHash<QString, QString> m_names;
 
     mutable std::mutex m_devicesMutex;   // the list is read from any thread
     QList<std::shared_ptr<AMDevice>> m_devices;

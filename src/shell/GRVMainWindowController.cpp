@@ -128,6 +128,7 @@ void GRVMainWindowController::awakeFromNib()
     observe(DeviceNotification::DeviceDisConnected, &GRVMainWindowController::deviceDisconnected);
     observe(DeviceNotification::DevicePwdProtected, &GRVMainWindowController::devicePwdProtected);
     observe(DeviceNotification::DeviceSilentAtConnect, &GRVMainWindowController::deviceSilentAtConnect);
+    observe(DeviceNotification::DeviceSilentAtConnectEnded, &GRVMainWindowController::deviceSilentAtConnectEnded);
     observe(DeviceNotification::DeviceStoppedAnswering, &GRVMainWindowController::deviceStoppedAnswering);
     observe(DeviceNotification::DeviceAnswersAgain, &GRVMainWindowController::deviceAnswersAgain);
     observe(DeviceNotification::LoadComplete, &GRVMainWindowController::ipodCreateComplete);
@@ -319,9 +320,29 @@ void GRVMainWindowController::devicePwdProtected(const Notification &note)
 
 void GRVMainWindowController::deviceSilentAtConnect(const Notification &note)
 {
-    if (note.object.toString().isEmpty())
+    const QString udid = note.object.toString();
+    const QString name = note.userInfo.value(DeviceNotification::DeviceName).toString();
+    if (udid.isEmpty())
         return;
-    onMain([this] { showWarningAlert(localized("Device_Silent_At_Connect_Text")); });
+    onMain([this, udid, name] {
+        // Named when it connected before: "<name> stopped answering"; else "The device you plugged in".
+        const QString text = name.isEmpty() ? localized("Device_Silent_At_Connect_Text")
+                                            : localized("Device_Stopped_Answering_Text").arg(name);
+        if (const QString up = m_silentAtConnect.value(udid); !up.isEmpty() && up != text)
+            m_questions.withdrawWarningAlert(up);
+        m_silentAtConnect.insert(udid, text);
+        showWarningAlert(text);
+    });
+}
+
+void GRVMainWindowController::deviceSilentAtConnectEnded(const Notification &note)
+{
+    const QString udid = note.object.toString();
+    onMain([this, udid] {
+        const QString up = m_silentAtConnect.take(udid);
+        if (!up.isEmpty())
+            m_questions.withdrawWarningAlert(up);
+    });
 }
 
 void GRVMainWindowController::deviceStoppedAnswering(const Notification &note)

@@ -7,6 +7,7 @@
 #include "GRVShellSeams.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -79,6 +80,7 @@ public:
     // A device plugged in did not answer while it was connected: it is told as one that stopped
     // answering (a replug may help), never asked to unlock.
     void deviceSilentAtConnect(const Notification &note);
+    void deviceSilentAtConnectEnded(const Notification &note);
     // A loaded device stopped answering: its page asks the user to plug it in again, now when
     // it is shown, else whenever it is shown next while the device stays connected.
     void deviceStoppedAnswering(const Notification &note);
@@ -277,6 +279,9 @@ private:
     bool m_ejectQuestionUp = false;
     // Connected devices that stopped answering, by key: their page says so whenever it is shown.
     QSet<QString> m_silentKeys;
+    // The notice up for each device (by UDID) that did not answer while it was connected; it goes
+    // when that device connects or is unplugged.
+    QHash<QString, QString> m_silentAtConnect;
     void tellIfStoppedAnswering(const QString &key);
     // The "stopped answering" notice of the device goes when its reason does.
     void withdrawStoppedAnswering(const QString &key);

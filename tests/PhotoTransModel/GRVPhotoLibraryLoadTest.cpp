@@ -464,6 +464,8 @@ TEST(LibraryLoadFailure, EachGivesAClearError)
     } cases[] = {
         {"missing database", "9.3", [](const QString &db) { return QFile::remove(db); }, Status::NoDatabase, "no photo database"},
         {"unsupported version", "10.3", [](const QString &) { return true; }, Status::NotSupported, "not supported"},
+        // No system version is no answer, never "not supported".
+        {"no system version given", "", [](const QString &) { return true; }, Status::CopyFailed, "did not answer"},
         {"not a database", "9.3",
          [](const QString &db) {
              QFile f(db);
@@ -486,7 +488,8 @@ TEST(LibraryLoadFailure, EachGivesAClearError)
         PhotoLibraryFixture fx;
         const QString version = QString::fromLatin1(c.version);
         // Library of a version the generator knows; the device then reports c.version.
-        ASSERT_TRUE(fx.generate(version.startsWith(QLatin1String("10")) ? QStringLiteral("9.3") : version, 3, 80, false));
+        ASSERT_TRUE(fx.generate(version.isEmpty() || version.startsWith(QLatin1String("10")) ? QStringLiteral("9.3") : version,
+                                3, 80, false));
         ASSERT_TRUE(c.damage(fx.media + QStringLiteral("/PhotoData/Photos.sqlite")));
 
         GRVInformation info(fx.source(version), fx.config);

@@ -2,6 +2,7 @@
 #include "AMDevice.h"
 #include "DeviceNotifications.h"
 #include "GRVBaseInfo.h"
+#include "GRVDeviceBaseInfo.h"
 #include "GRVFileSystem.h"
 #include "GRVIPod.h"
 #include "GRVIpodPool.h"
@@ -9,6 +10,7 @@
 #include "MobileDeviceAccess.h"
 #include "NotificationCenter.h"
 
+#include "../support/ShortDeviceLimits.h"
 #include "../support/WarningLog.h"
 #include "DeviceSimFixture.h"
 
@@ -88,6 +90,24 @@ protected:
         return dev.value(QString(), QStringLiteral("SerialNumber")).value_or(QVariant()).toString();
     }
     QString sessionFolder(const QString &serial) { return support.path() + QStringLiteral("/Session/") + serial; }
+    // The device holds its answer for `hold` to each of these requests: the `nth` one (from 1)
+    // whose log line has `text` (every line begins with the device's id and its service).
+    struct HeldRequest
+    {
+        QString text;
+        int nth = 1;
+    };
+    void holdRequests(const QList<HeldRequest> &held, std::chrono::milliseconds hold)
+    {
+        auto seen = std::make_shared<std::vector<std::atomic<int>>>(size_t(held.size()));
+        sim().requestLog().setSink([held, seen, hold](const QString &line) {
+            for (qsizetype i = 0; i < held.size(); ++i) {
+                if (line.contains(held[i].text) && ++(*seen)[size_t(i)] == held[i].nth)
+                    std::this_thread::sleep_for(hold);
+            }
+        });
+        sim().requestLog().setEnabled(true);
+    }
 
     NotificationCenter center;
     QTemporaryDir support;
@@ -252,7 +272,7 @@ TEST_F(DevicePoolTest, ABusyOrFrozenPhoneAtPlugInIsNeverTakenForALockedOne)
         return [this, nth, hold](devicesim::SimulatedDevice &) {
             auto starts = std::make_shared<std::atomic<int>>(0);
             sim().requestLog().setSink([starts, nth, hold](const QString &line) {
-                if (line.startsWith(QStringLiteral("StartService com.apple.afc ")) && ++*starts == nth)
+                if (line.contains(QStringLiteral(" StartService com.apple.afc ")) && ++*starts == nth)
                     std::this_thread::sleep_for(hold);
             });
             sim().requestLog().setEnabled(true);
@@ -325,6 +345,132 @@ TEST_F(DevicePoolTest, ABusyOrFrozenPhoneAtPlugInIsNeverTakenForALockedOne)
         ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->isIdle() && pool->getConnectedDeviceCount() == 0; }, kWaitMs));
         ASSERT_TRUE(pool->waitUntilIdle(kWaitMs));
     }
+}
+
+// A phone busy or restarting at plug-in, at a step of the connect or of its device object's build:
+// - busy while its identity is read, or while its device object reads its values, it holds one
+//   answer (or two) past the limit: each read is asked again, as a whole, and the device loads
+//   with the name and the system version it has, never as one without a name or with a library
+//   "not supported";
+// - its lockdown restarts at a step (the connection closes, usbmuxd lists it all along): the step
+//   is asked again on a fresh connection, never taken for a lock nor for an unplug;
+// - usbmuxd does not answer for the pair record once: the record is read again, never replaced
+//   by a fresh pairing (which would ask the phone's user to trust this computer again);
+// - frozen once the connect's file-service probe answered: told by name as one that stopped
+//   answering, never listed, and loaded once it answers again, without a replug.
+TEST_F(DevicePoolTest, APhoneBusyOrRestartingAtPlugInLoadsWithItsNameAndVersion)
+{
+    const ShortDeviceLimits shortLimits;
+    const auto hold = 3 * ShortDeviceLimits::kNoAnswer;
+    const QString whole = QStringLiteral(" GetValue - (all)");
+    const QString name = QStringLiteral(" GetValue - DeviceName");
+    // The first read of ProductVersion is the pairing check's.
+    const QString version = QStringLiteral(" GetValue - ProductVersion");
+    enum class Fault { None, FrozenAfterTheProbe, PairRecordUnanswered };
+    const struct
+    {
+        const char *name;
+        QList<HeldRequest> held;
+        const char *closedAt = nullptr;   // the lockdown request whose connection closes
+        Fault fault = Fault::None;
+    } cases[] = {
+        {"nothing held", {}},
+        {"the identity's whole-domain read held", {{whole, 1}}},
+        {"the identity's whole-domain read held, then its DeviceName", {{whole, 1}, {name, 1}}},
+        {"the identity's whole-domain read held, then its ProductVersion", {{whole, 1}, {version, 2}}},
+        {"the build's whole-domain read held, then its ProductVersion", {{whole, 2}, {version, 2}}},
+        {"the connection closed at the pairing check", {}, "GetValue ProductVersion"},
+        {"the connection closed at the session's start", {}, "StartSession"},
+        {"the connection closed at the file service's start", {}, "StartService com.apple.afc"},
+        {"the connection closed at the identity read", {}, "GetValue"},
+        {"the pair record unanswered once", {}, nullptr, Fault::PairRecordUnanswered},
+        {"frozen once the probe answered, thawed once told", {}, nullptr, Fault::FrozenAfterTheProbe},
+    };
+    devicesim::SimulatedDevice &dev = addDevice(QStringLiteral("iphone-9.3.5"), false);
+    const QString serial = serialOf(dev);
+    const QString deviceName = dev.value(QString(), QStringLiteral("DeviceName")).value_or(QVariant()).toString();
+    const QString productVersion = dev.value(QString(), QStringLiteral("ProductVersion")).value_or(QVariant()).toString();
+    ASSERT_FALSE(deviceName.isEmpty());
+    ASSERT_FALSE(productVersion.isEmpty());
+    const auto silentNotices = [this, &dev] {
+        QList<Notification> out;
+        for (const Notification &note : recorder->all())
+            if (note.name == DeviceNotification::DeviceSilentAtConnect && note.object.toString() == dev.udid())
+                out << note;
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->clear();
+        sim().requestLog().clear();
+        holdRequests(c.held, hold);
+        if (c.closedAt)
+            dev.controls().dropConnectionAt(QLatin1String(c.closedAt));
+        if (c.fault == Fault::FrozenAfterTheProbe)
+            dev.controls().freezeAfterAnswering(QStringLiteral("StartService"));
+        const std::optional<QByteArray> pairRecord = sim().pairRecord(dev.udid());
+        if (c.fault == Fault::PairRecordUnanswered) {
+            ASSERT_TRUE(pairRecord);
+            sim().leavePairRecordReadsUnanswered(1);
+        }
+        dev.attach();
+        if (c.fault == Fault::FrozenAfterTheProbe) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return silentNotices().size() == 1; }, kWaitMs));
+            EXPECT_EQ(silentNotices().first().userInfo.value(DeviceNotification::DeviceName).toString(), deviceName);
+            EXPECT_TRUE(watcher->devices().isEmpty()) << "a device whose identity was not read is not listed";
+            dev.controls().setFrozen(false);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(DeviceNotification::LoadComplete) == 1; }, kWaitMs))
+            << recorder->names().join(QLatin1Char(' ')).toStdString();
+        const std::shared_ptr<GRVIPod> ipod = pool->getIPodByKey(serial);
+        ASSERT_TRUE(ipod);
+        EXPECT_EQ(ipod->deviceHandle()->deviceName(), deviceName);
+        EXPECT_EQ(ipod->deviceHandle()->productVersion(), productVersion);
+        EXPECT_EQ(ipod->deviceInfo().deviceName(), deviceName);
+        EXPECT_EQ(ipod->deviceInfo().productVersion(), productVersion);
+        EXPECT_EQ(recorder->count(DeviceNotification::DevicePwdProtected), 0);
+        EXPECT_EQ(silentNotices().size(), c.fault == Fault::FrozenAfterTheProbe ? 1 : 0);
+        if (c.fault == Fault::PairRecordUnanswered) {
+            EXPECT_EQ(sim().requestLog().lines().filter(QStringLiteral(" Pair host")), QStringList());
+            EXPECT_EQ(sim().pairRecord(dev.udid()), pairRecord) << "the pairing the phone trusts stays";
+        }
+        sim().requestLog().setSink({});
+        sim().requestLog().setEnabled(false);
+        dev.controls().clearFaults();
+        sim().leavePairRecordReadsUnanswered(0);
+        dev.detach();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher->isIdle() && pool->getConnectedDeviceCount() == 0; }, kWaitMs));
+        ASSERT_TRUE(pool->waitUntilIdle(kWaitMs));
+    }
+}
+
+// Quit while a busy phone's device object is built (one of its reads held, below the limit) waits
+// for no device: the watcher's quit returns while the device still holds that answer.
+TEST_F(DevicePoolTest, QuitDuringABusyBuildWaitsForNoDevice)
+{
+    struct Held
+    {
+        std::atomic<int> wholeReads{0};
+        std::atomic<bool> holding{false};
+        std::atomic<bool> answered{false};
+    };
+    auto held = std::make_shared<Held>();
+    // The second whole-domain read is the build's (the first is the connect's identity read).
+    sim().requestLog().setSink([held](const QString &line) {
+        if (!line.contains(QStringLiteral(" GetValue - (all)")) || ++held->wholeReads != 2)
+            return;
+        held->holding = true;
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        held->answered = true;
+    });
+    sim().requestLog().setEnabled(true);
+    addDevice(QStringLiteral("iphone-9.3.5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->holding.load(); }, kWaitMs));
+    watcher->applicationWillTerminate();
+    EXPECT_FALSE(held->answered) << "quit waited for the busy device's build";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->count(DeviceNotification::LoadComplete) == 1; }, kWaitMs));
+    sim().requestLog().setSink({});
+    sim().requestLog().setEnabled(false);
 }
 
 TEST_F(DevicePoolTest, NamelessDeviceIsNeitherAnnouncedNorLoaded)

@@ -330,3 +330,25 @@ TEST_F(DeviceSimLockdownTest, DroppedConnectionsEndTheSessionButNotTheDevice)
     EXPECT_TRUE(dev.isAttached());
     EXPECT_TRUE(handshake(device.get()));
 }
+
+// A lockdown that restarts: the connection that receives the request closes instead of answering,
+// once; the device stays attached and answers the same request on a fresh connection.
+TEST_F(DeviceSimLockdownTest, ARequestCanCloseItsConnectionOnceWhileTheDeviceStaysAttached)
+{
+    SimulatedDevice &dev = addDevice();
+    DevicePtr device = openDevice(dev.udid());
+    LockdownPtr lockdown = handshake(device.get());
+    ASSERT_TRUE(lockdown);
+    dev.controls().dropConnectionAt(QStringLiteral("GetValue DeviceName"));
+    plist_t value = nullptr;
+    EXPECT_NE(lockdownd_get_value(lockdown.get(), nullptr, "DeviceName", &value), LOCKDOWN_E_SUCCESS);
+    PlistNode lost(value);
+    EXPECT_TRUE(dev.isAttached());
+
+    LockdownPtr fresh = handshake(device.get());
+    ASSERT_TRUE(fresh);
+    value = nullptr;
+    ASSERT_EQ(lockdownd_get_value(fresh.get(), nullptr, "DeviceName", &value), LOCKDOWN_E_SUCCESS);
+    PlistNode answered(value);
+    EXPECT_EQ(stringValue(value), dev.value({}, QStringLiteral("DeviceName")).value_or(QVariant()).toString());
+}

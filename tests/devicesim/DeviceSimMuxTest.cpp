@@ -8,6 +8,7 @@
 
 #include <usbmuxd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -148,6 +149,31 @@ TEST_F(DeviceSimMuxTest, PairRecordsAndBuidThroughLibusbmuxd)
 
     // A record id that is no plain UDID is refused rather than used as a file name.
     EXPECT_NE(usbmuxd_save_pair_record("../escape", record.constData(), uint32_t(record.size())), 0);
+}
+
+// A usbmuxd that cannot be asked for the pair record says so, as none it answers "not there"
+// for: the read fails without the "no such record" answer, the record stays, and the next read
+// gets it.
+TEST_F(DeviceSimMuxTest, APairRecordReadLeftUnansweredIsNoMissingRecord)
+{
+    SimulatedDevice &dev = addDevice();
+    const QByteArray udid = dev.udid().toUtf8();
+    char *data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(usbmuxd_read_pair_record(udid.constData(), &data, &size), -ENOENT) << "none there yet";
+    (void)sim().presetPairing(dev.udid());
+
+    sim().leavePairRecordReadsUnanswered(1);
+    const int unanswered = usbmuxd_read_pair_record(udid.constData(), &data, &size);
+    EXPECT_TRUE(unanswered != -ENOENT && (unanswered != 0 || !data || size == 0)) << unanswered;
+    std::free(data);
+    data = nullptr;
+    size = 0;
+    ASSERT_TRUE(sim().pairRecord(dev.udid()).has_value());
+
+    ASSERT_EQ(usbmuxd_read_pair_record(udid.constData(), &data, &size), 0);
+    EXPECT_EQ(QByteArray(data, int(size)), *sim().pairRecord(dev.udid()));
+    std::free(data);
 }
 
 TEST(DeviceSimPairRecordFolder, RecordsSurviveARestart)

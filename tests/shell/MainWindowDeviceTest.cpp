@@ -154,13 +154,51 @@ TEST_F(MainWindowDeviceTest, ABusyOrFrozenPhoneAtPlugInIsNeverAskedToUnlock)
             EXPECT_TRUE(window->controller().loadResult(window->controller().shownKey())->ok());
             EXPECT_TRUE(questions.warnings.isEmpty()) << questions.warnings.join(QLatin1Char('\n')).toStdString();
         } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return questions.warnings.contains(silentText); }, 60000))
+            // Connected in the row before: told by its name.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return questions.warnings.contains(stoppedAnsweringText()); }, 60000))
                 << questions.warnings.join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(window->controller().windowMode(), Mode::NoDevice);
         }
         EXPECT_TRUE(questions.unlockAlerts.empty());
         device.controls().clearFaults();
         device.detach();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000));
+    }
+}
+
+// A device that does not answer while it is connected is told by the name it had when it last
+// connected, and its notice goes by itself when it loads once it answers again (without a replug)
+// or when it is unplugged: it never stays over the page of the loaded device.
+TEST_F(MainWindowDeviceTest, ANoticeOfADeviceSilentAtPlugInNamesItAndGoesWhenItLoadsOrGoes)
+{
+    const ShortDeviceLimits shortLimits;
+    auto &device = demoDevice();
+    ASSERT_TRUE(plugInAndShow(device));
+    device.detach();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000));
+    const QString told = stoppedAnsweringText();
+    for (const bool thawed : {true, false}) {
+        SCOPED_TRACE(thawed ? "thawed: it loads" : "unplugged");
+        questions.warnings.clear();
+        questions.withdrawnWarnings.clear();
+        device.controls().setFrozen(true);
+        device.attach();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return questions.warnings.contains(told); }, 60000))
+            << questions.warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(questions.withdrawnWarnings.contains(told));
+        if (thawed) {
+            device.controls().setFrozen(false);
+            ASSERT_TRUE(shownWithRing());
+        } else {
+            device.detach();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return questions.withdrawnWarnings.contains(told); }, 60000))
+            << questions.withdrawnWarnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(questions.warnings.count(told), 1);
+        EXPECT_TRUE(questions.unlockAlerts.empty());
+        device.controls().clearFaults();
+        if (thawed)
+            device.detach();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->controller().windowMode() == Mode::NoDevice; }, 60000));
     }
 }

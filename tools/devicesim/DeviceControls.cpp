@@ -83,6 +83,21 @@ void DeviceControls::freezeAfterAnswering(const QString &lockdownRequest)
     freezeAfter_ = lockdownRequest;
 }
 
+void DeviceControls::dropConnectionAt(const QString &lockdownRequest)
+{
+    std::lock_guard lock(mutex_);
+    dropAt_ = lockdownRequest;
+}
+
+bool DeviceControls::takeDropAt(const QString &lockdownRequest)
+{
+    std::lock_guard lock(mutex_);
+    if (dropAt_.isEmpty() || dropAt_ != lockdownRequest)
+        return false;
+    dropAt_.clear();
+    return true;
+}
+
 bool DeviceControls::takeFreezeAfter(const QString &lockdownRequest)
 {
     std::lock_guard lock(mutex_);
@@ -197,6 +212,7 @@ void DeviceControls::clearFaults()
     freezeAfter_.clear();
     malformed_ = MalformedReply::None;
     afcDropAfter_ = -1;
+    dropAt_.clear();
     throttle_ = {};
     holdRequest_.clear();
     holdKey_.clear();

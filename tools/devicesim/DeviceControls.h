@@ -134,6 +134,11 @@ public:
     // Closes every open tunnel of the device now (lockdownd, AFC, notification proxy)
     // while it stays attached.
     void dropConnections();
+    // Closes the lockdown connection that receives the next request of this description (named as
+    // holdAnswer names them: "StartSession", "GetValue ProductVersion", "GetValue" for a whole
+    // domain) instead of answering it, while the device stays attached: a lockdown that restarted.
+    // Once.
+    void dropConnectionAt(const QString &lockdownRequest);
 
     // Reading a file opened after this call never reaches its end: past its last byte the
     // device goes on sending zeros, while its information still gives the real size (a file
@@ -226,6 +231,8 @@ public:
     [[nodiscard]] MalformedReply malformedReplies() const;
     // True when the AFC request now arriving must close its connection.
     [[nodiscard]] bool takeAfcDrop();
+    // True, once, when the lockdown request now arriving must close its connection.
+    [[nodiscard]] bool takeDropAt(const QString &lockdownRequest);
     [[nodiscard]] Throttle throttle() const;
     // A request is about to wait for the throttle's delay.
     void noteDelayedRequest();
@@ -267,6 +274,7 @@ private:
     QSet<QString> tlsServices_;
     MalformedReply malformed_ = MalformedReply::None;
     int afcDropAfter_ = -1;
+    QString dropAt_;   // the lockdown request whose connection closes
     Throttle throttle_;
     int delayedRequests_ = 0;
     std::vector<ThrottledAnswer> throttledAnswers_;

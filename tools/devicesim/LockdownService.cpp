@@ -175,6 +175,10 @@ void LockdownService::serve(ServiceConnection &c)
             described += QLatin1Char(' ') + PlistValue::string(request.get(), "Service").value_or(QString());
         if (!c.holdIfAsked(described.trimmed()))
             return;
+        if (c.device().controls().takeDropAt(described.trimmed())) {
+            c.log(QStringLiteral("closing the connection at ") + described.trimmed());
+            return;
+        }
         // The fault schedule's word on this request: before it is carried out, or on its answer.
         using Fate = RequestFate::Kind;
         const RequestFate fate = c.device().controls().fateOf(QStringLiteral("lockdown"), described.trimmed());

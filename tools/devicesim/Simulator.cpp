@@ -336,6 +336,14 @@ bool Simulator::handleMuxMessage(Connection *c, quint32 tag, const QByteArray &b
     }
     if (*type == QLatin1String("ReadPairRecord")) {
         const QString id = PlistValue::string(request.get(), "PairRecordID").value_or(QString());
+        {
+            std::lock_guard lock(pairMutex_);
+            if (unansweredPairRecordReads_ > 0) {
+                --unansweredPairRecordReads_;
+                log(QStringLiteral("usbmuxd ReadPairRecord %1 left unanswered, closing").arg(id));
+                return false;
+            }
+        }
         const std::optional<QByteArray> record = pairRecord(id);
         if (!record)
             return sendResult(c, tag, kResultBadDevice);
@@ -549,6 +557,12 @@ void Simulator::setPairRecord(const QString &udid, const QByteArray &record)
     std::lock_guard lock(pairMutex_);
     pairRecords_[udid] = record;
     savePairRecordFile(udid, &record);
+}
+
+void Simulator::leavePairRecordReadsUnanswered(int reads)
+{
+    std::lock_guard lock(pairMutex_);
+    unansweredPairRecordReads_ = reads;
 }
 
 void Simulator::removePairRecord(const QString &udid)

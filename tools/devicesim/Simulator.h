@@ -77,6 +77,9 @@ public:
     void setPairRecord(const QString &udid, const QByteArray &record);
     void removePairRecord(const QString &udid);
     [[nodiscard]] QString systemBuid() const { return systemBuid_; }
+    // The next `reads` requests for a pair record (ReadPairRecord) get no answer: their usbmuxd
+    // connection closes, as a usbmuxd that is busy or restarting. The records stay as they are.
+    void leavePairRecordReadsUnanswered(int reads);
     // As if a host had paired with the device already: stores a pair record for udid (HostID,
     // SystemBUID and the pairing's certificates and keys, which the session's TLS uses) and has
     // the device trust the HostID, so hosts skip pairing (and its costly key generation: the
@@ -141,6 +144,7 @@ private:
     std::vector<std::unique_ptr<SimulatedDevice>> devices_;
 
     mutable std::mutex pairMutex_;
+    int unansweredPairRecordReads_ = 0;   // under pairMutex_
     std::map<QString, QByteArray> pairRecords_;
 
     mutable std::mutex stopMutex_;

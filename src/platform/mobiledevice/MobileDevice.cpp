@@ -12,6 +12,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -421,24 +422,49 @@ void closeSessionLocked(AMDeviceRef::State &s)
     s.sessionId.reset();
 }
 
-// The HostID of this host's pair record for the device, if there is one.
-std::optional<QByteArray> pairRecordHostId(const QString &udid)
+// This host's pair record for the device as usbmuxd tells it, with its HostID when there.
+struct PairRecordRead {
+    AMDPairRecord state = AMDPairRecord::NoAnswer;
+    QByteArray hostId;
+};
+
+PairRecordRead readPairRecord(const QString &udid)
 {
     char *data = nullptr;
     uint32_t size = 0;
+    // 0 with the record; -ENOENT when usbmuxd has none for the device (usbmuxd answers ENOENT, and
+    // libusbmuxd hands its answer on negated); any other failure, or 0 without a record (the
+    // connection to usbmuxd ended before its answer), is usbmuxd not answering.
     const int rc = usbmuxd_read_pair_record(udid.toUtf8().constData(), &data, &size);
     CStringPtr owned(data);
-    if (rc != 0 || !owned || size == 0)
-        return std::nullopt;
+    if (rc == -ENOENT)
+        return {AMDPairRecord::NotThere, {}};
+    if (rc != 0 || !owned || size == 0) {
+        qCInfo(lcMobileDevice) << "usbmuxd did not give the pair record of" << udid << "(" << rc << ")";
+        return {AMDPairRecord::NoAnswer, {}};
+    }
     plist_t node = nullptr;
     plist_from_memory(owned.get(), size, &node);
     PlistPtr record(node);
+    // A record that cannot be used is none: pairing afresh replaces it.
     if (!record || plist_get_node_type(record.get()) != PLIST_DICT)
-        return std::nullopt;
+        return {AMDPairRecord::NotThere, {}};
     const QVariant hostId = PropertyList::fromPlist(plist_dict_get_item(record.get(), "HostID"));
     if (hostId.typeId() != QMetaType::QString || hostId.toString().isEmpty())
-        return std::nullopt;
-    return hostId.toString().toUtf8();
+        return {AMDPairRecord::NotThere, {}};
+    return {AMDPairRecord::There, hostId.toString().toUtf8()};
+}
+
+// The HostID of this host's pair record for the device; a failure otherwise: kAMDNotPairedError
+// when there is none, kAMDTimeoutError when usbmuxd did not answer (asked again, never paired
+// afresh).
+std::optional<QByteArray> pairRecordHostId(const QString &udid, const QString &call, AMDResult *failure)
+{
+    PairRecordRead read = readPairRecord(udid);
+    if (read.state == AMDPairRecord::There)
+        return std::move(read.hostId);
+    *failure = AMDResult::failure(read.state == AMDPairRecord::NotThere ? kAMDNotPairedError : kAMDTimeoutError, call, udid);
+    return std::nullopt;
 }
 
 // Major version of the device's system, 0 when unknown. Needs a connection.
@@ -569,9 +595,10 @@ AMDResult startSessionLocked(AMDeviceRef::State &s, const QString &call)
 {
     if (s.sessionId)
         return AMDResult::success(call, s.udid);
-    const std::optional<QByteArray> hostId = pairRecordHostId(s.udid);
+    AMDResult noRecord;
+    const std::optional<QByteArray> hostId = pairRecordHostId(s.udid, call, &noRecord);
     if (!hostId)
-        return AMDResult::failure(kAMDNotPairedError, call, s.udid);
+        return noRecord;
     char *session = nullptr;
     int sslEnabled = 0;
     lockdownd_error_t err = LOCKDOWN_E_UNKNOWN_ERROR;
@@ -689,6 +716,12 @@ bool AMDeviceMayBeAttached(const AMDeviceRef &device)
     return AMDeviceAttachment(device) != AMDAttachment::NotListed;
 }
 
+DeviceResponsiveness::Limits AMDeviceLimits(const AMDeviceRef &device)
+{
+    const AMDeviceRef::State *s = device.state();
+    return s ? s->responsiveness->limits() : DeviceResponsiveness::limitsForNewDevices();
+}
+
 bool AMDeviceHasStoppedAnswering(const AMDeviceRef &device)
 {
     const AMDeviceRef::State *s = device.state();
@@ -756,9 +789,16 @@ AMDResult AMDeviceDisconnect(const AMDeviceRef &device)
     return AMDResult::success(call, s->udid);
 }
 
+AMDPairRecord AMDevicePairRecord(const AMDeviceRef &device)
+{
+    if (device.udid().isEmpty())
+        return AMDPairRecord::NotThere;
+    return readPairRecord(device.udid()).state;
+}
+
 bool AMDeviceIsPaired(const AMDeviceRef &device)
 {
-    return !device.udid().isEmpty() && pairRecordHostId(device.udid()).has_value();
+    return AMDevicePairRecord(device) == AMDPairRecord::There;
 }
 
 AMDResult AMDevicePair(const AMDeviceRef &device)
@@ -774,8 +814,9 @@ AMDResult AMDeviceValidatePairing(const AMDeviceRef &device)
 {
     const QString call = QStringLiteral("AMDeviceValidatePairing");
     return withLockdown(device, call, Exchange::Quick, [&call](AMDeviceRef::State *s) -> AMDResult {
-        if (!pairRecordHostId(s->udid))
-            return AMDResult::failure(kAMDNotPairedError, call, s->udid);
+        AMDResult noRecord;
+        if (!pairRecordHostId(s->udid, call, &noRecord))
+            return noRecord;
         // From iOS 7 on the device no longer expects a ValidatePair request; a pairing it has
         // forgotten shows at the session start instead (kAMDTrustPendingError there).
         const int major = productMajorVersionLocked(*s);

@@ -47,6 +47,9 @@ enum class AMDAttachment {
 // False only when usbmuxd answered that it no longer lists the device.
 [[nodiscard]] bool AMDeviceMayBeAttached(const AMDeviceRef &device);
 
+// The device's limits, fixed when it was attached (see DeviceResponsiveness::limitsForNewDevices).
+[[nodiscard]] DeviceResponsiveness::Limits AMDeviceLimits(const AMDeviceRef &device);
+
 // True while the device counts as silent: it left calls unanswered and did not answer a quick
 // question since (see DeviceResponsiveness). Every call on it fails at once; it is asked again
 // every few seconds (by a later call, or by itself while none comes); when it answers it is used
@@ -76,7 +79,16 @@ AMDResult AMDeviceConnect(const AMDeviceRef &device);
 // Closes the session (if any) and the connection. Succeeds when nothing was open.
 AMDResult AMDeviceDisconnect(const AMDeviceRef &device);
 
-// True when this host holds a pair record for the device.
+// This host's pair record for the device, as usbmuxd tells it: there, not there, or usbmuxd did
+// not answer (busy, restarting). No answer is no "not there": pairing afresh would replace a
+// pairing the device trusts.
+enum class AMDPairRecord {
+    There,
+    NotThere,
+    NoAnswer,
+};
+[[nodiscard]] AMDPairRecord AMDevicePairRecord(const AMDeviceRef &device);
+// True when this host holds a pair record for the device (AMDevicePairRecord says There).
 [[nodiscard]] bool AMDeviceIsPaired(const AMDeviceRef &device);
 // Pairs with the device (needs a connection). kAMDPasswordProtectedError: the device is
 // locked; kAMDTrustPendingError: the trust question is showing on the device;
