@@ -4,7 +4,7 @@
 // and whose photo service uses its library between any two requests, as a real phone does. A
 // schedule is drawn from a seed, printed, and replayed from the seed alone.
 #include "DeviceControls.h"
-#include "DeviceResponsiveness.h"
+#include "ShortDeviceLimits.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -44,17 +44,17 @@ using devicesim::RequestFate;
 // The device layer's limits while a chaos phone is attached: short, so that a schedule takes
 // seconds, and long enough that a machine busy with other work is not taken for a silent phone.
 // The schedules' late answers are drawn below kNoAnswer or past it.
-class ChaosDeviceLimits
+class ChaosDeviceLimits : public ShortDeviceLimits
 {
 public:
     static constexpr std::chrono::milliseconds kNoAnswer{1000};
-    ChaosDeviceLimits() { DeviceResponsiveness::setLimitsForNewDevices(&limits); }
-    ~ChaosDeviceLimits() { DeviceResponsiveness::setLimitsForNewDevices(nullptr); }
-    ChaosDeviceLimits(const ChaosDeviceLimits &) = delete;
-    ChaosDeviceLimits &operator=(const ChaosDeviceLimits &) = delete;
+    ChaosDeviceLimits()
+        : ShortDeviceLimits(&chaosLimits)
+    {
+    }
 
 private:
-    static DeviceResponsiveness::Limits limits()
+    static DeviceResponsiveness::Limits chaosLimits()
     {
         return {.noAnswer = kNoAnswer, .question = std::chrono::milliseconds(400), .askAgainAfter = std::chrono::milliseconds(600)};
     }

@@ -17,7 +17,11 @@ public:
     static constexpr std::chrono::milliseconds kQuestion{100};
     static constexpr std::chrono::milliseconds kAskAgainAfter{300};
 
-    ShortDeviceLimits() { DeviceResponsiveness::setLimitsForNewDevices(&limits); }
+    // limits: other limits than these short ones, for the devices attached while this lives.
+    explicit ShortDeviceLimits(DeviceResponsiveness::Limits (*given)() = &limits)
+    {
+        DeviceResponsiveness::setLimitsForNewDevices(given);
+    }
     ~ShortDeviceLimits() { DeviceResponsiveness::setLimitsForNewDevices(nullptr); }
     ShortDeviceLimits(const ShortDeviceLimits &) = delete;
     ShortDeviceLimits &operator=(const ShortDeviceLimits &) = delete;
