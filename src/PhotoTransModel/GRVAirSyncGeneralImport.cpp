@@ -375,11 +375,8 @@ void GRVAirSyncGeneralImport::syncPart()
         // checked under it, so that no other program's sync comes between our copy and our list.
         m_totalItemCount = int(importFiles_.size());
         if (threadBreak()) {
-            for (const QString &path : std::as_const(importFiles_)) {
-                transResult().addMediaIgnoreCount();
-                transResult().recordMediaReult(QFileInfo(path).fileName(), GRVTransResultStateFailed, kFailedMessage,
-                                               StringTable::localizedString(kFailedMessage));
-            }
+            for (const QString &path : std::as_const(importFiles_))
+                recordStopped(QFileInfo(path).fileName());
         } else if (!takeSyncLock()) {
             recordNothingImported();
         } else {
@@ -515,6 +512,12 @@ QList<GRVSyncPhotoData> GRVAirSyncGeneralImport::prepareAllTrack()
     qCInfo(lcPhotoModel) << "prepareTrack in GRVAirSyncGeneralImport existed";
     m_totalItemCount = int(records.size());
     return records;
+}
+
+void GRVAirSyncGeneralImport::recordStopped(const QString &name)
+{
+    transResult().addMediaIgnoreCount();
+    transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage, StringTable::localizedString(kFailedMessage));
 }
 
 void GRVAirSyncGeneralImport::recordNothingImported()
@@ -685,14 +688,16 @@ QSet<QString> GRVAirSyncGeneralImport::checkSyncedPhotos(const QSet<qint64> &cho
     QSet<QString> arrived;
     if (!syncedBefore_)
         return arrived;
-    QString why;
-    const std::optional<QHash<QString, GRVSyncPhotoData>> now = syncedPhotosNow(&why);
-    if (!now) {
+    const auto notChecked = [this](const QString &why) {
         unchosenNote_ = QStringLiteral("What the sync changed could not be checked: %1.").arg(why);
         checkedAfter_ = false;
         qCWarning(lcPhotoModel).noquote() << unchosenNote_;
-        return arrived;
-    }
+        return QSet<QString>{};
+    };
+    QString why;
+    const std::optional<QHash<QString, GRVSyncPhotoData>> now = syncedPhotosNow(&why);
+    if (!now)
+        return notChecked(why);
     checkedAfter_ = true;
     const auto missing = [&](const QHash<QString, GRVSyncPhotoData> &library) {
         QStringList keys;
@@ -707,14 +712,9 @@ QSet<QString> GRVAirSyncGeneralImport::checkSyncedPhotos(const QSet<qint64> &cho
     // A photo is told missing only when a second look, on a fresh copy, shows it missing too.
     QHash<QString, GRVSyncPhotoData> seen = *now;
     if (const QStringList first = missing(seen); !first.isEmpty()) {
-        QString again;
-        const std::optional<QHash<QString, GRVSyncPhotoData>> second = syncedPhotosNow(&again);
-        if (!second) {
-            unchosenNote_ = QStringLiteral("What the sync changed could not be checked: %1.").arg(again);
-            checkedAfter_ = false;
-            qCWarning(lcPhotoModel).noquote() << unchosenNote_;
-            return arrived;
-        }
+        const std::optional<QHash<QString, GRVSyncPhotoData>> second = syncedPhotosNow(&why);
+        if (!second)
+            return notChecked(why);
         for (const QString &key : first)
             if (second->contains(key))
                 seen.insert(key, second->value(key));
@@ -868,9 +868,7 @@ void GRVAirSyncGeneralImport::checkImportedTracks(const QList<GRVSyncPhotoData> 
                                                QStringLiteral("sent, and confirmed by the device; its library could not be "
                                                               "checked afterwards"));
         } else if (threadBreak() && !lockLost_) {
-            transResult().addMediaIgnoreCount();
-            transResult().recordMediaReult(name, GRVTransResultStateFailed, kFailedMessage,
-                                           StringTable::localizedString(kFailedMessage));
+            recordStopped(name);
         } else {
             transResult().addMediaFaildCount();
             ++m_faildCount;

@@ -126,6 +126,8 @@ private:
     // The import's work once the sync lock is held: the list, the pictures, the checks.
     void syncUnderLock();
     // Every picture told not imported, for the run's failure, when it stopped before its list.
+    // A picture the run was stopped before: counted as left out, in the stop's words.
+    void recordStopped(const QString &name);
     void recordNothingImported();
     QList<GRVSyncPhotoData> createImportImageInfo(GRVCreatePhotoSyncPlist &builder, const QStringList &paths);
     std::optional<QString> createImportPlistFile(GRVCreatePhotoSyncPlist &builder, const QList<GRVSyncPhotoData> &records);

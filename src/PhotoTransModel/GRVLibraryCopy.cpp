@@ -25,18 +25,26 @@ void removeLocal(const QString &localPath)
         QFile::remove(localPath + suffix);
 }
 
+// What the device says of a file of its library, asked a second time when the first question got
+// no answer (or a refusal, a busy moment's) from a device that still answers.
+DevicePathAnswer askAbout(GRVDeviceFiles &files, const QString &devicePath)
+{
+    DevicePathAnswer answer = files.pathAnswer(devicePath);
+    if (!answer.answered() && worthAskingAgain(files)) {
+        qCInfo(lcPhotoModel).noquote() << "no answer about" << devicePath << "; asking again";
+        answer = files.pathAnswer(devicePath);
+    }
+    return answer;
+}
+
 }   // namespace
 
 std::optional<bool> GRVLibraryCopy::whetherThere(GRVDeviceFiles &files, const QString &devicePath)
 {
-    DeviceFileAnswer answer = files.fileAnswer(devicePath);
-    if (answer == DeviceFileAnswer::NoAnswer && worthAskingAgain(files)) {
-        qCInfo(lcPhotoModel).noquote() << "no answer about" << devicePath << "; asking again";
-        answer = files.fileAnswer(devicePath);
-    }
-    if (answer == DeviceFileAnswer::NoAnswer)
+    const DevicePathAnswer answer = askAbout(files, devicePath);
+    if (!answer.answered())
         return std::nullopt;
-    return answer == DeviceFileAnswer::There;
+    return answer.isThere();
 }
 
 bool GRVLibraryCopy::copyOne(GRVDeviceFiles &files, const QString &devicePath, const QString &hostPath, QString *error)
@@ -55,18 +63,6 @@ QString GRVLibraryCopy::keptChangingWords()
 }
 
 namespace {
-
-// What the device says of a file of its library, asked a second time when the first question got
-// no answer from a device that still answers.
-DevicePathAnswer askAbout(GRVDeviceFiles &files, const QString &devicePath)
-{
-    DevicePathAnswer answer = files.pathAnswer(devicePath);
-    if (answer.kind == DevicePathAnswer::Kind::NoAnswer && worthAskingAgain(files)) {
-        qCInfo(lcPhotoModel).noquote() << "no answer about" << devicePath << "; asking again";
-        answer = files.pathAnswer(devicePath);
-    }
-    return answer;
-}
 
 // Whether two answers about one file of the library tell the same content. A log that is not
 // there and an empty one both hold no write: a reader leaves an empty log behind, the phone's

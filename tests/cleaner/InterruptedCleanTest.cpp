@@ -152,6 +152,24 @@ protected:
         const auto all = pool->getAllConnectedIPod();
         return all.isEmpty() ? nullptr : all.front();
     }
+    // A later clean of other photos on a device loaded again: the first edited photo's edit
+    // dropped, nothing else. None when the scan found no edited photo.
+    GRVCleanResultPtr cleanOneEdit(const std::shared_ptr<GRVIPod> &of)
+    {
+        GRVJunkDevice later = GRVJunkDevice::fromIPod(of);
+        later.backupRoot = device.backupRoot;
+        GRVEditerPhotoScan edits(later, GRVScanTypeEditerPhoto, control, &center);
+        edits.startScanWithPathArray();
+        GRVPhotoEntityPtr first;
+        for (const auto &p : edits.photoItems()) {
+            p->setOriCheckState(0);
+            p->setEditCheckState(first ? 0 : 1);
+            if (!first)
+                first = p;
+        }
+        EXPECT_TRUE(first) << "no edited photo to clean";
+        return first ? edits.cleanPhoto({}, edits.photoItems(), true, false) : nullptr;
+    }
     // The first trashed photo the clean removes.
     GRVPhotoEntityPtr firstCheckedTrashed() const
     {
@@ -1099,19 +1117,7 @@ TEST_P(RepairOfARefusedFile, IsToldOnceAndNeverLocksLaterCleansOut)
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
 
     // A later clean of other photos (an edit dropped), the refusal still on: not locked out.
-    GRVJunkDevice later = GRVJunkDevice::fromIPod(again);
-    later.backupRoot = device.backupRoot;
-    GRVEditerPhotoScan edits(later, GRVScanTypeEditerPhoto, control, &center);
-    edits.startScanWithPathArray();
-    GRVPhotoEntityPtr next1;
-    for (const auto &p : edits.photoItems()) {
-        p->setOriCheckState(0);
-        p->setEditCheckState(next1 ? 0 : 1);
-        if (!next1)
-            next1 = p;
-    }
-    ASSERT_TRUE(next1);
-    const GRVCleanResultPtr next = edits.cleanPhoto({}, edits.photoItems(), true, false);
+    const GRVCleanResultPtr next = cleanOneEdit(again);
     ASSERT_TRUE(next);
     EXPECT_TRUE(next->success) << next->error.toStdString();
     EXPECT_TRUE(next->earlierClean.isEmpty()) << "told twice: " << next->earlierClean.toStdString();
@@ -1193,19 +1199,7 @@ TEST_F(InterruptedClean, ALeftoverTheDeviceKeepsIsToldOnceAndLaterCleansGoOn)
     EXPECT_TRUE(GRVRunNotices::singleton().take(again->uniqueKey()).isEmpty());
 
     // A later clean is not held up by it.
-    GRVJunkDevice later = GRVJunkDevice::fromIPod(again);
-    later.backupRoot = device.backupRoot;
-    GRVEditerPhotoScan edits(later, GRVScanTypeEditerPhoto, control, &center);
-    edits.startScanWithPathArray();
-    GRVPhotoEntityPtr next;
-    for (const auto &p : edits.photoItems()) {
-        p->setOriCheckState(0);
-        p->setEditCheckState(next ? 0 : 1);
-        if (!next)
-            next = p;
-    }
-    ASSERT_TRUE(next);
-    const GRVCleanResultPtr cleaned = edits.cleanPhoto({}, edits.photoItems(), true, false);
+    const GRVCleanResultPtr cleaned = cleanOneEdit(again);
     ASSERT_TRUE(cleaned);
     EXPECT_TRUE(cleaned->success) << cleaned->error.toStdString();
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
